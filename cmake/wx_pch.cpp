@@ -1,0 +1,1 @@
+// Compiles the wx precompiled header once.

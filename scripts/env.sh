@@ -1,0 +1,25 @@
+# Shared settings of the build scripts (sourced, not run).
+# JEX_SANITIZE=address|thread picks a sanitizer build in its own folder.
+JEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JEX_SANITIZE=${JEX_SANITIZE:-}
+JEX_BUILD_DIR=${JEX_BUILD_DIR:-$JEX_ROOT/build${JEX_SANITIZE:+-$JEX_SANITIZE}}
+JEX_JOBS=${JEX_JOBS:-$(nproc)}
+
+# ccache must ignore the build folder's path and the precompiled header's
+# time stamps, or every compile that uses the header misses the cache.
+export CCACHE_BASEDIR=$JEX_ROOT
+export CCACHE_NOHASHDIR=true
+export CCACHE_DEPEND=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export LC_ALL=C.UTF-8
+
+# Sanitizer run-time settings: fail on the first report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$JEX_ROOT/scripts/tsan.supp}
+
+jex_build() {
+  bash "$JEX_ROOT/scripts/setup.sh"
+  cmake -S "$JEX_ROOT" -B "$JEX_BUILD_DIR" -G Ninja -DJEX_SANITIZE="$JEX_SANITIZE" >/dev/null
+  cmake --build "$JEX_BUILD_DIR" -j "$JEX_JOBS" "$@"
+}

@@ -1,0 +1,42 @@
+// Every modal pop-up the program shows goes through these functions, so that
+// tests (and headless runs) can answer them instead of a person.
+#pragma once
+
+#include <functional>
+#include <wx/defs.h>
+#include <wx/string.h>
+
+class wxWindow;
+class wxDialog;
+
+namespace jex::modal {
+
+// Same arguments and result as wxMessageBox.
+using MessageBoxHandler = std::function<int(const wxString& message, const wxString& caption,
+                                            long style, wxWindow* parent)>;
+
+// Same arguments and result as wxFileSelector: the chosen path, or empty when cancelled.
+using FileSelectorHandler = std::function<wxString(const wxString& message, const wxString& defaultPath,
+                                                   const wxString& defaultFile, const wxString& extension,
+                                                   const wxString& wildcard, int flags, wxWindow* parent)>;
+
+// Answers for a dialog shown modally (wxDialog::ShowModal): the handler gets the
+// dialog and returns the id it would have ended with.
+using ShowModalHandler = std::function<int(wxDialog* dialog)>;
+
+int MessageBox(const wxString& message, const wxString& caption = "Message", long style = wxOK | wxCENTRE,
+               wxWindow* parent = nullptr);
+
+wxString FileSelector(const wxString& message, const wxString& defaultPath = wxString(),
+                      const wxString& defaultFile = wxString(), const wxString& extension = wxString(),
+                      const wxString& wildcard = "*", int flags = 0, wxWindow* parent = nullptr);
+
+// Shows a dialog modally, or hands it to the installed handler.
+int ShowModal(wxDialog* dialog);
+
+// Installing an empty handler restores the real pop-up. Each returns the previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+FileSelectorHandler SetFileSelectorHandler(FileSelectorHandler handler);
+ShowModalHandler SetShowModalHandler(ShowModalHandler handler);
+
+}  // namespace jex::modal

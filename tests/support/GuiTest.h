@@ -1,0 +1,37 @@
+// Helpers for GUI tests: the wx app runs for the whole test process (see
+// GuiTestMain.cpp); these let a test pump events and answer pop-ups.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace jex::test {
+
+// Processes pending events until none is left (or the time runs out).
+void PumpEvents(int maxMilliseconds = 200);
+
+// Every message box shown while an object of this class lives is recorded
+// and answered with `answer` instead of waiting for a person.
+class MessageBoxRecorder {
+ public:
+  explicit MessageBoxRecorder(int answer = 0x0004 /* wxOK */);
+  ~MessageBoxRecorder();
+  struct Shown {
+    wxString message;
+    wxString caption;
+    long style;
+  };
+  const std::vector<Shown>& shown() const { return shown_; }
+
+ private:
+  std::vector<Shown> shown_;
+};
+
+// Saves a picture of the window (and its children) as a PNG file in the build
+// folder's "screenshots" directory; returns the path, or empty on failure.
+std::string SaveScreenshot(wxWindow* window, const std::string& name);
+
+}  // namespace jex::test

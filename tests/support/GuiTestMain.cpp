@@ -1,0 +1,135 @@
+// Test main for GUI tests: one wx application for the whole process, logs to
+// stderr, wx asserts abort, and pop-ups are answered rather than shown.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/window.h>
+
+#include "platform/modal/ModalSeam.h"
+#include "support/GuiTest.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void AbortOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  std::fprintf(stderr, "wx assert failed: %s:%d in %s: %s %s\n", file.utf8_str().data(), line,
+               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+bool OnlyListing(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
+// Pop-ups nobody answered would block a headless run for ever: refuse them loudly.
+void InstallPopupGuards() {
+  jex::modal::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long, wxWindow*) {
+    std::fprintf(stderr, "unexpected message box \"%s\": %s\n", caption.utf8_str().data(), message.utf8_str().data());
+    ADD_FAILURE() << "unexpected message box: " << message.utf8_str().data();
+    return static_cast<int>(wxCANCEL);
+  });
+  jex::modal::SetFileSelectorHandler([](const wxString& message, const wxString&, const wxString&, const wxString&,
+                                        const wxString&, int, wxWindow*) {
+    ADD_FAILURE() << "unexpected file selector: " << message.utf8_str().data();
+    return wxString();
+  });
+  jex::modal::SetShowModalHandler([](wxDialog*) {
+    ADD_FAILURE() << "unexpected modal dialog";
+    return static_cast<int>(wxID_CANCEL);
+  });
+}
+
+}  // namespace
+
+namespace jex::test {
+
+void PumpEvents(int maxMilliseconds) {
+  wxStopWatch watch;
+  while (watch.Time() < maxMilliseconds) {
+    bool any = false;
+    while (wxTheApp->Pending()) {
+      wxTheApp->Dispatch();
+      any = true;
+    }
+    wxTheApp->ProcessIdle();
+    if (!any) break;
+  }
+  wxTheApp->ProcessPendingEvents();
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) {
+  jex::modal::SetMessageBoxHandler([this, answer](const wxString& message, const wxString& caption, long style, wxWindow*) {
+    shown_.push_back({message, caption, style});
+    return answer;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { InstallPopupGuards(); }
+
+std::string SaveScreenshot(wxWindow* window, const std::string& name) {
+  // GTK 3 cannot read a window back through a wx DC: read the X window's
+  // pixels through GDK instead.
+  window->Refresh();
+  window->Update();
+  for (wxStopWatch watch; watch.Time() < 500;) {
+    PumpEvents(50);
+    wxMilliSleep(10);
+  }
+  // Read the screen (the root window) where the window lies: what X shows.
+  wxRect rect = window->GetScreenRect();
+  if (rect.width <= 0 || rect.height <= 0) return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+  if (!pixbuf) return {};
+  std::filesystem::path dir = std::filesystem::path(BinaryDir()) / "screenshots";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / (name + ".png")).string();
+  bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved ? path : std::string();
+}
+
+}  // namespace jex::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (OnlyListing(argc, argv)) return RUN_ALL_TESTS();
+
+  wxApp::SetInstance(new TestApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "cannot initialise wx (is DISPLAY set?)\n");
+    return 1;
+  }
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler(AbortOnAssert);
+  wxInitAllImageHandlers();
+  InstallPopupGuards();
+  if (!wxTheApp->CallOnInit()) return 1;
+
+  int result;
+  {
+    // Pending() and Dispatch() only work with an active loop: the tests pump it.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    result = RUN_ALL_TESTS();
+  }
+
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
