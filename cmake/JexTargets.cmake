@@ -5,7 +5,7 @@
 #       GUI libraries link the wx GUI set and reuse the project's wx precompiled header.
 #   jex_test(SOURCES ... [LINKS ...] [GUI])
 #       One GoogleTest executable per test folder, named test_<folder>; each test
-#       carries the folder's name as CTest label. GUI tests run under a private Xvfb.
+#       carries the folder's name as CTest label (a gui/ folder: <parent>_gui). GUI tests run under a private Xvfb.
 #   jex_bench(<name> SOURCES ... [LINKS ...] [GUI])
 #       A benchmark program; its --quick mode runs as a smoke test labelled "bench".
 
@@ -31,6 +31,11 @@ endfunction()
 function(jex_test)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(label STREQUAL "gui")  # core/io/gui is labelled io_gui
+    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    get_filename_component(parent ${parent} NAME)
+    set(label ${parent}_gui)
+  endif()
   set(name test_${label})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
