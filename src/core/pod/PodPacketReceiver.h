@@ -1,0 +1,68 @@
+// The receiving half of a packet engine: received bytes in, packets out.
+//
+// The connection's reader thread appends bytes; the engine thread parses them
+// into the packet queue and pops packets for dispatch. Each side holds the
+// buffer lock or the queue lock for its own step only, so the two threads
+// never see a half-appended chunk or a half-pushed packet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "core/pod/PodPacket.h"
+#include "core/util/cpMutex.h"
+
+class PodPacketReceiver {
+ public:
+  // Bytes held unparsed before an append empties the buffer.
+  static constexpr size_t kBufferLimit = 1048576;
+  // Packets waiting before a push empties the queue.
+  static constexpr size_t kQueueLimit = 4096;
+
+  PodPacketReceiver();
+  PodPacketReceiver(const PodPacketReceiver&) = delete;
+  PodPacketReceiver& operator=(const PodPacketReceiver&) = delete;
+
+  void SetLegacyFraming(bool legacy) { legacy_ = legacy; }
+  bool IsLegacyFraming() const { return legacy_; }
+
+  // Reader thread: keeps the bytes for the next parse.
+  void Append(const uint8_t* data, size_t count);
+  // Engine thread: one pass over the unparsed bytes.
+  void Parse();
+  // Engine thread: the oldest parsed packet and the stream position of its
+  // STX (see ReceivedMark); false when none waits.
+  bool Pop(PodPacket* packet, uint64_t* frameStart = nullptr);
+  // Drops every unparsed byte and every waiting packet.
+  void Flush();
+
+  // Stream position after the last byte appended so far (bytes received
+  // since construction). A packet whose frame starts before a mark taken
+  // now was received before now.
+  uint64_t ReceivedMark();
+
+  size_t UnparsedCount();
+  size_t QueuedCount();
+  // A copy of the unparsed bytes (for tests and diagnostics).
+  std::vector<uint8_t> UnparsedBytes();
+
+  cpMutex& BufferLock() { return bufferLock_; }
+  cpMutex& QueueLock() { return queueLock_; }
+
+ private:
+  static void OnPacket(void* context, const PodPacket& packet, size_t frameStart);
+  void Push(const PodPacket& packet, uint64_t frameStart);
+  void DropFront(size_t count);
+
+  bool legacy_ = false;
+  cpMutex bufferLock_;
+  cpMutex queueLock_;
+
+  std::vector<uint8_t> bytes_;
+  uint64_t consumed_ = 0;  // stream position of bytes_[0]
+
+  std::deque<PodPacket> packets_;
+  std::deque<uint64_t> frameStarts_;
+};
