@@ -22,8 +22,9 @@ class CoreVariableSet {
   CoreVariableSet& operator=(const CoreVariableSet& other);
 
   // Appends the variable and takes it over; its name now finds it (a later
-  // variable of the same name wins). Null is ignored.
-  void Add(CoreVariable* variable);
+  // variable of the same name wins). False for null, or when there was no
+  // room (the variable is then deleted).
+  bool Add(CoreVariable* variable);
   // Creates and adds an owned variable, set from `text` unless empty. Null
   // (nothing added) for an unregistered type name.
   CoreVariable* AddWithText(const std::string& name, const std::string& typeName, std::string_view text);
