@@ -1,0 +1,45 @@
+// Forward and inverse FFTs of complex arrays (KISS FFT in double precision).
+// A configuration is made once per length and reused: the transforms into an
+// existing array allocate nothing, so they can run at every epoch end on a
+// device thread. A configuration serves one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/dsp/ComplexArray.h"
+
+// The smallest length not below n that KISS FFT handles fast: a product of
+// 2, 3, 5, 7 and 11 that is not itself a power of 3, 5, 7 or 11 (9 gives 10,
+// 25 gives 28, 1000 gives 1000, 1023 gives 1024). 0 and 1 give 1.
+uint32_t dsp_fft_length(uint32_t n);
+
+struct dsp_fft_config_t;
+
+// A configuration for n points; null for n = 0 or when memory is short.
+// Release it with dsp_fft_config_free (or hold it in a dsp_fft_config_ptr).
+dsp_fft_config_t* dsp_fft_config_create(uint32_t n);
+dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n);
+void dsp_fft_config_free(dsp_fft_config_t* config);
+uint32_t dsp_fft_config_points(const dsp_fft_config_t* config);
+bool dsp_fft_config_is_inverse(const dsp_fft_config_t* config);
+
+struct dsp_fft_config_deleter {
+  void operator()(dsp_fft_config_t* config) const { dsp_fft_config_free(config); }
+};
+using dsp_fft_config_ptr = std::unique_ptr<dsp_fft_config_t, dsp_fft_config_deleter>;
+
+// A copy of `input` (grown to N elements if shorter) whose first N elements
+// hold the forward transform of input's first N (missing ones taken as 0).
+// Without a forward configuration: a plain copy.
+ComplexArray dsp_fft(ComplexArray& input, dsp_fft_config_t* config);
+
+// Forward transform of input's first N elements into output's first N (an
+// input shorter than N counts as padded with zeros; input and output may be
+// the same array). Output must already hold N elements; its count is not
+// changed. False, and output untouched, without a forward configuration or
+// when output is too short.
+bool dsp_fft_to(ComplexArray& input, ComplexArray& output, dsp_fft_config_t* config);
+
+// The same with an inverse configuration; the N results are divided by N.
+bool dsp_inverse_fft_to(ComplexArray& input, ComplexArray& output, dsp_fft_config_t* config);
