@@ -1,0 +1,43 @@
+// Tick steps and tick label formats shared by the plot axes, the grid and
+// autoscale.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Rounds [min, max] outward to multiples of a power of ten and picks a tick
+// step (count 0: half that power; otherwise the largest halving of it that
+// gives more than `count` intervals). Returns false, writing nothing, when the
+// ends are equal, either end or their span is not finite, or the rounded
+// range would not be finite.
+bool CalcNiceAxisRange(double& min, double& max, double& step, int& exponent, unsigned count);
+
+// No axis draws more ticks than this, whatever its range.
+inline constexpr int kMaxAxisTicks = 1000;
+
+struct AxisTicks {
+  double lo = 0;  // the rounded lower end (may lie outside the range)
+  double hi = 0;  // the rounded upper end
+  double step = 0;
+  int exponent = 0;
+  std::vector<double> values;  // lo, lo + step, ... below hi; at most kMaxAxisTicks
+};
+
+// The ticks of the range [lo, hi] (no tick count). Empty when the range is
+// refused by CalcNiceAxisRange; a step too small to move the value forward
+// gives no repeated ticks and never loops.
+AxisTicks ComputeAxisTicks(double lo, double hi);
+
+// The printf format of tick and bound labels, chosen from the span of an axis
+// and the larger magnitude of its two ends.
+struct TickFormat {
+  enum class Kind { Exponent, Fixed, LeftAligned };
+  Kind kind = Kind::Fixed;
+  int precision = 6;  // digits after the point (Exponent, Fixed)
+  int width = 0;      // field width of a LeftAligned format
+  std::string text = "%f";  // the same format written out, e.g. "%0.3f"
+
+  std::string Format(double value) const;
+};
+
+TickFormat ChooseTickFormat(double span, double largerMagnitude);

@@ -1,0 +1,33 @@
+#include "plot/plot2d/RightClickMenuHandler.h"
+
+#include <utility>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+namespace {
+wxRightClickMenuHandler::PopupHandler& InstalledPopupHandler() {
+  static wxRightClickMenuHandler::PopupHandler handler;
+  return handler;
+}
+}  // namespace
+
+wxRightClickMenuHandler::~wxRightClickMenuHandler() { delete popupMenu_; }
+
+void wxRightClickMenuHandler::SetPopupMenu(wxMenu* menu) {
+  if (menu == popupMenu_) return;
+  delete popupMenu_;
+  popupMenu_ = menu;
+}
+
+void wxRightClickMenuHandler::PopupMenuAt(wxWindow* window, const wxPoint& position) {
+  rightClick_ = position;
+  if (!popupMenu_ || !window) return;
+  if (InstalledPopupHandler())
+    InstalledPopupHandler()(window, popupMenu_, position);
+  else
+    window->PopupMenu(popupMenu_, position);
+}
+
+wxRightClickMenuHandler::PopupHandler wxRightClickMenuHandler::SetPopupHandler(PopupHandler handler) {
+  return std::exchange(InstalledPopupHandler(), std::move(handler));
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "plot/plot2d/AxisTicks.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct NiceRangeRow {
+  double min, max;
+  unsigned count;
+  bool ok;
+  double newMin, newMax, step;
+  int exponent;
+};
+
+TEST(AxisTicksTest, NiceRangeTable) {
+  const NiceRangeRow rows[] = {
+      {0, 7.3, 0, true, 0, 7.5, 0.5, 0},
+      // Ends within 0.005 of a grid line are not pushed a whole step out.
+      {-0.001, 5.001, 0, true, 0.0, 5.0, 0.5, 0},
+      // The power of ten goes through single precision.
+      {0, 0.37, 0, true, 0, 0.4000000059604645, 0.05000000074505806, -1},
+      {0, 100, 5, true, 0, 100, 12.5, 2},
+      {-1, 1, 0, true, -1, 1, 0.5, 0},
+      {3, 3, 0, false, 0, 0, 0, 0},
+      {0, kInf, 0, false, 0, 0, 0, 0},
+      {-kInf, 0, 0, false, 0, 0, 0, 0},
+      {kNaN, 1, 0, false, 0, 0, 0, 0},
+      {0, kNaN, 0, false, 0, 0, 0, 0},
+      {-1e308, 1e308, 0, false, 0, 0, 0, 0},  // the span overflows
+      {0, 1.7e308, 0, false, 0, 0, 0, 0},     // the rounded end would overflow
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.min << " .. " << r.max << " count " << r.count);
+    double lo = r.min, hi = r.max, step = -7;
+    int exponent = -99;
+    ASSERT_EQ(CalcNiceAxisRange(lo, hi, step, exponent, r.count), r.ok);
+    if (!r.ok) {
+      // Nothing written.
+      EXPECT_TRUE(lo == r.min || (std::isnan(lo) && std::isnan(r.min)));
+      EXPECT_TRUE(hi == r.max || (std::isnan(hi) && std::isnan(r.max)));
+      EXPECT_EQ(step, -7);
+      EXPECT_EQ(exponent, -99);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(lo, r.newMin);
+    EXPECT_DOUBLE_EQ(hi, r.newMax);
+    EXPECT_DOUBLE_EQ(step, r.step);
+    EXPECT_EQ(exponent, r.exponent);
+  }
+}
+
+TEST(AxisTicksTest, TicksStopAtTheRoundedUpperEnd) {
+  AxisTicks t = ComputeAxisTicks(-1, 1);
+  EXPECT_EQ(t.values, (std::vector<double>{-1, -0.5, 0, 0.5}));
+  EXPECT_TRUE(ComputeAxisTicks(2, 2).values.empty());
+}
+
+TEST(AxisTicksTest, TypedExtremesReturnPromptlyWithFewTicks) {
+  const double ends[][2] = {
+      {1000, 1000.0000000000001},  // the step is below half an ulp of the ends
+      {-1e308, 1e308},
+      {-kInf, kInf},
+      {0, kInf},
+      {kNaN, kNaN},
+      {1e-320, 2e-320},  // denormal span
+      {-1.7e308, -1.6e308},
+      {1e300, 1.0000000000000001e300},
+  };
+  auto start = std::chrono::steady_clock::now();
+  for (const auto& e : ends) {
+    AxisTicks t = ComputeAxisTicks(e[0], e[1]);
+    EXPECT_LE(t.values.size(), static_cast<size_t>(kMaxAxisTicks));
+    for (size_t i = 1; i < t.values.size(); ++i) EXPECT_LT(t.values[i - 1], t.values[i]);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(AxisTicksTest, TickFormatTable) {
+  struct Row {
+    double span, magnitude;
+    const char* format;
+  };
+  const Row rows[] = {
+      {5, 5, "%0.3f"},          {0.5, 0.5, "%0.3f"},     {0.05, 0.05, "%0.4f"},
+      {0.01, 0.01, "%0.5f"},    // log10 gives exactly -2 here
+      {50, 50, "%0.2f"},        {500, 500, "%0.1f"},     {5000, 5000, "%0.1f"},
+      {5, 1200, "%0.1f"},       {1000, 0, "%0.1f"},      {0.005, 0.005, "%-2f"},
+      {0.0005, 1, "%-3f"},      {1e-4, 1, "%-4f"},       {1e-5, 1, "%0.3e"},
+      {1e7, 1, "%0.3e"},        {5, 1e7, "%0.3e"},       {kInf, 1, "%0.3e"},
+      {kNaN, 1, "%0.3e"},       {5, kInf, "%0.3e"},      {-5, 5, "%0.3e"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ChooseTickFormat(r.span, r.magnitude).text, r.format) << r.span;
+}
+
+TEST(AxisTicksTest, FormatsWriteWhatPrintfWould) {
+  EXPECT_EQ(ChooseTickFormat(5, 5).Format(1.23456), "1.235");
+  EXPECT_EQ(ChooseTickFormat(0.005, 0.005).Format(0.0025), "0.002500");
+  EXPECT_EQ(ChooseTickFormat(0.005, 0.005).Format(-0.0025), "-0.002500");
+  EXPECT_EQ(ChooseTickFormat(1e7, 1).Format(12345678), "1.235e+07");
+  EXPECT_EQ(ChooseTickFormat(5000, 1).Format(-2.25), "-2.2");
+  EXPECT_EQ(ChooseTickFormat(1e7, 1).Format(1e308).size(), 10u);
+}
+
+}  // namespace
