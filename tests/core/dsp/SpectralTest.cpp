@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/dsp/Dsp.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+bool IsSmooth(uint32_t m) {
+  for (uint32_t p : {2u, 3u, 5u, 7u, 11u})
+    while (m % p == 0) m /= p;
+  return m == 1;
+}
+
+bool IsPowerOfOddPrime(uint32_t m) {
+  for (uint32_t p : {3u, 5u, 7u, 11u}) {
+    uint32_t x = m;
+    while (x % p == 0) x /= p;
+    if (x == 1 && m > 1) return true;
+  }
+  return false;
+}
+
+TEST(FftLength, TableAndTheSmoothLengthsAbove) {
+  struct Case {
+    uint32_t n, length;
+  } cases[] = {{0, 1},     {1, 1},       {2, 2},       {3, 4},       {9, 10},      {25, 28},    {27, 28},
+               {49, 50},   {81, 84},     {121, 126},   {125, 126},   {100, 100},   {1000, 1000}, {1023, 1024},
+               {1024, 1024}, {2500, 2500}, {4000, 4000}, {20000, 20000}, {20001, 20160}};
+  for (const auto& c : cases) EXPECT_EQ(dsp_fft_length(c.n), c.length) << c.n;
+  // Against a plain search: the next smooth length that is not a power of 3, 5, 7 or 11.
+  for (uint32_t n = 2; n < 5000; ++n) {
+    uint32_t expected = n;
+    while (!IsSmooth(expected) || IsPowerOfOddPrime(expected)) ++expected;
+    ASSERT_EQ(dsp_fft_length(n), expected) << n;
+  }
+}
+
+ComplexArray RandomSignal(uint32_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> value(-100, 100);
+  ComplexArray a;
+  for (uint32_t i = 0; i < n; ++i) a.Append({value(random), value(random)});
+  return a;
+}
+
+TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
+  for (uint32_t n : {1u, 12u, 15u, 77u, 1024u, 4000u, 20000u}) {
+    SCOPED_TRACE(n);
+    ComplexArray x = RandomSignal(n, n);
+    dsp_fft_config_ptr forward(dsp_fft_config_create(n));
+    dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(n));
+    ASSERT_TRUE(forward && inverse);
+    ComplexArray spectrum;
+    spectrum.Resize(n);
+    ComplexArray back;
+    back.Resize(n);
+    ASSERT_TRUE(dsp_fft_to(x, spectrum, forward.get()));
+    ASSERT_TRUE(dsp_inverse_fft_to(spectrum, back, inverse.get()));
+    for (uint32_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(back.At(i).re, x.At(i).re, 1e-9);
+      ASSERT_NEAR(back.At(i).im, x.At(i).im, 1e-9);
+    }
+    if (n > 100) continue;
+    for (uint32_t k = 0; k < n; ++k) {  // X[k] = sum x[j] e^(-2 pi i jk/n)
+      double re = 0, im = 0;
+      for (uint32_t j = 0; j < n; ++j) {
+        const double angle = -2 * kPi * j * k / n;
+        re += x.At(j).re * std::cos(angle) - x.At(j).im * std::sin(angle);
+        im += x.At(j).re * std::sin(angle) + x.At(j).im * std::cos(angle);
+      }
+      ASSERT_NEAR(spectrum.At(k).re, re, 1e-8);
+      ASSERT_NEAR(spectrum.At(k).im, im, 1e-8);
+    }
+  }
+}
+
+TEST(Fft, RefusesWhatItCannotTransformAndPadsShortInput) {
+  dsp_fft_config_ptr forward(dsp_fft_config_create(8));
+  dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(8));
+  EXPECT_EQ(dsp_fft_config_create(0), nullptr);
+  EXPECT_EQ(dsp_fft_config_points(forward.get()), 8u);
+  ComplexArray x = RandomSignal(8, 1);
+  ComplexArray shortOutput;
+  shortOutput.Resize(7);
+  EXPECT_FALSE(dsp_fft_to(x, shortOutput, forward.get()));
+  EXPECT_EQ(shortOutput.At(0).re, 0);
+  ComplexArray out;
+  out.Resize(8);
+  EXPECT_FALSE(dsp_fft_to(x, out, inverse.get())) << "wrong direction";
+  EXPECT_FALSE(dsp_inverse_fft_to(x, out, forward.get()));
+  EXPECT_FALSE(dsp_fft_to(x, out, nullptr));
+  // In place, and a short input counts as zero-padded.
+  ComplexArray copy(x);
+  ASSERT_TRUE(dsp_fft_to(copy, copy, forward.get()));
+  ComplexArray expected = dsp_fft(x, forward.get());
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(copy.At(i).re, expected.At(i).re, 1e-12);
+  ComplexArray head = x.Slice(0, 5);
+  ComplexArray padded(head);
+  padded.Resize(8);
+  ASSERT_TRUE(dsp_fft_to(head, out, forward.get()));
+  ComplexArray reference = dsp_fft(padded, forward.get());
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(out.At(i).im, reference.At(i).im, 1e-12);
+  EXPECT_EQ(dsp_fft(head, forward.get()).GetCount(), 8u);
+}
+
+TEST(ButterworthMasks, GainsOverTheFftOrderedAxis) {
+  ComplexArray hp = dsp_high_pass_mask(2, 4, 1, 1);  // bins 0, 1, -2, -1 Hz
+  EXPECT_EQ(hp.At(0).re, 0) << "no direct current through a high pass";
+  EXPECT_DOUBLE_EQ(hp.At(1).re, 1 / std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(hp.At(2).re, 1 / std::sqrt(1 + 1.0 / 16));
+  EXPECT_DOUBLE_EQ(hp.At(3).re, 1 / std::sqrt(2.0));
+  ComplexArray lp = dsp_low_pass_mask(3, 5, 1, 1);  // bins 0, 1, 2, -2, -1 Hz
+  EXPECT_EQ(lp.At(0).re, 1);
+  EXPECT_DOUBLE_EQ(lp.At(1).re, lp.At(4).re);
+  EXPECT_DOUBLE_EQ(lp.At(2).re, 1 / std::sqrt(65.0));
+  EXPECT_DOUBLE_EQ(lp.At(3).re, lp.At(2).re);
+  // Bin frequencies are k x df, so the 0 Hz bin is exactly 0 for any step.
+  for (double df : {0.1, 0.25, 1.0 / 3, 0.0999}) {
+    for (uint32_t n : {4000u, 4001u, 30u}) {
+      ComplexArray band = dsp_band_pass_mask(0.5, 4, df, 3, n);
+      EXPECT_EQ(band.At(0).re, 0) << df << " " << n;
+      EXPECT_EQ(dsp_max_real(band).re, 1.0) << df << " " << n;
+      EXPECT_NEAR(dsp_bin_frequency(n - 1, n, df), -df, 1e-12);
+    }
+  }
+  ComplexArray nothing = dsp_band_pass_mask(10, 20, 100, 3, 4);  // every bin far outside
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_FALSE(std::isnan(nothing.At(i).re));
+}
+
+// One epoch as the scoring does it: transform, weight by a band mask,
+// transform back, take the mean modulus.
+struct BandAmplitude {
+  uint32_t n;
+  double df;
+  dsp_fft_config_ptr forward{dsp_fft_config_create(n)};
+  dsp_fft_config_ptr inverse{dsp_inverse_fft_config_create(n)};
+  ComplexArray spectrum, band;
+
+  BandAmplitude(uint32_t points, double rate) : n(points), df(rate / points) {
+    spectrum.Resize(n);
+    band.Resize(n);
+  }
+  double Measure(ComplexArray& samples, double low, double high, uint16_t order) {
+    ComplexArray mask = dsp_band_pass_mask(low, high, df, order, n);
+    dsp_fft_to(samples, spectrum, forward.get());
+    dsp_multiply_in_place(spectrum, mask);
+    dsp_inverse_fft_to(spectrum, band, inverse.get());
+    return dsp_mean_magnitude(band);
+  }
+};
+
+ComplexArray Tones(uint32_t n, double rate, std::vector<std::pair<double, double>> tones, double offset = 0) {
+  ComplexArray a;
+  for (uint32_t i = 0; i < n; ++i) {
+    double v = offset;
+    for (auto [frequency, amplitude] : tones) v += amplitude * std::sin(2 * kPi * frequency * i / rate);
+    a.Append({v, 0});
+  }
+  return a;
+}
+
+TEST(BandAmplitude, ToneInsideSurvivesToneOutsideFollowsTheOrderAndDcStaysOut) {
+  const double rate = 400;
+  const uint32_t n = 4000;  // a 10 s epoch at 400 Hz: bins 0.1 Hz apart
+  BandAmplitude epoch(n, rate);
+  // Tones sit on bins but not on a simple fraction of the rate, so their
+  // samples' mean modulus is that of the continuous sine.
+  const double sineMeanModulus = 2 / kPi;
+
+  ComplexArray inside = Tones(n, rate, {{10.3, 50}});
+  EXPECT_NEAR(epoch.Measure(inside, 2, 50, 3), 50 * sineMeanModulus, 0.01 * 50 * sineMeanModulus);
+
+  // Against a tone at the band's centre, a tone above it keeps the ratio of
+  // the Butterworth magnitudes of the order.
+  auto butterworth = [](double f, double low, double high, int order) {
+    return 1 / std::sqrt(1 + std::pow(low / f, 2 * order)) / std::sqrt(1 + std::pow(f / high, 2 * order));
+  };
+  for (uint16_t order : {1, 2, 3, 4}) {
+    ComplexArray centre = Tones(n, rate, {{10.3, 50}});
+    ComplexArray outside = Tones(n, rate, {{97.3, 50}});
+    const double expected = butterworth(97.3, 2, 50, order) / butterworth(10.3, 2, 50, order);
+    const double ratio = epoch.Measure(outside, 2, 50, order) / epoch.Measure(centre, 2, 50, order);
+    EXPECT_NEAR(ratio, expected, 0.01 * expected) << "order " << order;
+  }
+
+  ComplexArray withOffset = Tones(n, rate, {{10.3, 50}}, 1000);
+  EXPECT_NEAR(epoch.Measure(withOffset, 2, 50, 3), 50 * sineMeanModulus, 0.01 * 50 * sineMeanModulus);
+  ComplexArray dcOnly = Tones(n, rate, {}, 1000);
+  EXPECT_NEAR(epoch.Measure(dcOnly, 0.5, 4, 3), 0, 1e-9);
+}
+
+}  // namespace
