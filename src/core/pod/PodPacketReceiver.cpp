@@ -1,20 +1,26 @@
 #include "core/pod/PodPacketReceiver.h"
 
+#include <cstring>
+
 #include "core/pod/PodFrameScanner.h"
 
 PodPacketReceiver::PodPacketReceiver() { bytes_.reserve(10000); }
 
 void PodPacketReceiver::Append(const uint8_t* data, size_t count) {
   if (!data || count == 0) return;
-  cpMutexLocker lock(bufferLock_);
-  if (bytes_.size() > kBufferLimit) DropFront(bytes_.size());
-  bytes_.insert(bytes_.end(), data, data + count);
+  cpMutexLocker lock(bytes_.mutex());
+  if (bytes_.count() > kBufferLimit) DropFront(bytes_.count());
+  const uint32_t present = bytes_.count();
+  const auto n = static_cast<uint32_t>(count);
+  if (bytes_.reserve(present + n) != DATA_STORE_OK || bytes_.make_contiguous() != DATA_STORE_OK) return;
+  bytes_.at(present + n - 1);  // raises the count over the new bytes
+  std::memcpy(&bytes_.at(present), data, count);
 }
 
 void PodPacketReceiver::Parse() {
-  cpMutexLocker lock(bufferLock_);
-  if (bytes_.empty()) return;
-  size_t keep = ScanPodFrames(bytes_.data(), bytes_.size(), legacy_, &PodPacketReceiver::OnPacket, this);
+  cpMutexLocker lock(bytes_.mutex());
+  if (bytes_.make_contiguous() != DATA_STORE_OK || bytes_.count() == 0) return;
+  size_t keep = ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this);
   DropFront(keep);
 }
 
@@ -24,56 +30,60 @@ void PodPacketReceiver::OnPacket(void* context, const PodPacket& packet, size_t 
 }
 
 void PodPacketReceiver::Push(const PodPacket& packet, uint64_t frameStart) {
-  cpMutexLocker lock(queueLock_);
-  if (packets_.size() > kQueueLimit) {
+  cpMutexLocker lock(packets_.mutex());
+  if (packets_.count() > kQueueLimit) {
     packets_.clear();
     frameStarts_.clear();
   }
-  packets_.push_back(packet);
-  frameStarts_.push_back(frameStart);
+  if (packets_.push_tail(packet) == DATA_STORE_OK) frameStarts_.push_back(frameStart);
 }
 
 bool PodPacketReceiver::Pop(PodPacket* packet, uint64_t* frameStart) {
-  cpMutexLocker lock(queueLock_);
-  if (packets_.empty()) return false;
-  if (packet) *packet = packets_.front();
+  cpMutexLocker lock(packets_.mutex());
+  if (packets_.pop_head(packet) != DATA_STORE_OK) return false;
   if (frameStart) *frameStart = frameStarts_.front();
-  packets_.pop_front();
   frameStarts_.pop_front();
   return true;
 }
 
 void PodPacketReceiver::Flush() {
-  cpMutexLocker buffer(bufferLock_);
-  cpMutexLocker queue(queueLock_);
+  cpMutexLocker buffer(bytes_.mutex());
+  cpMutexLocker queue(packets_.mutex());
   packets_.clear();
   frameStarts_.clear();
-  DropFront(bytes_.size());
+  DropFront(bytes_.count());
 }
 
 uint64_t PodPacketReceiver::ReceivedMark() {
-  cpMutexLocker lock(bufferLock_);
-  return consumed_ + bytes_.size();
+  cpMutexLocker lock(bytes_.mutex());
+  return consumed_ + bytes_.count();
 }
 
 size_t PodPacketReceiver::UnparsedCount() {
-  cpMutexLocker lock(bufferLock_);
-  return bytes_.size();
+  cpMutexLocker lock(bytes_.mutex());
+  return bytes_.count();
 }
 
 size_t PodPacketReceiver::QueuedCount() {
-  cpMutexLocker lock(queueLock_);
-  return packets_.size();
+  cpMutexLocker lock(packets_.mutex());
+  return packets_.count();
 }
 
 std::vector<uint8_t> PodPacketReceiver::UnparsedBytes() {
-  cpMutexLocker lock(bufferLock_);
-  return bytes_;
+  cpMutexLocker lock(bytes_.mutex());
+  std::vector<uint8_t> copy(bytes_.count());
+  for (uint32_t i = 0; i < bytes_.count(); ++i) bytes_.get(i, &copy[i]);
+  return copy;
 }
 
 void PodPacketReceiver::DropFront(size_t count) {
   if (count == 0) return;
-  if (count > bytes_.size()) count = bytes_.size();
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  if (count >= bytes_.count()) {
+    consumed_ += bytes_.count();
+    bytes_.clear();
+    return;
+  }
+  // The ring moves its head; the next append or parse closes the gap with one move.
+  for (size_t i = 0; i < count; ++i) bytes_.pop_head(nullptr);
   consumed_ += count;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/pod/PodPacket.h"
+#include "core/pod/PodPacketQueue.h"
+#include "core/util/CoreDataStores.h"
 #include "core/util/cpMutex.h"
 
 class PodPacketReceiver {
@@ -48,8 +50,9 @@ class PodPacketReceiver {
   // A copy of the unparsed bytes (for tests and diagnostics).
   std::vector<uint8_t> UnparsedBytes();
 
-  cpMutex& BufferLock() { return bufferLock_; }
-  cpMutex& QueueLock() { return queueLock_; }
+  // The byte buffer's and the packet queue's own locks.
+  cpMutex& BufferLock() { return bytes_.mutex(); }
+  cpMutex& QueueLock() { return packets_.mutex(); }
 
  private:
   static void OnPacket(void* context, const PodPacket& packet, size_t frameStart);
@@ -57,12 +60,10 @@ class PodPacketReceiver {
   void DropFront(size_t count);
 
   bool legacy_ = false;
-  cpMutex bufferLock_;
-  cpMutex queueLock_;
 
-  std::vector<uint8_t> bytes_;
-  uint64_t consumed_ = 0;  // stream position of bytes_[0]
+  ByteBuffer bytes_;       // kept contiguous from its first element while parsed
+  uint64_t consumed_ = 0;  // stream position of the buffer's first byte
 
-  std::deque<PodPacket> packets_;
-  std::deque<uint64_t> frameStarts_;
+  PodPacketQueue packets_;
+  std::deque<uint64_t> frameStarts_;  // the STX position of each waiting packet
 };

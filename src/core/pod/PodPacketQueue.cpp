@@ -1,0 +1,3 @@
+#include "core/pod/PodPacketQueue.h"
+
+JEX_DATA_STORE_INSTANTIATE(PodPacketQueue);
