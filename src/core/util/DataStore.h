@@ -190,7 +190,11 @@ class data_store_t {
   // Moves the elements to slots 0..count-1 in order: head 0, tail = count.
   int make_contiguous() {
     if (!data_) return DATA_STORE_NO_BUFFER;
-    if (count_ == 0 || head_ == 0) return DATA_STORE_OK;
+    if (count_ == 0) {  // an empty ring may stand anywhere: bring it to slot 0
+      head_ = tail_ = 0;
+      return DATA_STORE_OK;
+    }
+    if (head_ == 0) return DATA_STORE_OK;
     if (head_ < tail_) {
       std::memmove(static_cast<void*>(data_), data_ + head_, count_ * sizeof(T));
     } else {
