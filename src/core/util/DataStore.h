@@ -157,14 +157,18 @@ class data_store_t {
 
   int push_tail(const T& value) {
     if (!data_) return DATA_STORE_NO_BUFFER;
-    T copy = value;
-    if (count_ + 2u >= capacity_) {  // same test as reserve(count + 1), kept inline for the queue path
+    T copy = value;  // the value may live in this array's buffer
+    if (count_ + 2u >= capacity_) {  // the test of reserve(count + 1), kept here for the queue path
       int status = reserve(count_ + 1);
       if (status != DATA_STORE_OK) return status;
     }
-    data_[tail_] = copy;
-    if (++tail_ == capacity_) tail_ = 0;
-    ++count_;
+    // Work on locals: a store through a byte-sized element may alias the members.
+    uint32_t tail = tail_;
+    const uint32_t capacity = capacity_;
+    const uint32_t count = count_;
+    data_[tail] = copy;
+    tail_ = ++tail == capacity ? 0 : tail;
+    count_ = count + 1;
     return DATA_STORE_OK;
   }
   int push(const T& value) { return push_tail(value); }
@@ -179,11 +183,15 @@ class data_store_t {
   }
 
   int pop_head(T* out) {
-    if (!data_) return DATA_STORE_NO_BUFFER;
-    if (count_ == 0) return DATA_STORE_EMPTY;
-    if (out) *out = data_[head_];
-    if (++head_ == capacity_) head_ = 0;
-    --count_;
+    T* const data = data_;
+    const uint32_t count = count_;
+    if (!data) return DATA_STORE_NO_BUFFER;
+    if (count == 0) return DATA_STORE_EMPTY;
+    uint32_t head = head_;
+    const uint32_t capacity = capacity_;
+    if (out) *out = data[head];
+    head_ = ++head == capacity ? 0 : head;
+    count_ = count - 1;
     return DATA_STORE_OK;
   }
 
@@ -448,18 +456,18 @@ class DataStore {
     static constexpr const char* kName = #RecordType;                \
     static constexpr const char* kElementTypeName = ElementTypeName; \
   };                                                                 \
-  using RecordType = data_store_t<RecordType##_traits>;              \
-  extern template class data_store_t<RecordType##_traits>
+  using RecordType = data_store_t<RecordType##_traits>
 
 // Declares wrapper class `Wrapper` over record type `RecordType`.
 #define JEX_DATA_STORE_WRAPPER(Wrapper, RecordType)   \
-  extern template class DataStore<RecordType>;        \
   class Wrapper : public DataStore<RecordType> {      \
    public:                                            \
     using DataStore<RecordType>::DataStore;           \
   }
 
-// Instantiates the record type (and its wrapper base) in one .cpp file of the
-// library that declared it.
+// Instantiates the whole record type (and its wrapper base) in one .cpp file
+// of the library that declared it, so that every operation is compiled there
+// once. Other files still instantiate what they use inline: the queue
+// operations must stay inlinable.
 #define JEX_DATA_STORE_INSTANTIATE(RecordType) template class data_store_t<RecordType##_traits>
 #define JEX_DATA_STORE_WRAPPER_INSTANTIATE(RecordType) template class DataStore<RecordType>
