@@ -1,0 +1,242 @@
+#include "scoring/ScoreRuleAtom.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/dsp/ButterworthMasks.h"
+#include "core/dsp/ComplexOps.h"
+#include "scoring/BandPreset.h"
+
+JEX_DATA_STORE_INSTANTIATE(ScoreRuleAtomDataStore_base);
+JEX_DATA_STORE_WRAPPER_INSTANTIATE(ScoreRuleAtomDataStore_base);
+
+namespace {
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// Locks two conditions in address order, so that a = b and b = a on two
+// threads cannot deadlock.
+class PairLocker {
+ public:
+  PairLocker(cpMutex& a, cpMutex& b) : first_(&a < &b ? a : b), second_(&a < &b ? b : a) {
+    first_.Lock();
+    second_.Lock();
+  }
+  ~PairLocker() {
+    second_.Unlock();
+    first_.Unlock();
+  }
+  PairLocker(const PairLocker&) = delete;
+  PairLocker& operator=(const PairLocker&) = delete;
+
+ private:
+  cpMutex& first_;
+  cpMutex& second_;
+};
+
+}  // namespace
+
+ScoreRuleAtom::ScoreRuleAtom(uint16_t channel, float lowFrequency, float highFrequency, float lowThreshold,
+                             float highThreshold)
+    : channel_(channel),
+      lowFrequency_(lowFrequency),
+      highFrequency_(highFrequency),
+      lowThreshold_(lowThreshold),
+      highThreshold_(highThreshold) {}
+
+ScoreRuleAtom::ScoreRuleAtom(const ScoreRuleAtom& other)
+    : channel_(0), lowFrequency_(0), highFrequency_(0), lowThreshold_(0), highThreshold_(0) {
+  cpMutexLocker source(other.lock_);
+  CopySettingsFrom(other);
+}
+
+ScoreRuleAtom& ScoreRuleAtom::operator=(const ScoreRuleAtom& other) {
+  if (this == &other) return *this;
+  PairLocker both(lock_, other.lock_);
+  CopySettingsFrom(other);
+  // The mask and work arrays stay until the next evaluation rebuilds them.
+  inversePlan_.reset();
+  ResetCache();
+  return *this;
+}
+
+ScoreRuleAtom::~ScoreRuleAtom() = default;
+
+void ScoreRuleAtom::CopySettingsFrom(const ScoreRuleAtom& other) {
+  channel_ = other.channel_;
+  lowFrequency_ = other.lowFrequency_;
+  highFrequency_ = other.highFrequency_;
+  lowThreshold_ = other.lowThreshold_;
+  highThreshold_ = other.highThreshold_;
+  value_ = other.value_;
+  truth_ = other.truth_;
+  baselineValues_ = other.baselineValues_;
+  smoothingWidth_ = other.smoothingWidth_;
+  preset_ = other.preset_;
+}
+
+bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
+  cpMutexLocker locker(lock_);
+  const uint32_t length = spectrum.GetCount();
+  // Nothing to measure: leave the cache for the next proper spectrum.
+  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) {
+    value_ = kNoValue;
+    truth_ = false;
+    return truth_;
+  }
+  if (static_cast<double>(resolution) != static_cast<double>(cachedResolution_) || length != cachedLength_ ||
+      !inversePlan_) {
+    cachedLength_ = length;
+    cachedResolution_ = resolution;
+    RebuildFilter();
+  }
+  product_ = spectrum;
+  dsp_multiply_in_place(product_, mask_);
+  if (!inversePlan_ || !dsp_inverse_fft_to(product_, bandSignal_, inversePlan_.get())) {
+    value_ = kNoValue;
+    truth_ = false;
+    return truth_;
+  }
+  value_ = dsp_mean_magnitude(bandSignal_);
+  // Strict on both sides; NaN compares false.
+  truth_ = value_ > static_cast<double>(lowThreshold_) && value_ < static_cast<double>(highThreshold_);
+  return truth_;
+}
+
+bool ScoreRuleAtom::Evaluate(std::span<ComplexArray> spectra, float resolution) {
+  cpMutexLocker locker(lock_);  // held across the check and the evaluation (the lock is re-entrant)
+  if (channel_ >= spectra.size()) {
+    value_ = kNoValue;
+    truth_ = false;
+    return truth_;
+  }
+  return Evaluate(spectra[channel_], resolution);
+}
+
+void ScoreRuleAtom::RebuildFilter() {
+  cpMutexLocker locker(lock_);
+  if (!(cachedResolution_ > 0.0f) || !std::isfinite(cachedResolution_)) return;
+  ++rebuilds_;
+  mask_ = dsp_band_pass_mask(lowFrequency_, highFrequency_, cachedResolution_, kFilterOrder, cachedLength_);
+  product_.Resize(cachedLength_);
+  bandSignal_.Resize(cachedLength_);
+  inversePlan_.reset(cachedLength_ > 0 ? dsp_inverse_fft_config_create(cachedLength_) : nullptr);
+}
+
+uint16_t ScoreRuleAtom::GetChannel() const {
+  cpMutexLocker locker(lock_);
+  return channel_;
+}
+
+void ScoreRuleAtom::SetChannel(uint16_t channel) {
+  cpMutexLocker locker(lock_);
+  channel_ = channel;
+}
+
+float ScoreRuleAtom::GetLowFrequency() const {
+  cpMutexLocker locker(lock_);
+  return lowFrequency_;
+}
+
+float ScoreRuleAtom::GetHighFrequency() const {
+  cpMutexLocker locker(lock_);
+  return highFrequency_;
+}
+
+void ScoreRuleAtom::SetLowFrequency(float hz) {
+  cpMutexLocker locker(lock_);
+  lowFrequency_ = hz;
+  ResetCache();
+}
+
+void ScoreRuleAtom::SetHighFrequency(float hz) {
+  cpMutexLocker locker(lock_);
+  highFrequency_ = hz;
+  ResetCache();
+}
+
+void ScoreRuleAtom::SetBand(float lowHz, float highHz) {
+  cpMutexLocker locker(lock_);
+  lowFrequency_ = lowHz;
+  highFrequency_ = highHz;
+  ResetCache();
+}
+
+float ScoreRuleAtom::GetLowThreshold() const {
+  cpMutexLocker locker(lock_);
+  return lowThreshold_;
+}
+
+float ScoreRuleAtom::GetHighThreshold() const {
+  cpMutexLocker locker(lock_);
+  return highThreshold_;
+}
+
+void ScoreRuleAtom::SetLowThreshold(float value) {
+  cpMutexLocker locker(lock_);
+  lowThreshold_ = value;
+}
+
+void ScoreRuleAtom::SetHighThreshold(float value) {
+  cpMutexLocker locker(lock_);
+  highThreshold_ = value;
+}
+
+void ScoreRuleAtom::SetThresholds(float low, float high) {
+  cpMutexLocker locker(lock_);
+  lowThreshold_ = low;
+  highThreshold_ = high;
+}
+
+int32_t ScoreRuleAtom::GetSmoothingWidth() const {
+  cpMutexLocker locker(lock_);
+  return smoothingWidth_;
+}
+
+void ScoreRuleAtom::SetSmoothingWidth(int32_t width) {
+  cpMutexLocker locker(lock_);
+  smoothingWidth_ = width;
+}
+
+int32_t ScoreRuleAtom::GetPreset() const {
+  cpMutexLocker locker(lock_);
+  return preset_;
+}
+
+void ScoreRuleAtom::SetPreset(int32_t index) {
+  cpMutexLocker locker(lock_);
+  preset_ = index;
+}
+
+void ScoreRuleAtom::ApplyPreset(int32_t index) {
+  cpMutexLocker locker(lock_);
+  preset_ = index;
+  float low = 0.0f;
+  float high = 0.0f;
+  if (band_preset_edges(index, &low, &high)) SetBand(low, high);
+}
+
+double ScoreRuleAtom::GetValue() const {
+  cpMutexLocker locker(lock_);
+  return value_;
+}
+
+bool ScoreRuleAtom::GetTruth() const {
+  cpMutexLocker locker(lock_);
+  return truth_;
+}
+
+void ScoreRuleAtom::SetBaselineValues(const ComplexArray& values) {
+  cpMutexLocker locker(lock_);
+  baselineValues_ = values;
+}
+
+ComplexArray ScoreRuleAtom::GetBaselineValues() const {
+  cpMutexLocker locker(lock_);
+  return baselineValues_;
+}
+
+uint32_t ScoreRuleAtom::GetRebuildCount() const {
+  cpMutexLocker locker(lock_);
+  return rebuilds_;
+}

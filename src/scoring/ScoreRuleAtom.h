@@ -1,0 +1,104 @@
+// A rule condition: the mean amplitude of one channel's signal, band-limited
+// to a frequency band, lies strictly between a low and a high threshold.
+//
+// The band mask, two work arrays and the inverse FFT plan are cached for the
+// spectrum length and resolution last seen, so a steady recording costs one
+// multiplication, one inverse transform and one pass over the magnitudes per
+// epoch. Every member takes the condition's own lock: the packet thread's
+// epoch scoring and the GUI's baseline analysis may use one condition at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/dsp/ComplexArray.h"
+#include "core/dsp/Fft.h"
+#include "core/util/DataStore.h"
+#include "core/util/cpMutex.h"
+
+class ScoreRuleAtom {
+ public:
+  static constexpr int32_t kDefaultSmoothingWidth = 100;
+  static constexpr uint16_t kFilterOrder = 3;
+
+  ScoreRuleAtom(uint16_t channel = 0, float lowFrequency = 0.0f, float highFrequency = 10000.0f,
+                float lowThreshold = 0.0f, float highThreshold = 0.0f);
+  // Copies the settings, value, truth and baseline values; the copy builds
+  // its own cache at its first evaluation.
+  ScoreRuleAtom(const ScoreRuleAtom& other);
+  ScoreRuleAtom& operator=(const ScoreRuleAtom& other);
+  ~ScoreRuleAtom();
+
+  // Evaluates the condition on one channel's spectrum with bins `resolution`
+  // Hz apart and returns the new truth. A resolution that is not a positive
+  // number, or an empty spectrum, gives false (value NaN) and keeps the cache.
+  bool Evaluate(ComplexArray& spectrum, float resolution);
+  // Evaluates on the entry of `spectra` that the channel selects; a channel
+  // with no entry gives false (value NaN) and reads nothing.
+  bool Evaluate(std::span<ComplexArray> spectra, float resolution);
+
+  // Rebuilds the mask, work arrays and plan for the cached length and
+  // resolution (evaluation calls it when either changes).
+  void RebuildFilter();
+
+  uint16_t GetChannel() const;
+  void SetChannel(uint16_t channel);
+  float GetLowFrequency() const;
+  float GetHighFrequency() const;
+  // Changing a band edge makes the next evaluation rebuild the mask.
+  void SetLowFrequency(float hz);
+  void SetHighFrequency(float hz);
+  void SetBand(float lowHz, float highHz);
+  float GetLowThreshold() const;
+  float GetHighThreshold() const;
+  void SetLowThreshold(float value);
+  void SetHighThreshold(float value);
+  void SetThresholds(float low, float high);
+  int32_t GetSmoothingWidth() const;
+  void SetSmoothingWidth(int32_t width);
+  // The BandPreset index the editor shows; the edges are not changed.
+  int32_t GetPreset() const;
+  void SetPreset(int32_t index);
+  // Sets the preset and, for every preset but "User", both band edges.
+  void ApplyPreset(int32_t index);
+
+  // The band amplitude and the truth of the last evaluation.
+  double GetValue() const;
+  bool GetTruth() const;
+
+  void SetBaselineValues(const ComplexArray& values);
+  ComplexArray GetBaselineValues() const;
+
+  // For callers that change several settings as one step.
+  cpMutex& GetLock() const { return lock_; }
+
+  // How many times the cache was built (for tests of the caching).
+  uint32_t GetRebuildCount() const;
+
+ private:
+  void CopySettingsFrom(const ScoreRuleAtom& other);
+  void ResetCache() { cachedResolution_ = 0.0f; }
+
+  uint16_t channel_;
+  float lowFrequency_;
+  float highFrequency_;
+  float lowThreshold_;
+  float highThreshold_;
+  float cachedResolution_ = 0.0f;
+  uint32_t cachedLength_ = 0;
+  ComplexArray mask_;
+  double value_ = 0.0;
+  bool truth_ = false;
+  ComplexArray product_;
+  ComplexArray bandSignal_;
+  dsp_fft_config_ptr inversePlan_;
+  ComplexArray baselineValues_;
+  int32_t smoothingWidth_ = kDefaultSmoothingWidth;
+  int32_t preset_ = 0;
+  uint32_t rebuilds_ = 0;
+  mutable cpMutex lock_;
+};
+
+// The conditions of a rule: pointers to heap conditions the rule owns.
+JEX_DATA_STORE_RECORD(ScoreRuleAtomDataStore_base, ScoreRuleAtom*, "ScoreRuleAtomPtr");
+JEX_DATA_STORE_WRAPPER(ScoreRuleAtomDataStore, ScoreRuleAtomDataStore_base);

@@ -1,0 +1,194 @@
+#include "scoring/ScoreRuleSet.h"
+
+#include "scoring/ScheduleFile.h"
+
+ScoreRuleSet::ScoreRuleSet()
+    : firstRule_("Rule", kScoreArtifact), clock_(&cpHighTime::Now), localClock_([] { return wxDateTime::Now(); }) {}
+
+ScoreRuleSet::~ScoreRuleSet() { ClearRules(); }
+
+bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
+  cpMutexLocker locker(lock_);
+  if (useSchedule_) {
+    switch (CheckSchedule()) {
+      case kScheduleUseRules:
+        output_ = EvaluateRules(spectra, resolution);
+        return output_;
+      case kScheduleOn:
+        output_ = true;
+        matched_.reset();
+        return output_;
+      case kScheduleOff:
+        output_ = false;
+        matched_.reset();
+        return output_;
+      default:
+        return output_;
+    }
+  }
+  if (enabled_) {
+    output_ = EvaluateRules(spectra, resolution);
+    return output_;
+  }
+  score_ = defaultScore_;
+  output_ = false;
+  matched_.reset();
+  return output_;
+}
+
+bool ScoreRuleSet::EvaluateRules(std::span<ComplexArray> spectra, float resolution) {
+  if (firstRule_.IsTrue(spectra, resolution)) {
+    // The veto: off even within the hold; the hold itself is left alone.
+    Match(firstRule_, true);
+    return false;
+  }
+  score_ = defaultScore_;
+  matched_.reset();
+  const cpHighTime now = clock_();
+  const ScoreRule* last = nullptr;
+  for (uint32_t i = 0; i < rules_.GetCount(); ++i) {
+    ScoreRule* rule = rules_.Get(i);
+    // Every rule is evaluated, so every condition's value is this epoch's.
+    if (rule->IsTrue(spectra, resolution) && IsSleepScore(rule->GetScore())) {
+      last = rule;
+      lastMatch_ = now;
+    }
+  }
+  if (last) Match(*last, false);
+  remaining_ = holdTime_ - (now - lastMatch_);
+  return remaining_.GetSeconds() > 0;
+}
+
+void ScoreRuleSet::Match(const ScoreRule& rule, bool isFirstRule) {
+  score_ = rule.GetScore();
+  matched_ = ScoreRuleMatch{rule.GetName(), rule.Describe(), rule.GetScore(), isFirstRule};
+}
+
+void ScoreRuleSet::SetEnabled(bool enabled) {
+  cpMutexLocker locker(lock_);
+  enabled_ = enabled;
+}
+
+void ScoreRuleSet::SetUseSchedule(bool use) {
+  cpMutexLocker locker(lock_);
+  useSchedule_ = use;
+}
+
+bool ScoreRuleSet::IsEnabled() const {
+  cpMutexLocker locker(lock_);
+  return enabled_;
+}
+
+bool ScoreRuleSet::IsUsingSchedule() const {
+  cpMutexLocker locker(lock_);
+  return useSchedule_;
+}
+
+void ScoreRuleSet::SetDefaultScore(ScoreCode score) {
+  cpMutexLocker locker(lock_);
+  defaultScore_ = score;
+}
+
+ScoreCode ScoreRuleSet::GetDefaultScore() const {
+  cpMutexLocker locker(lock_);
+  return defaultScore_;
+}
+
+void ScoreRuleSet::SetHoldTime(int32_t seconds) {
+  cpMutexLocker locker(lock_);
+  holdTime_ = cpHighTime(static_cast<int64_t>(seconds), 0.0);
+}
+
+cpHighTime ScoreRuleSet::GetHoldTime() const {
+  cpMutexLocker locker(lock_);
+  return holdTime_;
+}
+
+ScoreRule* ScoreRuleSet::SetFirstRule(const ScoreRule* rule) {
+  if (!rule) return nullptr;
+  cpMutexLocker locker(lock_);
+  firstRule_.CopyFrom(*rule);
+  if (matched_ && matched_->isFirstRule) matched_.reset();
+  return &firstRule_;
+}
+
+void ScoreRuleSet::AddRule(const ScoreRule* rule) {
+  if (!rule) return;
+  auto* copy = new ScoreRule(*rule);
+  cpMutexLocker locker(lock_);
+  if (rules_.PushBack(copy) != DATA_STORE_OK) delete copy;
+}
+
+bool ScoreRuleSet::RemoveRuleAt(uint32_t index) {
+  cpMutexLocker locker(lock_);
+  if (index >= rules_.GetCount()) return false;
+  delete rules_.RemoveAt(index);
+  if (matched_ && !matched_->isFirstRule) matched_.reset();
+  return true;
+}
+
+void ScoreRuleSet::ClearRules() {
+  cpMutexLocker locker(lock_);
+  while (rules_.GetCount() > 0) delete rules_.PopBack();
+  if (matched_ && !matched_->isFirstRule) matched_.reset();
+}
+
+bool ScoreRuleSet::LoadSchedule(const wxString& path, wxString* error) {
+  // Read outside the lock: evaluation waits only for the swap.
+  ScheduleEntryArray loaded;
+  if (!LoadScheduleFile(loaded, path, error)) return false;
+  SetSchedule(loaded);
+  return true;
+}
+
+bool ScoreRuleSet::SaveSchedule(const wxString& path, wxString* error) const {
+  return SaveScheduleFile(CopySchedule(), path, error);
+}
+
+void ScoreRuleSet::SetSchedule(const ScheduleEntryArray& schedule) {
+  cpMutexLocker locker(lock_);
+  schedule_ = schedule;
+}
+
+ScheduleEntryArray ScoreRuleSet::CopySchedule() const {
+  cpMutexLocker locker(lock_);
+  return schedule_;
+}
+
+ScoreCode ScoreRuleSet::GetScore() const {
+  cpMutexLocker locker(lock_);
+  return score_;
+}
+
+std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const {
+  cpMutexLocker locker(lock_);
+  return matched_;
+}
+
+bool ScoreRuleSet::GetOutput() const {
+  cpMutexLocker locker(lock_);
+  return output_;
+}
+
+cpHighTime ScoreRuleSet::GetRemainingTime() {
+  cpMutexLocker locker(lock_);
+  remaining_ = holdTime_ - (clock_() - lastMatch_);
+  return remaining_;
+}
+
+int ScoreRuleSet::CheckSchedule() const {
+  cpMutexLocker locker(lock_);
+  ScheduleEntry entry(wxDateTime(), wxDateTime(), kScheduleOff);
+  if (!FindCoveringEntry(schedule_, localClock_(), &entry)) return kScheduleOff;
+  return entry.Action;
+}
+
+void ScoreRuleSet::SetClock(Clock clock) {
+  cpMutexLocker locker(lock_);
+  clock_ = clock ? std::move(clock) : Clock(&cpHighTime::Now);
+}
+
+void ScoreRuleSet::SetLocalClock(LocalClock clock) {
+  cpMutexLocker locker(lock_);
+  localClock_ = clock ? std::move(clock) : LocalClock([] { return wxDateTime::Now(); });
+}

@@ -1,0 +1,134 @@
+// The deprivation controller: at the end of every epoch it decides the
+// epoch's score and whether the deprivation output (motor or TTL line) is on.
+//
+// Order of decision in Evaluate:
+//  1. With the schedule in use, the entry covering the present local time
+//     decides first: "Use Rules" evaluates the rules (even when the rules
+//     are disabled), "On" and "Off" (also: no entry covers now) set the
+//     output and keep the score; any other action keeps the output.
+//  2. Rules disabled: the default score, output off.
+//  3. The first rule vetoes: when it holds, its score and output off.
+//  4. Otherwise every listed rule is evaluated; each one that holds with a
+//     sleep score (2, 3, 6) gives the score and restarts the hold, the last
+//     such rule winning. No such rule: the default score.
+//  5. The output stays on while whole seconds of hold time remain since the
+//     last sleep match.
+//
+// One lock (GetLock) serialises evaluation with everything that changes the
+// rules, their conditions or the schedule; the members take it themselves,
+// and editors that change the lists from GetRules() or GetSchedule() in place
+// hold it while they do. The clock of the hold time and the local time of the
+// schedule can be replaced (tests need no waiting).
+#pragma once
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "core/dsp/ComplexArray.h"
+#include "core/util/cpHighTime.h"
+#include "core/util/cpMutex.h"
+#include "scoring/ScheduleEntry.h"
+#include "scoring/ScoreCode.h"
+#include "scoring/ScoreRule.h"
+
+// The rule that gave the current score, as it was when it matched: callers
+// keep this copy, so nothing dangles when rules are edited or deleted.
+struct ScoreRuleMatch {
+  wxString name;
+  wxString description;  // ScoreRule::Describe() at the evaluation
+  ScoreCode score = kScoreUnscored;
+  bool isFirstRule = false;
+};
+
+class ScoreRuleSet {
+ public:
+  using Clock = std::function<cpHighTime()>;
+  using LocalClock = std::function<wxDateTime()>;
+
+  ScoreRuleSet();
+  ~ScoreRuleSet();
+  ScoreRuleSet(const ScoreRuleSet&) = delete;
+  ScoreRuleSet& operator=(const ScoreRuleSet&) = delete;
+
+  // Scores the epoch from its per-channel spectra (bins `resolution` Hz apart,
+  // one over the epoch length) and returns the output (true: deprivation on).
+  bool Evaluate(std::span<ComplexArray> spectra, float resolution);
+
+  // The motor modes: "User Set" both off, "Rule Trigger" enabled without the
+  // schedule, "PC Schedule" both on.
+  void SetEnabled(bool enabled);
+  void SetUseSchedule(bool use);
+  bool IsEnabled() const;
+  bool IsUsingSchedule() const;
+  void SetDefaultScore(ScoreCode score);
+  ScoreCode GetDefaultScore() const;
+  // The wake-off hold: the output stays on this many seconds after the last
+  // sleep match (the delay in epochs times the epoch length).
+  void SetHoldTime(int32_t seconds);
+  cpHighTime GetHoldTime() const;
+
+  // Copies the rule into the first (veto) rule and returns that; null changes
+  // nothing and gives null.
+  ScoreRule* SetFirstRule(const ScoreRule* rule);
+  ScoreRule& GetFirstRule() { return firstRule_; }
+  // Appends a copy of the rule (null is ignored).
+  void AddRule(const ScoreRule* rule);
+  void AddRule(const ScoreRule& rule) { AddRule(&rule); }
+  // Deletes listed rule `index`; false when there is none.
+  bool RemoveRuleAt(uint32_t index);
+  // Deletes every listed rule; the first rule stays.
+  void ClearRules();
+  // The lists themselves, for the editors (hold GetLock() while changing them).
+  ScoreRuleDataStore& GetRules() { return rules_; }
+  ScheduleEntryArray& GetSchedule() { return schedule_; }
+
+  // Replaces the schedule by a file's entries; a file that cannot be loaded
+  // leaves the schedule as it was (false, the reason in error).
+  bool LoadSchedule(const wxString& path, wxString* error = nullptr);
+  bool SaveSchedule(const wxString& path, wxString* error = nullptr) const;
+  void SetSchedule(const ScheduleEntryArray& schedule);
+  ScheduleEntryArray CopySchedule() const;
+
+  // The score of the last evaluation that set one (255 before any).
+  ScoreCode GetScore() const;
+  // The rule that gave the current score; none when no rule did or after the
+  // rules were removed or replaced.
+  std::optional<ScoreRuleMatch> GetMatchedRule() const;
+  // The output decided by the last evaluation.
+  bool GetOutput() const;
+  // Hold time - (now - last sleep match), recomputed and kept.
+  cpHighTime GetRemainingTime();
+  // The action of the schedule entry covering the present local time; "Off"
+  // when none covers it.
+  int CheckSchedule() const;
+
+  void SetClock(Clock clock);
+  void SetLocalClock(LocalClock clock);
+
+  cpMutex& GetLock() const { return lock_; }
+
+ private:
+  bool EvaluateRules(std::span<ComplexArray> spectra, float resolution);
+  void Match(const ScoreRule& rule, bool isFirstRule);
+
+  bool output_ = false;
+  bool enabled_ = false;
+  std::optional<ScoreRuleMatch> matched_;
+  ScoreRuleDataStore rules_;
+  ScoreRule firstRule_;
+  ScoreCode score_ = kScoreUnscored;
+  ScoreCode defaultScore_ = kScoreUnscored;
+  bool useSchedule_ = false;
+  ScheduleEntryArray schedule_;
+  cpHighTime holdTime_;
+  cpHighTime lastMatch_;
+  cpHighTime remaining_;
+  Clock clock_;
+  LocalClock localClock_;
+  mutable cpMutex lock_;
+};
