@@ -1,0 +1,417 @@
+#include "platform/ftdi/EmulatedDevices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/ftdi/FtdiBackend.h"
+#include "platform/ftdi/LibftdiMapping.h"
+
+namespace jex::ftdi::emulation {
+
+namespace {
+
+constexpr const char* kEmulatedSuffix = "(emulated)";
+
+std::mutex g_lock;
+std::vector<std::shared_ptr<EmulatedDevice>> g_devices;
+struct ListFailure {
+  ListCall call;
+  Status status;
+  int times;
+};
+std::vector<ListFailure> g_listFailures;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// An open handle of an emulated device.
+class EmulatedOpenDevice : public OpenDevice {
+ public:
+  EmulatedOpenDevice(std::shared_ptr<EmulatedDevice> device, uint64_t session)
+      : device_(std::move(device)), session_(session) {}
+
+  Status Close() override {
+    if (Status status = device_->SessionCall(0, Call::kClose)) return status;
+    return device_->CloseSession(session_);
+  }
+  Status GetQueueStatus(uint32_t* bytesWaiting) override {
+    if (Status status = device_->SessionCall(session_, Call::kGetQueueStatus)) return status;
+    return device_->QueueStatus(session_, bytesWaiting);
+  }
+  Status Read(uint8_t* buffer, uint32_t count, uint32_t* bytesRead) override {
+    if (Status status = device_->SessionCall(session_, Call::kRead)) return status;
+    return device_->ReadHost(session_, buffer, count, bytesRead);
+  }
+  Status Write(const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten) override {
+    if (Status status = device_->SessionCall(session_, Call::kWrite)) return status;
+    return device_->WriteDevice(session_, buffer, count, bytesWritten);
+  }
+  Status SetBaudRate(int baudRate) override {
+    if (Status status = device_->SessionCall(session_, Call::kSetBaudRate)) return status;
+    if (Status status = MapBaudRate(baudRate).status) return status;
+    return device_->ChangeLine(session_, [baudRate](LineSettings& line) { line.baudRate = baudRate; });
+  }
+  Status SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override {
+    if (Status status = device_->SessionCall(session_, Call::kSetDataCharacteristics)) return status;
+    if (Status status = MapDataCharacteristics(wordLength, stopBits, parity).status) return status;
+    return device_->ChangeLine(session_, [=](LineSettings& line) {
+      line.wordLength = wordLength;
+      line.stopBits = stopBits;
+      line.parity = parity;
+    });
+  }
+  Status SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff) override {
+    if (Status status = device_->SessionCall(session_, Call::kSetFlowControl)) return status;
+    if (Status status = MapFlowControl(flowControl, xon, xoff).status) return status;
+    return device_->ChangeLine(session_, [=](LineSettings& line) {
+      line.flowControl = flowControl;
+      line.xon = xon;
+      line.xoff = xoff;
+    });
+  }
+  Status SetTimeouts(uint32_t readMilliseconds, uint32_t writeMilliseconds) override {
+    if (Status status = device_->SessionCall(session_, Call::kSetTimeouts)) return status;
+    return device_->ChangeLine(session_, [=](LineSettings& line) {
+      line.readTimeout = readMilliseconds;
+      line.writeTimeout = writeMilliseconds;
+    });
+  }
+  Status ReadEEPROM(ProgramData* data) override {
+    if (Status status = device_->SessionCall(session_, Call::kReadEEPROM)) return status;
+    *data = device_->GetEeprom();
+    return kOk;
+  }
+  Status ProgramEEPROM(const ProgramData& data) override {
+    if (Status status = device_->SessionCall(session_, Call::kProgramEEPROM)) return status;
+    device_->SetEeprom(data);
+    return kOk;
+  }
+
+ private:
+  std::shared_ptr<EmulatedDevice> device_;
+  uint64_t session_;
+};
+
+}  // namespace
+
+std::string EmulatedDescription(const std::string& description) {
+  if (EndsWith(description, kEmulatedSuffix)) return description;
+  return description + " " + kEmulatedSuffix;
+}
+
+EmulatedDevice::EmulatedDevice(const std::string& description, const std::string& serialNumber,
+                               std::shared_ptr<EmulatedPeer> peer, uint16_t productId)
+    : peer_(std::move(peer)) {
+  eeprom_.manufacturer = "FTDI";
+  eeprom_.manufacturerId = "FT";
+  eeprom_.description = EmulatedDescription(description);
+  eeprom_.serialNumber = serialNumber;
+  eeprom_.productId = productId;
+}
+
+EmulatedDevice::~EmulatedDevice() = default;
+
+std::string EmulatedDevice::GetDescription() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return EmulatedDescription(eeprom_.description);
+}
+
+std::string EmulatedDevice::GetSerialNumber() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return eeprom_.serialNumber;
+}
+
+ProgramData EmulatedDevice::GetEeprom() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return eeprom_;
+}
+
+void EmulatedDevice::SetEeprom(const ProgramData& image) {
+  std::lock_guard<std::mutex> lock(lock_);
+  eeprom_ = image;
+}
+
+bool EmulatedDevice::IsPlugged() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return plugged_;
+}
+
+bool EmulatedDevice::IsOpen() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return open_;
+}
+
+void EmulatedDevice::Unplug() {
+  bool before;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    before = ListeningLocked();
+    plugged_ = false;
+    open_ = false;
+    session_ = 0;
+    toHost_.clear();
+    toHostPos_ = 0;
+  }
+  NotifyListening(before);
+}
+
+void EmulatedDevice::Replug() {
+  std::lock_guard<std::mutex> lock(lock_);
+  plugged_ = true;
+}
+
+LineSettings EmulatedDevice::GetLineSettings() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return line_;
+}
+
+void EmulatedDevice::FailCall(Call call, Status status, int times) {
+  std::lock_guard<std::mutex> lock(lock_);
+  failures_.push_back({call, status, times});
+}
+
+void EmulatedDevice::ClearFailures() {
+  std::lock_guard<std::mutex> lock(lock_);
+  failures_.clear();
+}
+
+void EmulatedDevice::SetCallDelay(int milliseconds) {
+  std::lock_guard<std::mutex> lock(lock_);
+  delayMilliseconds_ = std::max(0, milliseconds);
+}
+
+void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!ListeningLocked() || size == 0) return;  // nobody hears it: lost
+  if (toHostPos_ > 0 && toHostPos_ == toHost_.size()) {
+    toHost_.clear();
+    toHostPos_ = 0;
+  }
+  toHost_.insert(toHost_.end(), data, data + size);
+}
+
+bool EmulatedDevice::IsListening() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return ListeningLocked();
+}
+
+size_t EmulatedDevice::HostQueueSize() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return toHost_.size() - toHostPos_;
+}
+
+bool EmulatedDevice::ListeningLocked() const {
+  if (!plugged_ || !open_ || !peer_) return false;
+  int rate = peer_->GetWorkingBaudRate();
+  return rate == 0 || rate == line_.baudRate;
+}
+
+bool EmulatedDevice::SessionLiveLocked(uint64_t session) const {
+  return plugged_ && open_ && session != 0 && session == session_;
+}
+
+void EmulatedDevice::NotifyListening(bool before) {
+  bool after = IsListening();
+  if (after == before || !peer_) return;
+  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  peer_->OnListeningChanged(after);
+}
+
+Status EmulatedDevice::TakeFailureLocked(Call call) {
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (it->call != call) continue;
+    Status status = it->status;
+    if (it->times > 0 && --it->times == 0) failures_.erase(it);
+    return status;
+  }
+  return kOk;
+}
+
+Status EmulatedDevice::OpenSession(uint64_t* session) {
+  bool before;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!plugged_) return kDeviceNotFound;
+    if (Status failure = TakeFailureLocked(Call::kOpen)) return failure;
+    if (open_) return kDeviceNotOpened;
+    before = ListeningLocked();
+    open_ = true;
+    session_ = nextSession_++;
+    line_ = LineSettings();
+    toHost_.clear();
+    toHostPos_ = 0;
+    *session = session_;
+  }
+  NotifyListening(before);
+  return kOk;
+}
+
+Status EmulatedDevice::SessionCall(uint64_t session, Call call) {
+  int delay;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    delay = delayMilliseconds_;
+  }
+  if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  std::lock_guard<std::mutex> lock(lock_);
+  if (call != Call::kClose && !SessionLiveLocked(session)) return kIoError;
+  return TakeFailureLocked(call);
+}
+
+Status EmulatedDevice::CloseSession(uint64_t session) {
+  bool before;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!SessionLiveLocked(session)) return kOk;  // unplugged meanwhile: nothing left to close
+    before = ListeningLocked();
+    open_ = false;
+    session_ = 0;
+  }
+  NotifyListening(before);
+  return kOk;
+}
+
+Status EmulatedDevice::QueueStatus(uint64_t session, uint32_t* bytesWaiting) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!SessionLiveLocked(session)) return kIoError;
+  *bytesWaiting = static_cast<uint32_t>(toHost_.size() - toHostPos_);
+  return kOk;
+}
+
+Status EmulatedDevice::ReadHost(uint64_t session, uint8_t* buffer, uint32_t count, uint32_t* bytesRead) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!SessionLiveLocked(session)) return kIoError;
+  // The data that are there now; a real device would wait up to its read
+  // time-out for the rest, which no emulated peer needs.
+  uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, toHost_.size() - toHostPos_));
+  if (n > 0) std::memcpy(buffer, toHost_.data() + toHostPos_, n);
+  toHostPos_ += n;
+  *bytesRead = n;
+  return kOk;
+}
+
+Status EmulatedDevice::WriteDevice(uint64_t session, const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten) {
+  bool heard;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!SessionLiveLocked(session)) return kIoError;
+    heard = ListeningLocked();
+  }
+  *bytesWritten = count;  // sent on the wire, whether or not anyone hears it
+  if (heard && count > 0) {
+    std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+    peer_->OnReceived(buffer, count);
+  }
+  return kOk;
+}
+
+Status EmulatedDevice::ChangeLine(uint64_t session, const std::function<void(LineSettings&)>& change) {
+  bool before;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!SessionLiveLocked(session)) return kIoError;
+    before = ListeningLocked();
+    change(line_);
+  }
+  NotifyListening(before);
+  return kOk;
+}
+
+void EmulatedDevice::Attach() {
+  if (!peer_) return;
+  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  peer_->OnAttached(weak_from_this());
+}
+
+void EmulatedDevice::Detach() {
+  Unplug();
+  if (!peer_) return;
+  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  peer_->OnDetached();
+}
+
+std::shared_ptr<EmulatedDevice> AddDevice(const std::string& description, const std::string& serialNumber,
+                                          std::shared_ptr<EmulatedPeer> peer, uint16_t productId) {
+  auto device = std::make_shared<EmulatedDevice>(description, serialNumber, std::move(peer), productId);
+  device->Attach();
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_devices.push_back(device);
+  return device;
+}
+
+void RemoveDevice(const std::shared_ptr<EmulatedDevice>& device) {
+  if (!device) return;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), device), g_devices.end());
+  }
+  device->Detach();
+}
+
+void RemoveAllDevices() {
+  std::vector<std::shared_ptr<EmulatedDevice>> devices;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    devices.swap(g_devices);
+  }
+  for (auto& device : devices) device->Detach();
+}
+
+std::vector<std::shared_ptr<EmulatedDevice>> Devices() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_devices;
+}
+
+void FailListCall(ListCall call, Status status, int times) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_listFailures.push_back({call, status, times});
+}
+
+void ClearListFailures() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_listFailures.clear();
+}
+
+}  // namespace jex::ftdi::emulation
+
+namespace jex::ftdi {
+
+Status TakeListFailure(emulation::ListCall call) {
+  std::lock_guard<std::mutex> lock(emulation::g_lock);
+  auto& failures = emulation::g_listFailures;
+  for (auto it = failures.begin(); it != failures.end(); ++it) {
+    if (it->call != call) continue;
+    Status status = it->status;
+    if (it->times > 0 && --it->times == 0) failures.erase(it);
+    return status;
+  }
+  return kOk;
+}
+
+void ListEmulatedDevices(std::vector<ListedDevice>* devices) {
+  for (const auto& device : emulation::Devices()) {
+    if (!device->IsPlugged()) continue;
+    ListedDevice listed;
+    ProgramData eeprom = device->GetEeprom();
+    listed.info.flags = device->IsOpen() ? kFlagOpened : 0;
+    listed.info.id = static_cast<uint32_t>(eeprom.vendorId) << 16 | eeprom.productId;
+    listed.info.description = emulation::EmulatedDescription(eeprom.description);
+    listed.info.serialNumber = eeprom.serialNumber;
+    listed.info.emulated = true;
+    std::weak_ptr<emulation::EmulatedDevice> weak = device;
+    listed.open = [weak](std::unique_ptr<OpenDevice>* opened) -> Status {
+      auto target = weak.lock();
+      if (!target) return kDeviceNotFound;
+      uint64_t session = 0;
+      if (Status status = target->OpenSession(&session)) return status;
+      *opened = std::make_unique<emulation::EmulatedOpenDevice>(target, session);
+      return kOk;
+    };
+    devices->push_back(std::move(listed));
+  }
+}
+
+}  // namespace jex::ftdi

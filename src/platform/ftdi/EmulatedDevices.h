@@ -1,0 +1,169 @@
+// Emulated FTDI devices, for tests and for trying the program without units.
+// Each has a description, a serial number, an EEPROM image, an opened flag
+// and a byte-stream peer behind it (a pod emulator, an echo, a test's own).
+// A test can unplug and replug a device, make a call fail or make it slow,
+// and read back the line settings the device was opened with.
+//
+// Emulated devices exist only when a program or test adds them; their
+// description always ends in "(emulated)", so one never passes for a real unit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ftdi/FtdiDevices.h"
+
+namespace jex::ftdi::emulation {
+
+// What a peer uses to send bytes to the computer. Bytes sent while the device
+// is not open at the peer's working rate are lost, as on a real line.
+class PeerLink {
+ public:
+  virtual ~PeerLink() = default;
+  virtual void SendToHost(const uint8_t* data, size_t size) = 0;
+  // The device is plugged in and open at the peer's working rate.
+  virtual bool IsListening() const = 0;
+};
+
+// The far end of an emulated device. Its calls arrive one at a time, never
+// with the device's own lock held, so a peer may answer from inside them.
+class EmulatedPeer {
+ public:
+  virtual ~EmulatedPeer() = default;
+  // The baud rate the peer works at; 0 hears every rate.
+  virtual int GetWorkingBaudRate() const { return 0; }
+  // The link stays usable until OnDetached (lock the weak pointer per use).
+  virtual void OnAttached(std::weak_ptr<PeerLink> link) { (void)link; }
+  virtual void OnDetached() {}
+  // Bytes the computer wrote while the peer was listening.
+  virtual void OnReceived(const uint8_t* data, size_t size) = 0;
+  // The device was opened at the working rate (true), or closed, unplugged or
+  // switched to another rate (false).
+  virtual void OnListeningChanged(bool listening) { (void)listening; }
+};
+
+// The line settings the device was opened with, as the program set them.
+struct LineSettings {
+  int baudRate = 9600;
+  uint8_t wordLength = 8;
+  uint8_t stopBits = kStopBits1;
+  uint8_t parity = kParityNone;
+  uint16_t flowControl = kFlowNone;
+  uint8_t xon = 0x11;
+  uint8_t xoff = 0x13;
+  uint32_t readTimeout = 0;
+  uint32_t writeTimeout = 0;
+  bool operator==(const LineSettings&) const = default;
+};
+
+// The calls of an open device that a test can make fail.
+enum class Call {
+  kOpen,
+  kClose,
+  kGetQueueStatus,
+  kRead,
+  kWrite,
+  kSetBaudRate,
+  kSetDataCharacteristics,
+  kSetFlowControl,
+  kSetTimeouts,
+  kReadEEPROM,
+  kProgramEEPROM,
+};
+
+class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<EmulatedDevice> {
+ public:
+  EmulatedDevice(const std::string& description, const std::string& serialNumber,
+                 std::shared_ptr<EmulatedPeer> peer, uint16_t productId);
+  ~EmulatedDevice() override;
+  EmulatedDevice(const EmulatedDevice&) = delete;
+  EmulatedDevice& operator=(const EmulatedDevice&) = delete;
+
+  // As listed: from the EEPROM image, with " (emulated)" added when missing.
+  std::string GetDescription() const;
+  std::string GetSerialNumber() const;
+  ProgramData GetEeprom() const;
+  void SetEeprom(const ProgramData& image);
+  std::shared_ptr<EmulatedPeer> GetPeer() const { return peer_; }
+
+  bool IsPlugged() const;
+  bool IsOpen() const;
+  // Pulling the cable: an open handle fails every call but Close from now on.
+  void Unplug();
+  void Replug();
+
+  LineSettings GetLineSettings() const;
+
+  // The call fails with `status` for the next `times` calls (-1: until cleared).
+  void FailCall(Call call, Status status, int times = -1);
+  void ClearFailures();
+  // Every call of an open handle takes this long first.
+  void SetCallDelay(int milliseconds);
+
+  // PeerLink
+  void SendToHost(const uint8_t* data, size_t size) override;
+  bool IsListening() const override;
+
+  // Bytes waiting for the computer (for tests).
+  size_t HostQueueSize() const;
+
+  // Used by the backend: open, the handle's calls and close.
+  Status OpenSession(uint64_t* session);
+  Status SessionCall(uint64_t session, Call call);  // the failure (or slowness) of one call
+  Status CloseSession(uint64_t session);
+  Status QueueStatus(uint64_t session, uint32_t* bytesWaiting);
+  Status ReadHost(uint64_t session, uint8_t* buffer, uint32_t count, uint32_t* bytesRead);
+  Status WriteDevice(uint64_t session, const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten);
+  Status ChangeLine(uint64_t session, const std::function<void(LineSettings&)>& change);
+  void Attach();
+  void Detach();
+
+ private:
+  bool ListeningLocked() const;
+  bool SessionLiveLocked(uint64_t session) const;
+  // Tells the peer when listening changed since `before`.
+  void NotifyListening(bool before);
+  Status TakeFailureLocked(Call call);
+
+  mutable std::mutex lock_;
+  std::recursive_mutex peerCalls_;  // one peer call at a time, in order
+  std::shared_ptr<EmulatedPeer> peer_;
+  ProgramData eeprom_;
+  LineSettings line_;
+  bool plugged_ = true;
+  bool open_ = false;
+  uint64_t session_ = 0;  // the open session; 0 when closed
+  uint64_t nextSession_ = 1;
+  std::vector<uint8_t> toHost_;
+  size_t toHostPos_ = 0;
+  struct Failure {
+    Call call;
+    Status status;
+    int times;
+  };
+  std::vector<Failure> failures_;
+  int delayMilliseconds_ = 0;
+};
+
+// Adds a plugged-in device at the end of the emulated list.
+std::shared_ptr<EmulatedDevice> AddDevice(const std::string& description, const std::string& serialNumber,
+                                          std::shared_ptr<EmulatedPeer> peer, uint16_t productId = 0x6001);
+// Removing is unplugging for good: open handles fail from then on.
+void RemoveDevice(const std::shared_ptr<EmulatedDevice>& device);
+void RemoveAllDevices();
+std::vector<std::shared_ptr<EmulatedDevice>> Devices();
+
+// Makes the list calls fail: CreateDeviceInfoList, GetDeviceInfoList, or the
+// older listing calls (count, description, serial number).
+enum class ListCall { kCreateDeviceInfoList, kGetDeviceInfoList, kListDevices };
+void FailListCall(ListCall call, Status status, int times = 1);
+void ClearListFailures();
+
+// Appends " (emulated)" unless the text already ends in "(emulated)".
+std::string EmulatedDescription(const std::string& description);
+
+}  // namespace jex::ftdi::emulation
