@@ -1,0 +1,153 @@
+// The emulated pod: answers from its table, streams, and misbehaves on request.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "EmulatedPod.h"
+
+namespace podsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string STX = "\x02";
+const std::string ETX = "\x03";
+
+// Collects what the pod sends.
+class Capture {
+ public:
+  void Attach(EmulatedPod& pod) {
+    pod.SetOutput([this](const std::string& bytes) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_ += bytes;
+      changed_.notify_all();
+    });
+  }
+  // Waits until the bytes hold `text` (or the time is up); returns all bytes.
+  std::string WaitFor(const std::string& text, std::chrono::milliseconds timeout = 2000ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return bytes_.find(text) != std::string::npos; });
+    return bytes_;
+  }
+  std::string Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string all;
+    all.swap(bytes_);
+    return all;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string bytes_;
+};
+
+void Send(EmulatedPod& pod, const std::string& frame) { pod.Receive(frame.data(), frame.size()); }
+
+class EmulatedPodTest : public ::testing::Test {
+ protected:
+  void SetUp() override { capture.Attach(pod); }
+  void TearDown() override { pod.SetOutput(nullptr); }
+  EmulatedPod pod;
+  Capture capture;
+};
+
+TEST_F(EmulatedPodTest, AnswersFromItsTable) {
+  SimIdentity identity;
+  identity.deviceType = 14;
+  identity.major = 2;
+  identity.minor = 3;
+  identity.build = 0x1234;
+  pod.SetIdentity(identity);
+  Send(pod, SimTextFrame(2, "", false));
+  Send(pod, SimTextFrame(8, "", false));
+  Send(pod, SimTextFrame(12, "", false));
+  std::string firmware = SimTextFrame(12, "02031234", false);
+  std::string out = capture.WaitFor(firmware);
+  EXPECT_EQ(out, STX + "00023D" + ETX + SimTextFrame(8, "000E", false) + firmware);
+  EXPECT_EQ(pod.CountReceived("Ping"), 1);
+
+  // Acks get no answer; a responder replaces the default one.
+  pod.SetReplyValues("Error", {SimValue::Int("uint16", 7)});
+  Send(pod, SimTextFrame(0, "", false));
+  Send(pod, SimTextFrame(4, "", false));
+  EXPECT_EQ(capture.WaitFor(SimTextFrame(4, "0007", false)), out + SimTextFrame(4, "0007", false));
+}
+
+TEST_F(EmulatedPodTest, StreamsBinaryBlocksWhileAskedTo) {
+  pod.SetStreamBlock(6, 5ms);
+  pod.SetBlockGenerator([](uint64_t) { return std::string("\x02\x03\x00\x01\x02\x03", 6); });
+  Send(pod, SimTextFrame(6, "01", false));
+  std::string block = SimBinaryFrame(std::string("\x02\x03\x00\x01\x02\x03", 6));
+  capture.WaitFor(block + block + block);
+  EXPECT_TRUE(pod.IsStreaming());
+  Send(pod, SimTextFrame(6, "00", false));
+  ASSERT_TRUE(pod.WaitForReceived("Stream", 2, 2000ms));
+  std::this_thread::sleep_for(20ms);
+  uint64_t sent = pod.BlocksSent();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pod.BlocksSent(), sent);
+  EXPECT_FALSE(pod.IsStreaming());
+}
+
+TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
+  pod.SetSilent(true);
+  Send(pod, SimTextFrame(2, "", false));
+  ASSERT_TRUE(pod.WaitForReceived("Ping", 1, 2000ms));
+  pod.SetSilent(false);
+
+  pod.IgnoreNext(1);
+  Send(pod, SimTextFrame(2, "", false));
+  Send(pod, SimTextFrame(8, "", false));
+  std::string out = capture.WaitFor(SimTextFrame(8, "0000", false));
+  EXPECT_EQ(out, SimTextFrame(8, "0000", false));  // the silent Ping and the ignored one got nothing
+
+  pod.SetReplyDelay(80ms);
+  auto asked = std::chrono::steady_clock::now();
+  Send(pod, SimTextFrame(2, "", false));
+  capture.WaitFor(STX + "00023D");
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, 80ms);
+  capture.Take();
+
+  pod.SetReplyDelay(0ms);
+  pod.StartStreaming();
+  pod.SendReset();
+  std::string reset = SimTextFrame(3, "", false);
+  capture.WaitFor(reset);
+  EXPECT_FALSE(pod.IsStreaming());
+
+  capture.Take();
+  pod.SendGarbage(300);
+  std::string garbage = capture.WaitFor("never", 100ms);
+  EXPECT_EQ(garbage.size(), 300u);
+  EXPECT_EQ(garbage.find('\x02'), std::string::npos);
+
+  bool dropped = false;
+  pod.SetLinkDropper([&] { dropped = true; });
+  pod.DropLink();
+  EXPECT_TRUE(dropped);
+}
+
+TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
+  EmulatedPod pod(true);
+  Capture capture;
+  capture.Attach(pod);
+  SimIdentity identity;
+  identity.deviceType = 0x5310;
+  identity.softwareVersion = "0A1B2C";
+  pod.SetIdentity(identity);
+  Send(pod, SimTextFrame(15, "", true));  // "Read_ID", answered by "ID_Report"
+  std::string expected;
+  ASSERT_TRUE(SimEncode("uint16 m;uint8 h;string s;uint16 i;float r",
+                        {SimValue::Int("uint16", 0x5310), SimValue::Int("uint8", 1), SimValue::Text("0A1B2C"),
+                         SimValue::Int("uint16", 1), SimValue::Real("float", 2000)},
+                        &expected));
+  EXPECT_EQ(capture.WaitFor(SimTextFrame(16, expected, true)), SimTextFrame(16, expected, true));
+  pod.SetOutput(nullptr);
+}
+
+}  // namespace
+}  // namespace podsim

@@ -1,0 +1,361 @@
+#include "EmulatedPod.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace podsim {
+
+namespace {
+
+std::vector<SimValue> ZeroValues(const std::string& signature) {
+  std::vector<SimValue> values;
+  for (const std::string& type : SimSignatureTypes(signature)) {
+    if (type == "string")
+      values.push_back(SimValue::Text(""));
+    else if (type == "float" || type == "double")
+      values.push_back(SimValue::Real(type, 0.0));
+    else
+      values.push_back(SimValue::Int(type, 0));
+  }
+  return values;
+}
+
+}  // namespace
+
+EmulatedPod::EmulatedPod(bool legacy) : legacy_(legacy), reader_(legacy) {
+  AddCommands(legacy ? SimLegacyBaseCommands() : SimCurrentBaseCommands());
+  worker_ = std::thread(&EmulatedPod::Run, this);
+}
+
+EmulatedPod::~EmulatedPod() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    stop_ = true;
+    ++wakeups_;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void EmulatedPod::SetOutput(Output output) {
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  output_ = std::move(output);
+}
+
+void EmulatedPod::Receive(const void* bytes, size_t count) {
+  if (!bytes || count == 0) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    incoming_.append(static_cast<const char*>(bytes), count);
+    ++wakeups_;
+  }
+  changed_.notify_all();
+}
+
+void EmulatedPod::SetLinkDropper(std::function<void()> dropper) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  dropper_ = std::move(dropper);
+}
+
+void EmulatedPod::AddCommand(const SimCommand& command) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto same = std::find_if(commands_.begin(), commands_.end(), [&](const SimCommand& c) { return c.name == command.name; });
+  if (same != commands_.end()) commands_.erase(same);
+  commands_.push_back(command);
+}
+
+void EmulatedPod::AddCommands(const std::vector<SimCommand>& commands) {
+  for (const auto& command : commands) AddCommand(command);
+}
+
+bool EmulatedPod::HasCommand(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return FindByName(name) != nullptr;
+}
+
+void EmulatedPod::SetResponder(const std::string& name, Responder responder) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  responders_[name] = std::move(responder);
+}
+
+void EmulatedPod::SetReplyValues(const std::string& name, std::vector<SimValue> values) {
+  SetResponder(name, [name, values](const std::vector<SimValue>&) { return std::vector<SimReply>{{name, values}}; });
+}
+
+void EmulatedPod::SetIdentity(const SimIdentity& identity) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  identity_ = identity;
+}
+
+SimIdentity EmulatedPod::GetIdentity() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return identity_;
+}
+
+void EmulatedPod::SetSilent(bool silent) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  silent_ = silent;
+}
+
+void EmulatedPod::SetReplyDelay(std::chrono::milliseconds delay) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  replyDelay_ = delay;
+}
+
+void EmulatedPod::IgnoreNext(int requests) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ignore_ = requests;
+}
+
+void EmulatedPod::SendRaw(const std::string& bytes) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Schedule(bytes, Clock::now());
+}
+
+void EmulatedPod::SendGarbage(size_t count) {
+  // Bytes of every kind but STX, so that no frame can start inside them.
+  std::string garbage;
+  for (size_t k = 0; k < count; ++k) {
+    char c = static_cast<char>((k * 37 + 11) % 256);
+    garbage += c == '\x02' ? 'x' : c;
+  }
+  SendRaw(garbage);
+}
+
+bool EmulatedPod::SendPacket(const std::string& command, const std::vector<SimValue>& values) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  bool ok = false;
+  std::string frame = FrameReply({command, values}, &ok);
+  if (ok) Schedule(frame, Clock::now());
+  return ok;
+}
+
+void EmulatedPod::SendReset() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  streaming_ = false;
+  Schedule(SimTextFrame(3, "", legacy_), Clock::now());
+}
+
+void EmulatedPod::SendBinaryBlock(const std::string& raw) { SendRaw(SimBinaryFrame(raw)); }
+
+void EmulatedPod::DropLink() {
+  std::function<void()> dropper;
+  {
+    // Losing the link powers the pod down as far as the PC can tell.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    streaming_ = false;
+    pending_.clear();
+    dropper = dropper_;
+  }
+  if (dropper) dropper();
+}
+
+void EmulatedPod::SetStreamBlock(size_t bytes, std::chrono::milliseconds period) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  blockBytes_ = bytes;
+  blockPeriod_ = period.count() > 0 ? period : std::chrono::milliseconds(1);
+}
+
+void EmulatedPod::SetBlockGenerator(BlockGenerator generator) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  generator_ = std::move(generator);
+}
+
+void EmulatedPod::StartStreaming() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!streaming_) nextBlock_ = Clock::now();
+    streaming_ = true;
+    ++wakeups_;
+  }
+  changed_.notify_all();
+}
+
+void EmulatedPod::StopStreaming() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  streaming_ = false;
+}
+
+bool EmulatedPod::IsStreaming() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return streaming_;
+}
+
+uint64_t EmulatedPod::BlocksSent() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return blocksSent_;
+}
+
+std::vector<SimPacket> EmulatedPod::Received() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return received_;
+}
+
+int EmulatedPod::CountReceived(const std::string& command) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const SimCommand* c = FindByName(command);
+  if (!c) return 0;
+  return static_cast<int>(std::count_if(received_.begin(), received_.end(), [&](const SimPacket& p) { return p.id == c->id; }));
+}
+
+bool EmulatedPod::WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return CountReceived(command) >= count; });
+}
+
+void EmulatedPod::ClearReceived() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  received_.clear();
+}
+
+int EmulatedPod::BadFrames() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return reader_.BadFrames();
+}
+
+std::string EmulatedPod::RampBlock(uint64_t index, size_t bytes) {
+  std::string raw(bytes, '\0');
+  for (size_t k = 0; k + 1 < bytes; k += 2) {
+    auto sample = static_cast<int16_t>(static_cast<int64_t>((index * bytes / 2 + k / 2) % 4000) - 2000);
+    auto u = static_cast<uint16_t>(sample);
+    raw[k] = static_cast<char>(u & 0xFF);
+    raw[k + 1] = static_cast<char>(u >> 8);
+  }
+  return raw;
+}
+
+const SimCommand* EmulatedPod::FindById(unsigned id) const {
+  for (const auto& c : commands_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const SimCommand* EmulatedPod::FindByName(const std::string& name) const {
+  for (const auto& c : commands_)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void EmulatedPod::Schedule(std::string bytes, Clock::time_point due) {
+  pending_.push_back({due, order_++, std::move(bytes)});
+  ++wakeups_;
+  changed_.notify_all();
+}
+
+std::string EmulatedPod::FrameReply(const SimReply& reply, bool* ok) const {
+  *ok = false;
+  const SimCommand* command = FindByName(reply.command);
+  std::string hex;
+  if (!command || !SimEncode(command->reply, reply.values, &hex)) {
+    std::fprintf(stderr, "podsim: cannot send %s with %zu values\n", reply.command.c_str(), reply.values.size());
+    return {};
+  }
+  *ok = true;
+  return SimTextFrame(command->id, hex, legacy_);
+}
+
+std::vector<SimReply> EmulatedPod::DefaultAnswer(const SimCommand& command, const std::vector<SimValue>& arguments) {
+  const std::string& name = command.name;
+  const SimIdentity& id = identity_;
+  if (name == "Ack" || name == "Nack") return {};
+  if (name == "Stream" || name == "Data_Stream_On" || name == "Data_Stream_Off") {
+    bool on = name == "Data_Stream_On" || (name == "Stream" && !arguments.empty() && arguments[0].integer != 0);
+    if (on && !streaming_) nextBlock_ = Clock::now();
+    streaming_ = on;
+  }
+  if (name == "Reset" && !legacy_) streaming_ = false;
+  if (name == "Read_ID")
+    return {{"ID_Report",
+             {SimValue::Int("uint16", id.deviceType), SimValue::Int("uint8", id.major), SimValue::Text(id.softwareVersion),
+              SimValue::Int("uint16", id.deviceId), SimValue::Real("float", id.sampleRate)}}};
+  if (name == "Get_DA_Specs") return {{"DA_Specs", ZeroValues(FindByName("DA_Specs")->reply)}};
+  if (name == "Get_Gain_Specs") return {{"Gain_Specs", ZeroValues(FindByName("Gain_Specs")->reply)}};
+  if (name == "Read_Sensor_IDs") return {{"Sensor_ID_Report", {SimValue::Text("")}}};
+  if (name == "Get_Dev_Type") return {{name, {SimValue::Int("uint16", id.deviceType)}}};
+  if (name == "Get_Dev_Id") return {{name, {SimValue::Int("uint16", id.deviceId)}}};
+  if (name == "Sample_Rate") return {{name, {SimValue::Int("uint16", id.sampleRate)}}};
+  if (name == "Firmware")
+    return {{name, {SimValue::Int("uint8", id.major), SimValue::Int("uint8", id.minor), SimValue::Int("uint16", id.build)}}};
+  return {{name, ZeroValues(command.reply)}};
+}
+
+void EmulatedPod::HandleRequest(const SimPacket& packet) {
+  const SimCommand* found = FindById(packet.id);
+  if (!found) return;
+  const SimCommand command = *found;  // a responder may change the table
+  std::vector<SimValue> arguments;
+  if (!SimDecode(command.arguments, packet.data, &arguments)) return;
+  if (command.name == "Ack" || command.name == "Nack") return;
+  if (ignore_ > 0) {
+    --ignore_;
+    return;
+  }
+  auto responder = responders_.find(command.name);
+  std::vector<SimReply> replies = responder != responders_.end() ? responder->second(arguments)
+                                                                 : DefaultAnswer(command, arguments);
+  const Clock::time_point due = Clock::now() + replyDelay_;
+  for (const auto& reply : replies) {
+    bool ok = false;
+    std::string frame = FrameReply(reply, &ok);
+    if (ok) Schedule(frame, due);
+  }
+}
+
+void EmulatedPod::Emit(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  if (output_) output_(bytes);
+}
+
+void EmulatedPod::Run() {
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  while (!stop_) {
+    if (!incoming_.empty()) {
+      reader_.Feed(incoming_);
+      incoming_.clear();
+      SimPacket packet;
+      while (reader_.Next(&packet)) {
+        received_.push_back(packet);
+        HandleRequest(packet);
+      }
+      changed_.notify_all();
+    }
+
+    Clock::time_point now = Clock::now();
+    if (streaming_ && now >= nextBlock_) {
+      std::string raw = generator_ ? generator_(blocksSent_) : RampBlock(blocksSent_, blockBytes_);
+      Schedule(SimBinaryFrame(raw), now);
+      ++blocksSent_;
+      nextBlock_ += blockPeriod_;
+      if (nextBlock_ < now) nextBlock_ = now + blockPeriod_;  // never burst to catch up
+    }
+
+    std::vector<Pending> due;
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    while (!pending_.empty() && pending_.front().due <= now) {
+      due.push_back(std::move(pending_.front()));
+      pending_.erase(pending_.begin());
+    }
+    if (!due.empty()) {
+      const bool silent = silent_;
+      lock.unlock();
+      if (!silent)
+        for (const auto& p : due) Emit(p.bytes);
+      lock.lock();
+      continue;
+    }
+
+    Clock::time_point wake = Clock::time_point::max();
+    if (!pending_.empty()) wake = pending_.front().due;
+    if (streaming_) wake = std::min(wake, nextBlock_);
+    const uint64_t seen = wakeups_;
+    auto woken = [&] { return stop_ || wakeups_ != seen; };
+    if (wake == Clock::time_point::max())
+      changed_.wait(lock, woken);
+    else
+      changed_.wait_until(lock, wake, woken);
+  }
+}
+
+}  // namespace podsim

@@ -1,0 +1,170 @@
+// An emulated pod: parses what the PC sends, answers from a command table,
+// streams binary blocks on a timer, and misbehaves on request.
+//
+// The pod knows nothing of how its bytes travel. A transport (the emulated
+// FTDI backend in-process, a pty or a loopback TCP port) hands it what the PC
+// writes through Receive() and delivers what it says through the output set
+// with SetOutput(). One worker thread of the pod's own does all the talking,
+// so output is never emitted on the transport's calling thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimCommands.h"
+#include "SimWire.h"
+
+namespace podsim {
+
+// One packet the pod sends: a command of its table and its reply values.
+struct SimReply {
+  std::string command;
+  std::vector<SimValue> values;
+};
+
+// What a pod says about itself when asked.
+struct SimIdentity {
+  unsigned deviceType = 0;      // "Get_Dev_Type"; the model of "ID_Report"
+  unsigned deviceId = 1;        // "Get_Dev_Id"; the id of "ID_Report"
+  unsigned major = 1;           // "Firmware"; the hardware revision of "ID_Report"
+  unsigned minor = 0;
+  unsigned build = 0;
+  unsigned sampleRate = 2000;   // "Sample_Rate"; "ID_Report"
+  std::string softwareVersion = "010000";  // "ID_Report"
+};
+
+class EmulatedPod {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Output = std::function<void(const std::string& bytes)>;
+  // Answers one request: the packets to send back (none: no answer).
+  using Responder = std::function<std::vector<SimReply>(const std::vector<SimValue>& arguments)>;
+  // The raw bytes of stream block number `index`.
+  using BlockGenerator = std::function<std::string(uint64_t index)>;
+
+  // A pod of the current command set, or of the legacy one (two-digit framing).
+  explicit EmulatedPod(bool legacy = false);
+  ~EmulatedPod();
+  EmulatedPod(const EmulatedPod&) = delete;
+  EmulatedPod& operator=(const EmulatedPod&) = delete;
+
+  bool IsLegacy() const { return legacy_; }
+
+  // ---- transport side
+  // Where the pod's bytes go; null to stop. Returns once no call of the old
+  // output is in progress, so a transport may go away right after.
+  void SetOutput(Output output);
+  // What the PC wrote. Never blocks on the pod's work.
+  void Receive(const void* bytes, size_t count);
+  // Called by DropLink(): the transport cuts the link its own way.
+  void SetLinkDropper(std::function<void()> dropper);
+
+  // ---- command table
+  // Adds a command; a command of a name already present replaces it.
+  void AddCommand(const SimCommand& command);
+  void AddCommands(const std::vector<SimCommand>& commands);
+  bool HasCommand(const std::string& name) const;
+  // Answers requests of this command with the responder's packets.
+  void SetResponder(const std::string& name, Responder responder);
+  // Answers requests of this command with these values under its own id.
+  void SetReplyValues(const std::string& name, std::vector<SimValue> values);
+  void SetIdentity(const SimIdentity& identity);
+  SimIdentity GetIdentity() const;
+
+  // ---- misbehaviour
+  // A silent pod says nothing at all (no answers, no stream) but still listens.
+  void SetSilent(bool silent);
+  // Answers go out this long after the request.
+  void SetReplyDelay(std::chrono::milliseconds delay);
+  // The next n requests (of any command but "Ack" and "Nack") get no answer.
+  void IgnoreNext(int requests);
+  // Bytes sent as they are, now (after anything already due).
+  void SendRaw(const std::string& bytes);
+  void SendGarbage(size_t count);
+  // An unsolicited packet of a command of the table.
+  bool SendPacket(const std::string& command, const std::vector<SimValue>& values = {});
+  // The pod reset itself: streaming stops and a "Reset" packet (id 3) goes out.
+  void SendReset();
+  void SendBinaryBlock(const std::string& raw);
+  // Cuts the link through the transport.
+  void DropLink();
+
+  // ---- streaming (binary blocks of the current framing)
+  // Block size in raw bytes and the time between blocks.
+  void SetStreamBlock(size_t bytes, std::chrono::milliseconds period);
+  void SetBlockGenerator(BlockGenerator generator);
+  void StartStreaming();
+  void StopStreaming();
+  bool IsStreaming() const;
+  uint64_t BlocksSent() const;
+
+  // ---- what the PC sent
+  std::vector<SimPacket> Received() const;
+  int CountReceived(const std::string& command) const;
+  // Waits until `count` requests of the command have arrived.
+  bool WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const;
+  void ClearReceived();
+  int BadFrames() const;
+
+  // A ramp of signed 16-bit samples, three per six bytes (little-endian).
+  static std::string RampBlock(uint64_t index, size_t bytes);
+
+ private:
+  struct Pending {
+    Clock::time_point due;
+    uint64_t order;
+    std::string bytes;
+  };
+
+  void Run();
+  void HandleRequest(const SimPacket& packet);                  // under mutex_
+  std::vector<SimReply> DefaultAnswer(const SimCommand& command,  // under mutex_
+                                      const std::vector<SimValue>& arguments);
+  std::string FrameReply(const SimReply& reply, bool* ok) const;  // under mutex_
+  const SimCommand* FindById(unsigned id) const;
+  const SimCommand* FindByName(const std::string& name) const;
+  void Schedule(std::string bytes, Clock::time_point due);      // under mutex_
+  void Emit(const std::string& bytes);
+
+  const bool legacy_;
+  // Recursive: responders run under it and may call back into the pod.
+  mutable std::recursive_mutex mutex_;
+  mutable std::condition_variable_any changed_;
+  std::mutex outputMutex_;
+  Output output_;
+  std::function<void()> dropper_;
+
+  std::vector<SimCommand> commands_;
+  std::map<std::string, Responder> responders_;
+  SimIdentity identity_;
+
+  std::string incoming_;
+  SimFrameReader reader_;
+  std::vector<SimPacket> received_;
+  std::vector<Pending> pending_;
+  uint64_t order_ = 0;
+  uint64_t wakeups_ = 0;  // bumped by everything the worker must look at
+
+  bool silent_ = false;
+  std::chrono::milliseconds replyDelay_{0};
+  int ignore_ = 0;
+
+  bool streaming_ = false;
+  size_t blockBytes_ = 60;
+  std::chrono::milliseconds blockPeriod_{10};
+  Clock::time_point nextBlock_;
+  uint64_t blocksSent_ = 0;
+  BlockGenerator generator_;
+
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace podsim
