@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/dsp/ButterworthMasks.h"
+#include "scoring/LockedField.h"
 #include "core/dsp/ComplexOps.h"
 #include "scoring/BandPreset.h"
 
@@ -123,36 +124,19 @@ void ScoreRuleAtom::RebuildFilter() {
   inversePlan_.reset(cachedLength_ > 0 ? dsp_inverse_fft_config_create(cachedLength_) : nullptr);
 }
 
-uint16_t ScoreRuleAtom::GetChannel() const {
-  cpMutexLocker locker(lock_);
-  return channel_;
-}
-
-void ScoreRuleAtom::SetChannel(uint16_t channel) {
-  cpMutexLocker locker(lock_);
-  channel_ = channel;
-}
-
-float ScoreRuleAtom::GetLowFrequency() const {
-  cpMutexLocker locker(lock_);
-  return lowFrequency_;
-}
-
-float ScoreRuleAtom::GetHighFrequency() const {
-  cpMutexLocker locker(lock_);
-  return highFrequency_;
-}
+uint16_t ScoreRuleAtom::GetChannel() const { return LockedRead(lock_, channel_); }
+void ScoreRuleAtom::SetChannel(uint16_t channel) { LockedWrite(lock_, channel_, channel); }
+float ScoreRuleAtom::GetLowFrequency() const { return LockedRead(lock_, lowFrequency_); }
+float ScoreRuleAtom::GetHighFrequency() const { return LockedRead(lock_, highFrequency_); }
 
 void ScoreRuleAtom::SetLowFrequency(float hz) {
   cpMutexLocker locker(lock_);
-  lowFrequency_ = hz;
-  ResetCache();
+  SetBand(hz, highFrequency_);
 }
 
 void ScoreRuleAtom::SetHighFrequency(float hz) {
   cpMutexLocker locker(lock_);
-  highFrequency_ = hz;
-  ResetCache();
+  SetBand(lowFrequency_, hz);
 }
 
 void ScoreRuleAtom::SetBand(float lowHz, float highHz) {
@@ -162,25 +146,10 @@ void ScoreRuleAtom::SetBand(float lowHz, float highHz) {
   ResetCache();
 }
 
-float ScoreRuleAtom::GetLowThreshold() const {
-  cpMutexLocker locker(lock_);
-  return lowThreshold_;
-}
-
-float ScoreRuleAtom::GetHighThreshold() const {
-  cpMutexLocker locker(lock_);
-  return highThreshold_;
-}
-
-void ScoreRuleAtom::SetLowThreshold(float value) {
-  cpMutexLocker locker(lock_);
-  lowThreshold_ = value;
-}
-
-void ScoreRuleAtom::SetHighThreshold(float value) {
-  cpMutexLocker locker(lock_);
-  highThreshold_ = value;
-}
+float ScoreRuleAtom::GetLowThreshold() const { return LockedRead(lock_, lowThreshold_); }
+float ScoreRuleAtom::GetHighThreshold() const { return LockedRead(lock_, highThreshold_); }
+void ScoreRuleAtom::SetLowThreshold(float value) { LockedWrite(lock_, lowThreshold_, value); }
+void ScoreRuleAtom::SetHighThreshold(float value) { LockedWrite(lock_, highThreshold_, value); }
 
 void ScoreRuleAtom::SetThresholds(float low, float high) {
   cpMutexLocker locker(lock_);
@@ -188,25 +157,10 @@ void ScoreRuleAtom::SetThresholds(float low, float high) {
   highThreshold_ = high;
 }
 
-int32_t ScoreRuleAtom::GetSmoothingWidth() const {
-  cpMutexLocker locker(lock_);
-  return smoothingWidth_;
-}
-
-void ScoreRuleAtom::SetSmoothingWidth(int32_t width) {
-  cpMutexLocker locker(lock_);
-  smoothingWidth_ = width;
-}
-
-int32_t ScoreRuleAtom::GetPreset() const {
-  cpMutexLocker locker(lock_);
-  return preset_;
-}
-
-void ScoreRuleAtom::SetPreset(int32_t index) {
-  cpMutexLocker locker(lock_);
-  preset_ = index;
-}
+int32_t ScoreRuleAtom::GetSmoothingWidth() const { return LockedRead(lock_, smoothingWidth_); }
+void ScoreRuleAtom::SetSmoothingWidth(int32_t width) { LockedWrite(lock_, smoothingWidth_, width); }
+int32_t ScoreRuleAtom::GetPreset() const { return LockedRead(lock_, preset_); }
+void ScoreRuleAtom::SetPreset(int32_t index) { LockedWrite(lock_, preset_, index); }
 
 void ScoreRuleAtom::ApplyPreset(int32_t index) {
   cpMutexLocker locker(lock_);
@@ -216,15 +170,8 @@ void ScoreRuleAtom::ApplyPreset(int32_t index) {
   if (band_preset_edges(index, &low, &high)) SetBand(low, high);
 }
 
-double ScoreRuleAtom::GetValue() const {
-  cpMutexLocker locker(lock_);
-  return value_;
-}
-
-bool ScoreRuleAtom::GetTruth() const {
-  cpMutexLocker locker(lock_);
-  return truth_;
-}
+double ScoreRuleAtom::GetValue() const { return LockedRead(lock_, value_); }
+bool ScoreRuleAtom::GetTruth() const { return LockedRead(lock_, truth_); }
 
 void ScoreRuleAtom::SetBaselineValues(const ComplexArray& values) {
   cpMutexLocker locker(lock_);
@@ -236,7 +183,4 @@ ComplexArray ScoreRuleAtom::GetBaselineValues() const {
   return baselineValues_;
 }
 
-uint32_t ScoreRuleAtom::GetRebuildCount() const {
-  cpMutexLocker locker(lock_);
-  return rebuilds_;
-}
+uint32_t ScoreRuleAtom::GetRebuildCount() const { return LockedRead(lock_, rebuilds_); }
