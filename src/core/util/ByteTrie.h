@@ -27,7 +27,8 @@ void byte_trie_free(byte_trie_t* node);
 // Frees every child subtree of the root; the root and its own value stay.
 void byte_trie_clear(byte_trie_t* root);
 // A new trie with the same value pointers under the same keys (every non-empty
-// key; the values are shared). Null for a null source or when memory is short.
+// key, whatever its length; the values are shared). Null for a null source or
+// when memory is short.
 byte_trie_t* byte_trie_copy(const byte_trie_t* root);
 
 // Depth-first walk over the non-empty keys in byte-wise order.

@@ -321,7 +321,7 @@ class data_store_t {
   // short a zeroed spare element is handed out instead.
   T& at(uint32_t index) {
     if (data_ && index < count_) return data_[wrap(head_ + static_cast<uint64_t>(index))];
-    if (!data_ || reserve(index + 1u) != DATA_STORE_OK || index == UINT32_MAX) return spare();
+    if (!data_ || index == UINT32_MAX || reserve(index + 1u) != DATA_STORE_OK) return spare();
     make_contiguous();
     std::memset(static_cast<void*>(data_ + count_), 0, (static_cast<size_t>(index) + 1 - count_) * sizeof(T));
     count_ = tail_ = index + 1;
