@@ -11,13 +11,18 @@ void cpThread::CreateThread() {
 }
 
 void cpThread::WaitForThread() {
-  if (handle_ && handle_->joinable() && handle_->get_id() != std::this_thread::get_id()) handle_->join();
+  if (!handle_ || !handle_->joinable()) return;
+  // An object destroyed from its own Run() cannot wait for itself: let the
+  // thread end on its own.
+  if (handle_->get_id() == std::this_thread::get_id())
+    handle_->detach();
+  else
+    handle_->join();
 }
 
 int cpThread::ThreadStart(cpThread* object) {
   if (!object) return 0;
   while (!object->created_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  int code = object->Run();
-  object->exitCode_.store(code);
-  return code;
+  // Nothing of the object is touched after Run(): it may have deleted itself.
+  return object->Run();
 }

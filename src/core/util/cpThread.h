@@ -18,7 +18,6 @@ class cpThread {
   virtual int Run() = 0;
 
   bool IsCreated() const { return created_.load(); }
-  int GetExitCode() const { return exitCode_.load(); }
 
  protected:
   // Not virtual by design: each subclass stops its own loop and waits first.
@@ -34,5 +33,4 @@ class cpThread {
  private:
   std::unique_ptr<std::thread> handle_;
   std::atomic<bool> created_{false};
-  std::atomic<int> exitCode_{0};
 };

@@ -16,7 +16,7 @@
 namespace {
 
 // Records what Run() saw of its owner when it began.
-class GatedThread : public cpThread {
+class GatedThread final : public cpThread {
  public:
   GatedThread() {
     payload_ = 42;  // set by the constructor before its creation step
@@ -41,7 +41,6 @@ TEST(cpThreadTest, RunStartsOnlyAfterTheOwnerCreatedIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     EXPECT_TRUE(thread.sawCreated.load());
     EXPECT_EQ(thread.sawPayload.load(), 42);
-    EXPECT_EQ(thread.GetExitCode(), 7);
   }
 }
 
