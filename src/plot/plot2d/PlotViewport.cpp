@@ -97,7 +97,7 @@ bool plot_viewport_t::IsUsable() const {
   using std::isfinite;
   return isfinite(top) && isfinite(left) && isfinite(height) && isfinite(width) && isfinite(bottom) &&
          isfinite(right) && height > 0 && width > 0 && isfinite(xPerPixel) && isfinite(negYPerPixel) &&
-         xPerPixel != 0 && negYPerPixel != 0;
+         xPerPixel != 0 && negYPerPixel != 0 && pixelWidth >= 0 && pixelHeight >= 0;
 }
 
 bool NormaliseViewport(plot_viewport_t& view) {

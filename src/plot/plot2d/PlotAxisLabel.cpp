@@ -1,0 +1,202 @@
+#include "plot/plot2d/PlotAxisLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <wx/dcbuffer.h>
+#include <wx/textctrl.h>
+
+#include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/BoundText.h"
+#include "plot/plot2d/PlotterWindow.h"
+
+PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, name),
+      labelFont_(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  lowerBox_ = new wxTextCtrl(this, ID_LOWER_BOUND, "", wxDefaultPosition, wxSize(65, 20),
+                             wxTE_PROCESS_ENTER | wxNO_BORDER, wxDefaultValidator, "text");
+  upperBox_ = new wxTextCtrl(this, ID_UPPER_BOUND, "", wxDefaultPosition, wxSize(65, 20),
+                             wxTE_PROCESS_ENTER | wxNO_BORDER, wxDefaultValidator, "text");
+  SetSizeHints(kStripWidth, kStripHeight);
+  if (parent) {
+    SetBackgroundColour(parent->GetBackgroundColour());
+    SetForegroundColour(parent->GetForegroundColour());
+  }
+  Bind(wxEVT_PAINT, &PlotAxisLabel::OnPaint, this);
+  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    Refresh(true);
+    event.Skip();
+  });
+  for (wxTextCtrl* box : {lowerBox_, upperBox_}) {
+    box->Bind(wxEVT_TEXT, &PlotAxisLabel::OnBoundText, this);
+    box->Bind(wxEVT_TEXT_ENTER, &PlotAxisLabel::OnBoundEnter, this);
+  }
+  Refresh();
+}
+
+void PlotAxisLabel::SetOrientation(int orientation) {
+  orientation_ = orientation;
+  Refresh(true);
+}
+
+void PlotAxisLabel::SetLabel(const wxString& title) {
+  title_ = title;
+  Refresh(true);
+}
+
+void PlotAxisLabel::ShowTitle(bool show) {
+  showTitle_ = show;
+  Refresh(true);
+}
+
+void PlotAxisLabel::Draw(wxDC&, plot_viewport_t& view) {
+  currentView_ = view;
+  if (view == drawnView_) return;
+  if (orientation_ == wxVERTICAL)
+    format_ = ChooseTickFormat(view.height, std::max(std::fabs(view.bottom), std::fabs(view.top)));
+  else
+    format_ = ChooseTickFormat(view.width, std::max(std::fabs(view.left), std::fabs(view.right)));
+  ++repaintRequests_;
+  Refresh(true);
+}
+
+void PlotAxisLabel::ShowBoundText(wxTextCtrl* box, const wxString& text) {
+  // The box being edited keeps what the user typed.
+  if (box->HasFocus()) return;
+  if (box->GetValue() != text) box->ChangeValue(text);
+}
+
+void PlotAxisLabel::DrawAxis(wxDC& dc, int x0, int y0) {
+  for (wxTextCtrl* box : {lowerBox_, upperBox_}) {
+    if (box->GetBackgroundColour() != GetBackgroundColour()) box->SetBackgroundColour(GetBackgroundColour());
+    if (box->GetForegroundColour() != GetForegroundColour()) box->SetForegroundColour(GetForegroundColour());
+  }
+  if (!owner_) return;
+  currentView_ = owner_->GetViewport();
+  bool changed = currentView_ != drawnView_;
+  dc.SetFont(labelFont_);
+  if (orientation_ == wxHORIZONTAL)
+    DrawHorizontal(dc, x0, y0, changed);
+  else if (orientation_ == wxVERTICAL)
+    DrawVertical(dc, x0, y0, changed);
+  drawnView_ = currentView_;
+}
+
+void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
+  const plot_viewport_t& v = currentView_;
+  dc.SetBrush(wxBrush(GetBackgroundColour()));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(x0, y0, v.pixelWidth, kStripHeight);
+  dc.SetPen(wxPen(GetForegroundColour(), 3));
+  dc.SetTextForeground(GetForegroundColour());
+
+  for (double value : ComputeAxisTicks(v.left, v.right).values) {
+    int x = v.XToPixel(value);
+    dc.DrawLine(x - 1, y0, x - 1, y0 + 5);
+    dc.DrawText(format_.Format(value), x + 3, y0);
+  }
+
+  dc.DrawLine(x0, y0, x0, y0 + 5);
+  wxString lower = format_.Format(v.left);
+  ShowBoundText(lowerBox_, lower);
+  dc.DrawText(lower, v.pixelLeft + 3, y0);
+  wxString upper = format_.Format(v.left + (v.pixelRight - v.pixelLeft) * v.xPerPixel);
+  wxCoord upperWidth = dc.GetTextExtent(upper).x;
+  if (changed) {
+    ShowBoundText(upperBox_, upper);
+    lowerBox_->Move(0, 0);
+    upperBox_->Move(v.pixelWidth - upperWidth - 5, 0);
+  }
+  dc.DrawText(upper, v.pixelRight - upperWidth - 3, y0);
+
+  if (showTitle_ && !title_.empty()) {
+    wxCoord titleWidth = dc.GetTextExtent(title_).x;
+    dc.DrawText(title_, (v.pixelWidth - titleWidth) / 2, y0 + 15);
+  }
+}
+
+void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
+  const plot_viewport_t& v = currentView_;
+  dc.SetBrush(wxBrush(GetBackgroundColour()));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(x0, y0, kStripWidth, v.pixelHeight);
+  dc.SetPen(wxPen(GetForegroundColour(), 3));
+  dc.SetTextForeground(GetForegroundColour());
+
+  const wxCoord h = dc.GetTextExtent("0").y;
+  for (double value : ComputeAxisTicks(v.bottom, v.top).values) {
+    int y = v.YToPixel(value);
+    dc.DrawText(format_.Format(value), 15, y - h);
+    dc.DrawLine(50, y - 1, 65, y - 1);
+  }
+
+  wxString upper = format_.Format(v.top);
+  ShowBoundText(upperBox_, upper);
+  dc.DrawText(upper, 15, v.pixelTop);
+  wxString lower = format_.Format(v.bottom);
+  if (changed) {
+    ShowBoundText(lowerBox_, lower);
+    upperBox_->Move(15, 0);
+    lowerBox_->Move(15, v.pixelHeight - h - 5);
+  }
+  dc.DrawText(lower, 15, v.pixelBottom - dc.GetTextExtent(lower).y - 3);
+
+  if (showTitle_ && !title_.empty()) {
+    wxCoord t = dc.GetTextExtent(title_).y;
+    dc.DrawRotatedText(title_, x0, y0 + (v.pixelHeight + t) / 2, 90);
+  }
+}
+
+void PlotAxisLabel::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  DoPrepareDC(dc);
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  DrawAxis(dc, 0, 0);
+}
+
+void PlotAxisLabel::OnBoundText(wxCommandEvent& event) {
+  auto* box = static_cast<wxTextCtrl*>(event.GetEventObject());
+  if (!box) return;
+  std::string text = box->GetValue().ToStdString();
+  std::string filtered = FilterBoundText(text);
+  if (filtered != text) {
+    box->ChangeValue(filtered);  // sends no second text event
+    box->SetInsertionPointEnd();
+  }
+}
+
+void PlotAxisLabel::OnBoundEnter(wxCommandEvent&) { ApplyBounds(); }
+
+void PlotAxisLabel::ApplyBounds() {
+  if (!owner_) return;
+  plot_viewport_t view = owner_->GetViewport();
+  double lower = ParseBoundText(lowerBox_->GetValue().ToStdString());
+  double upper = ParseBoundText(upperBox_->GetValue().ToStdString());
+  BoundCheck check = CheckBounds(lower, upper);
+  if (check == BoundCheck::Ok) {
+    if (orientation_ == wxVERTICAL) {
+      view.SetTop(upper);
+      view.SetHeight(upper - lower);
+    } else {
+      view.SetLeft(lower);
+      view.SetWidth(upper - lower);
+    }
+    // A range so narrow that its scale vanishes is refused by the window.
+    if (!view.IsUsable()) check = BoundCheck::OutOfRange;
+  }
+  if (check == BoundCheck::Reversed) {
+    jex::modal::MessageBox("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
+                           wxOK | wxICON_ERROR, this);
+    return;
+  }
+  if (check == BoundCheck::OutOfRange) {
+    jex::modal::MessageBox("Error:  The bounds must be finite numbers within the range of the plot!",
+                           "Bound Check Error", wxOK | wxICON_ERROR, this);
+    return;
+  }
+  owner_->SetFocus();
+  owner_->SetViewport(view);
+  Refresh(true);
+}

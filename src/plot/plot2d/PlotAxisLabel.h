@@ -1,0 +1,62 @@
+// An axis strip of the 2-D plot (x under the plot or y to its left): ticks
+// with their labels, the axis title, and two boxes at its ends that show the
+// visible range and take typed bounds. It is a plot object of the plotter
+// window, so every plot draw tells it the current view.
+#pragma once
+
+#include <wx/font.h>
+#include <wx/scrolwin.h>
+
+#include "plot/plot2d/AxisTicks.h"
+#include "plot/plot2d/PlottableObject.h"
+
+class wxTextCtrl;
+
+class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
+ public:
+  enum { ID_UPPER_BOUND = 0, ID_LOWER_BOUND = 1 };
+  static constexpr int kStripHeight = 35;  // of a horizontal strip
+  static constexpr int kStripWidth = 65;   // of a vertical strip
+
+  PlotAxisLabel(wxWindow* parent, const wxString& name);
+
+  // wxHORIZONTAL (an x axis) or wxVERTICAL (a y axis); any other draws nothing.
+  void SetOrientation(int orientation);
+  int GetOrientation() const { return orientation_; }
+  // The axis title.
+  void SetLabel(const wxString& title) override;
+  wxString GetLabel() const override { return title_; }
+  void ShowTitle(bool show);
+
+  // Learns the view; repaints the strip only when the view changed.
+  void Draw(wxDC& dc, plot_viewport_t& view) override;
+  // Draws the strip onto any device context with its corner at (x0, y0).
+  void DrawAxis(wxDC& dc, int x0, int y0);
+
+  const TickFormat& GetTickFormat() const { return format_; }
+  wxTextCtrl* GetLowerBox() const { return lowerBox_; }
+  wxTextCtrl* GetUpperBox() const { return upperBox_; }
+  // How often a plot draw has asked the strip to repaint.
+  unsigned GetRepaintRequests() const { return repaintRequests_; }
+  // Applies the two boxes to the plot's view, as Enter in a box does.
+  void ApplyBounds();
+
+ private:
+  void DrawHorizontal(wxDC& dc, int x0, int y0, bool changed);
+  void DrawVertical(wxDC& dc, int x0, int y0, bool changed);
+  void ShowBoundText(wxTextCtrl* box, const wxString& text);
+  void OnPaint(wxPaintEvent& event);
+  void OnBoundText(wxCommandEvent& event);
+  void OnBoundEnter(wxCommandEvent& event);
+
+  int orientation_ = wxHORIZONTAL;
+  wxTextCtrl* lowerBox_ = nullptr;
+  wxTextCtrl* upperBox_ = nullptr;
+  plot_viewport_t currentView_;
+  plot_viewport_t drawnView_;
+  TickFormat format_;
+  bool showTitle_ = true;
+  wxString title_;
+  wxFont labelFont_;
+  unsigned repaintRequests_ = 0;
+};
