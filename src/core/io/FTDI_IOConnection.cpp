@@ -1,0 +1,298 @@
+#include "core/io/FTDI_IOConnection.h"
+
+#include "core/io/MaskMatch.h"
+
+namespace ftdi = jex::ftdi;
+
+namespace {
+
+const char* const kStatusTexts[] = {
+    "OK",
+    "Invalid Handle",
+    "Device Not Found",
+    "Device Not Opened",
+    "IO Error",
+    "Insufficient Resources",
+    "Invalid Parameter",
+    "Invalid Baud Rate",
+    "Device Not Opened for Erase",
+    "Device Not Opened for Write",
+    "Fail to Write Device",
+    "EEPROM Read Failed",
+    "EEPROM Write Failed",
+    "EEPROM Erase Failed",
+    "EEPROM Not Present",
+    "EEPROM Not Programmed",
+    "Invalid Arguments",
+    "Not Supported",
+    "Unknown Error",
+};
+
+constexpr uint8_t kXon = 0x00;
+constexpr uint8_t kXoff = 0xFF;
+
+}  // namespace
+
+std::string FtdiStatusText(int status) {
+  constexpr int kRows = static_cast<int>(sizeof kStatusTexts / sizeof kStatusTexts[0]);
+  if (status < 0 || status >= kRows) return "Unknown Error";
+  return kStatusTexts[status];
+}
+
+cpMutex& FTDI_IOConnection::ListMutex() {
+  // Made on first use and never destroyed, so it outlives every connection.
+  static cpMutex* mutex = new cpMutex;
+  return *mutex;
+}
+
+FTDI_IOConnection::FTDI_IOConnection(const IOConnectionSettings* settings) {
+  ListMutex();
+  if (settings) Open(settings);
+}
+
+FTDI_IOConnection::~FTDI_IOConnection() {
+  cpMutexLocker lock(mutex_);
+  if (handle_) Close();
+}
+
+int FTDI_IOConnection::Fail(int status) {
+  SetError(status);
+  return status;
+}
+
+bool FTDI_IOConnection::Open(const IOConnectionSettings* settings) {
+  if (!settings || settings->GetType() != kFtdiConnectionType) return false;
+  auto* ftdiSettings = dynamic_cast<const FTDI_ConnectionSettings*>(settings);
+  if (!ftdiSettings) return false;
+  // Copy before anything: the settings may be our own kept copy.
+  FTDI_ConnectionSettings wanted(*ftdiSettings);
+
+  cpMutexLocker lock(mutex_);
+  cpMutexLocker listLock(ListMutex());
+  if (handle_ && !Close()) return false;
+  KeepSettings(wanted);
+  descriptionText_ = wanted.GetDescriptionMask();
+  serialText_ = wanted.GetSerialMask();
+  if (!OpenByMasks(wanted.GetDescriptionMask(), wanted.GetSerialMask())) {
+    Fail(ftdi::kDeviceNotFound);
+    return false;
+  }
+  connected_.store(true);
+  // A device at the wrong rate or line settings would stream garbage: a
+  // failing setting fails the open (its code stays) and releases the device.
+  int status = SetBaudRate(wanted.GetBaudRate());
+  if (status == ftdi::kOk) status = SetDataCharacteristics();
+  if (status == ftdi::kOk) status = SetFlowControl(wanted.GetFlowControl());
+  if (status == ftdi::kOk) status = SetTimeouts();
+  if (status != ftdi::kOk) {
+    CloseHandle();
+    SetError(status);
+    return false;
+  }
+  ClearError();
+  return true;
+}
+
+bool FTDI_IOConnection::OpenByMasks(const std::string& descriptionMask, const std::string& serialMask) {
+  uint32_t count = 0;
+  int status = ftdi::CreateDeviceInfoList(&count);
+  if (status == ftdi::kOk) return FindByInfoList(descriptionMask, serialMask);
+  if (status == ftdi::kInsufficientResources) return FindByOlderListing(descriptionMask, serialMask);
+  return false;
+}
+
+bool FTDI_IOConnection::FindByInfoList(const std::string& descriptionMask, const std::string& serialMask) {
+  std::vector<ftdi::DeviceInfo> list;
+  if (ftdi::GetDeviceInfoList(&list) != ftdi::kOk) return false;
+  for (uint32_t i = 0; i < list.size(); ++i) {
+    const ftdi::DeviceInfo& info = list[i];
+    if (info.flags & ftdi::kFlagOpened) continue;
+    if (!MatchesMask(info.description, descriptionMask) || !MatchesMask(info.serialNumber, serialMask)) continue;
+    ftdi::Handle handle = nullptr;
+    if (ftdi::Open(i, &handle) == ftdi::kOk) {
+      handle_ = handle;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FTDI_IOConnection::FindByOlderListing(const std::string& descriptionMask, const std::string& serialMask) {
+  uint32_t count = 0;
+  if (ftdi::ListDeviceCount(&count) != ftdi::kOk) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string description, serial;
+    if (ftdi::ListDescription(i, &description) != ftdi::kOk || !MatchesMask(description, descriptionMask)) continue;
+    if (ftdi::ListSerialNumber(i, &serial) != ftdi::kOk || !MatchesMask(serial, serialMask)) continue;
+    ftdi::Handle handle = nullptr;
+    if (ftdi::Open(i, &handle) == ftdi::kOk) {
+      handle_ = handle;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FTDI_IOConnection::IsConnected() { return connected_.load(); }
+
+uint32_t FTDI_IOConnection::BytesAvailable() {
+  cpMutexLocker lock(mutex_);
+  uint32_t waiting = 0;
+  int status = handle_ ? ftdi::GetQueueStatus(handle_, &waiting) : ftdi::kInvalidHandle;
+  if (status != ftdi::kOk) {
+    Fail(status);
+    connected_.store(false);
+    return 0;
+  }
+  return waiting;
+}
+
+int16_t FTDI_IOConnection::ReadByte() {
+  uint8_t byte = 0;
+  return Read(&byte, 1) == 1 ? byte : -1;
+}
+
+int FTDI_IOConnection::Read(uint8_t* buffer, int count) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) {
+    Fail(ftdi::kInvalidHandle);
+    return 0;
+  }
+  if (!buffer || count <= 0) return 0;
+  uint32_t waiting = 0;
+  int status = ftdi::GetQueueStatus(handle_, &waiting);
+  if (status != ftdi::kOk) {
+    Fail(status);
+    return 0;
+  }
+  if (waiting == 0) return 0;
+  uint32_t got = 0;
+  status = ftdi::Read(handle_, buffer, static_cast<uint32_t>(count), &got);
+  if (status != ftdi::kOk) {
+    Fail(status);
+    return 0;
+  }
+  return static_cast<int>(got);
+}
+
+bool FTDI_IOConnection::IsOpen() {
+  cpMutexLocker lock(mutex_);
+  return handle_ != nullptr;
+}
+
+bool FTDI_IOConnection::WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
+
+int FTDI_IOConnection::Write(const uint8_t* buffer, int count) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) {
+    Fail(ftdi::kInvalidHandle);
+    return 0;
+  }
+  if (!buffer || count <= 0) return 0;
+  uint32_t written = 0;
+  int status = ftdi::Write(handle_, buffer, static_cast<uint32_t>(count), &written);
+  if (status != ftdi::kOk) {
+    Fail(status);
+    return 0;
+  }
+  return static_cast<int>(written);
+}
+
+int FTDI_IOConnection::CloseHandle() {
+  cpMutexLocker listLock(ListMutex());
+  int status = ftdi::Close(handle_);
+  if (status == ftdi::kOk) {
+    handle_ = nullptr;
+    connected_.store(false);
+  }
+  return status;
+}
+
+bool FTDI_IOConnection::Close() {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) {
+    Fail(ftdi::kInvalidHandle);
+    return false;
+  }
+  int status = CloseHandle();
+  if (status != ftdi::kOk) {
+    Fail(status);
+    return false;
+  }
+  DropSettings();
+  return true;
+}
+
+bool FTDI_IOConnection::Reopen() {
+  std::unique_ptr<IOConnectionSettings> settings = GetSettings();
+  if (!settings) return false;
+  Close();
+  return Open(settings.get());
+}
+
+std::string FTDI_IOConnection::GetErrorText() {
+  cpMutexLocker lock(mutex_);
+  if (!HasError()) return "No Error";
+  int code = GetLastError();
+  return "FTDI [" + descriptionText_ + ":" + serialText_ + "] Error #" + std::to_string(code) + ": " +
+         FtdiStatusText(code);
+}
+
+int FTDI_IOConnection::SetBaudRate(int baudRate) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::SetBaudRate(handle_, baudRate);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::SetDataCharacteristics() {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::SetDataCharacteristics(handle_, 8, ftdi::kStopBits1, ftdi::kParityNone);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::SetFlowControl(uint16_t flowControl) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::SetFlowControl(handle_, flowControl, kXon, kXoff);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::SetTimeouts() {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::SetTimeouts(handle_, kTimeoutMilliseconds, kTimeoutMilliseconds);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::ReadEEPROM(ftdi::ProgramData* data) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::ReadEEPROM(handle_, data);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::ProgramEEPROM(const ftdi::ProgramData& data) {
+  cpMutexLocker lock(mutex_);
+  if (!handle_) return Fail(ftdi::kInvalidHandle);
+  int status = ftdi::ProgramEEPROM(handle_, data);
+  return status == ftdi::kOk ? status : Fail(status);
+}
+
+int FTDI_IOConnection::ListDevices(std::vector<std::unique_ptr<FTDI_ConnectionSettings>>* devices,
+                                   const std::string& descriptionMask) {
+  if (!devices) return -1;
+  cpMutexLocker listLock(ListMutex());
+  uint32_t count = 0;
+  std::vector<ftdi::DeviceInfo> list;
+  if (ftdi::CreateDeviceInfoList(&count) != ftdi::kOk || ftdi::GetDeviceInfoList(&list) != ftdi::kOk) return -1;
+  int appended = 0;
+  for (const ftdi::DeviceInfo& info : list) {
+    if (info.flags & ftdi::kFlagOpened) continue;
+    if (!MatchesMask(info.description, descriptionMask)) continue;
+    devices->push_back(std::make_unique<FTDI_ConnectionSettings>(info.description, info.serialNumber, 9600, 0));
+    ++appended;
+  }
+  return appended;
+}

@@ -1,0 +1,69 @@
+// A connection over an FTDI USB serial converter, found by wildcard masks
+// over the devices' descriptions and serial numbers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/io/IOConnection.h"
+#include "platform/ftdi/FtdiDevices.h"
+
+class FTDI_IOConnection : public IOConnection {
+ public:
+  // Opens at once when given settings (of any kind: others fail).
+  explicit FTDI_IOConnection(const IOConnectionSettings* settings = nullptr);
+  ~FTDI_IOConnection() override;
+
+  bool Open(const IOConnectionSettings* settings) override;
+  bool IsConnected() override;
+  uint32_t BytesAvailable() override;
+  int16_t ReadByte() override;
+  int Read(uint8_t* buffer, int count) override;
+  bool IsOpen() override;
+  bool WriteByte(uint8_t byte) override;
+  int Write(const uint8_t* buffer, int count) override;
+  bool Close() override;
+  bool Reopen() override;
+  // "FTDI [<description>:<serial>] Error #<code>: <text>", or "No Error".
+  std::string GetErrorText() override;
+
+  // Line settings of the open device; each returns the device status
+  // (0 done; 1 with no open device).
+  int SetBaudRate(int baudRate);
+  int SetDataCharacteristics();  // 8 data bits, one stop bit, no parity
+  int SetFlowControl(uint16_t flowControl);  // XON 0, XOFF 0xFF
+  int SetTimeouts();  // 2,000 ms read and write
+  // The device's EEPROM: read it, or write a whole record (to change one
+  // field, read, change and write back).
+  int ReadEEPROM(jex::ftdi::ProgramData* data);
+  int ProgramEEPROM(const jex::ftdi::ProgramData& data);
+
+  // Appends settings (baud rate 9,600, flow control 0) for every attached
+  // device that is not open and whose description matches the mask; returns
+  // the number appended, or -1 when the device list cannot be read.
+  static int ListDevices(std::vector<std::unique_ptr<FTDI_ConnectionSettings>>* devices,
+                         const std::string& descriptionMask);
+
+  // The process-wide lock around enumeration, open and close of FTDI devices;
+  // always taken after a connection's own mutex.
+  static cpMutex& ListMutex();
+
+  static constexpr uint32_t kTimeoutMilliseconds = 2000;
+
+ private:
+  // Runs the search; on success the handle is set.
+  bool OpenByMasks(const std::string& descriptionMask, const std::string& serialMask);
+  bool FindByInfoList(const std::string& descriptionMask, const std::string& serialMask);
+  bool FindByOlderListing(const std::string& descriptionMask, const std::string& serialMask);
+  // Closes the device without touching the kept settings; the status.
+  int CloseHandle();
+  int Fail(int status);
+
+  jex::ftdi::Handle handle_ = nullptr;
+  std::string descriptionText_;
+  std::string serialText_;
+};
+
+// The text of a device status ("OK", "Invalid Handle", ...).
+std::string FtdiStatusText(int status);

@@ -1,0 +1,70 @@
+// The one byte-stream interface every device talks through, whatever
+// carries the bytes (FTDI USB, serial port, TCP, UDP, or the asynchronous
+// reader that wraps any of them).
+//
+// Conventions of every kind: each operation holds the connection's own
+// (re-entrant) mutex; a failing operation sets the error flag and the last
+// error code and returns its failure value; nothing throws and nothing is
+// logged here; reads never wait for bytes that are not there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/io/IOConnectionSettings.h"
+#include "core/util/cpMutex.h"
+
+class IOConnection {
+ public:
+  IOConnection() = default;
+  virtual ~IOConnection();
+  IOConnection(const IOConnection&) = delete;
+  IOConnection& operator=(const IOConnection&) = delete;
+
+  // Opens with settings of the connection's own kind; other kinds fail and
+  // change nothing. Keeps a copy of the settings even when opening fails.
+  virtual bool Open(const IOConnectionSettings* settings) = 0;
+  virtual bool IsConnected() = 0;
+  // Bytes that can be read now.
+  virtual uint32_t BytesAvailable() = 0;
+  // The byte (0-255), or -1 when none was read.
+  virtual int16_t ReadByte() = 0;
+  virtual int Read(uint8_t* buffer, int count) = 0;
+  virtual bool IsOpen() = 0;
+  virtual bool WriteByte(uint8_t byte) = 0;
+  virtual int Write(const uint8_t* buffer, int count) = 0;
+  virtual bool Close() = 0;
+  // Closes and opens again with the settings of the last Open.
+  virtual bool Reopen() = 0;
+  // One line naming the kind, its target, the last error code and its text.
+  virtual std::string GetErrorText() = 0;
+
+  bool HasError() const { return errorFlag_.load(); }
+  // The asynchronous reader clears the flag once it has reported the error.
+  void ClearError() { errorFlag_.store(false); }
+  int32_t GetLastError() const { return lastError_.load(); }
+
+  // A copy of the settings of the last Open (null before the first, and for
+  // the FTDI kind after a Close), taken under the connection's mutex.
+  std::unique_ptr<IOConnectionSettings> GetSettings() const;
+
+ protected:
+  void SetError(int32_t code) {
+    lastError_.store(code);
+    errorFlag_.store(true);
+  }
+  // Replaces the kept copy (caller holds the mutex).
+  void KeepSettings(const IOConnectionSettings& settings) { keptSettings_ = settings.CloneUnique(); }
+  void DropSettings() { keptSettings_.reset(); }
+  const IOConnectionSettings* KeptSettings() const { return keptSettings_.get(); }
+
+  mutable cpMutex mutex_;
+  std::atomic<bool> errorFlag_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<int32_t> lastError_{0};
+
+ private:
+  std::unique_ptr<IOConnectionSettings> keptSettings_;
+};

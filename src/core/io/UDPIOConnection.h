@@ -1,0 +1,52 @@
+// Datagrams over UDP (BSD sockets): to one peer (unicast; only that peer's
+// datagrams are taken), to a broadcast address, or to a multicast group.
+// Reads take whole datagrams; the socket never blocks.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <string>
+
+#include "core/io/IOConnection.h"
+
+class UDPIOConnection : public IOConnection {
+ public:
+  explicit UDPIOConnection(const IOConnectionSettings* settings = nullptr);
+  ~UDPIOConnection() override;
+
+  bool Open(const IOConnectionSettings* settings) override;
+  bool IsConnected() override;
+  // The size of the next datagram (up to 65,535 bytes), 0 when none waits.
+  uint32_t BytesAvailable() override;
+  int16_t ReadByte() override;
+  // One datagram, cut to `count` bytes.
+  int Read(uint8_t* buffer, int count) override;
+  bool IsOpen() override;
+  bool WriteByte(uint8_t byte) override;
+  // The bytes as one datagram to the destination.
+  int Write(const uint8_t* buffer, int count) override;
+  bool Close() override;
+  bool Reopen() override;
+  // "Socket: Address = <a>, port = <p>, type = <cast>: Error #<code>: <text>" (always).
+  std::string GetErrorText() override;
+
+  sockaddr_in GetDestination() const;
+  sockaddr_in GetSource() const;  // the sender of the last datagram received
+  int GetSocket() const;
+  UDPIOConnectionSettings GetCurrentSettings() const;
+
+ private:
+  bool HasSocket();
+  void RecordError();  // from errno (or "no socket")
+  void RecordCode(int32_t code);
+  bool SetUpUnicast();
+  bool SetUpBroadcast();
+  bool SetUpMulticast();
+  bool BindAnyLocal();
+
+  int socket_ = -1;
+  sockaddr_in destination_{};
+  sockaddr_in source_{};
+  uint8_t peek_[1024];
+  UDPIOConnectionSettings current_;
+};

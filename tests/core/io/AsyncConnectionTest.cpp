@@ -1,0 +1,299 @@
+// The asynchronous connection: one event per change, data in chunks of at
+// most 65,535 bytes, listeners and their lifetime, and an emulated device
+// pulled out while it is read.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "core/io/AsyncIOConnection.h"
+#include "core/io/FTDI_IOConnection.h"
+#include "core/io/IoTestHelpers.h"
+#include "platform/ftdi/RecordingPeer.h"
+
+namespace {
+
+using jex::test::WaitFor;
+
+// A connection whose state, error flag and waiting bytes a test sets.
+class FakeConnection : public IOConnection {
+ public:
+  bool Open(const IOConnectionSettings*) override { return false; }
+  bool IsConnected() override { return up.load(); }
+  uint32_t BytesAvailable() override {
+    cpMutexLocker lock(mutex_);
+    return static_cast<uint32_t>(waiting.size());
+  }
+  int16_t ReadByte() override { return -1; }
+  int Read(uint8_t* buffer, int count) override {
+    cpMutexLocker lock(mutex_);
+    int n = std::min<int>(count, static_cast<int>(waiting.size()));
+    for (int i = 0; i < n; ++i) {
+      buffer[i] = waiting.front();
+      waiting.pop_front();
+    }
+    return n;
+  }
+  bool IsOpen() override { return up.load(); }
+  bool WriteByte(uint8_t) override { return true; }
+  int Write(const uint8_t*, int count) override {
+    written += count;
+    return count;
+  }
+  bool Close() override {
+    closed = true;
+    return true;
+  }
+  bool Reopen() override { return true; }
+  std::string GetErrorText() override { return "fake error"; }
+
+  void Fail(int code) { SetError(code); }
+  void Give(size_t count) {
+    cpMutexLocker lock(mutex_);
+    for (size_t i = 0; i < count; ++i) waiting.push_back(static_cast<uint8_t>(i * 7));
+  }
+
+  std::atomic<bool> up{false};
+  std::atomic<int> written{0};
+  std::atomic<bool> closed{false};
+  std::deque<uint8_t> waiting;
+};
+
+class Recorder : public AsyncIOListener {
+ public:
+  void OnAsyncIOEvent(AsyncIOEvent* event) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    kinds_.push_back(event->GetKind());
+    if (event->GetKind() == AsyncIOEvent::kData) {
+      lengths_.push_back(event->GetLength());
+      terminated_ = terminated_ && event->GetData()[event->GetLength()] == 0;
+      bytes_.insert(bytes_.end(), event->GetData(), event->GetData() + event->GetLength());
+    }
+  }
+  std::vector<int> Kinds() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return kinds_;
+  }
+  std::vector<int> Lengths() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return lengths_;
+  }
+  size_t ByteCount() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return bytes_.size();
+  }
+  std::vector<uint8_t> Bytes() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return bytes_;
+  }
+  bool Terminated() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return terminated_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<int> kinds_;
+  std::vector<int> lengths_;
+  std::vector<uint8_t> bytes_;
+  bool terminated_ = true;
+};
+
+void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+TEST(AsyncConnection, OneEventPerStateChangeAndNoneForAttaching) {
+  FakeConnection up, down;
+  up.up = true;
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  async.Attach(&up);
+  Settle();
+  async.Detach();
+  async.Attach(&down);
+  Settle();
+  EXPECT_TRUE(recorder.Kinds().empty());
+  down.up = true;
+  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 1; }));
+  down.up = false;
+  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 2; }));
+  Settle();
+  EXPECT_EQ(recorder.Kinds(), (std::vector<int>{AsyncIOEvent::kConnected, AsyncIOEvent::kDisconnected}));
+  async.Detach();
+}
+
+TEST(AsyncConnection, AnErrorIsReportedOnceAndItsFlagCleared) {
+  FakeConnection fake;
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  async.Attach(&fake);
+  fake.Fail(4);
+  ASSERT_TRUE(WaitFor([&] { return !recorder.Kinds().empty(); }));
+  Settle();
+  EXPECT_EQ(recorder.Kinds(), std::vector<int>{AsyncIOEvent::kError});
+  EXPECT_FALSE(fake.HasError());
+  EXPECT_EQ(async.GetErrorText(), "fake error");
+  async.Detach();
+}
+
+TEST(AsyncConnection, LargeInputArrivesInChunksOfAtMost65535Bytes) {
+  FakeConnection fake;
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  async.Attach(&fake);
+  fake.Give(100000);
+  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 100000; }));
+  EXPECT_EQ(recorder.Lengths(), (std::vector<int>{65535, 34465}));
+  EXPECT_TRUE(recorder.Terminated());
+  std::vector<uint8_t> bytes = recorder.Bytes();
+  for (size_t i = 0; i < bytes.size(); i += 997) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7));
+  // Reads of the asynchronous connection itself never give anything.
+  uint8_t buffer[8];
+  EXPECT_EQ(async.ReadByte(), -1);
+  EXPECT_EQ(async.Read(buffer, 8), 0);
+  EXPECT_EQ(async.BytesAvailable(), 0u);
+  async.Detach();
+}
+
+TEST(AsyncConnection, ListenerAddedTwiceIsCalledTwiceAndRemovedOnceAtATime) {
+  FakeConnection fake;
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  async.AddListener(&recorder);
+  async.Attach(&fake);
+  fake.up = true;
+  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 2; }));
+  async.RemoveListener(&recorder);
+  fake.up = false;
+  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 3; }));
+  async.RemoveListener(&recorder);
+  async.RemoveListener(&recorder);  // nothing left: nothing happens
+  fake.up = true;
+  Settle();
+  EXPECT_EQ(recorder.Kinds().size(), 3u);
+  async.Detach();
+}
+
+TEST(AsyncConnection, WritesAndStateQueriesPassThrough) {
+  AsyncIOConnection async;
+  EXPECT_FALSE(async.IsConnected());  // nothing wrapped
+  EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("ab"), 2), 0);
+  FakeConnection fake;
+  fake.up = true;
+  async.Attach(&fake);
+  EXPECT_TRUE(async.IsConnected());
+  EXPECT_TRUE(async.IsOpen());
+  EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("abc"), 3), 3);
+  EXPECT_TRUE(async.WriteByte('d'));
+  EXPECT_EQ(fake.written.load(), 3);
+  EXPECT_TRUE(async.Close());  // closes and forgets the wrapped connection
+  EXPECT_TRUE(fake.closed);
+  EXPECT_FALSE(async.IsConnected());
+}
+
+// A listener that counts its calls and stretches each one, so that the
+// destructor meets a notification in progress.
+class SlowListener : public AsyncIOListener {
+ public:
+  void OnAsyncIOEvent(AsyncIOEvent*) override {
+    calls.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::atomic<int> calls{0};
+};
+
+TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
+  FakeConnection fake;
+  SlowListener listener;
+  {
+    AsyncIOConnection async;
+    async.AddListener(&listener);
+    async.Attach(&fake);
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+      while (feeding.load()) {
+        fake.Give(10);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    ASSERT_TRUE(WaitFor([&] { return listener.calls.load() > 5; }));
+    feeding = false;
+    feeder.join();
+    fake.Give(100);  // still waiting when the connection goes
+  }
+  int after = listener.calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(listener.calls.load(), after);
+}
+
+class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {};
+
+TEST_F(AsyncOverEmulatedDevice, UnplugGivesDisconnectAndReplugLetsReopenSucceed) {
+  auto peer = std::make_shared<jex::test::RecordingPeer>(250000, true);
+  auto device = jex::ftdi::emulation::AddDevice("Pod", "E1", peer);
+  FTDI_ConnectionSettings settings("Pod*", "E1", 250000, 0);
+  FTDI_IOConnection connection(&settings);
+  ASSERT_TRUE(connection.IsConnected());
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  async.Attach(&connection);
+  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("\x02hello\x03"), 7), 7);
+  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 7; }));
+
+  device->Unplug();
+  ASSERT_TRUE(WaitFor([&] {
+    auto kinds = recorder.Kinds();
+    return std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kDisconnected) == 1;
+  }));
+  EXPECT_FALSE(async.IsConnected());
+  EXPECT_FALSE(async.Reopen());  // still unplugged
+  device->Replug();
+  ASSERT_TRUE(async.Reopen());
+  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
+  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("ab"), 2), 2);
+  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 9; }));
+  auto kinds = recorder.Kinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kConnected), 1);
+  async.Detach();
+}
+
+TEST_F(AsyncOverEmulatedDevice, OpenBuildsAndOwnsTheConnection) {
+  jex::ftdi::emulation::AddDevice("Pod", "E2", std::make_shared<jex::test::RecordingPeer>(0, true));
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.AddListener(&recorder);
+  FTDI_ConnectionSettings missing("Nothing*", "*", 9600, 0);
+  EXPECT_FALSE(async.Open(&missing));
+  FTDI_ConnectionSettings settings("Pod*", "E2", 9600, 0);
+  ASSERT_TRUE(async.Open(&settings));
+  EXPECT_TRUE(async.WriteByte(0x7E));
+  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 1; }));
+  struct Odd : IOConnectionSettings {
+    Odd() : IOConnectionSettings(9, "odd") {}
+    IOConnectionSettings* Clone() const override { return new Odd; }
+    std::string GetDescription() const override { return "odd"; }
+  } odd;
+  EXPECT_FALSE(async.Open(&odd));  // the factory gives nothing
+  EXPECT_TRUE(async.Open(nullptr));
+  EXPECT_FALSE(async.IsConnected());
+}
+
+TEST(AsyncEvent, CloneOwnsACopyOfTheData) {
+  uint8_t bytes[] = {1, 2, 3};
+  AsyncIOEvent event;
+  event.SetKind(AsyncIOEvent::kData);
+  event.SetData(bytes, 3);
+  std::unique_ptr<AsyncIOEvent> copy(event.Clone());
+  bytes[0] = 9;
+  EXPECT_TRUE(copy->OwnsData());
+  EXPECT_EQ(copy->GetLength(), 3);
+  EXPECT_EQ(copy->GetData()[0], 1);
+  EXPECT_EQ(copy->GetKind(), AsyncIOEvent::kData);
+}
+
+}  // namespace
