@@ -1,0 +1,15 @@
+// The pod emulator's entry point for programs: registers every kind of
+// emulated pod with the FTDI layer's emulated backend. A program calls it at
+// start-up, before the FTDI layer reads JEX_EMULATED_DEVICES.
+#pragma once
+
+namespace podsim {
+
+// Kinds registered: "echo" (answers every byte with itself). Safe to call more than once.
+void RegisterEmulatedKinds();
+
+// Registers the kinds and adds the devices JEX_EMULATED_DEVICES asks for
+// (once per process); false when it names an unknown kind (then none is added).
+bool SetUpEmulatedDevices();
+
+}  // namespace podsim
