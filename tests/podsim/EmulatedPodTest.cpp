@@ -125,10 +125,11 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   EXPECT_EQ(garbage.size(), 300u);
   EXPECT_EQ(garbage.find('\x02'), std::string::npos);
 
-  bool dropped = false;
-  pod.SetLinkDropper([&] { dropped = true; });
+  std::string link;
+  pod.SetLinkControl([&](bool up) { link += up ? "up" : "down"; });
   pod.DropLink();
-  EXPECT_TRUE(dropped);
+  pod.RestoreLink();
+  EXPECT_EQ(link, "downup");
 }
 
 TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {

@@ -53,9 +53,9 @@ void EmulatedPod::Receive(const void* bytes, size_t count) {
   changed_.notify_all();
 }
 
-void EmulatedPod::SetLinkDropper(std::function<void()> dropper) {
+void EmulatedPod::SetLinkControl(std::function<void(bool)> control) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  dropper_ = std::move(dropper);
+  linkControl_ = std::move(control);
 }
 
 void EmulatedPod::AddCommand(const SimCommand& command) {
@@ -140,15 +140,24 @@ void EmulatedPod::SendReset() {
 void EmulatedPod::SendBinaryBlock(const std::string& raw) { SendRaw(SimBinaryFrame(raw)); }
 
 void EmulatedPod::DropLink() {
-  std::function<void()> dropper;
+  std::function<void(bool)> control;
   {
     // Losing the link powers the pod down as far as the PC can tell.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     streaming_ = false;
     pending_.clear();
-    dropper = dropper_;
+    control = linkControl_;
   }
-  if (dropper) dropper();
+  if (control) control(false);
+}
+
+void EmulatedPod::RestoreLink() {
+  std::function<void(bool)> control;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    control = linkControl_;
+  }
+  if (control) control(true);
 }
 
 void EmulatedPod::SetStreamBlock(size_t bytes, std::chrono::milliseconds period) {

@@ -63,8 +63,9 @@ class EmulatedPod {
   void SetOutput(Output output);
   // What the PC wrote. Never blocks on the pod's work.
   void Receive(const void* bytes, size_t count);
-  // Called by DropLink(): the transport cuts the link its own way.
-  void SetLinkDropper(std::function<void()> dropper);
+  // Called by DropLink() (false) and RestoreLink() (true): the transport cuts
+  // and restores the link its own way.
+  void SetLinkControl(std::function<void(bool up)> control);
 
   // ---- command table
   // Adds a command; a command of a name already present replaces it.
@@ -93,8 +94,10 @@ class EmulatedPod {
   // The pod reset itself: streaming stops and a "Reset" packet (id 3) goes out.
   void SendReset();
   void SendBinaryBlock(const std::string& raw);
-  // Cuts the link through the transport.
+  // Cuts the link through the transport; the pod stops streaming and forgets
+  // what it had not yet sent, as if it had lost power.
   void DropLink();
+  void RestoreLink();
 
   // ---- streaming (binary blocks of the current framing)
   // Block size in raw bytes and the time between blocks.
@@ -139,7 +142,7 @@ class EmulatedPod {
   mutable std::condition_variable_any changed_;
   std::mutex outputMutex_;
   Output output_;
-  std::function<void()> dropper_;
+  std::function<void(bool)> linkControl_;
 
   std::vector<SimCommand> commands_;
   std::map<std::string, Responder> responders_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "EchoPod.h"
+#include "EmulatedPodPeer.h"
 #include "platform/ftdi/EmulatedKinds.h"
 
 namespace podsim {
@@ -10,6 +11,9 @@ namespace podsim {
 void RegisterEmulatedKinds() {
   namespace emulation = jex::ftdi::emulation;
   emulation::RegisterKind("echo", [] { return std::make_shared<EchoPod>(); });
+  emulation::RegisterKind("pod", [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(false)); });
+  emulation::RegisterKind("pod-legacy",
+                          [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
 }
 
 bool SetUpEmulatedDevices() {

@@ -8,19 +8,13 @@
 #include "core/pod/PodChecksum.h"
 #include "core/pod/PodCommand.h"
 #include "core/pod/PodCommandRegistry.h"
+#include "PodTestPackets.h"
 
 namespace {
 
 std::string Text(const PodPacket& p) { return std::string(p.text, p.length); }
 
-PodPacket Reply(const std::string& text) {
-  PodPacket p;
-  p.id = 0x77;
-  std::memcpy(p.text, text.data(), text.size());
-  p.text[text.size()] = '\0';
-  p.length = static_cast<uint16_t>(text.size());
-  return p;
-}
+PodPacket Reply(const std::string& text) { return podtest::TextPacket(0x77, text); }
 
 TEST(PodCommandTest, EncodesArgumentsInSignatureOrder) {
   PodCommand command("Set_Bias", 9, "uint8 channel;uint16 value");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/pod/PodChecksum.h"
+#include "PodTestPackets.h"
 #include "core/pod/PodFrame.h"
 #include "core/pod/PodPacketReceiver.h"
 
@@ -15,15 +16,8 @@ namespace {
 const std::string STX = "\x02";
 const std::string ETX = "\x03";
 
-PodPacket Packet(uint16_t id, const std::string& text) {
-  PodPacket p;
-  p.id = id;
-  std::memcpy(p.text, text.data(), text.size());
-  p.text[text.size()] = '\0';
-  p.length = static_cast<uint16_t>(text.size());
-  p.checksum = PodPacketChecksum(p);
-  return p;
-}
+using podtest::TextPacket;
+PodPacket Packet(uint16_t id, const std::string& text = "") { return TextPacket(id, text); }
 
 std::string Hex2(unsigned v) {
   char d[3] = {};

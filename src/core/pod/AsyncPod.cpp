@@ -1,0 +1,346 @@
+#include "core/pod/AsyncPod.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/pod/PodFrame.h"
+
+// The state of one transaction, on its caller's stack. The reply handler's
+// context points here, so a report can only ever reach the transaction that
+// registered it.
+struct AsyncPod::Transaction {
+  AsyncPod* engine = nullptr;
+  PodPacket* reply = nullptr;
+  int status = kPodTimeout;
+  bool done = false;
+  uint64_t donePass = 0;  // the dispatch pass that completed it
+};
+
+AsyncPod::AsyncPod() {
+  reopenNotice_.Reset(3);
+  handlers_.reserve(100);
+  CreateThread();
+}
+
+AsyncPod::~AsyncPod() {
+  running_.store(false);
+  WaitForThread();
+  // Leave the listener list before taking the buffer lock: the reader thread
+  // holds the connection's listener lock while it appends under it.
+  // The engine thread has ended and no transaction may run now; the handler
+  // lock alone keeps out a late (un)registration from another thread.
+  SetConnection(nullptr);
+  cpMutexLocker handlers(handlerLock_);
+  handlers_.clear();
+}
+
+int64_t AsyncPod::NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void AsyncPod::SetLegacyFraming(bool legacy) {
+  cpMutexLocker buffer(receiver_.BufferLock());
+  legacyFraming_.store(legacy);
+  receiver_.SetLegacyFraming(legacy);
+}
+
+void AsyncPod::SetConnection(AsyncIOConnection* connection) {
+  {
+    cpMutexLocker lock(writeLock_);
+    if (listenConnection_) listenConnection_->RemoveListener(this);
+    listenConnection_ = connection;
+    if (connection) connection->AddListener(this);
+  }
+  cpMutexLocker lock(writeLock_);
+  writeConnection_ = connection;
+}
+
+bool AsyncPod::IsConnected() {
+  cpMutexLocker lock(writeLock_);
+  return writeConnection_ && listenConnection_ && writeConnection_->IsConnected() && listenConnection_->IsConnected();
+}
+
+// ---- writing
+
+bool AsyncPod::WritePacket(const PodPacket& packet) {
+  char frame[kPodFrameBufferSize];
+  cpMutexLocker lock(writeLock_);
+  const int length = FormatPodFrame(packet, legacyFraming_.load(), frame);
+  if (length < 0 || !writeConnection_) return false;
+  return writeConnection_->Write(reinterpret_cast<const uint8_t*>(frame), length) == length;
+}
+
+int AsyncPod::WriteRaw(const uint8_t* data, int count) {
+  if (!data || count <= 0) return 0;
+  cpMutexLocker lock(writeLock_);
+  if (!writeConnection_) return 0;
+  int written = writeConnection_->Write(data, count);
+  return written > 0 ? written : 0;
+}
+
+// ---- receiving
+
+void AsyncPod::OnAsyncIOEvent(AsyncIOEvent* event) {
+  if (!event) return;
+  if (event->GetKind() == AsyncIOEvent::kData) {
+    if (event->GetData() && event->GetLength() > 0)
+      receiver_.Append(event->GetData(), static_cast<size_t>(event->GetLength()));
+  } else if (event->GetKind() == AsyncIOEvent::kReopened) {
+    // Told on the engine thread, under the handler lock, like every packet.
+    reopenNotices_.fetch_add(1);
+  }
+}
+
+void AsyncPod::ParseBuffer() { receiver_.Parse(); }
+
+void AsyncPod::Flush() { receiver_.Flush(); }
+
+int AsyncPod::Run() {
+  while (running_.load()) {
+    int pause = pollInterval.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause > 0 ? pause : 1));
+    if (!running_.load()) break;
+    ParseBuffer();
+    DeliverReopenNotices();
+    DispatchPackets();
+    CheckTimeouts();
+  }
+  return 0;
+}
+
+// ---- handlers
+
+pod_packet_callback_t* AsyncPod::AddHandler(const pod_packet_callback_t& record) {
+  cpMutexLocker lock(handlerLock_);
+  HandlerList& list = handlers_[record.id];
+  list.push_back(record);
+  list.back().generation = nextGeneration_++;
+  return &list.back();
+}
+
+bool AsyncPod::RegisterCallback(int id, PodPacketCallback fn, void* context, unsigned timeoutMs) {
+  if (!fn) return false;
+  pod_packet_callback_t record;
+  record.id = id;
+  record.fn = fn;
+  record.context = context;
+  record.packet.Reset(kPodNoPacketId);
+  record.registeredMs = NowMs();
+  record.deadlineMs = timeoutMs ? record.registeredMs + timeoutMs : 0;
+  AddHandler(record);
+  return true;
+}
+
+bool AsyncPod::RemoveHandler(int id, PodPacketCallback fn, void* context) {
+  cpMutexLocker lock(handlerLock_);
+  auto found = handlers_.find(id);
+  if (found == handlers_.end()) return false;
+  HandlerList& list = found->second;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->removed || it->fn != fn || it->context != context) continue;
+    if (walkDepth_ > 0) {
+      // A walk over this list may be in progress: free it afterwards.
+      it->removed = true;
+      sweepNeeded_ = true;
+    } else {
+      list.erase(it);
+      if (list.empty()) handlers_.erase(found);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
+  return fn ? RemoveHandler(id, fn, context) : false;
+}
+
+size_t AsyncPod::GetHandlerCount() {
+  cpMutexLocker lock(handlerLock_);
+  size_t count = 0;
+  for (const auto& entry : handlers_)
+    for (const auto& record : entry.second) count += record.removed ? 0 : 1;
+  return count;
+}
+
+void AsyncPod::Sweep() {
+  if (walkDepth_ > 0 || !sweepNeeded_) return;
+  sweepNeeded_ = false;
+  for (auto entry = handlers_.begin(); entry != handlers_.end();) {
+    entry->second.remove_if([](const pod_packet_callback_t& r) { return r.removed; });
+    entry = entry->second.empty() ? handlers_.erase(entry) : std::next(entry);
+  }
+}
+
+void AsyncPod::CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit) {
+  if (event.GetCommandId() == kPodNoPacketId) return;
+  for (auto& record : list) {
+    if (record.removed || record.generation >= generationLimit) continue;
+    if (event.packet && frameStart < record.receivedAfter) continue;
+    event.SetContext(record.context);
+    record.fn(&event);
+    if (record.oneShot) {
+      record.removed = true;
+      sweepNeeded_ = true;
+    }
+  }
+}
+
+void AsyncPod::DispatchPackets() {
+  PodPacket packet;
+  uint64_t frameStart = 0;
+  cpMutexLocker lock(handlerLock_);
+  ++dispatchPass_;
+  ++walkDepth_;
+  while (receiver_.Pop(&packet, &frameStart)) {
+    PodEvent event(packet.id, &packet, kPodOk, nullptr);
+    // Handlers registered by these callbacks wait for the next packet.
+    const uint64_t limit = nextGeneration_;
+    auto own = handlers_.find(packet.id);
+    if (own != handlers_.end()) CallHandlers(own->second, event, frameStart, limit);
+    auto every = handlers_.find(kPodAnyId);
+    if (every != handlers_.end()) CallHandlers(every->second, event, frameStart, limit);
+  }
+  --walkDepth_;
+  Sweep();
+}
+
+void AsyncPod::DeliverReopenNotices() {
+  int notices = reopenNotices_.exchange(0);
+  if (notices == 0) return;
+  cpMutexLocker lock(handlerLock_);
+  ++walkDepth_;
+  for (int n = 0; n < notices; ++n) {
+    PodPacket notice = reopenNotice_;
+    PodEvent event(3, &notice, kPodReopened, nullptr);
+    auto every = handlers_.find(kPodAnyId);
+    if (every != handlers_.end()) CallHandlers(every->second, event, UINT64_MAX, nextGeneration_);
+  }
+  --walkDepth_;
+  Sweep();
+}
+
+void AsyncPod::CheckTimeouts() {
+  const int64_t now = NowMs();
+  cpMutexLocker lock(handlerLock_);
+  ++walkDepth_;
+  // Callbacks may add lists: walk the ones there are now.
+  std::vector<HandlerList*> lists;
+  lists.reserve(handlers_.size());
+  for (auto& entry : handlers_) lists.push_back(&entry.second);
+  const uint64_t limit = nextGeneration_;
+  for (HandlerList* list : lists) {
+    for (auto& record : *list) {
+      if (record.removed || record.generation >= limit || record.deadlineMs == 0 || record.deadlineMs >= now) continue;
+      ++record.tries;
+      const auto id = static_cast<uint16_t>(record.id);
+      PodEvent event(id, nullptr, kPodTimeout, record.context);
+      if (record.packet.id == kPodNoPacketId) {
+        record.fn(&event);
+      } else if (record.tries > retries.load()) {
+        record.fn(&event);
+        if (record.oneShot) {
+          record.removed = true;
+          sweepNeeded_ = true;
+        }
+      } else {
+        event.status = kPodResent;
+        record.fn(&event);
+        WritePacket(record.packet);
+        record.deadlineMs += record.extraMs + replyTimeout.load();
+      }
+    }
+  }
+  --walkDepth_;
+  Sweep();
+}
+
+// ---- transactions
+
+void AsyncPod::ReplyCallback(PodEvent* event) {
+  auto* transaction = static_cast<Transaction*>(event ? event->GetContext() : nullptr);
+  if (transaction) transaction->engine->OnReply(transaction, event);
+}
+
+void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
+  cpMutexLocker lock(replyLock_);
+  // Once woken, a transaction hears only the rest of the pass that woke it,
+  // and a packet already taken is not turned into a failure.
+  if (transaction->done && (transaction->donePass != dispatchPass_ || event->status != kPodOk)) return;
+  transaction->status = event->status;
+  if (event->status == kPodOk) {
+    if (event->packet && transaction->reply) *transaction->reply = *event->packet;
+  } else if (event->status == kPodResent) {
+    return;
+  }
+  transaction->done = true;
+  transaction->donePass = dispatchPass_;
+  replyCondition_.Set();
+}
+
+int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, bool ignoreEarlier,
+                       const PodPacket* packet, const uint8_t* raw, int rawCount) {
+  cpMutexLocker serial(transactionLock_);
+  {
+    cpMutexLocker lock(replyLock_);
+    replyCondition_.Reset();
+  }
+  pod_packet_callback_t record = handler;
+  record.context = &transaction;
+  // Whatever has been received so far cannot answer what is sent now.
+  record.receivedAfter = ignoreEarlier ? receiver_.ReceivedMark() : 0;
+  {
+    // The reply lock is not held here: the engine thread takes it under the
+    // handler lock. A reply that comes before the wait below sets the
+    // transaction's flag and the event, which stays set, so it is not lost.
+    cpMutexLocker handlers(handlerLock_);
+    AddHandler(record);
+    if (packet) WritePacket(*packet);
+  }
+  if (raw) WriteRaw(raw, rawCount);
+  replyLock_.Lock();
+  while (!transaction.done) {
+    replyCondition_.Wait();  // releases replyLock_ while it waits; returns without it
+    replyLock_.Lock();
+  }
+  replyLock_.Unlock();
+
+  RemoveHandler(record.id, &AsyncPod::ReplyCallback, &transaction);
+  cpMutexLocker lock(replyLock_);
+  replyCondition_.Reset();
+  return transaction.status;
+}
+
+int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs, int replyId) {
+  if (!reply) return kPodTimeout;
+  if (!IsConnected()) return kPodNotConnected;
+  Transaction transaction;
+  transaction.engine = this;
+  transaction.reply = reply;
+
+  pod_packet_callback_t handler;
+  handler.id = replyId == kPodAnyId ? packet.id : static_cast<uint16_t>(replyId);
+  handler.fn = &AsyncPod::ReplyCallback;
+  handler.oneShot = true;
+  handler.packet = packet;
+  handler.registeredMs = NowMs();
+  handler.deadlineMs = handler.registeredMs + replyTimeout.load() + extraMs;
+  handler.extraMs = extraMs;
+  return Transact(transaction, handler, ignoreEarlier, &packet, nullptr, 0);
+}
+
+int AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
+  if (!reply) return kPodTimeout;
+  Transaction transaction;
+  transaction.engine = this;
+  transaction.reply = reply;
+
+  pod_packet_callback_t handler;
+  handler.id = kPodAnyId;
+  handler.fn = &AsyncPod::ReplyCallback;
+  handler.packet.Reset(kPodNoPacketId);
+  handler.registeredMs = NowMs();
+  handler.deadlineMs = handler.registeredMs + static_cast<int64_t>(replyTimeout.load()) * retries.load();
+  return Transact(transaction, handler, true, nullptr, data, count);
+}

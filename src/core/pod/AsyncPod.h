@@ -1,0 +1,157 @@
+// The packet engine of a pod device.
+//
+// It listens to the device's asynchronous connection, cuts the received bytes
+// into packets and calls the callbacks registered for each packet's command
+// id (then those registered for every id) on a thread of its own, one cycle
+// every pollInterval ms. Any thread may write packets through it and run
+// send-and-wait transactions: send, wait for the reply id, resend on time-out,
+// give up after `retries` resends.
+//
+// Callbacks run on the engine thread with the handler lock held. They may
+// write packets and register or unregister handlers; they must not start a
+// transaction on the same engine, whose reply only that thread can deliver.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "core/io/AsyncIOConnection.h"
+#include "core/pod/PodEvent.h"
+#include "core/pod/PodPacket.h"
+#include "core/pod/PodPacketReceiver.h"
+#include "core/util/cpMutex.h"
+#include "core/util/cpThread.h"
+
+// One registered packet callback.
+struct pod_packet_callback_t {
+  int id = kPodAnyId;                // command id, or -1 for every id
+  PodPacketCallback fn = nullptr;
+  void* context = nullptr;
+  bool oneShot = false;              // removed after its first packet, or when its resends are used up
+  PodPacket packet;                  // a transaction's sent packet, for resends; id 0xFFFF when none
+  int64_t registeredMs = 0;
+  int64_t deadlineMs = 0;            // 0: no time-out
+  int tries = 0;                     // time-outs so far
+  int extraMs = 0;                   // the command's extra reply time, added at each resend
+
+  // Kept by the engine.
+  uint64_t generation = 0;           // registration order
+  uint64_t receivedAfter = 0;        // packets whose frame began before this stream position pass it by
+  bool removed = false;              // gone; freed once no walk over the lists is in progress
+};
+
+class AsyncPod : public cpThread, public AsyncIOListener {
+ public:
+  AsyncPod();
+  ~AsyncPod();
+  AsyncPod(const AsyncPod&) = delete;
+  AsyncPod& operator=(const AsyncPod&) = delete;
+
+  // Settings; any thread may change them at any time.
+  std::atomic<int> pollInterval{10};   // ms between engine cycles
+  std::atomic<int> retries{3};         // resends before a transaction fails
+  std::atomic<int> replyTimeout{2000}; // ms allowed for a reply before a resend
+
+  // The header form of written and parsed frames: false for the four-digit
+  // form of the current command set, true for the two-digit legacy form.
+  void SetLegacyFraming(bool legacy);
+  bool IsLegacyFraming() const { return legacyFraming_.load(); }
+
+  // Attaches the connection (null detaches it). The engine listens to its
+  // events and writes through it; it never owns or closes it.
+  void SetConnection(AsyncIOConnection* connection);
+
+  // A handler for one command id, or with -1 for every id. With a time-out it
+  // receives a time-out notice at every cycle after the deadline until it is
+  // unregistered. False for a null function.
+  bool RegisterCallback(int id, PodPacketCallback fn, void* context, unsigned timeoutMs = 0);
+  // Removes the first handler of that id with this function and context.
+  bool UnregisterCallback(int id, PodPacketCallback fn, void* context);
+
+  // Writes the packet's frame in one write; true when all of it was written.
+  // False without a connection, or for a packet that cannot be framed.
+  bool WritePacket(const PodPacket& packet);
+  // Writes bytes unchanged; the count written (0 without a connection).
+  int WriteRaw(const uint8_t* data, int count);
+
+  // Sends the packet and waits for the first packet with the reply id (-1:
+  // the sent id), resending after replyTimeout + extraMs up to `retries`
+  // times. 0 with the reply copied, 5 without a connected connection,
+  // kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
+  // packet of the reply id that began to arrive before the send is not taken
+  // as the reply; nothing received is dropped either way.
+  int SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
+                  int replyId = kPodAnyId);
+  // Writes bytes unframed and waits for the next packet of any id (the boot
+  // loader's transaction): 0 with that packet, kPodTimeout when none came
+  // within replyTimeout x retries, kPodReopened when the link was reopened.
+  int WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply);
+
+  // Drops every unparsed byte and every waiting packet.
+  void Flush();
+
+  // One parsing pass (the engine thread does this every cycle).
+  void ParseBuffer();
+
+  // Listener slot: received bytes are kept for the next pass; a reopened link
+  // is told to the every-id handlers on the engine thread.
+  void OnAsyncIOEvent(AsyncIOEvent* event) override;
+
+  // For tests and diagnostics.
+  size_t GetUnparsedCount() { return receiver_.UnparsedCount(); }
+  size_t GetQueuedCount() { return receiver_.QueuedCount(); }
+  // Handlers registered now, those of transactions included.
+  size_t GetHandlerCount();
+
+ protected:
+  int Run() override;
+
+ private:
+  struct Transaction;
+  using HandlerList = std::list<pod_packet_callback_t>;
+
+  static int64_t NowMs();
+  static void ReplyCallback(PodEvent* event);
+  void OnReply(Transaction* transaction, PodEvent* event);
+
+  bool IsConnected();
+  // Adds a record under the handler lock; the record as stored.
+  pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
+  bool RemoveHandler(int id, PodPacketCallback fn, void* context);
+  int Transact(Transaction& transaction, const pod_packet_callback_t& handler, bool ignoreEarlier,
+               const PodPacket* packet, const uint8_t* raw, int rawCount);
+
+  void DispatchPackets();
+  void DeliverReopenNotices();
+  void CheckTimeouts();
+  // Calls the handlers of the list for one packet (or notice).
+  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit);
+  // Frees removed records and empty lists once no walk is in progress.
+  void Sweep();
+
+  std::atomic<bool> legacyFraming_{false};
+  AsyncIOConnection* writeConnection_ = nullptr;   // under writeLock_
+  AsyncIOConnection* listenConnection_ = nullptr;  // under writeLock_
+
+  PodPacketReceiver receiver_;  // holds the buffer and queue locks
+
+  cpMutex writeLock_;
+  cpMutex handlerLock_;
+  cpMutex transactionLock_;
+  cpMutex replyLock_;
+  cpCondition replyCondition_{&replyLock_};
+
+  std::unordered_map<int, HandlerList> handlers_;  // under handlerLock_
+  uint64_t nextGeneration_ = 1;
+  int walkDepth_ = 0;
+  bool sweepNeeded_ = false;
+  uint64_t dispatchPass_ = 0;  // engine thread
+
+  std::atomic<int> reopenNotices_{0};
+  PodPacket reopenNotice_;
+
+  std::atomic<bool> running_{true};
+};

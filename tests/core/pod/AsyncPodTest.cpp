@@ -1,0 +1,346 @@
+// The packet engine against an emulated pod behind an emulated FTDI device,
+// with short time-outs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EmulatedPodPeer.h"
+#include "core/io/AsyncIOConnection.h"
+#include "core/io/FTDI_IOConnection.h"
+#include "core/pod/AsyncPod.h"
+#include "core/pod/PodChecksum.h"
+#include "PodTestPackets.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace emulation = jex::ftdi::emulation;
+
+using podtest::TextPacket;
+PodPacket Packet(uint16_t id, const std::string& text = "") { return TextPacket(id, text); }
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 2000ms) {
+  auto end = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Records what a callback was called with.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<std::string> calls;  // "<tag>:<command id>:<status>"
+  const char* tag = "";
+
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<Recorder*>(event->GetContext());
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->calls.push_back(std::string(self->tag) + ":" + std::to_string(event->GetCommandId()) + ":" +
+                          std::to_string(event->status));
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls.size();
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+// An engine talking to an emulated pod through FTDI and the asynchronous connection.
+class AsyncPodTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Connect(false); }
+
+  void Connect(bool legacy) {
+    static std::atomic<int> serial{0};
+    pod = std::make_shared<podsim::EmulatedPod>(legacy);
+    std::string number = "ENG" + std::to_string(++serial);
+    device = podsim::AddEmulatedPodDevice("Engine Test Pod", number, pod);
+    FTDI_ConnectionSettings settings(device->GetDescription(), number, 250000);
+    link = std::make_unique<FTDI_IOConnection>(&settings);
+    ASSERT_TRUE(link->IsConnected());
+    async = std::make_unique<AsyncIOConnection>();
+    async->Attach(link.get());
+    engine = std::make_unique<AsyncPod>();
+    engine->SetLegacyFraming(legacy);
+    engine->pollInterval = 2;
+    engine->replyTimeout = 1000;  // tests of time-outs shorten it
+    engine->SetConnection(async.get());
+  }
+
+  void TearDown() override { Disconnect(); }
+
+  void Disconnect() {
+    if (engine) engine->SetConnection(nullptr);
+    engine.reset();
+    if (async) async->Detach();
+    async.reset();
+    link.reset();
+    if (device) emulation::RemoveDevice(device);
+    device.reset();
+    pod.reset();
+  }
+
+  std::shared_ptr<podsim::EmulatedPod> pod;
+  std::shared_ptr<emulation::EmulatedDevice> device;
+  std::unique_ptr<FTDI_IOConnection> link;
+  std::unique_ptr<AsyncIOConnection> async;
+  std::unique_ptr<AsyncPod> engine;
+};
+
+TEST_F(AsyncPodTest, QueryIsAnswered) {
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
+  EXPECT_EQ(reply.id, 8);
+  EXPECT_EQ(std::string(reply.text, reply.length), "0000");
+  EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 1);
+  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+}
+
+TEST_F(AsyncPodTest, WithoutAConnectedLinkNothingIsWritten) {
+  AsyncPod detached;
+  PodPacket reply;
+  EXPECT_EQ(detached.SendAndWait(Packet(2), &reply), kPodNotConnected);
+  EXPECT_FALSE(detached.WritePacket(Packet(2)));
+  EXPECT_EQ(detached.WriteRaw(reinterpret_cast<const uint8_t*>("x"), 1), 0);
+
+  link->Close();
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodNotConnected);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(pod->Received().empty());
+}
+
+TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
+  engine->replyTimeout = 50;
+  pod->SetSilent(true);
+  PodPacket reply;
+  auto start = Clock::now();
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
+  EXPECT_GE(Clock::now() - start, 200ms);  // once plus three resends, 50 ms apart
+  ASSERT_TRUE(pod->WaitForReceived("Ping", 4, 1000ms));
+  std::this_thread::sleep_for(120ms);
+  EXPECT_EQ(pod->CountReceived("Ping"), 4);
+  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+}
+
+TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
+  engine->replyTimeout = 200;
+  pod->IgnoreNext(1);
+  PodPacket reply;
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  EXPECT_EQ(reply.id, 2);
+  std::this_thread::sleep_for(600ms);  // three more time-outs' worth: no resend may follow
+  EXPECT_EQ(pod->CountReceived("Ping"), 2);
+}
+
+TEST_F(AsyncPodTest, OnlyThePacketWithTheReplyIdCompletes) {
+  pod->SetResponder("Ping", [](const std::vector<podsim::SimValue>&) {
+    return std::vector<podsim::SimReply>{{"Ping", {}}, {"Firmware", {podsim::SimValue::Int("uint8", 4),
+                                                                     podsim::SimValue::Int("uint8", 5),
+                                                                     podsim::SimValue::Int("uint16", 6)}}};
+  });
+  Recorder pings;
+  pings.tag = "ping";
+  ASSERT_TRUE(engine->RegisterCallback(2, &Recorder::Callback, &pings));
+  PodPacket reply;
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply, true, 0, 12), kPodOk);
+  EXPECT_EQ(reply.id, 12);
+  EXPECT_EQ(std::string(reply.text, reply.length), "04050006");
+  EXPECT_EQ(pings.Calls(), std::vector<std::string>{"ping:2:0"});  // the Ping went to its own handler
+  EXPECT_TRUE(engine->UnregisterCallback(2, &Recorder::Callback, &pings));
+}
+
+TEST_F(AsyncPodTest, HandlersRunByIdThenForEveryId) {
+  Recorder first, second, every;
+  first.tag = "first";
+  second.tag = "second";
+  every.tag = "every";
+  ASSERT_TRUE(engine->RegisterCallback(kPodAnyId, &Recorder::Callback, &every));
+  ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &first));
+  ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &second));
+  EXPECT_FALSE(engine->RegisterCallback(5, nullptr, &first));
+  EXPECT_FALSE(engine->UnregisterCallback(5, &Recorder::Callback, &every));  // another context
+
+  pod->SendRaw(podsim::SimTextFrame(0xFFFF, "", false));  // id 0xFFFF reaches nobody
+  pod->SendPacket("Status");
+  pod->SendPacket("Ping");
+  ASSERT_TRUE(WaitUntil([&] { return every.Count() == 2; }));
+  std::vector<std::string> calls = first.Calls();
+  std::vector<std::string> more = second.Calls();
+  calls.insert(calls.end(), more.begin(), more.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"first:5:0", "second:5:0"}));
+  EXPECT_EQ(every.Calls(), (std::vector<std::string>{"every:5:0", "every:2:0"}));
+}
+
+TEST_F(AsyncPodTest, APlainHandlerWithATimeOutHearsItEveryCycle) {
+  Recorder waiting;
+  waiting.tag = "w";
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &waiting, 20));
+  ASSERT_TRUE(WaitUntil([&] { return waiting.Count() >= 3; }));
+  EXPECT_EQ(waiting.Calls()[0], "w:9:" + std::to_string(kPodTimeout));
+  EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &waiting));
+  size_t seen = waiting.Count();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(waiting.Count(), seen);
+}
+
+// A callback that registers (and unregisters) handlers while the engine dispatches.
+struct Registrar {
+  AsyncPod* engine;
+  Recorder later;
+  std::atomic<int> calls{0};
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<Registrar*>(event->GetContext());
+    if (self->calls.fetch_add(1) == 0) {
+      self->engine->RegisterCallback(2, &Recorder::Callback, &self->later);
+      self->engine->UnregisterCallback(kPodAnyId, &Registrar::Callback, self);
+    }
+  }
+};
+
+TEST_F(AsyncPodTest, ACallbackMayRegisterHandlersDuringDispatch) {
+  Registrar registrar;
+  registrar.engine = engine.get();
+  registrar.later.tag = "later";
+  ASSERT_TRUE(engine->RegisterCallback(kPodAnyId, &Registrar::Callback, &registrar));
+  pod->SendRaw(podsim::SimTextFrame(2, "", false) + podsim::SimTextFrame(2, "", false));
+  ASSERT_TRUE(WaitUntil([&] { return registrar.later.Count() == 1; }));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(registrar.calls.load(), 1);          // gone after its first call
+  EXPECT_EQ(registrar.later.Count(), 1u);        // heard only the packet after its registration
+  EXPECT_EQ(engine->GetHandlerCount(), 1u);
+  engine->UnregisterCallback(2, &Recorder::Callback, &registrar.later);
+}
+
+TEST_F(AsyncPodTest, TwoThreadsTransactionsAreServedOneAfterTheOther) {
+  std::mutex mutex;
+  std::vector<Clock::time_point> asked;
+  auto note = [&](const char* name) {
+    pod->SetResponder(name, [&, name](const std::vector<podsim::SimValue>&) {
+      std::lock_guard<std::mutex> lock(mutex);
+      asked.push_back(Clock::now());
+      return std::vector<podsim::SimReply>{{name, {podsim::SimValue::Int("uint16", 7)}}};
+    });
+  };
+  note("Get_Dev_Type");
+  note("Get_Dev_Id");
+  pod->SetReplyDelay(30ms);
+  int results[2] = {-1, -1};
+  PodPacket replies[2];
+  std::thread a([&] { results[0] = engine->SendAndWait(Packet(8), &replies[0]); });
+  std::thread b([&] { results[1] = engine->SendAndWait(Packet(9), &replies[1]); });
+  a.join();
+  b.join();
+  EXPECT_EQ(results[0], kPodOk);
+  EXPECT_EQ(results[1], kPodOk);
+  EXPECT_EQ(replies[0].id, 8);
+  EXPECT_EQ(replies[1].id, 9);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_GE(asked[1] - asked[0], 30ms);  // the second was sent only after the first reply came
+}
+
+TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
+  engine->replyTimeout = 50;
+  pod->IgnoreNext(1000);  // the pod hears every request and answers none
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
+
+  // The reply comes late, while the engine sleeps through a long cycle, and
+  // is still waiting unparsed when the next transaction starts.
+  auto lateReply = [&] {
+    engine->pollInterval = 400;
+    std::this_thread::sleep_for(20ms);
+    const size_t before = engine->GetUnparsedCount();
+    pod->SendPacket("Ping");
+    bool waiting = WaitUntil([&] { return engine->GetUnparsedCount() >= before + 8; }, 300ms);
+    engine->pollInterval = 2;
+    return waiting;
+  };
+  ASSERT_TRUE(lateReply());
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
+
+  // Without that guard the waiting Ping would have been taken as the reply.
+  ASSERT_TRUE(lateReply());
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply, false), kPodOk);
+}
+
+TEST_F(AsyncPodTest, QueriesDropNoStreamedBlocks) {
+  Recorder blocks;
+  blocks.tag = "b";
+  ASSERT_TRUE(engine->RegisterCallback(kPodBinaryId, &Recorder::Callback, &blocks));
+  pod->SetStreamBlock(360, 2ms);
+  pod->StartStreaming();
+  PodPacket reply;
+  for (int k = 0; k < 10; ++k) ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  pod->StopStreaming();
+  std::this_thread::sleep_for(20ms);
+  const uint64_t sent = pod->BlocksSent();
+  EXPECT_GT(sent, 5u);
+  ASSERT_TRUE(WaitUntil([&] { return blocks.Count() == sent; }));
+}
+
+TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
+  const std::string ping = podsim::SimTextFrame(2, "", false);
+  PodPacket reply;
+  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+            kPodOk);
+  EXPECT_EQ(reply.id, 2);
+
+  pod->SetSilent(true);
+  engine->replyTimeout = 50;
+  engine->retries = 2;
+  auto start = Clock::now();
+  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+            kPodTimeout);
+  EXPECT_GE(Clock::now() - start, 100ms);  // one deadline: reply time-out x retries
+
+  // A reopened link ends the wait.
+  engine->replyTimeout = 5000;
+  std::thread reopen([&] {
+    std::this_thread::sleep_for(30ms);
+    AsyncIOEvent event;
+    event.SetKind(AsyncIOEvent::kReopened);
+    engine->OnAsyncIOEvent(&event);
+  });
+  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+            kPodReopened);
+  reopen.join();
+  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+}
+
+TEST_F(AsyncPodTest, LegacyFramingBothWays) {
+  Disconnect();
+  Connect(true);
+  podsim::SimIdentity identity;
+  identity.deviceType = 0x5310;
+  pod->SetIdentity(identity);
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(15), &reply, true, 0, 16), kPodOk);  // "Read_ID" answered by "ID_Report"
+  EXPECT_EQ(reply.id, 16);
+  EXPECT_EQ(std::string(reply.text, 4), "5310");
+}
+
+TEST_F(AsyncPodTest, DestroyedWhileBlocksFlow) {
+  Recorder blocks;
+  ASSERT_TRUE(engine->RegisterCallback(kPodBinaryId, &Recorder::Callback, &blocks));
+  pod->SetStreamBlock(60, 1ms);
+  pod->StartStreaming();
+  ASSERT_TRUE(WaitUntil([&] { return blocks.Count() > 3; }));
+  engine->SetConnection(nullptr);
+  engine.reset();
+}
+
+}  // namespace

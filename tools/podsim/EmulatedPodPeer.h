@@ -1,0 +1,40 @@
+// An emulated pod behind an emulated FTDI device, in the same process.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "EmulatedPod.h"
+#include "platform/ftdi/EmulatedDevices.h"
+
+namespace podsim {
+
+class EmulatedPodPeer : public jex::ftdi::emulation::EmulatedPeer {
+ public:
+  // The pod hears the computer only at `baudRate` (0: at every rate).
+  explicit EmulatedPodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate = 0);
+  ~EmulatedPodPeer() override;
+
+  EmulatedPod& GetPod() { return *pod_; }
+  std::shared_ptr<EmulatedPod> GetPodPointer() { return pod_; }
+
+  int GetWorkingBaudRate() const override { return baudRate_; }
+  void OnAttached(std::weak_ptr<jex::ftdi::emulation::PeerLink> link) override;
+  void OnDetached() override;
+  void OnReceived(const uint8_t* data, size_t size) override;
+
+ private:
+  std::shared_ptr<EmulatedPod> pod_;
+  const int baudRate_;
+  std::mutex linkMutex_;
+  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
+};
+
+// Adds an emulated FTDI device with a pod behind it. DropLink() on the pod
+// unplugs the device and RestoreLink() plugs it back in.
+std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(
+    const std::string& description, const std::string& serialNumber, std::shared_ptr<EmulatedPod> pod,
+    int baudRate = 0);
+
+}  // namespace podsim
