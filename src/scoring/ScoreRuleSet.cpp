@@ -85,8 +85,8 @@ ScoreRule* ScoreRuleSet::SetFirstRule(const ScoreRule* rule) {
 
 void ScoreRuleSet::AddRule(const ScoreRule* rule) {
   if (!rule) return;
+  cpMutexLocker locker(lock_);  // the rule may be one of ours, being evaluated
   auto* copy = new ScoreRule(*rule);
-  cpMutexLocker locker(lock_);
   if (rules_.PushBack(copy) != DATA_STORE_OK) delete copy;
 }
 
