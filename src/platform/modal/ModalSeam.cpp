@@ -12,6 +12,7 @@ std::mutex g_lock;
 MessageBoxHandler g_messageBox;
 FileSelectorHandler g_fileSelector;
 ShowModalHandler g_showModal;
+FileDialogHandler g_fileDialog;
 
 template <typename Handler>
 Handler Current(const Handler& handler) {
@@ -46,8 +47,16 @@ int ShowModal(wxDialog* dialog) {
   return dialog->ShowModal();
 }
 
+int ShowFileDialog(wxFileDialog* dialog, wxString* path) {
+  if (auto handler = Current(g_fileDialog)) return handler(dialog, path);
+  const int result = ShowModal(dialog);
+  if (result == wxID_OK) *path = dialog->GetPath();
+  return result;
+}
+
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return Replace(g_messageBox, std::move(handler)); }
 FileSelectorHandler SetFileSelectorHandler(FileSelectorHandler handler) { return Replace(g_fileSelector, std::move(handler)); }
 ShowModalHandler SetShowModalHandler(ShowModalHandler handler) { return Replace(g_showModal, std::move(handler)); }
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) { return Replace(g_fileDialog, std::move(handler)); }
 
 }  // namespace jex::modal

@@ -8,6 +8,7 @@
 
 class wxWindow;
 class wxDialog;
+class wxFileDialog;
 
 namespace jex::modal {
 
@@ -34,9 +35,18 @@ wxString FileSelector(const wxString& message, const wxString& defaultPath = wxS
 // Shows a dialog modally, or hands it to the installed handler.
 int ShowModal(wxDialog* dialog);
 
+// Answers for a file dialog: the id it ended with and, for wxID_OK, the chosen
+// path (the native dialog cannot be given a path to report while not shown).
+using FileDialogHandler = std::function<int(wxFileDialog* dialog, wxString* path)>;
+
+// Shows a file dialog modally; on wxID_OK `path` receives the chosen path.
+// Without a file-dialog handler it goes through ShowModal (and its handler).
+int ShowFileDialog(wxFileDialog* dialog, wxString* path);
+
 // Installing an empty handler restores the real pop-up. Each returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 FileSelectorHandler SetFileSelectorHandler(FileSelectorHandler handler);
 ShowModalHandler SetShowModalHandler(ShowModalHandler handler);
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
 }  // namespace jex::modal

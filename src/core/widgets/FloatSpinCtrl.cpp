@@ -1,0 +1,138 @@
+#include "core/widgets/FloatSpinCtrl.h"
+
+#include <cmath>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include "core/widgets/WidgetEvents.h"
+
+namespace {
+
+constexpr int kTextId = 0;
+constexpr int kSpinId = 1;
+// The spin button's own position is never used, only its clicks; it is kept
+// in the middle of a wide range so that it never stops at an end.
+constexpr int kSpinRange = 1000000;
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
+  EVT_TEXT_ENTER(kTextId, wxFloatSpinCtrl::OnTextEnter)
+  EVT_COMMAND(kTextId, wxEVT_COMMAND_ENTER, wxFloatSpinCtrl::OnTextEnter)
+  EVT_TEXT(kTextId, wxFloatSpinCtrl::OnTextUpdated)
+  EVT_SPIN_UP(kSpinId, wxFloatSpinCtrl::OnSpinUp)
+  EVT_SPIN_DOWN(kSpinId, wxFloatSpinCtrl::OnSpinDown)
+wxEND_EVENT_TABLE()
+
+wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum, double maximum, double increment,
+                                 const wxString& format, const wxString& name)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
+      min_(minimum),
+      max_(maximum),
+      increment_(increment),
+      format_(format) {
+  text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxSize(60, 15),
+                         wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+  spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxSize(wxDefaultCoord, 20),
+                           wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton");
+  spin_->SetRange(-kSpinRange, kSpinRange);
+  spin_->SetValue(0);
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  sizer->Add(text_, 0, wxEXPAND | wxALL, 1);
+  sizer->Add(spin_, 0, wxEXPAND | wxALL, 1);
+  SetSizer(sizer);
+  text_->Bind(wxEVT_KILL_FOCUS, &wxFloatSpinCtrl::OnKillFocus, this);
+  text_->Bind(wxEVT_CHAR_HOOK, &wxFloatSpinCtrl::OnCharHook, this);
+
+  if (max_ <= 0.0)
+    value_ = max_;
+  else if (min_ > 0.0)
+    value_ = min_;
+  else
+    value_ = 0.0;
+  UpdateText();
+}
+
+double wxFloatSpinCtrl::Clamp(double value) const {
+  if (value >= max_) return max_;
+  if (value < min_) return min_;
+  return value;
+}
+
+double wxFloatSpinCtrl::GetValue() {
+  double parsed = 0.0;
+  // Whole text only, in the C locale: "12abc" and "nan" are no numbers.
+  if (text_->GetValue().Strip(wxString::both).ToCDouble(&parsed) && !std::isnan(parsed)) value_ = Clamp(parsed);
+  return value_;
+}
+
+bool wxFloatSpinCtrl::SetValue(double value) {
+  bool inside = false;
+  if (std::isnan(value)) {
+    // no number: the value stays
+  } else if (value >= max_) {
+    value_ = max_;
+  } else if (value < min_) {
+    value_ = min_;
+  } else {
+    value_ = value;
+    inside = true;
+  }
+  UpdateText();
+  return inside;
+}
+
+void wxFloatSpinCtrl::SetFormat(const wxString& format) {
+  format_ = format;
+  UpdateText();
+}
+
+void wxFloatSpinCtrl::SetRange(double minimum, double maximum) {
+  min_ = minimum;
+  max_ = maximum;
+}
+
+void wxFloatSpinCtrl::SetIncrement(double increment) { increment_ = increment; }
+
+void wxFloatSpinCtrl::UpdateText() { text_->ChangeValue(wxString::Format(format_, value_)); }
+
+void wxFloatSpinCtrl::Commit() {
+  value_ = Clamp(GetValue());
+  UpdateText();
+  jex::widgets::PostChange(this, wxEVT_COMMAND_FLOATSPIN_UPDATED);
+}
+
+void wxFloatSpinCtrl::OnTextEnter(wxCommandEvent&) { Commit(); }
+
+void wxFloatSpinCtrl::OnTextUpdated(wxCommandEvent& event) { event.Skip(); }
+
+void wxFloatSpinCtrl::OnKillFocus(wxFocusEvent& event) {
+  event.Skip();  // the field must still see its own focus change
+  if (!IsBeingDeleted()) Commit();
+}
+
+void wxFloatSpinCtrl::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    UpdateText();  // drop what was typed; the key goes no further
+    return;
+  }
+  event.Skip();
+}
+
+void wxFloatSpinCtrl::Step(wxSpinEvent& event, double delta) {
+  value_ = Clamp(GetValue() + delta);
+  UpdateText();
+  spin_->SetValue(0);
+
+  wxSpinEvent forwarded(event);
+  forwarded.SetEventType(wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  forwarded.SetId(GetId());
+  forwarded.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(forwarded);
+  jex::widgets::PostChange(this, wxEVT_COMMAND_FLOATSPIN_UPDATED);
+}
+
+void wxFloatSpinCtrl::OnSpinUp(wxSpinEvent& event) { Step(event, increment_); }
+
+void wxFloatSpinCtrl::OnSpinDown(wxSpinEvent& event) { Step(event, -increment_); }

@@ -1,0 +1,66 @@
+// A text field with spin arrows over a floating-point value held between a
+// minimum and a maximum, shown with a printf format.
+//
+// Enter in the field, or the field losing the focus, commits the typed text
+// (clamped; text that is no number keeps the value) and posts one
+// wxEVT_COMMAND_FLOATSPIN_UPDATED. A spin click steps by the increment and
+// notifies twice: the spin event handed on as that type, then a new event.
+// Escape puts the current value back into the field. Receivers call GetValue.
+#pragma once
+
+#include <wx/panel.h>
+
+class wxSpinButton;
+class wxSpinEvent;
+class wxTextCtrl;
+
+class wxFloatSpinCtrl : public wxPanel {
+ public:
+  // The value starts at 0 brought into the limits.
+  wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum = 0.0, double maximum = 100.0,
+                  double increment = 1.0, const wxString& format = "%0.3f", const wxString& name = "FloatSpinButton");
+
+  // Parses the text: a number within the limits becomes the value, one
+  // outside them the nearer limit; text that is no number keeps the value.
+  // The text itself is not rewritten.
+  double GetValue();
+  // Stores the value brought into the limits and rewrites the text. False
+  // when it had to be brought in; the maximum itself counts as brought in.
+  bool SetValue(double value);
+
+  void SetFormat(const wxString& format);
+  // Store new limits or step; the value and text stay (follow with SetValue).
+  void SetRange(double minimum, double maximum);
+  void SetIncrement(double increment);
+  double GetMin() const { return min_; }
+  double GetMax() const { return max_; }
+  double GetIncrement() const { return increment_; }
+  const wxString& GetFormat() const { return format_; }
+
+  // Writes the value into the text with the format.
+  void UpdateText();
+
+  wxTextCtrl* GetTextCtrl() const { return text_; }
+  wxSpinButton* GetSpinButton() const { return spin_; }
+
+ private:
+  double Clamp(double value) const;
+  void Commit();
+  void Step(wxSpinEvent& event, double delta);
+  void OnTextEnter(wxCommandEvent& event);
+  void OnTextUpdated(wxCommandEvent& event);
+  void OnKillFocus(wxFocusEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnSpinUp(wxSpinEvent& event);
+  void OnSpinDown(wxSpinEvent& event);
+
+  double value_ = 0.0;
+  double min_;
+  double max_;
+  double increment_;
+  wxString format_;
+  wxTextCtrl* text_;
+  wxSpinButton* spin_;
+
+  wxDECLARE_EVENT_TABLE();
+};

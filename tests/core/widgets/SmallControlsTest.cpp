@@ -1,0 +1,437 @@
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <wx/dcmemory.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "WidgetTest.h"
+#include "core/widgets/DipSwitch.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/GuiUtil.h"
+#include "core/widgets/RadioButtons.h"
+#include "core/widgets/WidgetEvents.h"
+#include "core/widgets/WidgetImages.h"
+#include "core/widgets/WindowShade.h"
+
+namespace {
+
+using jex::test::SeenEvent;
+
+wxImage Render(const std::function<void(wxDC&)>& draw, wxSize size) {
+  wxBitmap bitmap(size);
+  {
+    wxMemoryDC dc(bitmap);
+    draw(dc);
+  }
+  return bitmap.ConvertToImage();
+}
+
+wxColour Pixel(const wxImage& image, int x, int y) {
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// ---- wxFloatSpinCtrl -------------------------------------------------------
+
+class FloatSpinTest : public jex::test::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    Watch(wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  }
+  static void Type(wxFloatSpinCtrl* spin, const wxString& text) { spin->GetTextCtrl()->ChangeValue(text); }
+  static void Enter(wxFloatSpinCtrl* spin) {
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, 0);
+    Send(spin->GetTextCtrl(), enter);
+  }
+  static void LoseFocus(wxFloatSpinCtrl* spin) {
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, 0);
+    Send(spin->GetTextCtrl(), lost);
+  }
+  static void Escape(wxFloatSpinCtrl* spin) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    Send(spin->GetTextCtrl(), key);
+  }
+  static void Spin(wxFloatSpinCtrl* spin, wxEventType direction) {
+    wxSpinEvent click(direction, 1);
+    Send(spin->GetSpinButton(), click);
+  }
+};
+
+TEST_F(FloatSpinTest, StartsAtZeroBroughtIntoItsLimits) {
+  struct Case {
+    double min, max;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, 5, "1.000"}, Case{-5, -1, "-1.000"}, Case{-5, 5, "0.000"}, Case{0, 0, "0.000"},
+                        Case{-5, 0, "0.000"}}) {
+    auto* spin = new wxFloatSpinCtrl(panel_, 3, c.min, c.max, 1.0, "%0.3f", "FloatSpinButton");
+    EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.text) << c.min << ".." << c.max;
+    spin->Destroy();
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(FloatSpinTest, CommitsAndStepsWithTheSpecifiedNotices) {
+  enum Action { kEnter, kLoseFocus, kEscape, kSpinUp, kSpinDown };
+  struct Case {
+    const char* name;
+    double start;      // set before the action
+    const char* typed;  // typed into the field first (null: nothing)
+    Action action;
+    const char* text;  // shown afterwards
+    double value;
+    size_t notices;
+  };
+  const Case cases[] = {
+      {"typed above the maximum", 2, "7", kEnter, "5.000", 5, 1},
+      {"typed below the minimum", 2, "-3", kEnter, "1.000", 1, 1},
+      {"typed within", 2, " 2.5 ", kEnter, "2.500", 2.5, 1},
+      {"no number keeps the value", 3, "abc", kEnter, "3.000", 3, 1},
+      {"half a number keeps the value", 3, "4abc", kEnter, "3.000", 3, 1},
+      {"nan keeps the value", 3, "nan", kEnter, "3.000", 3, 1},
+      {"focus lost commits", 2, "4.25", kLoseFocus, "4.250", 4.25, 1},
+      {"escape reverts", 2, "4", kEscape, "2.000", 2, 0},
+      {"spin up", 2, nullptr, kSpinUp, "2.500", 2.5, 2},
+      {"spin up at the maximum", 5, nullptr, kSpinUp, "5.000", 5, 2},
+      {"spin down at the minimum", 1, nullptr, kSpinDown, "1.000", 1, 2},
+      {"spin steps from the typed text", 2, "3", kSpinDown, "2.500", 2.5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* spin = new wxFloatSpinCtrl(panel_, 3, 1.0, 5.0, 0.5);
+    spin->SetValue(c.start);
+    seen_.clear();
+    if (c.typed) Type(spin, c.typed);
+    switch (c.action) {
+      case kEnter: Enter(spin); break;
+      case kLoseFocus: LoseFocus(spin); break;
+      case kEscape: Escape(spin); break;
+      case kSpinUp: Spin(spin, wxEVT_SPIN_UP); break;
+      case kSpinDown: Spin(spin, wxEVT_SPIN_DOWN); break;
+    }
+    EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.text);
+    EXPECT_EQ(spin->GetValue(), c.value);
+    ASSERT_EQ(seen_.size(), c.notices);
+    for (const SeenEvent& e : seen_) {
+      EXPECT_EQ(e.id, 3);
+      EXPECT_EQ(e.object, spin);
+    }
+    spin->Destroy();
+  }
+}
+
+TEST_F(FloatSpinTest, SetValueReportsClampingAndGetValueLeavesTheText) {
+  auto* spin = new wxFloatSpinCtrl(panel_, 3, 1.0, 5.0, 1.0);
+  struct Case {
+    double in;
+    bool inside;
+    double stored;
+    const char* text;
+  };
+  for (const Case& c : {Case{3, true, 3, "3.000"}, Case{5, false, 5, "5.000"}, Case{9, false, 5, "5.000"},
+                        Case{1, true, 1, "1.000"}, Case{0.5, false, 1, "1.000"},
+                        Case{std::numeric_limits<double>::quiet_NaN(), false, 1, "1.000"}}) {
+    EXPECT_EQ(spin->SetValue(c.in), c.inside) << c.in;
+    EXPECT_EQ(spin->GetValue(), c.stored) << c.in;
+    EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.text) << c.in;
+  }
+  Type(spin, "9");
+  EXPECT_EQ(spin->GetValue(), 5);
+  EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "9") << "reading does not rewrite the text";
+
+  // New limits and format: the value waits for SetValue, the format applies at once.
+  spin->SetRange(10, 20);
+  spin->SetIncrement(2);
+  EXPECT_EQ(spin->GetMin(), 10);
+  spin->SetFormat("%0.1f");
+  EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "5.0");
+  EXPECT_EQ(spin->GetValue(), 10) << "the text read against the new limits";
+  spin->UpdateText();
+  EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "10.0");
+  EXPECT_TRUE(seen_.empty()) << "nothing here posts";
+}
+
+TEST_F(FloatSpinTest, RealKeysCommitAndRevert) {
+  auto* spin = new wxFloatSpinCtrl(panel_, 3, 1.0, 5.0, 1.0);
+  spin->SetValue(2);
+  panel_->Layout();
+  frame_->Raise();
+  spin->GetTextCtrl()->SetFocus();
+  jex::test::PumpEvents(200);
+  if (wxWindow::FindFocus() != spin->GetTextCtrl()) GTEST_SKIP() << "no keyboard focus on this display";
+  spin->GetTextCtrl()->SelectAll();
+  wxUIActionSimulator sim;
+  sim.Text("4");
+  sim.Char(WXK_RETURN);
+  jex::test::PumpEvents(200);
+  EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "4.000");
+  EXPECT_EQ(seen_.size(), 1u);
+  sim.Text("9");
+  sim.Char(WXK_ESCAPE);
+  jex::test::PumpEvents(200);
+  EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "4.000");
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
+// ---- wxDipSwitch ----------------------------------------------------------
+
+class DipSwitchTest : public jex::test::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    Watch(wxEVT_COMMAND_DIPSWITCH_TOGGLED);
+  }
+  static void Mouse(wxDipSwitch* dip, wxEventType type, int y) {
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(6, y));
+    Send(dip, event);
+  }
+};
+
+TEST_F(DipSwitchTest, PressAndReleaseOnTheSameHalfSwitches) {
+  struct Case {
+    const char* name;
+    bool initial;
+    std::vector<std::pair<wxEventType, int>> mouse;  // client height 40: the middle is 20
+    bool after;
+    size_t notices;
+  };
+  const Case cases[] = {
+      {"click in the upper half", false, {{wxEVT_LEFT_DOWN, 5}, {wxEVT_LEFT_UP, 8}}, true, 1},
+      {"click in the lower half", true, {{wxEVT_LEFT_DOWN, 35}, {wxEVT_LEFT_UP, 30}}, false, 1},
+      {"same state still notifies", true, {{wxEVT_LEFT_DOWN, 5}, {wxEVT_LEFT_UP, 5}}, true, 1},
+      {"drag down across the middle", true, {{wxEVT_LEFT_DOWN, 5}, {wxEVT_LEFT_UP, 35}}, true, 0},
+      {"drag up across the middle", false, {{wxEVT_LEFT_DOWN, 35}, {wxEVT_LEFT_UP, 5}}, false, 0},
+      {"exactly on the middle", false, {{wxEVT_LEFT_DOWN, 20}, {wxEVT_LEFT_UP, 20}}, false, 0},
+      {"right click", false, {{wxEVT_RIGHT_DOWN, 5}, {wxEVT_RIGHT_UP, 5}}, false, 0},
+      {"release without a press", false, {{wxEVT_MOTION, 5}, {wxEVT_LEFT_UP, 5}}, false, 0},
+      {"double click", false, {{wxEVT_LEFT_DCLICK, 5}, {wxEVT_LEFT_UP, 5}}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* dip = new wxDipSwitch(panel_, 11, c.initial, wxDefaultPosition, wxSize(20, 40));
+    ASSERT_EQ(dip->GetClientSize().y, 40);
+    seen_.clear();
+    for (auto [type, y] : c.mouse) Mouse(dip, type, y);
+    EXPECT_EQ(dip->GetValue(), c.after);
+    ASSERT_EQ(seen_.size(), c.notices);
+    for (const SeenEvent& e : seen_) {
+      EXPECT_EQ(e.id, 11);
+      EXPECT_EQ(e.object, dip);
+    }
+    dip->Destroy();
+  }
+}
+
+TEST_F(DipSwitchTest, SetValueNotifiesBeforeItReturns) {
+  auto* dip = new wxDipSwitch(panel_, 6, false);
+  EXPECT_EQ(dip->GetMinSize(), wxSize(12, 30));
+  bool valueSeenByHandler = false;
+  panel_->Bind(wxEVT_COMMAND_DIPSWITCH_TOGGLED, [&](wxCommandEvent& e) {
+    valueSeenByHandler = static_cast<wxDipSwitch*>(e.GetEventObject())->GetValue();
+    e.Skip();
+  });
+  dip->SetValue(true);
+  EXPECT_TRUE(valueSeenByHandler);
+  dip->SetValue(true);
+  EXPECT_EQ(seen_.size(), 2u);
+}
+
+TEST_F(DipSwitchTest, LeverSitsInTheHalfOfItsStateAndGreysWhenDisabled) {
+  auto* dip = new wxDipSwitch(panel_, 6, true, wxDefaultPosition, wxSize(20, 40));
+  dip->SetForegroundColour(*wxRED);
+  dip->SetBackgroundColour(*wxWHITE);
+  const wxSize size(20, 40);
+  wxImage on = Render([&](wxDC& dc) { dip->Draw(dc, size); }, size);
+  EXPECT_EQ(Pixel(on, 8, 8), *wxRED) << "lever in the upper half";
+  EXPECT_EQ(Pixel(on, 8, 28), *wxWHITE);
+  EXPECT_EQ(Pixel(on, 0, 0), *wxWHITE);
+
+  dip->SetValue(false);
+  dip->Disable();
+  EXPECT_EQ(dip->DrawingColour(), wxTheColourDatabase->Find("GREY"));
+  wxImage off = Render([&](wxDC& dc) { dip->Draw(dc, size); }, size);
+  EXPECT_EQ(Pixel(off, 8, 28), wxTheColourDatabase->Find("GREY")) << "lever in the lower half, grey";
+  EXPECT_EQ(Pixel(off, 8, 8), *wxWHITE);
+}
+
+TEST_F(DipSwitchTest, RealClickSwitchesOn) {
+  auto* dip = new wxDipSwitch(panel_, 6, false, wxPoint(50, 50), wxSize(20, 40));
+  jex::test::PumpEvents(200);
+  wxUIActionSimulator sim;
+  sim.MouseMove(dip->GetScreenPosition() + wxPoint(10, 8));
+  jex::test::PumpEvents(50);
+  sim.MouseClick();
+  for (wxStopWatch watch; seen_.empty() && watch.Time() < 2000;) {
+    jex::test::PumpEvents(50);
+    wxMilliSleep(10);
+  }
+  EXPECT_TRUE(dip->GetValue());
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
+// ---- RadioButtons ---------------------------------------------------------
+
+class RadioButtonsTest : public jex::test::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    Watch(wxEVT_RADIOBUTTON);
+    radios_ = new RadioButtons(panel_, 40, wxDefaultPosition, wxDefaultSize, 0, nullptr, 1, wxTAB_TRAVERSAL);
+    radios_->SetColumns(3);
+    radios_->AddButton("User Set", 100);
+    radios_->AddButton("Rule Trigger", 101);
+    radios_->AddButton("PC Schedule", 102);
+    panel_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    panel_->GetSizer()->Add(radios_);
+    panel_->Layout();
+  }
+  std::vector<bool> Checked() const {
+    std::vector<bool> checked;
+    for (const RadioEntry& e : radios_->GetEntries()) checked.push_back(e.button->GetValue());
+    return checked;
+  }
+  void Select(int index) {
+    wxRadioButton* button = radios_->GetEntries()[index].button;
+    button->SetValue(true);  // as the toolkit does before it tells
+    wxCommandEvent selected(wxEVT_RADIOBUTTON, button->GetId());
+    selected.SetInt(1);
+    Send(button, selected);
+  }
+  RadioButtons* radios_ = nullptr;
+};
+
+TEST_F(RadioButtonsTest, SelectionIsByWindowIdAndThePanelTellsFirst) {
+  EXPECT_EQ(radios_->GetSelection(), -1);
+  EXPECT_EQ(Checked(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(static_cast<wxFlexGridSizer*>(radios_->GetSizer())->GetCols(), 3);
+
+  Select(1);
+  EXPECT_EQ(radios_->GetSelection(), 101);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].id, 40) << "the panel's own event first";
+  EXPECT_EQ(seen_[0].object, radios_);
+  EXPECT_EQ(seen_[1].id, 101) << "then the button's";
+
+  Select(2);
+  EXPECT_EQ(radios_->GetSelection(), 102);
+  EXPECT_EQ(Checked(), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(RadioButtonsTest, SetSelectionChecksOneOrNoneAndPostsNothing) {
+  struct Case {
+    int id;
+    std::vector<bool> checked;
+    int selection;
+  };
+  for (const Case& c : {Case{100, {true, false, false}, 100}, Case{102, {false, false, true}, 102},
+                        Case{555, {false, false, false}, 102}, Case{101, {false, true, false}, 101}}) {
+    radios_->SetSelection(c.id);
+    EXPECT_EQ(Checked(), c.checked) << c.id;
+    EXPECT_EQ(radios_->GetSelection(), c.selection) << c.id;
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(RadioButtonsTest, ButtonsFromLabelsGetToolkitIds) {
+  const wxString labels[] = {"Data", "Bias Offset"};
+  auto* two = new RadioButtons(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, labels, 1, wxTAB_TRAVERSAL,
+                               "radioBox");
+  ASSERT_EQ(two->GetEntries().size(), 2u);
+  for (const RadioEntry& e : two->GetEntries()) {
+    EXPECT_EQ(e.id, e.button->GetId());
+    EXPECT_NE(e.id, wxID_ANY);
+    EXPECT_EQ(e.button->GetName(), "radioButton");
+  }
+  two->SetSelection(two->GetEntries()[1].id);
+  EXPECT_EQ(two->GetSelection(), two->GetEntries()[1].id);
+}
+
+TEST_F(RadioButtonsTest, RealClickLeavesExactlyOneOn) {
+  radios_->SetSelection(100);
+  jex::test::PumpEvents(200);
+  wxRadioButton* third = radios_->GetEntries()[2].button;
+  wxUIActionSimulator sim;
+  sim.MouseMove(third->GetScreenPosition() + wxPoint(8, third->GetSize().y / 2));
+  jex::test::PumpEvents(50);
+  sim.MouseClick();
+  for (wxStopWatch watch; seen_.size() < 2 && watch.Time() < 2000;) {
+    jex::test::PumpEvents(50);
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(radios_->GetSelection(), 102);
+  EXPECT_EQ(Checked(), (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0].id, 40);
+  EXPECT_EQ(seen_[1].id, 102);
+}
+
+// ---- wxWindowShade --------------------------------------------------------
+
+using WindowShadeTest = jex::test::WidgetTest;
+
+TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
+  auto* shade = new wxWindowShade(panel_, "LCD Settings");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(shade, 0, wxEXPAND);
+  panel_->SetSizer(sizer);
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(panel_, 1, wxEXPAND);
+  frame_->SetSizer(frameSizer);
+  EXPECT_TRUE(shade->IsExpanded()) << "starts open";
+  EXPECT_EQ(shade->GetTitle(), "LCD Settings");
+
+  auto* content = new wxPanel(shade, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+  content->SetMinSize(wxSize(200, 150));
+  EXPECT_EQ(shade->SetPanel(content), nullptr);
+  shade->SetExpanded(true);
+  jex::test::PumpEvents();
+  const int openHeight = frame_->GetSize().y;
+  EXPECT_TRUE(content->IsShown());
+  EXPECT_GE(shade->GetSize().y, 150);
+
+  const wxImage openSign = GetBitmapFromMemory(jex::widgets::images::shade_open_png,
+                                               jex::widgets::images::shade_open_png_size).ConvertToImage();
+  const wxImage closedSign = GetBitmapFromMemory(jex::widgets::images::shade_closed_png,
+                                                 jex::widgets::images::shade_closed_png_size).ConvertToImage();
+  auto showsSign = [&](const wxImage& sign) {
+    wxImage shown = shade->GetHeaderBitmap()->GetBitmap().ConvertToImage();
+    return shown.GetSize() == sign.GetSize() && shown.GetRed(4, 2) == sign.GetRed(4, 2) &&
+           shown.GetRed(4, 4) == sign.GetRed(4, 4);
+  };
+  EXPECT_TRUE(showsSign(openSign));
+
+  // A click on the sign closes it.
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  Send(shade->GetHeaderBitmap(), press);
+  jex::test::PumpEvents();
+  EXPECT_FALSE(shade->IsExpanded());
+  EXPECT_FALSE(content->IsShown());
+  EXPECT_FALSE(shade->GetContentSizer()->GetStaticBox()->IsShown());
+  EXPECT_TRUE(showsSign(closedSign));
+  EXPECT_LT(frame_->GetSize().y, openHeight - 100) << "the frame fits the closed shade";
+
+  Send(shade->GetHeaderBitmap(), press);
+  jex::test::PumpEvents();
+  EXPECT_TRUE(shade->IsExpanded());
+  EXPECT_TRUE(content->IsShown());
+  EXPECT_GE(frame_->GetSize().y, openHeight - 5);
+
+  // Replacing the panel hands the old one back, alive, and hides a new one while closed.
+  shade->SetExpanded(false);
+  auto* other = new wxPanel(shade, wxID_ANY);
+  EXPECT_EQ(shade->SetPanel(other), content);
+  EXPECT_FALSE(other->IsShown());
+  EXPECT_EQ(content->GetParent(), shade);
+  EXPECT_EQ(shade->GetContentSizer()->GetItem(content), nullptr);
+  content->Destroy();
+}
+
+}  // namespace
