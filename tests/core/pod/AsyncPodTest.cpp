@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "EmulatedPodPeer.h"
+#include "SimServers.h"
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/io/SerialIOConnection.h"
 #include "core/pod/AsyncPod.h"
 #include "core/pod/PodChecksum.h"
 #include "PodTestPackets.h"
@@ -341,6 +343,30 @@ TEST_F(AsyncPodTest, DestroyedWhileBlocksFlow) {
   ASSERT_TRUE(WaitUntil([&] { return blocks.Count() > 3; }));
   engine->SetConnection(nullptr);
   engine.reset();
+}
+
+// The same engine over a serial port: a pty served by the emulator.
+TEST(AsyncPodOverPtyTest, QueryIsAnswered) {
+  auto pod = std::make_shared<podsim::EmulatedPod>();
+  podsim::SimIdentity identity;
+  identity.deviceType = 14;
+  pod->SetIdentity(identity);
+  podsim::SimPtyServer server(pod);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  SerialIOConnectionSettings settings(server.GetPath(), 19200);
+  SerialIOConnection port(&settings);
+  ASSERT_TRUE(port.IsConnected()) << port.GetErrorText();
+  AsyncIOConnection async;
+  async.Attach(&port);
+  AsyncPod engine;
+  engine.pollInterval = 2;
+  engine.SetConnection(&async);
+  PodPacket reply;
+  EXPECT_EQ(engine.SendAndWait(Packet(8), &reply), kPodOk);
+  EXPECT_EQ(std::string(reply.text, reply.length), "000E");
+  engine.SetConnection(nullptr);
+  async.Detach();
 }
 
 }  // namespace
