@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "core/streams/FpsPoints.h"
 #include "core/util/cpMutex.h"
+
+JEX_DATA_STORE_INSTANTIATE(FPSPointDataStore_base);
+JEX_DATA_STORE_WRAPPER_INSTANTIATE(FPSPointDataStore_base);
 
 namespace {
 
