@@ -1,0 +1,167 @@
+#include "storage/edf/EDFFile.h"
+
+#include <ctime>
+#include <cstring>
+
+#include "core/util/LogWriter.h"
+
+EDFFile::~EDFFile() { Close(); }
+
+bool EDFFile::Fail(const wxString& what) {
+  last_error_ = "EDF file \"" + file_name_ + "\": " + what;
+  LogWriter::Instance().WriteLogLine(last_error_.utf8_str());
+  return false;
+}
+
+bool EDFFile::Open(const wxString& path, bool overwrite) {
+  if (path.empty()) return false;
+  Close();
+  last_error_.clear();
+  file_name_ = path;
+  const wxScopedCharBuffer name = path.fn_str();
+  std::string reason;
+  file_ = overwrite ? edf_file_create(name.data(), static_cast<int64_t>(std::time(nullptr)), &reason)
+                    : edf_file_open(name.data(), &reason);
+  if (!file_) {
+    Fail(reason);
+    file_name_.clear();
+    return false;
+  }
+  for (size_t i = 0; i < file_->signals.size(); ++i) {
+    offsets_.push_back(record_size_);
+    signals_.emplace_back(file_->signals[i]);
+    record_size_ += file_->signals[i].samples_per_record;
+  }
+  return true;
+}
+
+bool EDFFile::Close() {
+  if (!file_) return true;
+  std::string reason;
+  const bool ok = edf_file_close(file_, &reason);
+  file_ = nullptr;
+  if (!ok) Fail(reason);
+  record_size_ = 0;
+  offsets_.clear();
+  signals_.clear();
+  file_name_.clear();
+  return ok;
+}
+
+wxString EDFFile::GetPatientId() const { return file_ ? WxFromHeaderText(file_->patient_id) : wxString("Unknown"); }
+
+wxString EDFFile::GetRecordingId() const {
+  return file_ ? WxFromHeaderText(file_->recording_id) : wxString("Unknown");
+}
+
+bool EDFFile::CheckWritableWithoutRecords(const char* what) {
+  if (!file_) return false;
+  if (!file_->writable) return Fail(wxString("cannot change ") + what + ": the file is open for reading only");
+  if (file_->record_count > 0) return Fail(wxString("cannot change ") + what + " once records are written");
+  return true;
+}
+
+bool EDFFile::SetPatientId(const wxString& text) {
+  if (!CheckWritableWithoutRecords("the patient identification")) return false;
+  std::string ascii = EdfHeaderText(text);
+  std::memset(file_->patient_id, 0, sizeof file_->patient_id);
+  std::memcpy(file_->patient_id, ascii.data(), std::min<size_t>(ascii.size(), 80));
+  return true;
+}
+
+bool EDFFile::SetRecordingId(const wxString& text) {
+  if (!CheckWritableWithoutRecords("the recording identification")) return false;
+  std::string ascii = EdfHeaderText(text);
+  std::memset(file_->recording_id, 0, sizeof file_->recording_id);
+  std::memcpy(file_->recording_id, ascii.data(), std::min<size_t>(ascii.size(), 80));
+  return true;
+}
+
+bool EDFFile::SetStartTime(int64_t seconds) {
+  if (!CheckWritableWithoutRecords("the start time")) return false;
+  file_->start_time = seconds;
+  return true;
+}
+
+bool EDFFile::SetRecordDuration(double seconds) {
+  if (!CheckWritableWithoutRecords("the record duration")) return false;
+  std::string reason;
+  if (!edf_duration_check(seconds, &reason)) return Fail(reason);
+  file_->record_duration = static_cast<float>(seconds);
+  return true;
+}
+
+EDFSignal EDFFile::GetSignal(int i) const {
+  if (!file_ || i < 0 || i >= static_cast<int>(signals_.size())) return EDFSignal();
+  EDFSignal signal = signals_[static_cast<size_t>(i)];
+  signal.SetIndex(i);
+  return signal;
+}
+
+int EDFFile::FindSignal(const wxString& pattern) const {
+  if (!file_) return -1;
+  for (size_t i = 0; i < signals_.size(); ++i) {
+    if (signals_[i].GetLabel().Matches(pattern)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool EDFFile::AddSignal(const EDFSignal& signal) {
+  if (!CheckWritableWithoutRecords("the signals")) return false;
+  std::string reason;
+  if (!edf_file_add_signal(file_, &signal.GetHeader(), &reason)) return Fail(reason);
+  // The layer keeps the limits as the header carries them: so does the copy.
+  EDFSignal added(file_->signals.back(), signal.GetIndex());
+  signals_.push_back(added);
+  offsets_.push_back(record_size_);
+  record_size_ += signal.GetSamplesPerRecord();
+  return true;
+}
+
+bool EDFFile::HasLayoutOf(const EDFDataRecord& record) const {
+  return record.HasSamples() && record.GetCount() == record_size_ && record.GetOffsets() == offsets_;
+}
+
+bool EDFFile::WriteRecord(const EDFDataRecord& record, int32_t n) {
+  if (!file_) return false;
+  if (!HasLayoutOf(record)) return Fail("the record does not have this file's layout");
+  if (n < 0 || n >= file_->record_count) return AppendRecord(record);
+  std::string reason;
+  if (!edf_file_write_record(file_, n, record.GetSamples(), &reason)) return Fail(reason);
+  return true;
+}
+
+bool EDFFile::AppendRecord(const EDFDataRecord& record) {
+  if (!file_) return false;
+  if (!HasLayoutOf(record)) return Fail("the record does not have this file's layout");
+  std::string reason;
+  if (edf_file_append_record(file_, record.GetSamples(), &reason) < 0) {
+    return Fail("record " + std::to_string(file_->record_count + 1) + " was not written: " + reason);
+  }
+  return true;
+}
+
+bool EDFFile::ReadRecord(int32_t n, EDFDataRecord& record) {
+  if (!file_) return false;
+  if (!HasLayoutOf(record)) return Fail("the record does not have this file's layout");
+  std::string reason;
+  if (!edf_file_read_record(file_, n, record.GetSamples(), &reason)) return Fail(reason);
+  return true;
+}
+
+EDFDataRecord EDFFile::MakeRecord() const {
+  if (!file_) return EDFDataRecord();
+  return EDFDataRecord(signals_, offsets_, record_size_);
+}
+
+std::unique_ptr<EDFDataRecord> EDFFile::NewRecord() const {
+  if (!file_) return nullptr;
+  return std::make_unique<EDFDataRecord>(signals_, offsets_, record_size_);
+}
+
+std::vector<std::vector<int32_t>> EDFFile::AllocateSignalBuffers() const {
+  std::vector<std::vector<int32_t>> buffers;
+  if (!file_) return buffers;
+  for (const EDFSignal& signal : signals_) buffers.emplace_back(static_cast<size_t>(signal.GetSamplesPerRecord()), 0);
+  return buffers;
+}

@@ -1,0 +1,100 @@
+// An EDF file as the rest of the system uses it: created and filled record
+// by record while an experiment runs, or opened read-only to be played back
+// or analysed.
+//
+// Failures are reported by the result and described by GetLastError (the
+// text is also written to the run log). The object takes no lock: callers
+// serialise its use.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "storage/edf/EDFDataRecord.h"
+#include "storage/edf/EDFSignal.h"
+#include "storage/edf/edf_file.h"
+
+class EDFFile {
+ public:
+  EDFFile() = default;
+  ~EDFFile();
+  EDFFile(const EDFFile&) = delete;
+  EDFFile& operator=(const EDFFile&) = delete;
+
+  // overwrite true: creates the file (replacing one of that name), stamped
+  // with the current time, ready for signals and records.
+  // overwrite false: opens an existing file read-only; a missing file is
+  // not created. A file already open is closed first.
+  bool Open(const wxString& path, bool overwrite);
+  // Writes the header of a file being written (never of one opened for
+  // reading) and closes it. Safe when closed.
+  bool Close();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool IsWritable() const { return file_ && file_->writable; }
+  const wxString& GetLastError() const { return last_error_; }
+
+  wxString GetFileName() const { return file_name_; }
+  // Identifications: "Unknown" while closed. Setters cut at 80 characters.
+  wxString GetPatientId() const;
+  wxString GetRecordingId() const;
+  bool SetPatientId(const wxString& text);
+  bool SetRecordingId(const wxString& text);
+  // Seconds since 1970 (UTC) of the recording's start; the header holds it
+  // as local date and time to the second.
+  int64_t GetStartTime() const { return file_ ? file_->start_time : 0; }
+  bool SetStartTime(int64_t seconds);
+  // Until the first record: above 0 and representable in the header.
+  bool SetRecordDuration(double seconds);
+
+  int32_t GetRecordCount() const { return file_ ? file_->record_count : 0; }
+  float GetRecordDuration() const { return file_ ? file_->record_duration : 0.0f; }
+  uint16_t GetSignalCount() const { return file_ ? file_->signal_count : 0; }
+  // Samples in one record, all signals together.
+  int32_t GetRecordSize() const { return record_size_; }
+
+  // A copy of signal i (its index set); the default signal when there is none.
+  EDFSignal GetSignal(int i) const;
+  // Index of the first signal whose label (right-trimmed) matches the
+  // pattern with * and ? over the whole label; -1 when none does.
+  int FindSignal(const wxString& pattern) const;
+  EDFSignal GetSignalByLabel(const wxString& pattern) const { return GetSignal(FindSignal(pattern)); }
+
+  // Adds a signal to a file being written, before its first record.
+  bool AddSignal(const EDFSignal& signal);
+
+  // n = -1 (or n at or beyond the count) appends the record; a smaller n
+  // overwrites record n. The record must have this file's layout.
+  bool WriteRecord(const EDFDataRecord& record, int32_t n = -1);
+  // Appends the record and brings the header's count up to date on disk.
+  bool AppendRecord(const EDFDataRecord& record);
+  // Reads record n into a record of this file's layout.
+  bool ReadRecord(int32_t n, EDFDataRecord& record);
+  bool FetchRecord(int32_t n, EDFDataRecord& record) { return ReadRecord(n, record); }
+
+  // A zeroed record of this file's layout (an empty one while closed).
+  EDFDataRecord MakeRecord() const;
+  std::unique_ptr<EDFDataRecord> NewRecord() const;
+  // One zeroed buffer per signal, samples-per-record long (empty while closed).
+  std::vector<std::vector<int32_t>> AllocateSignalBuffers() const;
+
+  // The underlying file record (null while closed).
+  const edf_file_t* GetFileRecord() const { return file_; }
+
+ private:
+  bool Fail(const wxString& what);
+  bool Fail(const std::string& reason) { return Fail(wxString::FromUTF8(reason)); }
+  bool Fail(const char* what) { return Fail(wxString(what)); }
+  bool CheckWritableWithoutRecords(const char* what);
+  bool HasLayoutOf(const EDFDataRecord& record) const;
+
+  edf_file_t* file_ = nullptr;
+  int32_t record_size_ = 0;
+  EDFSignalArray signals_;
+  IntegerArray offsets_;
+  wxString file_name_;
+  wxString last_error_;
+};

@@ -1,0 +1,77 @@
+// One signal header of an EDF file with its digital-to-physical scale.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "storage/edf/edf_file.h"
+
+class EDFSignal {
+ public:
+  // The default signal: "unnamed", "unknown", "unknown", physical -1 to 1,
+  // digital -32768 to 32767, "none", no samples, index -1.
+  EDFSignal();
+  EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, float physical_min,
+            float physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
+            int32_t samples_per_record, int32_t index = -1);
+  explicit EDFSignal(const edf_signal_t& header, int32_t index = -1);
+
+  // Copies the header fields and the index of another signal.
+  void Assign(const EDFSignal& other) { *this = other; }
+
+  // Texts; the label without blanks at its right end. Setters cut the text
+  // to its field (16, 80, 8 and 80 characters) and write characters outside
+  // printable ASCII as '_'.
+  wxString GetLabel() const;
+  wxString GetTransducer() const;
+  wxString GetPhysicalDimension() const;
+  wxString GetPrefiltering() const;
+  void SetLabel(const wxString& text);
+  void SetTransducer(const wxString& text);
+  void SetPhysicalDimension(const wxString& text);
+  void SetPrefiltering(const wxString& text);
+
+  float GetPhysicalMin() const { return header_.physical_minimum; }
+  float GetPhysicalMax() const { return header_.physical_maximum; }
+  int16_t GetDigitalMin() const { return header_.digital_minimum; }
+  int16_t GetDigitalMax() const { return header_.digital_maximum; }
+  void SetPhysicalMin(float value);
+  void SetPhysicalMax(float value);
+  void SetDigitalMin(int16_t value);
+  void SetDigitalMax(int16_t value);
+
+  int GetSamplesPerRecord() const { return header_.samples_per_record; }
+  void SetSamplesPerRecord(int samples) { header_.samples_per_record = samples; }
+
+  // (physical max - physical min) / (digital max - digital min).
+  float GetScale() const { return scale_; }
+  // Position in its file; -1 when the signal was not taken from a file.
+  int32_t GetIndex() const { return index_; }
+  void SetIndex(int32_t index) { index_ = index; }
+
+  const edf_signal_t& GetHeader() const { return header_; }
+
+  // digital -> physical: (digital - digital min) x scale + physical min.
+  float ToPhysical(int16_t digital) const;
+  // physical -> digital, rounded to the nearest step and held within the
+  // digital range (values outside the physical range take its limits).
+  int16_t ToDigital(double physical) const;
+
+ private:
+  void UpdateScale();
+
+  edf_signal_t header_{};
+  float scale_ = 0.0f;
+  int32_t index_ = -1;
+};
+
+using EDFSignalArray = std::vector<EDFSignal>;
+using IntegerArray = std::vector<int32_t>;
+
+// The text of a wx string as EDF header text (printable ASCII, '_' for the rest).
+std::string EdfHeaderText(const wxString& text);
+// Header text as a wx string; bytes of files written elsewhere that are not
+// ASCII are taken as Latin-1.
+wxString WxFromHeaderText(const char* text);
