@@ -1,8 +1,11 @@
 #include "scoring/ScheduleEntry.h"
 
 #include <algorithm>
+#include <ctime>
 
-ScheduleEntry::ScheduleEntry() : Start(wxDateTime::Now()), End(Start), Action(kScheduleUseRules) {}
+wxDateTime CurrentScheduleTime() { return wxDateTime(static_cast<time_t>(std::time(nullptr))); }
+
+ScheduleEntry::ScheduleEntry() : Start(CurrentScheduleTime()), End(Start), Action(kScheduleUseRules) {}
 
 ScheduleEntry::ScheduleEntry(const wxDateTime& start, const wxDateTime& end, int action)
     : Start(start), End(end), Action(action) {}

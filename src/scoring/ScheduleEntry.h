@@ -16,6 +16,11 @@ enum ScheduleAction : int {
 
 inline bool IsValidScheduleAction(int action) { return action >= kScheduleUseRules && action <= kScheduleOff; }
 
+// The present time, whole seconds. Built from the system clock directly:
+// wxDateTime::Now() goes through mktime, which rereads the time zone, and
+// this is called on the packet thread at every epoch.
+wxDateTime CurrentScheduleTime();
+
 struct ScheduleEntry;
 // Both times valid and the action one of the three above.
 bool IsValidScheduleEntry(const ScheduleEntry& entry);

@@ -4,7 +4,7 @@
 #include "scoring/ScheduleFile.h"
 
 ScoreRuleSet::ScoreRuleSet()
-    : firstRule_("Rule", kScoreArtifact), clock_(&cpHighTime::Now), localClock_([] { return wxDateTime::Now(); }) {}
+    : firstRule_("Rule", kScoreArtifact), clock_(&cpHighTime::Now), localClock_(&CurrentScheduleTime) {}
 
 ScoreRuleSet::~ScoreRuleSet() { ClearRules(); }
 
@@ -142,5 +142,5 @@ void ScoreRuleSet::SetClock(Clock clock) {
 
 void ScoreRuleSet::SetLocalClock(LocalClock clock) {
   cpMutexLocker locker(lock_);
-  localClock_ = clock ? std::move(clock) : LocalClock([] { return wxDateTime::Now(); });
+  localClock_ = clock ? std::move(clock) : LocalClock(&CurrentScheduleTime);
 }
