@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 
@@ -91,23 +92,33 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   dc.SetPen(wxPen(GetForegroundColour(), 3));
   dc.SetTextForeground(GetForegroundColour());
 
-  for (double value : ComputeAxisTicks(v.left, v.right).values) {
-    int x = v.XToPixel(value);
-    dc.DrawLine(x - 1, y0, x - 1, y0 + 5);
-    dc.DrawText(format_.Format(value), x + 3, y0);
-  }
-
-  dc.DrawLine(x0, y0, x0, y0 + 5);
   wxString lower = format_.Format(v.left);
-  ShowBoundText(lowerBox_, lower);
-  dc.DrawText(lower, v.pixelLeft + 3, y0);
   wxString upper = format_.Format(v.left + (v.pixelRight - v.pixelLeft) * v.xPerPixel);
-  wxCoord upperWidth = dc.GetTextExtent(upper).x;
+  const wxCoord lowerWidth = dc.GetTextExtent(lower).x;
+  const wxCoord upperWidth = dc.GetTextExtent(upper).x;
   if (changed) {
-    ShowBoundText(upperBox_, upper);
     lowerBox_->Move(0, 0);
     upperBox_->Move(v.pixelWidth - upperWidth - 5, 0);
   }
+
+  // Every tick gets its mark; a label that would run into another one or
+  // into a bound is left out, so that a dense axis stays readable.
+  wxCoord labelsEnd = std::max<wxCoord>(v.pixelLeft + 3 + lowerWidth, lowerBox_->GetRect().GetRight()) + 4;
+  const wxCoord labelsLimit = v.pixelRight - upperWidth - 3 - 4;
+  for (double value : ComputeAxisTicks(v.left, v.right).values) {
+    int x = v.XToPixel(value);
+    dc.DrawLine(x - 1, y0, x - 1, y0 + 5);
+    wxString label = format_.Format(value);
+    wxCoord width = dc.GetTextExtent(label).x;
+    if (x + 3 <= labelsEnd || x + 3 + width > labelsLimit) continue;
+    dc.DrawText(label, x + 3, y0);
+    labelsEnd = x + 3 + width + 4;
+  }
+
+  dc.DrawLine(x0, y0, x0, y0 + 5);
+  ShowBoundText(lowerBox_, lower);
+  dc.DrawText(lower, v.pixelLeft + 3, y0);
+  if (changed) ShowBoundText(upperBox_, upper);
   dc.DrawText(upper, v.pixelRight - upperWidth - 3, y0);
 
   if (showTitle_ && !title_.empty()) {
@@ -125,22 +136,30 @@ void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
   dc.SetTextForeground(GetForegroundColour());
 
   const wxCoord h = dc.GetTextExtent("0").y;
-  for (double value : ComputeAxisTicks(v.bottom, v.top).values) {
-    int y = v.YToPixel(value);
-    dc.DrawText(format_.Format(value), 15, y - h);
-    dc.DrawLine(50, y - 1, 65, y - 1);
-  }
-
   wxString upper = format_.Format(v.top);
-  ShowBoundText(upperBox_, upper);
-  dc.DrawText(upper, 15, v.pixelTop);
   wxString lower = format_.Format(v.bottom);
+  const wxCoord lowerRow = v.pixelBottom - dc.GetTextExtent(lower).y - 3;
   if (changed) {
-    ShowBoundText(lowerBox_, lower);
     upperBox_->Move(15, 0);
     lowerBox_->Move(15, v.pixelHeight - h - 5);
   }
-  dc.DrawText(lower, 15, v.pixelBottom - dc.GetTextExtent(lower).y - 3);
+
+  // Labels come bottom first; one that would overlap its neighbour or a
+  // bound is left out.
+  wxCoord labelsTop = std::min<wxCoord>(lowerRow, lowerBox_->GetRect().GetTop()) - 1;
+  const wxCoord labelsLimit = std::max<wxCoord>(v.pixelTop + h, upperBox_->GetRect().GetBottom()) + 1;
+  for (double value : ComputeAxisTicks(v.bottom, v.top).values) {
+    int y = v.YToPixel(value);
+    dc.DrawLine(50, y - 1, 65, y - 1);
+    if (y > labelsTop || y - h < labelsLimit) continue;
+    dc.DrawText(format_.Format(value), 15, y - h);
+    labelsTop = y - h - 1;
+  }
+
+  ShowBoundText(upperBox_, upper);
+  dc.DrawText(upper, 15, v.pixelTop);
+  if (changed) ShowBoundText(lowerBox_, lower);
+  dc.DrawText(lower, 15, lowerRow);
 
   if (showTitle_ && !title_.empty()) {
     wxCoord t = dc.GetTextExtent(title_).y;
