@@ -71,6 +71,11 @@ class EDFFile {
   bool WriteRecord(const EDFDataRecord& record, int32_t n = -1);
   // Appends the record and brings the header's count up to date on disk.
   bool AppendRecord(const EDFDataRecord& record);
+  // Whether each appended record is flushed to the disk before the append
+  // reports success (on by default; a recording keeps it on).
+  void SetFlushEachRecord(bool flush) {
+    if (file_) file_->flush_each_record = flush;
+  }
   // Reads record n into a record of this file's layout.
   bool ReadRecord(int32_t n, EDFDataRecord& record);
   bool FetchRecord(int32_t n, EDFDataRecord& record) { return ReadRecord(n, record); }

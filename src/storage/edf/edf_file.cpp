@@ -505,7 +505,7 @@ int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::st
     ++file->record_count;
     if (!edf_file_write_header(file, &reason)) {
       --file->record_count;
-    } else if (fdatasync(file->descriptor) != 0) {
+    } else if (file->flush_each_record && fdatasync(file->descriptor) != 0) {
       reason = SystemError("cannot flush the record to the disk", errno);
       --file->record_count;
     } else {

@@ -51,6 +51,9 @@ struct edf_file_t {
   int32_t record_size = 0;       // samples in one record, all signals
 
   bool writable = false;         // made by edf_file_create
+  // Flush each appended record to the disk (fdatasync) before reporting
+  // success. Only bulk writers that can redo their work turn this off.
+  bool flush_each_record = true;
   // The header's record count was -1 or disagreed with the file's size; the
   // count was taken from the size.
   bool record_count_from_size = false;
@@ -98,9 +101,9 @@ std::vector<char> edf_file_render_header(const edf_file_t* file);
 bool edf_file_write_header(edf_file_t* file, std::string* error = nullptr);
 
 // Appends one record of record_size samples, then rewrites the header with
-// the new count and flushes the data to the disk. Returns the record bytes
-// written, or -1 when anything failed: the file is then left as it was
-// before the call (the record is not counted).
+// the new count and flushes the data to the disk (see flush_each_record).
+// Returns the record bytes written, or -1 when anything failed: the file is
+// then left as it was before the call (the record is not counted).
 int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::string* error = nullptr);
 
 // Overwrites record n (0 <= n < record count) in place.

@@ -1,0 +1,137 @@
+// Appending experiment records (seven signals, channels at 2000 Hz, 10 s
+// records) against plain sequential writes of the same bytes, in one run.
+//   edf_bench [--quick] [--records N] [--dir PATH]
+// Prints "name: value unit" lines.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentSignalSet.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void Print(const char* name, double value, const char* unit) { std::printf("%s: %.3f %s\n", name, value, unit); }
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "edf_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Setup {
+  EDFFile file;
+  ExperimentSignalLayout layout;
+};
+
+void CreateFile(Setup& setup, const std::string& path) {
+  if (!setup.file.Open(path, true) || !setup.file.SetRecordDuration(10.0)) Die(setup.file.GetLastError().ToStdString());
+  std::vector<ExperimentChannel> channels;
+  for (const char* name : {"EEG1", "EEG2", "EMG"}) {
+    channels.push_back({name, "uV", 14, 2000.0, [](int code) { return code * 4.9232e-8; }});
+  }
+  wxString error;
+  if (!ExperimentSignalSet(setup.file, "1740", channels, &setup.layout, &error)) Die(error.ToStdString());
+}
+
+void Fill(EDFDataRecord& record, const ExperimentSignalLayout& layout, int r) {
+  SetRecordStartStamp(record, layout.start_time, 1300000000 + 10 * r);
+  record.SetDigital(layout.score, 0, static_cast<int16_t>(r % 4));
+  for (size_t c = 0; c < layout.channels.size(); ++c) {
+    for (int j = 0; j < layout.channel_samples[c]; ++j) {
+      record.SetPhysical(layout.channels[c], j, 300.0 * std::sin(0.01 * (j + r * 7 + static_cast<int>(c))));
+    }
+  }
+}
+
+// Appends the records; returns seconds.
+double AppendRecords(const std::string& path, const EDFDataRecord& record, int records, bool flush) {
+  Setup setup;
+  CreateFile(setup, path);
+  setup.file.SetFlushEachRecord(flush);
+  const auto start = Clock::now();
+  for (int r = 0; r < records; ++r) {
+    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError().ToStdString());
+  }
+  const double elapsed = Seconds(start);
+  if (!setup.file.Close()) Die(setup.file.GetLastError().ToStdString());
+  return elapsed;
+}
+
+// Plain write() of the same bytes, one record at a time; returns seconds.
+double PlainWrites(const std::string& path, const std::vector<char>& bytes, int records, bool flush) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Die("cannot create " + path);
+  const auto start = Clock::now();
+  for (int r = 0; r < records; ++r) {
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write failed");
+    if (flush && fdatasync(fd) != 0) Die("fdatasync failed");
+  }
+  const double elapsed = Seconds(start);
+  close(fd);
+  return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int records = 300;
+  std::string dir;
+  if (const char* binary = std::getenv("JEX_BINARY_DIR")) dir = binary;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--quick")) {
+      records = 20;
+    } else if (!std::strcmp(argv[i], "--records") && i + 1 < argc) {
+      records = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      Die(std::string("unknown argument ") + argv[i]);
+    }
+  }
+  if (dir.empty()) dir = std::filesystem::current_path().string();
+  std::string pattern = dir + "/edf-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) Die("cannot make a folder in " + dir);
+  const std::string folder = pattern;
+
+  Setup layout_source;
+  CreateFile(layout_source, folder + "/layout.edf");
+  EDFDataRecord record = layout_source.file.MakeRecord();
+  const auto fill_start = Clock::now();
+  for (int r = 0; r < 10; ++r) Fill(record, layout_source.layout, r);
+  const double fill_seconds = Seconds(fill_start) / 10;
+  layout_source.file.Close();
+  const double record_bytes = 2.0 * record.GetCount();
+  const double megabytes = record_bytes * records / 1e6;
+  const std::vector<char> bytes(reinterpret_cast<const char*>(record.GetSamples()),
+                                reinterpret_cast<const char*>(record.GetSamples()) + 2 * record.GetCount());
+
+  // Alternate the two kinds so that both meet the same disk state.
+  const double plain = PlainWrites(folder + "/plain.bin", bytes, records, false);
+  const double edf = AppendRecords(folder + "/append.edf", record, records, false);
+  const double plain_flushed = PlainWrites(folder + "/plain-flushed.bin", bytes, records, true);
+  const double edf_flushed = AppendRecords(folder + "/append-flushed.edf", record, records, true);
+  std::filesystem::remove_all(folder);
+
+  Print("record_bytes", record_bytes, "B");
+  Print("records", records, "records");
+  Print("fill_record_time", fill_seconds * 1e3, "ms");
+  Print("plain_write_throughput", megabytes / plain, "MB/s");
+  Print("edf_append_throughput", megabytes / edf, "MB/s");
+  Print("edf_append_vs_plain_write", edf / plain, "x");
+  Print("plain_write_fdatasync_rate", records / plain_flushed, "records/s");
+  Print("edf_append_flushed_rate", records / edf_flushed, "records/s");
+  Print("edf_append_flushed_throughput", megabytes / edf_flushed, "MB/s");
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "storage/database/PreferencesDatabase.h"
+
+#include <wx/filefn.h>
+#include <wx/wxsqlite3.h>
+
+#include "core/util/LogWriter.h"
+#include "storage/database/PreferencesTables.h"
+
+namespace {
+
+void LogFailure(const char* what, const wxString& path, const wxString& reason) {
+  const wxString line = wxString("Preferences database \"") + path + "\": " + what + ": " + reason;
+  LogWriter::Instance().WriteLogLine(line.utf8_str());
+}
+
+void CloseQuietly(wxSQLite3Database& database) {
+  try {
+    database.Close();
+  } catch (const wxSQLite3Exception&) {
+    // Closing after a failure: nothing more can be done.
+  }
+}
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+}  // namespace
+
+wxSQLite3Database& PreferencesDatabase() {
+  static wxSQLite3Database database;
+  return database;
+}
+
+UserPreferencesTable& UserPreferences() {
+  static UserPreferencesTable table("");
+  return table;
+}
+
+DevicePreferencesTable& DevicePreferences() {
+  static DevicePreferencesTable table("");
+  return table;
+}
+
+bool OpenPreferencesDatabase(const wxString& path) {
+  if (path.empty() || !wxFileExists(path)) return false;
+  wxSQLite3Database& database = PreferencesDatabase();
+  try {
+    if (database.IsOpen()) database.Close();
+    database.Open(path);
+    // Opening is lazy: read the schema so that a file that is not a
+    // database fails here rather than at the first table.
+    database.ExecuteScalar("SELECT count(*) FROM sqlite_master;");
+    return true;
+  } catch (const wxSQLite3Exception& error) {
+    LogFailure("cannot open it", path, error.GetMessage());
+    CloseQuietly(database);
+    return false;
+  }
+}
+
+bool CreatePreferencesDatabase(const wxString& path) {
+  if (path.empty()) return false;
+  if (wxFileExists(path)) {
+    LogFailure("not created", path, "a file of that name exists");
+    return false;
+  }
+  wxSQLite3Database database;
+  try {
+    database.Open(path);
+    bool ok = true;
+    if (!UserPreferencesTable::TableExists(&database)) ok = UserPreferencesTable::CreateTable(&database) && ok;
+    if (ok && !DevicePreferencesTable::TableExists(&database)) ok = DevicePreferencesTable::CreateTable(&database);
+    CloseQuietly(database);
+    return ok;
+  } catch (const wxSQLite3Exception& error) {
+    LogFailure("cannot create it", path, error.GetMessage());
+    CloseQuietly(database);
+    return false;
+  }
+}
+
+bool SetPreferencesUser(const wxString& user_name) {
+  const bool attached = UserPreferences().Attach(&PreferencesDatabase());
+  UserPreferences().SetUser(Utf8(user_name));
+  return attached;
+}
+
+bool GetUserPreferenceString(const wxString& key, wxString& text) {
+  const CoreVariable value = UserPreferences().GetValue(Utf8(key));
+  if (value.IsNull()) return false;
+  text = wxString::FromUTF8(value.ToString());
+  return true;
+}
+
+bool SetUserPreferenceString(const wxString& key, const wxString& text) {
+  CoreVariable value = UserPreferences().GetValue(Utf8(key));
+  if (value.IsNull()) value = CoreVariable(Utf8(key), "string");
+  if (!value.FromString(Utf8(text))) return false;
+  return UserPreferences().SetValue(value);
+}
+
+void ClosePreferencesDatabase() {
+  UserPreferences().SetUser("");
+  UserPreferences().Attach(nullptr);
+  wxSQLite3Database& database = PreferencesDatabase();
+  if (database.IsOpen()) CloseQuietly(database);
+}

@@ -1,0 +1,49 @@
+// The preferences database ("preferences.db3" in the home folder) and the
+// process-wide objects over it: one database, one user table bound to the
+// current user, one device table (never attached). Used on the GUI thread at
+// start-up and exit; nothing here locks.
+//
+// Start-up: OpenPreferencesDatabase; when it fails on a missing file,
+// CreatePreferencesDatabase and open again; then SetPreferencesUser.
+// Exit: store what is kept, then ClosePreferencesDatabase.
+#pragma once
+
+#include <wx/string.h>
+
+class wxSQLite3Database;
+class UserPreferencesTable;
+class DevicePreferencesTable;
+
+// The preference key of the user's last working folder.
+constexpr char kLastWorkingDirectoryKey[] = "LastWorkingDiretory";
+constexpr char kPreferencesFileName[] = "preferences.db3";
+
+// Opens the process-wide database at path. False, and nothing created, when
+// no file is there; false, with the database closed, when the file is not a
+// readable SQLite database (the caller may then move it aside).
+bool OpenPreferencesDatabase(const wxString& path);
+
+// Makes a new preferences file with both tables and leaves it closed.
+// Never replaces a file: false when one is already at the path.
+bool CreatePreferencesDatabase(const wxString& path);
+
+// Attaches the user table to the process-wide database (creating the table
+// when missing) and binds it to the user. False when the table could not
+// be attached; the user name is set in any case.
+bool SetPreferencesUser(const wxString& user_name);
+
+// The text of the value stored under key for the current user; false, with
+// text untouched, when there is none.
+bool GetUserPreferenceString(const wxString& key, wxString& text);
+
+// Stores text under key for the current user. A key already stored with
+// another type keeps that type: false when the text does not fit it.
+bool SetUserPreferenceString(const wxString& key, const wxString& text);
+
+// Empties the user name, detaches the user table and closes the database.
+void ClosePreferencesDatabase();
+
+// The process-wide objects.
+wxSQLite3Database& PreferencesDatabase();
+UserPreferencesTable& UserPreferences();
+DevicePreferencesTable& DevicePreferences();
