@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/AliasedDrawing.h"
 #include "plot/plot2d/PlotterWindow.h"
 #include "plot/plot2d/PolygonMarker.h"
 
@@ -138,7 +139,9 @@ void ComplexPlottableLine::SetPolygonSides(unsigned sides) {
 
 void ComplexPlottableLine::RebuildPolygon() { polygon_ = RegularPolygonVertices(polygonSides_, markerSize_); }
 
+
 void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
+  AliasedDrawing aliased(dc);
   dc.SetPen(pen_);
   dc.SetBrush(brush_);
   {
@@ -150,9 +153,12 @@ void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
     planner.Finish();
   }
   size_t start = 0;
-  for (size_t end : plan_.segmentEnds) {
-    size_t n = end - start;
-    if (n == 1)
+  for (size_t s = 0; s < plan_.segmentEnds.size(); ++s) {
+    const size_t end = plan_.segmentEnds[s];
+    const size_t n = end - start;
+    if (plan_.segmentDense[s])
+      plan_.ForEachColumnSpan(start, end, [&dc](int x, int top, int bottom) { dc.DrawLine(x, top, x, bottom + 1); });
+    else if (n == 1)
       dc.DrawLine(plan_.points[start], plan_.points[start]);
     else
       dc.DrawLines(static_cast<int>(n), &plan_.points[start]);
@@ -192,6 +198,7 @@ plot_bounds_t ComplexPlottableLine::GetBounds() {
 }
 
 void ComplexPlottableLine::DrawCached(wxDC& dc, plot_viewport_t& view) {
+  AliasedDrawing aliased(dc);
   dc.SetPen(pen_);
   dc.SetBrush(brush_);
   if (view != lastViewport_ || changed_.load()) {

@@ -30,7 +30,14 @@ void LineDrawPlanner::FlushColumn() {
 void LineDrawPlanner::EndSegment() {
   FlushColumn();
   size_t start = plan_.segmentEnds.empty() ? 0 : plan_.segmentEnds.back();
-  if (plan_.points.size() > start) plan_.segmentEnds.push_back(plan_.points.size());
+  if (plan_.points.size() <= start) return;
+  bool dense = plan_.points.size() - start > 1;
+  for (size_t i = start + 1; dense && i < plan_.points.size(); ++i) {
+    int step = plan_.points[i].x - plan_.points[i - 1].x;
+    dense = step == 0 || step == 1;
+  }
+  plan_.segmentEnds.push_back(plan_.points.size());
+  plan_.segmentDense.push_back(dense);
 }
 
 void LineDrawPlanner::Add(double x, double y) {

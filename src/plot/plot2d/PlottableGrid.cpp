@@ -3,6 +3,7 @@
 #include <cmath>
 #include <wx/dc.h>
 
+#include "plot/plot2d/AliasedDrawing.h"
 #include "plot/plot2d/AxisTicks.h"
 
 namespace {
@@ -70,6 +71,7 @@ void PlottableGrid::SetHorizontalMode(uint8_t mode, double spacing) {
 
 void PlottableGrid::Draw(wxDC& dc, plot_viewport_t& v) {
   GridLines lines = ComputeGridLines(v, verticalMode_, verticalSpacing_, horizontalMode_, horizontalSpacing_);
+  AliasedDrawing aliased(dc);
   dc.SetPen(verticalPen_);
   for (int x : lines.columns) dc.DrawLine(x, v.pixelTop, x, v.pixelTop + v.pixelHeight);
   dc.SetPen(horizontalPen_);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -126,6 +127,21 @@ TEST(LineTest, PointsSharingAColumnAreReducedToTheirExtremes) {
   EXPECT_EQ(highest, 100);
   EXPECT_EQ(plan.points.front(), wxPoint(5, 100));  // the first point stays first
   EXPECT_EQ(plan.points.back(), wxPoint(6, 70));
+}
+
+TEST(LineTest, DenseSegmentsAreDrawnAsOneSpanAColumn) {
+  // Three points in column 5, then one in column 6, then a jump of 4 columns.
+  LineDrawPlan dense = Plan({{5.1, 1}, {5.2, 9}, {5.3, 4}, {6.5, 2}});
+  ASSERT_EQ(dense.segmentDense, (std::vector<bool>{true}));
+  std::vector<std::array<int, 3>> spans;
+  dense.ForEachColumnSpan(0, dense.points.size(), [&](int x, int top, int bottom) { spans.push_back({x, top, bottom}); });
+  // Column 6 reaches up to column 5's last point (row 60) so the trace stays joined.
+  EXPECT_EQ(spans, (std::vector<std::array<int, 3>>{{5, 10, 90}, {6, 60, 80}}));
+
+  LineDrawPlan sparse = Plan({{1, 1}, {5, 2}});
+  EXPECT_EQ(sparse.segmentDense, (std::vector<bool>{false}));
+  LineDrawPlan backwards = Plan({{6, 1}, {5, 2}});
+  EXPECT_EQ(backwards.segmentDense, (std::vector<bool>{false}));
 }
 
 TEST(LineTest, PolygonMarkerCorners) {
