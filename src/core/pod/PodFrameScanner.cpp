@@ -19,14 +19,16 @@ int BinarySize(const uint8_t* data, size_t frameStart, size_t etx) {
 
 }  // namespace
 
-size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context) {
+size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context,
+                     size_t start, size_t* resume) {
+  if (resume) *resume = 0;
   if (!data) return 0;
   size_t keep = 0;
   bool inFrame = false;
   PodPacket packet;
   const char* chars = reinterpret_cast<const char*>(data);
 
-  size_t i = 0;
+  size_t i = start < count ? start : count;
   while (i < count) {
     const uint8_t byte = data[i];
     if (byte == kPodSTX) {
@@ -91,5 +93,6 @@ size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSi
     packet.Reset();
     ++i;
   }
+  if (resume) *resume = inFrame ? keep : count;
   return keep;
 }

@@ -19,4 +19,10 @@ using PodPacketSink = void (*)(void* context, const PodPacket& packet, size_t fr
 // back is given up. In the four-digit form id 11 is a binary block: its size
 // field must be four hexadecimal digits below 2048, else the block is dropped
 // up to its ETX at once; a good size waits until size + 3 bytes follow the ETX.
-size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context);
+//
+// `start` lets a pass skip bytes an earlier pass has already found to hold no
+// frame start; `resume` (when given) receives where the next pass over the
+// same bytes may start: the end when the scan finished outside a frame, else
+// the keep position.
+size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context,
+                     size_t start = 0, size_t* resume = nullptr);

@@ -20,8 +20,11 @@ void PodPacketReceiver::Append(const uint8_t* data, size_t count) {
 void PodPacketReceiver::Parse() {
   cpMutexLocker lock(bytes_.mutex());
   if (bytes_.make_contiguous() != DATA_STORE_OK || bytes_.count() == 0) return;
-  size_t keep = ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this);
+  size_t resume = 0;
+  size_t keep = ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this, scanFrom_,
+                              &resume);
   DropFront(keep);
+  scanFrom_ = resume - keep;
 }
 
 void PodPacketReceiver::OnPacket(void* context, const PodPacket& packet, size_t frameStart) {
@@ -81,6 +84,7 @@ void PodPacketReceiver::DropFront(size_t count) {
   if (count >= bytes_.count()) {
     consumed_ += bytes_.count();
     bytes_.clear();
+    scanFrom_ = 0;
     return;
   }
   // The ring moves its head; the next append or parse closes the gap with one move.

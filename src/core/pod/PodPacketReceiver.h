@@ -63,6 +63,7 @@ class PodPacketReceiver {
 
   ByteBuffer bytes_;       // kept contiguous from its first element while parsed
   uint64_t consumed_ = 0;  // stream position of the buffer's first byte
+  size_t scanFrom_ = 0;    // bytes before it hold no frame start: a flood without STX is scanned once
 
   PodPacketQueue packets_;
   std::deque<uint64_t> frameStarts_;  // the STX position of each waiting packet
