@@ -1,0 +1,316 @@
+#include "core/pod/PodBootloader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "core/pod/AsyncPod.h"
+#include "core/pod/PodBaseCommands.h"
+#include "core/pod/PodChecksum.h"
+#include "core/pod/PodDevice.h"
+
+namespace {
+constexpr uint16_t kAckId = 0;
+constexpr uint16_t kNackId = 1;
+// A record line is read into this many bytes: at most 255 characters.
+constexpr int kLineBufferSize = 256;
+}  // namespace
+
+// ---- PodBootloader
+
+PodBootloader::PodBootloader(const std::string& file) : file_(file) {}
+
+PodBootloader::~PodBootloader() {
+  Cancel();
+  while (GetStatus() == kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool PodBootloader::SetFile(const std::string& file) {
+  if (GetStatus() == kRunning) return false;
+  std::lock_guard<std::mutex> lock(fileLock_);
+  file_ = file;
+  return true;
+}
+
+std::string PodBootloader::GetFile() const {
+  std::lock_guard<std::mutex> lock(fileLock_);
+  return file_;
+}
+
+void PodBootloader::SetStatus(int status) {
+  std::lock_guard<std::mutex> lock(statusLock_);
+  status_ = status;
+}
+
+int PodBootloader::GetStatus() const {
+  std::lock_guard<std::mutex> lock(statusLock_);
+  return status_;
+}
+
+void PodBootloader::SetProgress(float progress) {
+  std::lock_guard<std::mutex> lock(progressLock_);
+  progress_ = progress;
+}
+
+float PodBootloader::GetProgress() const {
+  std::lock_guard<std::mutex> lock(progressLock_);
+  return progress_;
+}
+
+std::string PodBootloader::GetStatusText(int status) {
+  switch (status) {
+    case kDone: return "Done";
+    case kRunning: return "Running";
+    case kFailure: return "Failure";
+    case kCancelled: return "Cancelled";
+    case kCannotOpenFile: return "Unable to open file";
+    case kTimedOut: return "Timed out";
+    case kNackResponse: return "Nack response";
+    case kRetrying: return "Retrying";
+    default: return "Unknown";
+  }
+}
+
+std::string PodBootloader::GetErrorText(int code) {
+  switch (code) {
+    case 1: return "Bad checksum";
+    case 2: return "Invalid charactor as start of line";
+    case 3: return "Invalid Intel Hex Command";
+    case 4: return "EEPROM Write";
+    default: return "Unknown";
+  }
+}
+
+void PodBootloader::Cancel() {
+  cancel_.store(true);
+  std::lock_guard<std::mutex> lock(answerLock_);
+  answerChanged_.notify_all();
+}
+
+void PodBootloader::Retire() {
+  retired_.store(true);
+  Cancel();
+}
+
+bool PodBootloader::Pause(int milliseconds) {
+  std::unique_lock<std::mutex> lock(answerLock_);
+  answerChanged_.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                          [this] { return cancel_.load(); });
+  return !cancel_.load();
+}
+
+void PodBootloader::OnPacket(PodEvent* event) {
+  auto* self = static_cast<PodBootloader*>(event ? event->GetContext() : nullptr);
+  if (self) self->HandleEvent(*event);
+}
+
+void PodBootloader::HandleEvent(const PodEvent& event) {
+  std::lock_guard<std::mutex> lock(answerLock_);
+  if (!awaiting_ || answered_) return;
+  if (event.status == kPodReopened) {
+    reopened_ = true;
+  } else if (event.status == kPodOk && event.packet &&
+             (event.packet->id == kAckId || event.packet->id == kNackId)) {
+    answered_ = true;
+    answerId_ = event.packet->id;
+    const size_t length = std::min<size_t>(event.packet->length, kPodPacketTextSize);
+    answerText_.assign(event.packet->text, length);
+  } else {
+    return;  // not an answer to the record: keep waiting
+  }
+  answerChanged_.notify_all();
+}
+
+PodBootloader::Answer PodBootloader::SendRecord(const char* line, int length, int waitMs, std::string* nack) {
+  {
+    std::lock_guard<std::mutex> lock(answerLock_);
+    awaiting_ = true;
+    answered_ = false;
+    reopened_ = false;
+  }
+  device_->GetPacketEngine()->WriteRaw(reinterpret_cast<const uint8_t*>(line), length);
+  std::unique_lock<std::mutex> lock(answerLock_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  answerChanged_.wait_until(lock, deadline, [this] { return answered_ || reopened_ || cancel_.load(); });
+  awaiting_ = false;
+  if (reopened_) return Answer::kReopened;
+  if (answered_) {
+    if (answerId_ != kNackId) return Answer::kAck;
+    *nack = answerText_;
+    return Answer::kNack;
+  }
+  return cancel_.load() ? Answer::kCancelled : Answer::kTimedOut;
+}
+
+bool PodBootloader::Upload() {
+  if (GetStatus() == kRunning || !device_ || !device_->GetPacketEngine() || GetFile().empty() || retired_.load())
+    return false;
+  SetStatus(kRunning);
+  errorCode_.store(0);
+  errorLine_.store(0);
+  SetProgress(0);
+  AsyncPod* engine = device_->GetPacketEngine();
+  const int savedTimeout = engine->replyTimeout.load();
+  const int savedRetries = engine->retries.load();
+  engine->retries.store(3);
+  device_->LeaveBootloadMode();  // start from the normal link
+  // A retired loader keeps its cancel: the owner is going away.
+  if (!retired_.load()) cancel_.store(false);
+  engine->RegisterCallback(kPodAnyId, &PodBootloader::OnPacket, this);
+
+  const bool done = RunUpload();
+
+  engine->UnregisterCallback(kPodAnyId, &PodBootloader::OnPacket, this);
+  engine->replyTimeout.store(savedTimeout);
+  engine->retries.store(savedRetries);
+  device_->SetPingEnabled(true);
+  device_->LeaveBootloadMode();
+  return done;
+}
+
+bool PodBootloader::RunUpload() {
+  const std::string file = GetFile();
+  std::error_code error;
+  FILE* in = std::filesystem::is_regular_file(file, error) ? std::fopen(file.c_str(), "rb") : nullptr;
+  if (!in) {
+    SetStatus(kCannotOpenFile);
+    return false;
+  }
+  auto fail = [&](int status) {
+    std::fclose(in);
+    SetStatus(status);
+    return false;
+  };
+
+  device_->SetStreaming(false);
+  device_->SetPingEnabled(false);
+  // A device that did not enter its boot loader gets no record.
+  const int entered = device_->Query(pod_names::kBootload);
+  if (entered != kPodOk) return fail(entered == kPodTimeout ? kTimedOut : kFailure);
+  if (!Pause(bootloadPauseMs.load())) return fail(kCancelled);
+  device_->EnterBootloadMode();
+
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  // Read after EnterBootloadMode, which may shorten the reply time-out.
+  AsyncPod* engine = device_->GetPacketEngine();
+  const int waitMs = engine->replyTimeout.load() * engine->retries.load();
+
+  char line[kLineBufferSize];
+  while (!std::feof(in)) {
+    const long position = std::ftell(in);
+    if (position < 0 || position >= size || cancel_.load()) break;
+    const float progress = static_cast<float>(position) / static_cast<float>(size) * 100.0f;
+    SetProgress(progress);
+    if (printProgress_) {
+      std::printf("Bootloading %d %% done.", static_cast<int>(progress));
+      std::fflush(stdout);
+    }
+    if (!std::fgets(line, sizeof line, in)) break;
+    int length = static_cast<int>(std::strlen(line));
+    // A file written with CR LF line ends: the boot loader gets LF only.
+    if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
+      line[length - 2] = '\n';
+      line[--length] = '\0';
+    } else if (length >= 1 && line[length - 1] == '\r') {
+      line[--length] = '\0';
+    }
+    // Only record lines (":") are sent; comment lines (";") and anything
+    // else are skipped.
+    if (line[0] != ':') continue;
+    std::string nack;
+    switch (SendRecord(line, length, waitMs, &nack)) {
+      case Answer::kAck:
+        break;
+      case Answer::kCancelled:
+        continue;  // the loop ends at its next test
+      case Answer::kTimedOut:
+        return fail(kTimedOut);
+      case Answer::kReopened:
+        // The device restarted under us: what it kept of the file is unknown.
+        return fail(kFailure);
+      case Answer::kNack:
+        // "ccxxll": code in characters 1-2, line in characters 5-6.
+        errorCode_.store(nack.size() >= 6 ? static_cast<int>(PodReadDigits(nack.data(), 2)) : 0);
+        errorLine_.store(nack.size() >= 6 ? static_cast<int>(PodReadDigits(nack.data() + 4, 2)) : 0);
+        return fail(kNackResponse);
+    }
+    Pause(recordPauseMs.load());
+  }
+  std::fclose(in);
+  if (cancel_.load()) {
+    SetStatus(kCancelled);
+    return false;
+  }
+  SetProgress(100);
+  SetStatus(kDone);
+  return true;
+}
+
+// ---- PodBootloaderThread
+
+PodBootloaderThread::PodBootloaderThread(const std::string& file, bool printProgress) : loader_(file) {
+  loader_.SetPrintProgress(printProgress);
+  CreateThread();
+}
+
+PodBootloaderThread::~PodBootloaderThread() { Shutdown(); }
+
+bool PodBootloaderThread::Start(PodDevice* device, const std::string& file, bool printProgress) {
+  cpMutexLocker lock(threadLock_);
+  if (!running_.load() || busy_ || command_ != kNone || loader_.IsRetired() ||
+      loader_.GetStatus() == PodBootloader::kRunning)
+    return false;
+  if (!loader_.SetFile(file)) return false;
+  loader_.SetDevice(device);
+  loader_.SetPrintProgress(printProgress);
+  command_ = kUpload;
+  wake_.Set();
+  return true;
+}
+
+bool PodBootloaderThread::RequestUpload() {
+  cpMutexLocker lock(threadLock_);
+  if (!running_.load() || busy_ || command_ != kNone || loader_.IsRetired()) return false;
+  command_ = kUpload;
+  wake_.Set();
+  return true;
+}
+
+bool PodBootloaderThread::Shutdown() {
+  loader_.Retire();
+  {
+    cpMutexLocker lock(threadLock_);
+    command_ = kQuit;  // an upload still waiting to start never does
+    wake_.Set();
+  }
+  WaitForThread();
+  return true;
+}
+
+int PodBootloaderThread::Run() {
+  while (running_.load()) {
+    threadLock_.Lock();
+    // The event keeps a wake-up that came before the wait.
+    while (command_ == kNone) {
+      wake_.Wait();
+      threadLock_.Lock();
+    }
+    const int command = command_;
+    command_ = kNone;
+    busy_ = command == kUpload;
+    threadLock_.Unlock();
+    if (command == kQuit) {
+      running_.store(false);
+      break;
+    }
+    loader_.Upload();
+    cpMutexLocker lock(threadLock_);
+    busy_ = false;
+  }
+  return 0;
+}
