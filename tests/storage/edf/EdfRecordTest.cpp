@@ -160,6 +160,25 @@ TEST_F(EdfFileTest, WrittenRecordsReadBackAndAMismatchedRecordIsRefused) {
   EXPECT_FLOAT_EQ(reader.GetSignal(0).GetScale(), 200.0f / 4095.0f);
 }
 
+TEST_F(EdfFileTest, TheFileLayerOverwritesOnlyRecordsThatExist) {
+  edf_file_t* file = edf_file_create(path_.c_str(), 0);
+  ASSERT_NE(file, nullptr);
+  file->record_duration = 1;
+  const edf_signal_t signal = edf_signal_make("A", "", "", -1, 1, -10, 10, "", 2);
+  ASSERT_TRUE(edf_file_add_signal(file, &signal));
+  const int16_t first[] = {1, 2}, second[] = {3, 4};
+  ASSERT_EQ(edf_file_append_record(file, first), 4);
+  EXPECT_FALSE(edf_file_write_record(file, 1, second));
+  EXPECT_FALSE(edf_file_write_record(file, -1, second));
+  EXPECT_EQ(file->record_count, 1);
+  ASSERT_TRUE(edf_file_write_record(file, 0, second));
+  int16_t read[2] = {};
+  ASSERT_TRUE(edf_file_read_record(file, 0, read));
+  EXPECT_EQ(read[1], 4);
+  ASSERT_TRUE(edf_file_close(file));
+  EXPECT_EQ(std::filesystem::file_size(path_), 512u + 4u);
+}
+
 TEST_F(EdfFileTest, ReadingNeverWritesTheFile) {
   {
     EDFFile file;
