@@ -1,7 +1,6 @@
 #include "core/pod/AsyncPod.h"
 
 #include <chrono>
-#include <thread>
 
 #include "core/pod/PodFrame.h"
 
@@ -23,7 +22,11 @@ AsyncPod::AsyncPod() {
 }
 
 AsyncPod::~AsyncPod() {
-  running_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    running_.store(false);
+  }
+  wake_.notify_all();
   WaitForThread();
   // Leave the listener list before taking the buffer lock: the reader thread
   // holds the connection's listener lock while it appends under it.
@@ -98,15 +101,22 @@ void AsyncPod::Flush() { receiver_.Flush(); }
 
 int AsyncPod::Run() {
   while (running_.load()) {
-    int pause = pollInterval.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause > 0 ? pause : 1));
+    const int pause = pollInterval.load();
+    {
+      std::unique_lock<std::mutex> lock(sleepMutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(pause > 0 ? pause : 1), [this] { return !running_.load(); });
+    }
     if (!running_.load()) break;
-    ParseBuffer();
-    DeliverReopenNotices();
-    DispatchPackets();
-    CheckTimeouts();
+    RunCycle();
   }
   return 0;
+}
+
+void AsyncPod::RunCycle() {
+  ParseBuffer();
+  DeliverReopenNotices();
+  DispatchPackets();
+  CheckTimeouts();
 }
 
 // ---- handlers

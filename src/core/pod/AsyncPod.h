@@ -13,7 +13,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +97,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // One parsing pass (the engine thread does this every cycle).
   void ParseBuffer();
+  // One whole engine cycle on the calling thread: parse, dispatch, check
+  // time-outs. For tests and benchmarks that set a long pollInterval.
+  void RunCycle();
 
   // Listener slot: received bytes are kept for the next pass; a reopened link
   // is told to the every-id handlers on the engine thread.
@@ -154,4 +159,6 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   PodPacket reopenNotice_;
 
   std::atomic<bool> running_{true};
+  std::mutex sleepMutex_;  // the loop's pause, cut short by destruction
+  std::condition_variable wake_;
 };
