@@ -1,0 +1,96 @@
+// Writing the USB serial number into the emulated FTDI device's EEPROM image.
+#include <gtest/gtest.h>
+
+#include "PodDeviceFixture.h"
+#include "core/pod/PodSerialNumber.h"
+
+namespace {
+
+using namespace podtest;
+namespace ftdi = jex::ftdi;
+
+// A device class that keeps the base's serial-number writer.
+class UnitDevice : public PodDevice {
+ public:
+  UnitDevice() : PodDevice("Unit", false) {}
+  ~UnitDevice() override { StopThreads(); }
+};
+
+// A connection of another kind (a serial port) that was opened once.
+class SerialLikeConnection : public IOConnection {
+ public:
+  SerialLikeConnection() { KeepSettings(SerialIOConnectionSettings("COM1")); }
+  bool Open(const IOConnectionSettings*) override { return false; }
+  bool IsConnected() override { return true; }
+  uint32_t BytesAvailable() override { return 0; }
+  int16_t ReadByte() override { return -1; }
+  int Read(uint8_t*, int) override { return 0; }
+  bool IsOpen() override { return true; }
+  bool WriteByte(uint8_t) override { return true; }
+  int Write(const uint8_t*, int count) override { return count; }
+  bool Close() override { return true; }
+  bool Reopen() override { return true; }
+  std::string GetErrorText() override { return "No Error"; }
+};
+
+// The image of a chip some other maker programmed.
+ftdi::ProgramData ForeignImage() {
+  ftdi::ProgramData image;
+  image.productId = 0x6015;
+  image.manufacturer = "Maker";
+  image.manufacturerId = "MK";
+  image.description = "Preamp 5310";
+  image.serialNumber = "SN1";
+  image.maxPower = 90;
+  image.selfPowered = 1;
+  image.pullDownEnable = 0;
+  image.usbVersion = 0x0110;
+  return image;
+}
+
+struct SerialCase {
+  const char* name;
+  ftdi::emulation::Call failing;  // kOpen: none fails
+  bool written;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* out) { *out << c.name; }
+
+class PodSerialNumberTest : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(PodSerialNumberTest, OnlyTheSerialNumberChanges) {
+  const SerialCase& c = GetParam();
+  EmulatedUnit unit;
+  unit.usb->SetEeprom(ForeignImage());
+  UnitDevice device;
+  FTDI_ConnectionSettings settings(unit.usb->GetDescription(), "SN1", 250000);
+  device.AttachConnection(new FTDI_IOConnection(&settings));
+  ASSERT_TRUE(device.GetConnection()->IsConnected());
+  if (c.failing != ftdi::emulation::Call::kOpen) unit.usb->FailCall(c.failing, ftdi::kOtherError);
+
+  EXPECT_EQ(device.ProgramSerialNumber(12345), c.written);
+  ftdi::ProgramData expected = ForeignImage();
+  if (c.written) expected.serialNumber = "12345";
+  EXPECT_EQ(unit.usb->GetEeprom(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PodSerialNumberTest,
+                         ::testing::Values(SerialCase{"Written", ftdi::emulation::Call::kOpen, true},
+                                           SerialCase{"ReadFails", ftdi::emulation::Call::kReadEEPROM, false},
+                                           SerialCase{"WriteFails", ftdi::emulation::Call::kProgramEEPROM, false}),
+                         [](const ::testing::TestParamInfo<SerialCase>& entry) { return entry.param.name; });
+
+TEST(PodSerialNumber, NeedsAnFtdiConnection) {
+  UnitDevice device;
+  EXPECT_FALSE(device.ProgramSerialNumber(12345));
+  device.AttachConnection(new SerialLikeConnection);
+  EXPECT_FALSE(device.ProgramSerialNumber(12345));
+  EXPECT_FALSE(ProgramPodSerialNumber(nullptr, 1));
+  // A closed FTDI connection keeps no settings.
+  EmulatedUnit unit;
+  std::unique_ptr<FTDI_IOConnection> closed(unit.Open());
+  closed->Close();
+  EXPECT_FALSE(ProgramPodSerialNumber(closed.get(), 1));
+}
+
+}  // namespace

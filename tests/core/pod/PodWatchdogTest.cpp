@@ -1,0 +1,214 @@
+// The watchdog against an emulated pod over the emulated FTDI backend, with a
+// 10 ms tick and 50 ms ping and poke intervals, its log in a temporary file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "PodDeviceFixture.h"
+#include "core/pod/PodWatchDogThread.h"
+
+namespace {
+
+using namespace podtest;
+
+// Counts its restores and notes how many Pings the pod had seen at the first.
+class WatchedDevice : public PodDevice {
+ public:
+  explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
+  ~WatchedDevice() override { StopThreads(); }
+
+  void RestoreState() override {
+    if (restores.fetch_add(1) == 0) {
+      unit_.pod->WaitForReceived("Ping", 4, 300ms);
+      pingsAtFirstRestore.store(unit_.pod->CountReceived("Ping"));
+    }
+  }
+
+  std::atomic<int> restores{0};
+  std::atomic<int> pingsAtFirstRestore{-1};
+
+ private:
+  EmulatedUnit& unit_;
+};
+
+struct Rig {
+  EmulatedUnit unit;
+  CapturedLog log;
+  WatchedDevice device{unit};
+
+  std::string Line(const std::string& what) const {
+    return "WatchDog of Watched - " + unit.usb->GetDescription() + " - " + unit.serial + ": " + what;
+  }
+};
+
+void CountPokeFree(PodEvent* event) {
+  static_cast<PodWatchDogThread*>(event->GetContext())->pokeCount.store(0);
+}
+
+struct WatchdogCase {
+  const char* name;
+  void (*prepare)(Rig&);  // before the connection is attached
+  void (*act)(Rig&);      // after
+  bool (*done)(Rig&);     // waited for, up to a few seconds
+  void (*check)(Rig&);
+};
+
+void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
+
+void Nothing(Rig&) {}
+
+const WatchdogCase kCases[] = {
+    {"AnsweringPodGetsPinged", Nothing, Nothing,
+     [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
+     [](Rig& r) {
+       EXPECT_EQ(r.log.Count("Reconnecting"), 0);
+       EXPECT_EQ(r.device.restores.load(), 0);
+     }},
+    {"SilentPodGetsFourPingsThenReconnects", Nothing, [](Rig& r) { r.unit.pod->SetSilent(true); },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting") >= 1; },
+     [](Rig& r) {
+       EXPECT_EQ(r.log.Count(r.Line("Ping: Reconnecting, OK")), 1) << r.log.Text();
+       EXPECT_EQ(r.device.pingsAtFirstRestore.load(), 4);
+       EXPECT_GE(r.device.restores.load(), 1);
+     }},
+    {"FailedReopenIsLoggedAndRestoresNothing", Nothing, [](Rig& r) { r.unit.usb->Unplug(); },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting, Fail") >= 1; },
+     [](Rig& r) {
+       EXPECT_EQ(r.log.Count("Ping: Reconnecting, OK"), 0);
+       EXPECT_EQ(r.device.restores.load(), 0);
+     }},
+    {"WithoutAConnectionEveryReopenFails", Nothing,
+     [](Rig& r) {
+       r.device.DetachConnection();
+       r.device.SetPingEnabled(true);
+     },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting, Fail") >= 1; },
+     [](Rig& r) {
+       EXPECT_GE(r.log.Count("WatchDog of Watched - Not Connected: Ping: Reconnecting, Fail"), 1);
+       EXPECT_EQ(r.device.restores.load(), 0);
+     }},
+    {"ResetThenPingAnswerRestoresOnceWithoutReopening", Nothing, [](Rig& r) { r.unit.pod->SendReset(); },
+     [](Rig& r) { return r.device.restores.load() >= 1; },
+     [](Rig& r) {
+       std::this_thread::sleep_for(100ms);
+       EXPECT_EQ(r.device.restores.load(), 1);
+       EXPECT_EQ(r.log.Count("Reconnecting"), 0);
+     }},
+    {"ResetFlagReconnectsAndRestores", Nothing, [](Rig& r) { r.device.GetWatchdog()->resetFlag = true; },
+     [](Rig& r) { return r.device.restores.load() >= 1; },
+     [](Rig& r) {
+       EXPECT_EQ(r.log.Count(r.Line("Reconnecting")), 1) << r.log.Text();
+       EXPECT_TRUE(WaitUntil([&] { return !r.device.GetWatchdog()->resetFlag.load(); }));
+       EXPECT_EQ(r.device.Query("Ping"), kPodOk);
+     }},
+    {"NoDataWhileStreamingRestreamsThenReconnects",
+     [](Rig& r) {
+       // The pod answers "Stream" but sends no data.
+       r.unit.pod->SetResponder("Stream", [](const std::vector<podsim::SimValue>&) {
+         return std::vector<podsim::SimReply>{{"Stream", {}}};
+       });
+     },
+     [](Rig& r) { r.device.SetStreaming(true); },
+     [](Rig& r) { return r.log.Count("Poke:  Reconnecting") >= 1; },
+     [](Rig& r) {
+       const std::string text = r.log.Text();
+       const std::string before = text.substr(0, text.find("Poke:  Reconnecting"));
+       int restreams = 0;
+       for (size_t at = before.find("Poke:  Restreaming"); at != std::string::npos;
+            at = before.find("Poke:  Restreaming", at + 1))
+         ++restreams;
+       EXPECT_EQ(restreams, 5) << text;  // four, then one with the reconnection
+       EXPECT_GE(r.device.restores.load(), 2);  // the reconnection reopens twice
+       EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, 1000ms));
+     }},
+    {"DataFlowingKeepsThePokeQuiet",
+     [](Rig& r) {
+       r.unit.pod->SetStreamBlock(60, 2ms);
+       r.device.RegisterPacketCallback(kPodBinaryId, &CountPokeFree, r.device.GetWatchdog());
+     },
+     [](Rig& r) { r.device.SetStreaming(true); },
+     [](Rig& r) { return r.unit.pod->BlocksSent() >= 200; },  // at least eight poke intervals
+     [](Rig& r) {
+       EXPECT_EQ(r.log.Count("Poke:"), 0);
+       r.device.UnregisterPacketCallback(kPodBinaryId, &CountPokeFree, r.device.GetWatchdog());
+     }},
+    {"UnpluggedAndRepluggedDeviceIsFoundAgain", Nothing,
+     [](Rig& r) {
+       r.unit.usb->Unplug();
+       EXPECT_TRUE(WaitUntil([&] { return r.log.Count("Ping: Reconnecting, Fail") >= 1; }));
+       r.unit.usb->Replug();
+     },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
+     [](Rig& r) {
+       EXPECT_GE(r.device.restores.load(), 1);
+       EXPECT_EQ(r.device.Query("Ping"), kPodOk);
+     }},
+};
+
+class PodWatchdogTest : public ::testing::TestWithParam<WatchdogCase> {};
+
+TEST_P(PodWatchdogTest, Behaves) {
+  const WatchdogCase& c = GetParam();
+  Rig rig;
+  Shorten(rig.device);
+  c.prepare(rig);
+  rig.device.AttachConnection(rig.unit.Open());
+  ASSERT_TRUE(rig.device.GetWatchdog()->pingEnabled.load());
+  c.act(rig);
+  ASSERT_TRUE(WaitUntil([&] { return c.done(rig); }, 5000ms)) << rig.log.Text();
+  c.check(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<WatchdogCase>& entry) { return entry.param.name; });
+
+// A restore that waits for replies and writes to the class's own members,
+// destroyed while it runs: the class part must outlive the restore.
+class SlowRestoreDevice : public PodDevice {
+ public:
+  SlowRestoreDevice() : PodDevice("Slow", false) {}
+  ~SlowRestoreDevice() override {
+    StopThreads();
+    restoreRunningAtStop.store(inRestore_.load());
+    history_.clear();
+  }
+
+  void RestoreState() override {
+    inRestore_.store(true);
+    entered.fetch_add(1);
+    for (int i = 0; i < 3; ++i) {
+      uint16_t type = 0;
+      Query("Get_Dev_Type", &type);
+      history_.push_back(type);
+    }
+    inRestore_.store(false);
+  }
+
+  static std::atomic<int> entered;
+  static std::atomic<bool> restoreRunningAtStop;
+
+ private:
+  std::atomic<bool> inRestore_{false};
+  std::vector<int> history_;
+};
+std::atomic<int> SlowRestoreDevice::entered{0};
+std::atomic<bool> SlowRestoreDevice::restoreRunningAtStop{false};
+
+TEST(PodWatchdogLifetime, DestroyingADeviceWhileItIsRestoredIsClean) {
+  EmulatedUnit unit;
+  unit.pod->SetReplyDelay(15ms);
+  for (int round = 0; round < 8; ++round) {
+    SlowRestoreDevice::entered = 0;
+    auto device = std::make_unique<SlowRestoreDevice>();
+    Shorten(*device);
+    device->AttachConnection(unit.Open());
+    device->GetWatchdog()->resetFlag = true;
+    ASSERT_TRUE(WaitUntil([] { return SlowRestoreDevice::entered.load() >= 1; }));
+    device.reset();
+    EXPECT_FALSE(SlowRestoreDevice::restoreRunningAtStop.load()) << "round " << round;
+  }
+}
+
+}  // namespace
