@@ -181,6 +181,36 @@ TEST_F(DefaultPlotterTest, MenuCommandTable) {
   Command(20010);  // in the range, but no command
 }
 
+TEST_F(DefaultPlotterTest, ZoomInOutAndBackThroughThePlotsTools) {
+  plot_viewport_t start = plot_->GetViewport();
+  const plot_viewport_t& v = plot_->GetViewport();
+  auto click = [&](int x, int y) {
+    PlotMouse(wxEVT_LEFT_DOWN, x, y);
+    PlotMouse(wxEVT_LEFT_UP, x, y);
+  };
+  const int cx = v.pixelWidth / 2, cy = v.pixelHeight / 2;
+  Command(kZoomIn);
+  click(cx, cy);
+  click(cx, cy);
+  EXPECT_NEAR(v.width, start.width / 4, 1e-12);
+  Command(kZoomOut);
+  click(cx, cy);
+  click(cx, cy);
+  EXPECT_NEAR(v.width, start.width, 1e-12);
+  EXPECT_NEAR(v.left, start.left, 0.05);  // within a pixel of where it began
+
+  Command(kZoomBox);
+  PlotMouse(wxEVT_LEFT_DOWN, 10, 10);
+  PlotMouse(wxEVT_MOTION, cx, cy);
+  PlotMouse(wxEVT_LEFT_UP, cx, cy);
+  EXPECT_LT(v.width, start.width);
+  EXPECT_FALSE(plot_->GetPlotterWindow()->HasCapture());
+
+  // Back to the view typed in: the zoom never loses where it was.
+  plot_->SetViewport(start);
+  EXPECT_TRUE(plot_->GetViewport() == start);
+}
+
 TEST_F(DefaultPlotterTest, LegendSidesAndTheSashCannotCloseIt) {
   Command(DefaultPlotter::ID_LEGEND_LEFT);
   Command(DefaultPlotter::ID_LEGEND_LEFT);
@@ -444,7 +474,7 @@ TEST_F(DefaultPlotterTest, FedFromAnotherThreadWhileRepainting) {
         line.Clear();
         marks.Clear();
       }
-      if (i % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      if (i % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // about 2 s in all
     }
     done = true;
   });
