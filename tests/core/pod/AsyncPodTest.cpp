@@ -323,6 +323,17 @@ TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
   EXPECT_EQ(engine->GetHandlerCount(), 0u);
 }
 
+TEST_F(AsyncPodTest, ADroppedLinkFailsQueriesUntilItIsBackAndReopened) {
+  PodPacket reply;
+  pod->DropLink();  // the cable is pulled
+  ASSERT_TRUE(WaitUntil([&] { return !link->IsConnected(); }));
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodNotConnected);
+  EXPECT_FALSE(link->Reopen());
+  pod->RestoreLink();
+  ASSERT_TRUE(link->Reopen()) << link->GetErrorText();
+  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+}
+
 TEST_F(AsyncPodTest, LegacyFramingBothWays) {
   Disconnect();
   Connect(true);

@@ -8,6 +8,7 @@
 #include "core/pod/PodChecksum.h"
 #include "core/pod/PodCommand.h"
 #include "core/pod/PodCommandRegistry.h"
+#include "core/util/CharBuffer.h"
 #include "PodTestPackets.h"
 
 namespace {
@@ -115,6 +116,17 @@ TEST(PodCommandTest, SignatureQuirksAndRefusals) {
 
   EXPECT_FALSE(strings.SetArgument("nothing", &h));
   EXPECT_FALSE(strings.SetArgument("a", nullptr));
+}
+
+TEST(PodCommandTest, StringArgumentsAreCopiedNotShared) {
+  PodCommand command("Set_Gain", 18, "string gain");
+  char_buffer_t caller = char_buffer_from_string("abc");
+  ASSERT_TRUE(command.SetArgument("gain", &caller));
+  char_buffer_set(&caller, "xyz");
+  char_buffer_free(&caller);
+  PodPacket packet;
+  ASSERT_TRUE(command.EncodeArguments(&packet));
+  EXPECT_EQ(Text(packet), "03616263");
 }
 
 TEST(PodCommandTest, CopiesOwnTheirValues) {
