@@ -28,10 +28,11 @@ AsyncPod::~AsyncPod() {
   }
   wake_.notify_all();
   WaitForThread();
-  // Leave the listener list before taking the buffer lock: the reader thread
-  // holds the connection's listener lock while it appends under it.
-  // The engine thread has ended and no transaction may run now; the handler
-  // lock alone keeps out a late (un)registration from another thread.
+  // The engine thread has ended and no transaction may run now. The listener
+  // list is left first, with no lock of ours held but the write lock (the
+  // reader thread appends under the buffer lock while it holds the
+  // connection's listener lock); the handler lock then keeps out a late
+  // (un)registration from another thread.
   SetConnection(nullptr);
   cpMutexLocker handlers(handlerLock_);
   handlers_.clear();
@@ -49,13 +50,10 @@ void AsyncPod::SetLegacyFraming(bool legacy) {
 }
 
 void AsyncPod::SetConnection(AsyncIOConnection* connection) {
-  {
-    cpMutexLocker lock(writeLock_);
-    if (listenConnection_) listenConnection_->RemoveListener(this);
-    listenConnection_ = connection;
-    if (connection) connection->AddListener(this);
-  }
   cpMutexLocker lock(writeLock_);
+  if (listenConnection_) listenConnection_->RemoveListener(this);
+  listenConnection_ = connection;
+  if (connection) connection->AddListener(this);
   writeConnection_ = connection;
 }
 
@@ -289,8 +287,8 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
   replyCondition_.Set();
 }
 
-int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, bool ignoreEarlier,
-                       const PodPacket* packet, const uint8_t* raw, int rawCount) {
+int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
+                       bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
   cpMutexLocker serial(transactionLock_);
   {
     cpMutexLocker lock(replyLock_);
@@ -298,6 +296,9 @@ int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& ha
   }
   pod_packet_callback_t record = handler;
   record.context = &transaction;
+  // The time-out counts from now, after any wait for an earlier transaction.
+  record.registeredMs = NowMs();
+  record.deadlineMs = record.registeredMs + timeoutMs;
   // Whatever has been received so far cannot answer what is sent now.
   record.receivedAfter = ignoreEarlier ? receiver_.ReceivedMark() : 0;
   {
@@ -334,10 +335,8 @@ int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignore
   handler.fn = &AsyncPod::ReplyCallback;
   handler.oneShot = true;
   handler.packet = packet;
-  handler.registeredMs = NowMs();
-  handler.deadlineMs = handler.registeredMs + replyTimeout.load() + extraMs;
   handler.extraMs = extraMs;
-  return Transact(transaction, handler, ignoreEarlier, &packet, nullptr, 0);
+  return Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
 }
 
 int AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
@@ -350,7 +349,6 @@ int AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) 
   handler.id = kPodAnyId;
   handler.fn = &AsyncPod::ReplyCallback;
   handler.packet.Reset(kPodNoPacketId);
-  handler.registeredMs = NowMs();
-  handler.deadlineMs = handler.registeredMs + static_cast<int64_t>(replyTimeout.load()) * retries.load();
-  return Transact(transaction, handler, true, nullptr, data, count);
+  return Transact(transaction, handler, static_cast<int64_t>(replyTimeout.load()) * retries.load(), true, nullptr, data,
+                  count);
 }

@@ -126,7 +126,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // Adds a record under the handler lock; the record as stored.
   pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);
-  int Transact(Transaction& transaction, const pod_packet_callback_t& handler, bool ignoreEarlier,
+  // Registers the reply handler (its deadline timeoutMs from now), sends,
+  // waits for the reply or the end of the resends, removes the handler.
+  int Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs, bool ignoreEarlier,
                const PodPacket* packet, const uint8_t* raw, int rawCount);
 
   void DispatchPackets();
