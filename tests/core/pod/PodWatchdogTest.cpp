@@ -120,7 +120,8 @@ const WatchdogCase kCases[] = {
             at = before.find("Poke:  Restreaming", at + 1))
          ++restreams;
        EXPECT_EQ(restreams, 5) << text;  // four, then one with the reconnection
-       EXPECT_GE(r.device.restores.load(), 2);  // the reconnection reopens twice
+       // The reconnection reopens twice, each time restoring.
+       EXPECT_TRUE(WaitUntil([&] { return r.device.restores.load() >= 2; }));
        EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, 1000ms));
      }},
     {"DataFlowingKeepsThePokeQuiet",
