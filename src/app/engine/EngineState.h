@@ -1,0 +1,84 @@
+// The state the epoch cycle (on the acquisition unit's packet thread) and
+// the window's handlers (on the GUI thread) share, with what guards each part.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "app/engine/EngineDefaults.h"
+#include "app/engine/MotorModes.h"
+#include "core/util/cpHighTime.h"
+#include "core/util/cpMutex.h"
+#include "scoring/ScoreRuleSet.h"
+
+// A pending TTL pulse and when it ends.
+class TtlPulse {
+ public:
+  void Start(const cpHighTime& end) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = true;
+    end_ = end;
+  }
+  bool IsPending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_;
+  }
+  std::optional<cpHighTime> GetEnd() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_ ? std::optional<cpHighTime>(end_) : std::nullopt;
+  }
+  // True, once, when a pending pulse has reached its end by `now`.
+  bool TakeIfDue(const cpHighTime& now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending_ || now < end_) return false;
+    pending_ = false;
+    return true;
+  }
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool pending_ = false;
+  cpHighTime end_;
+};
+
+struct EngineState {
+  // Guards the epoch buffers and lines (and the window's repaint of them).
+  cpMutex bufferMutex;
+  // Guards the results of each epoch's evaluation below. Never held
+  // together with the buffer mutex.
+  cpMutex decisionMutex;
+
+  // The deprivation rules and the PC schedule (their own lock serialises
+  // evaluation with editing).
+  ScoreRuleSet rules;
+
+  // ---- under the decision mutex
+  ScoreCode score = kScoreUnscored;
+  std::optional<ScoreRuleMatch> matchedRule;
+  int remainingHold = 0;  // whole seconds, never below 0
+  bool noSignal = false;
+
+  // ---- values the GUI sets and device threads read
+  std::atomic<int> motorMode{kMotorModeRuleTrigger};
+  std::atomic<bool> recording{false};
+  std::atomic<bool> ttlPulseEnabled{false};
+  std::atomic<bool> ttlIdlesHigh{false};
+  std::atomic<int> ttlPulseWidthMs{kDefaultTtlPulseWidthMs};
+  std::atomic<bool> dipSwitch{false};
+  std::atomic<int> wakeOffDelay{kDefaultWakeOffDelay};
+
+  // ---- written by the epoch cycle (under the decision mutex), the user's
+  // switch and the reset report; read by the display tick
+  std::atomic<uint8_t> motorDecision{0};
+  // The motor state last carried to the hardware.
+  std::atomic<uint8_t> motorState{0};
+  TtlPulse pulse;
+  // Seconds to the deprivation unit's next reverse.
+  std::atomic<int16_t> reverseCountdown{0};
+};

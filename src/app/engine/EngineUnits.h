@@ -1,0 +1,62 @@
+// What the experiment engine needs of the two units. The engine owns the
+// units it is given: deleting one releases the device (streaming off,
+// connection closed, its threads joined). PodUnits.h adapts the device
+// classes; tests give doubles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/pod/PodEvent.h"
+#include "core/streams/DataStream.h"
+#include "storage/edf/ExperimentSignalSet.h"
+
+// The acquisition unit (model 5730).
+class AcquisitionUnit {
+ public:
+  virtual ~AcquisitionUnit() = default;
+
+  // The device's name ("1740"): every signal's transducer in the file.
+  virtual std::string GetName() const = 0;
+  // Its data streams, in the order their samples arrive.
+  virtual std::vector<ExperimentChannel> GetChannels() const = 0;
+
+  // The listener receives every sample of every stream (on the unit's packet thread).
+  virtual void AddListener(DataStreamListener* listener) = 0;
+  virtual void RemoveListener(DataStreamListener* listener) = 0;
+  // Packet callback for every command id.
+  virtual bool RegisterPacketCallback(PodPacketCallback callback, void* context) = 0;
+  virtual bool UnregisterPacketCallback(PodPacketCallback callback, void* context) = 0;
+  // Annotations the unit raises (such as "TTL In = 1"): text and time.
+  virtual void AddAnnotationCallback(DataStreamCallback callback, void* context) = 0;
+  virtual void RemoveAnnotationCallback(DataStreamCallback callback, void* context) = 0;
+
+  // "Stream" on or off, without waiting.
+  virtual bool SetStreaming(bool on) = 0;
+  // "SetTTLOut" with the level, without waiting (safe on the packet thread).
+  virtual bool SendTTLOut(uint8_t level) = 0;
+  // The USB serial number; false when it cannot be read.
+  virtual bool ReadSerialNumber(long* serialNumber) = 0;
+};
+
+// The sleep-deprivation unit (model 5790), with its yoked unit behind it.
+class DeprivationUnit {
+ public:
+  virtual ~DeprivationUnit() = default;
+
+  // "SetMotorState" 1 / 0 without waiting; the unit passes it on to its yoke.
+  virtual bool SendMotorOn() = 0;
+  virtual bool SendMotorOff() = 0;
+  // "SetMotorState" 0 and wait (the yoke too); 0 when answered.
+  virtual int TurnMotorOff() = 0;
+  // "SetMode" (0 panel control, 1 PC control) and wait; 0 when answered.
+  virtual int SetMode(uint8_t mode) = 0;
+  // "GetMotorDirection" and wait; 0 when answered.
+  virtual int GetMotorDirection(uint16_t* direction) = 0;
+
+  virtual bool RegisterPacketCallback(PodPacketCallback callback, void* context) = 0;
+  virtual bool UnregisterPacketCallback(PodPacketCallback callback, void* context) = 0;
+  // Decodes a "ReverseTimeEvent" report: seconds to the next reverse.
+  virtual bool ParseReverseTimeEvent(const PodPacket* packet, int16_t* seconds) = 0;
+};

@@ -1,0 +1,362 @@
+#include "app/engine/ExperimentEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/engine/EngineTimerThread.h"
+#include "app/engine/EpochSettings.h"
+#include "app/engine/OutputTables.h"
+#include "core/util/LogWriter.h"
+
+ExperimentEngine::ExperimentEngine(EngineView* view, EngineOptions options)
+    : view_(view), options_(std::move(options)) {
+  if (!options_.clock) options_.clock = &cpHighTime::Now;
+  ApplyDefaultRules(state_.rules, state_.wakeOffDelay.load(), epochLength_);
+}
+
+ExperimentEngine::~ExperimentEngine() {
+  EndExperiment();
+  SetMotorState(false);
+  CloseExperimentFile();
+}
+
+// ---------------------------------------------------------------- start
+
+bool ExperimentEngine::CheckSetup(const ExperimentSetup& setup, std::string* message) const {
+  if (!setup.acquisition) {
+    *message = "No Acquisition Device Selected";
+    return false;
+  }
+  const std::vector<ExperimentChannel> channels = setup.acquisition->GetChannels();
+  if (channels.empty()) {
+    *message = "The acquisition unit has no data streams.";
+    return false;
+  }
+  // Samples are told apart by their order of arrival alone, so every channel
+  // must run at one rate.
+  for (const ExperimentChannel& channel : channels) {
+    if (channel.sample_rate != channels.front().sample_rate) {
+      *message = "The acquisition unit's channels run at different sample rates.";
+      return false;
+    }
+  }
+  return ValidateEpochSettings(setup.epochLength, channels.front().sample_rate, message);
+}
+
+StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
+  StartResult result;
+  if (!CheckSetup(setup, &result.message)) return result;
+
+  // The previous experiment ends first: its last record keeps its annotations.
+  EndExperiment();
+
+  acquisition_ = std::move(setup.acquisition);
+  epochLength_ = setup.epochLength;
+  acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
+  acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
+  long serial = -1;
+  if (acquisition_->ReadSerialNumber(&serial)) result.serialNumber = serial;
+
+  const std::vector<ExperimentChannel> channels = acquisition_->GetChannels();
+  ExperimentSignalLayout signals;
+  std::string problem;
+  result.fileOpen = CreateExperimentFile(setup, channels, &signals, &problem);
+  acquisition_->AddListener(this);
+
+  EpochLayout layout;
+  layout.channelCount = static_cast<int>(channels.size());
+  layout.epochLength = epochLength_;
+  layout.samplePeriod = 1.0 / channels.back().sample_rate;
+  if (result.fileOpen) {
+    layout.signals = signals;
+    layout.samplesPerEpoch = signals.channel_samples.front();
+  } else {
+    // Without a file the epochs still run (the record is only a stand-in).
+    layout.signals.channels.assign(channels.size(), -1);
+    layout.samplesPerEpoch = static_cast<int>(SamplesPerEpoch(channels.front().sample_rate, epochLength_));
+    result.message = problem;
+    LogWriter::Instance().WriteLogLineString(problem);
+    Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
+  }
+  {
+    cpMutexLocker locker(state_.bufferMutex);
+    Notify([&](EngineView& view) { view.OnEpochLayout(layout.samplesPerEpoch); });
+  }
+  if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_);
+  cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),
+                                             writer_.get(), acquisition_.get(), view_, options_.clock);
+  cycleOwner_->SetPulseStartedHook([this] {
+    if (timer_) timer_->Wake();
+  });
+  if (!cycleOwner_->IsReady()) {
+    result.message = "The epoch's spectra cannot be prepared (out of memory).";
+    EndExperiment();
+    return result;
+  }
+  cycle_.store(cycleOwner_.get());
+  state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
+
+  acquisition_->SetStreaming(true);
+  cycleOwner_->RestartRecordClock();
+  AttachDeprivationUnit(std::move(setup.deprivation));
+  ApplyMotorMode(state_.motorMode.load());
+  StartTimers();
+  result.started = true;
+  startResult_ = result;
+  return result;
+}
+
+bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const std::vector<ExperimentChannel>& channels,
+                                            ExperimentSignalLayout* layout, std::string* problem) {
+  const wxString path = wxString::FromUTF8(setup.filePath);
+  if (setup.filePath.empty()) {
+    *problem = "No experiment file is named: nothing will be recorded.";
+    return false;
+  }
+  wxString error;
+  if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
+      !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
+      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error)) {
+    if (error.empty()) error = file_.GetLastError();
+    *problem = "The experiment file " + setup.filePath + " cannot be written (" + error.utf8_string() +
+               "): nothing will be recorded.";
+    file_.Close();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- end
+
+void ExperimentEngine::EndExperiment() {
+  state_.bufferMutex.Lock();
+  StopTimers();
+  const bool wasRecording = state_.recording.exchange(false);
+  DetachDeprivationUnit();
+  const bool wasRunning = acquisition_ != nullptr;
+  if (wasRunning) {
+    // The listener may be waiting for the buffer mutex on the unit's packet
+    // thread, which the unit's deletion joins.
+    state_.bufferMutex.Unlock();
+    acquisition_->RemoveAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
+    acquisition_->RemoveListener(this);
+    acquisition_->UnregisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
+    acquisition_.reset();
+    state_.bufferMutex.Lock();
+  }
+  state_.pulse.Cancel();
+  EpochCycle* cycle = cycle_.exchange(nullptr);
+  if (wasRunning && cycle && wasRecording && file_.IsWritable()) cycle->WriteLastRecord();
+  CloseExperimentFile();
+  writer_.reset();
+  cycleOwner_.reset();
+  if (wasRunning || wasRecording) Notify([](EngineView& view) { view.OnRecordingChanged(false); });
+  state_.bufferMutex.Unlock();
+}
+
+void ExperimentEngine::CloseExperimentFile() {
+  if (!file_.IsOpen()) return;
+  const wxString name = file_.GetFileName();
+  if (!file_.Close()) {
+    const std::string problem =
+        "The experiment file " + name.utf8_string() + " was not closed cleanly: " + file_.GetLastError().utf8_string();
+    LogWriter::Instance().WriteLogLineString(problem);
+    Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
+  }
+}
+
+// ---------------------------------------------------------------- deprivation unit
+
+void ExperimentEngine::AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> unit) {
+  DetachDeprivationUnit();
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  deprivation_ = std::move(unit);
+  if (deprivation_) {
+    deprivation_->RegisterPacketCallback(&ExperimentEngine::OnDeprivationUnitPacket, this);
+    uint16_t direction = 0;
+    deprivation_->GetMotorDirection(&direction);
+  }
+  const bool attached = deprivation_ != nullptr;
+  Notify([&](EngineView& view) { view.OnDeprivationUnitAttached(attached); });
+}
+
+void ExperimentEngine::DetachDeprivationUnit() {
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  if (!deprivation_) return;
+  deprivation_->TurnMotorOff();
+  // No report callback runs once this returns.
+  deprivation_->UnregisterPacketCallback(&ExperimentEngine::OnDeprivationUnitPacket, this);
+  deprivation_.reset();
+}
+
+bool ExperimentEngine::HasDeprivationUnit() const {
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  return deprivation_ != nullptr;
+}
+
+// ---------------------------------------------------------------- user settings
+
+bool ExperimentEngine::SetRecording(bool on) {
+  if (on && !(IsRunning() && file_.IsWritable())) return false;
+  if (state_.recording.exchange(on) != on) Notify([on](EngineView& view) { view.OnRecordingChanged(on); });
+  return true;
+}
+
+void ExperimentEngine::ApplyMotorMode(int mode) {
+  if (!IsMotorMode(mode)) return;
+  {
+    cpMutexLocker locker(state_.rules.GetLock());
+    state_.rules.SetEnabled(mode != kMotorModeUserSet);
+    state_.rules.SetUseSchedule(mode == kMotorModePcSchedule);
+  }
+  Notify([](EngineView& view) { view.OnDeprivationPanelControls(false); });
+  state_.motorMode.store(mode);
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  if (deprivation_) deprivation_->SetMode(kUnitModePc);
+  if (mode == kMotorModeUserSet) {
+    if (!deprivation_) {
+      state_.motorDecision.store(state_.dipSwitch.load() ? 1 : 0);
+      SetMotorState(state_.motorDecision.load() != 0);
+    } else {
+      // The user drives the unit from its own panel.
+      deprivation_->SetMode(kUnitModePanel);
+      Notify([](EngineView& view) { view.OnDeprivationPanelControls(true); });
+    }
+  } else if (deprivation_) {
+    deprivation_->SetMode(kUnitModePc);
+  }
+}
+
+void ExperimentEngine::SetDipSwitch(bool on) {
+  state_.dipSwitch.store(on);
+  state_.motorDecision.store(on ? 1 : 0);
+  SetMotorState(on);
+}
+
+void ExperimentEngine::SetWakeOffDelay(int epochs) {
+  state_.wakeOffDelay.store(epochs);
+  state_.rules.SetHoldTime(WakeOffHoldSeconds(epochs, epochLength_));
+}
+
+void ExperimentEngine::SetTtlPulseSettings(bool enabled, bool idlesHigh, int widthMs) {
+  state_.ttlPulseEnabled.store(enabled);
+  state_.ttlIdlesHigh.store(idlesHigh);
+  state_.ttlPulseWidthMs.store(widthMs);
+}
+
+// ---------------------------------------------------------------- outputs
+
+void ExperimentEngine::SetMotorState(bool on) {
+  state_.motorState.store(on ? 1 : 0);
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  switch (DecideMotorOutput(state_.motorMode.load(), acquisition_ != nullptr, deprivation_ != nullptr,
+                            state_.ttlPulseEnabled.load())) {
+    case MotorOutputTarget::kTtlLevel:
+      acquisition_->SendTTLOut(on ? 1 : 0);
+      break;
+    case MotorOutputTarget::kDeprivationUnit:
+      if (on) {
+        deprivation_->SendMotorOn();
+      } else {
+        deprivation_->SendMotorOff();
+      }
+      break;
+    case MotorOutputTarget::kNothing:
+      break;
+  }
+}
+
+void ExperimentEngine::OnDisplayTimer() { SetMotorState(state_.motorDecision.load() != 0); }
+
+void ExperimentEngine::OnCountdownTimer() {
+  int16_t value = state_.reverseCountdown.load();
+  while (!state_.reverseCountdown.compare_exchange_weak(value, static_cast<int16_t>(value > 1 ? value - 1 : 0))) {
+  }
+}
+
+bool ExperimentEngine::EndPulseIfDue() {
+  if (!state_.pulse.TakeIfDue(options_.clock())) return false;
+  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  if (acquisition_) acquisition_->SendTTLOut(TtlIdleLevel(state_.ttlIdlesHigh.load()));
+  return true;
+}
+
+void ExperimentEngine::StartTimers() {
+  if (!options_.internalTimers || timer_) return;
+  EngineTimerThread::Calls calls;
+  calls.displayTick = [this] { OnDisplayTimer(); };
+  calls.countdownTick = [this] { OnCountdownTimer(); };
+  calls.pulseLeft = [this]() -> std::optional<double> {
+    const std::optional<cpHighTime> end = state_.pulse.GetEnd();
+    if (!end) return std::nullopt;
+    return (*end - options_.clock()).ToDouble();
+  };
+  calls.endPulse = [this] { EndPulseIfDue(); };
+  timer_ = std::make_unique<EngineTimerThread>(std::move(calls), options_.displayPeriodMs, options_.countdownPeriodMs);
+}
+
+void ExperimentEngine::StopTimers() { timer_.reset(); }
+
+// ---------------------------------------------------------------- read-outs
+
+DisplayReadouts ExperimentEngine::ReadDisplay() {
+  DisplayReadouts out;
+  const bool decision = state_.motorDecision.load() != 0;
+  out.motor = decision ? "On" : "Off";
+  const int mode = state_.motorMode.load();
+  char text[64];
+  cpMutexLocker locker(state_.decisionMutex);
+  out.score = score_code_name(state_.score);
+  out.noSignal = state_.noSignal;
+  if (state_.matchedRule) {
+    out.rule = (state_.matchedRule->name + " - " + state_.matchedRule->description).utf8_string();
+    out.reverseCaption = "Reverse:";
+    std::snprintf(text, sizeof text, "%d s", static_cast<int>(state_.reverseCountdown.load()));
+    out.reverseValue = text;
+  } else {
+    out.rule = mode == kMotorModePcSchedule ? "Schedule" : "Default";
+    if (decision) {
+      out.reverseCaption = mode == kMotorModePcSchedule ? "Off In:" : "";
+      const int64_t seconds = state_.rules.GetRemainingTime().GetSeconds();
+      state_.remainingHold = static_cast<int>(std::clamp<int64_t>(seconds, 0, INT32_MAX));
+      std::snprintf(text, sizeof text, "%d seconds", state_.remainingHold);
+      out.reverseValue = text;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- device entry points
+
+void ExperimentEngine::OnDataStreamEvent(data_stream_event_t* event) {
+  if (EpochCycle* cycle = cycle_.load()) cycle->OnDataStreamEvent(event);
+}
+
+void ExperimentEngine::OnAcquisitionUnitPacket(PodEvent* event) {
+  auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
+  // The reset report, or the notice that the link was reopened after one.
+  if (!engine || event->GetCommandId() != kAcquisitionResetId) return;
+  engine->state_.motorDecision.store(0);
+  cpMutexLocker locker(engine->state_.decisionMutex);
+  cpMutexLocker ruleLock(engine->state_.rules.GetLock());
+  const ScoreRule& first = engine->state_.rules.GetFirstRule();
+  engine->state_.matchedRule = ScoreRuleMatch{first.GetName(), first.Describe(), first.GetScore(), true};
+}
+
+void ExperimentEngine::OnDeviceAnnotation(data_stream_event_t* event, void* context) {
+  auto* engine = static_cast<ExperimentEngine*>(context);
+  if (!engine || !event || !event->value) return;
+  if (EpochCycle* cycle = engine->cycle_.load()) cycle->AddAnnotation(event->time, event->value->ToString());
+}
+
+void ExperimentEngine::OnDeprivationUnitPacket(PodEvent* event) {
+  auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
+  if (!engine || event->GetCommandId() != kReverseTimeEventId || !event->packet) return;
+  int16_t seconds = 0;
+  // Registered only while the unit is attached; detaching waits for this call.
+  if (engine->deprivation_->ParseReverseTimeEvent(event->packet, &seconds)) {
+    engine->state_.reverseCountdown.store(seconds);
+  }
+}

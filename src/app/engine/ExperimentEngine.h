@@ -1,0 +1,176 @@
+// The experiment engine: what the main window does with an experiment,
+// without the window. It owns the units of a running experiment, the
+// experiment file and the epoch cycle, and carries the deprivation decision
+// to the deprivation unit or the TTL line.
+//
+// Threads. NewExperiment, EndExperiment, the unit attachment, the motor
+// mode, the switches and the read-outs belong to one controlling thread
+// (the GUI thread). The acquisition unit's packet thread runs the stream
+// listener (the epoch cycle), the reset report and the annotation callback;
+// the deprivation unit's packet thread runs its report callback. The
+// display tick (500 ms: the motor state), the count-down (1000 ms) and the
+// end of a TTL pulse are driven by the engine's own timer thread, or, with
+// `internalTimers` off, by the caller through OnDisplayTimer,
+// OnCountdownTimer and EndPulseIfDue.
+//
+// Locks: the buffer mutex (epoch buffers, the view's epoch lines) and the
+// decision mutex (score, matched rule, hold, no-signal) are never held
+// together; neither is held while the listener is removed or a unit deleted.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/engine/EngineState.h"
+#include "app/engine/EngineUnits.h"
+#include "app/engine/EngineView.h"
+#include "app/engine/EpochCycle.h"
+#include "app/engine/RecordWriter.h"
+#include "storage/edf/EDFFile.h"
+
+class EngineTimerThread;
+
+// What an experiment starts with. NewExperiment takes the units only when it
+// starts; a refused setup keeps them.
+struct ExperimentSetup {
+  std::unique_ptr<AcquisitionUnit> acquisition;
+  std::unique_ptr<DeprivationUnit> deprivation;  // may be null
+  std::string filePath;    // created anew (a file of that name is replaced)
+  std::string animalId;    // the file's patient identification
+  std::string experiment;  // the file's recording identification
+  double epochLength = 10.0;  // seconds: the record duration
+};
+
+struct StartResult {
+  bool started = false;
+  bool fileOpen = false;   // records can be written ("Record" works)
+  std::string message;     // why it was refused, or what went wrong with the file
+  long serialNumber = -1;  // the acquisition unit's USB serial number, -1 when unread
+};
+
+struct EngineOptions {
+  bool internalTimers = true;
+  int displayPeriodMs = 500;
+  int countdownPeriodMs = 1000;
+  EpochCycle::Clock clock;  // the wall clock (tests may replace it)
+};
+
+// The texts of the read-outs the display tick shows.
+struct DisplayReadouts {
+  std::string motor;           // "On" / "Off"
+  std::string score;           // the score's name
+  std::string rule;            // "<name> - <description>", "Default" or "Schedule"
+  std::string reverseCaption;  // "Reverse:", "Off In:" or empty
+  std::string reverseValue;    // "%d s", "%d seconds" or empty
+  bool noSignal = false;
+};
+
+class ExperimentEngine : public DataStreamListener {
+ public:
+  explicit ExperimentEngine(EngineView* view = nullptr, EngineOptions options = {});
+  // Ends a running experiment, switches the motor off and closes the file.
+  ~ExperimentEngine() override;
+  ExperimentEngine(const ExperimentEngine&) = delete;
+  ExperimentEngine& operator=(const ExperimentEngine&) = delete;
+
+  // ---- the experiment
+  // Checks the setup (a unit, its channels at one rate, the epoch length),
+  // ends a running experiment, creates the file with the experiment's
+  // signals, wires the unit to the engine, switches streaming on, attaches
+  // the deprivation unit, applies the motor mode and starts the timers.
+  // A file that cannot be made does not stop the experiment (deprivation
+  // goes on), but recording cannot be switched on and the result says why.
+  StartResult NewExperiment(ExperimentSetup& setup);
+  // Stops the timers and recording, detaches the deprivation unit (motor
+  // off), releases the acquisition unit, writes the last partial record when
+  // recording was on and closes the file. Harmless when nothing runs.
+  void EndExperiment();
+  bool IsRunning() const { return acquisition_ != nullptr; }
+
+  // Replaces the deprivation unit (the old one's motor is switched off and
+  // the unit deleted); null leaves none.
+  void AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> unit);
+  void DetachDeprivationUnit();
+  bool HasDeprivationUnit() const;
+  void CloseExperimentFile();
+
+  // ---- what the user sets
+  // "Record": false (and nothing changes) while no experiment file is open.
+  bool SetRecording(bool on);
+  bool IsRecording() const { return state_.recording.load(); }
+  // "User Set" (22), "Rule Trigger" (23), "PC Schedule" (24); others are ignored.
+  void ApplyMotorMode(int mode);
+  int GetMotorMode() const { return state_.motorMode.load(); }
+  // The dip switch (used while no deprivation unit is attached): the
+  // decision becomes its value and goes out at once.
+  void SetDipSwitch(bool on);
+  // Wake-off delay in epochs: the hold is the delay times the epoch length.
+  void SetWakeOffDelay(int epochs);
+  int GetWakeOffDelay() const { return state_.wakeOffDelay.load(); }
+  void SetTtlPulseSettings(bool enabled, bool idlesHigh, int widthMs);
+
+  // ---- the outputs (the engine's timer thread calls these, or the caller)
+  // Carries the decision to the hardware (see DecideMotorOutput).
+  void SetMotorState(bool on);
+  // The display tick: the current decision goes out.
+  void OnDisplayTimer();
+  // The reverse count-down, one second less, never below 0.
+  void OnCountdownTimer();
+  // Ends a pending TTL pulse whose end has come (whether or not pulses are
+  // still enabled); true when it did.
+  bool EndPulseIfDue();
+
+  // ---- read-outs
+  DisplayReadouts ReadDisplay();
+  bool GetMotorDecision() const { return state_.motorDecision.load() != 0; }
+  bool GetMotorState() const { return state_.motorState.load() != 0; }
+  int16_t GetReverseCountdown() const { return state_.reverseCountdown.load(); }
+  double GetEpochLength() const { return epochLength_; }
+  EngineState& GetState() { return state_; }
+  ScoreRuleSet& GetRuleSet() { return state_.rules; }
+  cpMutex& GetBufferMutex() { return state_.bufferMutex; }
+  cpMutex& GetDecisionMutex() { return state_.decisionMutex; }
+  // The experiment file (open while an experiment with a file runs).
+  const EDFFile& GetExperimentFile() const { return file_; }
+  // The running experiment's cycle, or null.
+  const EpochCycle* GetEpochCycle() const { return cycle_.load(); }
+  const StartResult& GetStartResult() const { return startResult_; }
+
+  // ---- device entry points
+  void OnDataStreamEvent(data_stream_event_t* event) override;
+  static void OnAcquisitionUnitPacket(PodEvent* event);
+  static void OnDeviceAnnotation(data_stream_event_t* event, void* context);
+  static void OnDeprivationUnitPacket(PodEvent* event);
+
+ private:
+  bool CheckSetup(const ExperimentSetup& setup, std::string* message) const;
+  bool CreateExperimentFile(const ExperimentSetup& setup, const std::vector<ExperimentChannel>& channels,
+                            ExperimentSignalLayout* layout, std::string* problem);
+  void StartTimers();
+  void StopTimers();
+  void Notify(const std::function<void(EngineView&)>& call) {
+    if (view_) call(*view_);
+  }
+
+  EngineView* view_;
+  EngineOptions options_;
+  EngineState state_;
+
+  // Changed only by the controlling thread, while no device thread uses them.
+  std::unique_ptr<AcquisitionUnit> acquisition_;
+  EDFFile file_;
+  std::unique_ptr<EdfRecordWriter> writer_;
+  std::unique_ptr<EpochCycle> cycleOwner_;
+  std::atomic<EpochCycle*> cycle_{nullptr};
+  double epochLength_ = kDefaultEpochLength;
+  StartResult startResult_;
+
+  // The deprivation unit; the lock keeps it while the timer thread uses it.
+  mutable std::recursive_mutex unitsLock_;
+  std::unique_ptr<DeprivationUnit> deprivation_;
+
+  std::unique_ptr<EngineTimerThread> timer_;
+};

@@ -1,0 +1,292 @@
+// Stand-ins for the units, the record writer and the window, so that the
+// engine runs without devices.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/engine/EngineUnits.h"
+#include "app/engine/EngineView.h"
+#include "app/engine/RecordWriter.h"
+#include "core/variables/CoreVariable.h"
+
+namespace engine_test {
+
+// The 5730's channels: 14 bits, about 0.049 uV per count.
+inline std::vector<ExperimentChannel> UnitChannels(double rate, int count = 3) {
+  const char* names[] = {"EEG1", "EEG2", "EMG", "EXTRA"};
+  std::vector<ExperimentChannel> channels;
+  for (int c = 0; c < count; ++c) {
+    ExperimentChannel channel;
+    channel.name = names[c];
+    channel.units = "uV";
+    channel.adc_bits = 14;
+    channel.sample_rate = rate;
+    channel.code_to_volts = [](int code) { return (code + 0.5) * 4.9232e-8; };
+    channels.push_back(channel);
+  }
+  return channels;
+}
+
+// What the fakes saw, kept after they are deleted.
+struct UnitLog {
+  std::mutex mutex;
+  std::vector<int> ttl;           // "SetTTLOut" levels
+  std::vector<int> motor;         // 1 SendMotorOn, 0 SendMotorOff
+  std::vector<int> modes;         // "SetMode"
+  std::vector<std::string> calls; // every call, in order
+  std::atomic<bool> acquisitionDeleted{false};
+  std::atomic<bool> deprivationDeleted{false};
+
+  void Add(const std::string& call) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(call);
+  }
+  template <typename T>
+  std::vector<T> Copy(const std::vector<T>& list) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return list;
+  }
+};
+
+class FakeAcquisitionUnit : public AcquisitionUnit {
+ public:
+  FakeAcquisitionUnit(std::shared_ptr<UnitLog> log, double rate = 400.0, int channels = 3)
+      : log_(std::move(log)), channels_(UnitChannels(rate, channels)), value_("Data", "double") {}
+  ~FakeAcquisitionUnit() override {
+    // Like a device: its threads are joined before it goes.
+    StopFeeding();
+    log_->Add("delete acquisition");
+    log_->acquisitionDeleted = true;
+  }
+
+  std::string GetName() const override { return "1740"; }
+  std::vector<ExperimentChannel> GetChannels() const override { return channels_; }
+  void AddListener(DataStreamListener* listener) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    listener_ = listener;
+    log_->Add("listener");
+  }
+  void RemoveListener(DataStreamListener* listener) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (listener_ == listener) listener_ = nullptr;
+    log_->Add("remove listener");
+  }
+  bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    packetCallback_ = callback;
+    packetContext_ = context;
+    log_->Add("packet callback");
+    return true;
+  }
+  bool UnregisterPacketCallback(PodPacketCallback, void*) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    packetCallback_ = nullptr;
+    return true;
+  }
+  void AddAnnotationCallback(DataStreamCallback callback, void* context) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotationCallback_ = callback;
+    annotationContext_ = context;
+    log_->Add("annotation callback");
+  }
+  void RemoveAnnotationCallback(DataStreamCallback, void*) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotationCallback_ = nullptr;
+    log_->Add("remove annotation callback");
+  }
+  bool SetStreaming(bool on) override {
+    log_->Add(on ? "stream on" : "stream off");
+    return true;
+  }
+  bool SendTTLOut(uint8_t level) override {
+    std::lock_guard<std::mutex> lock(log_->mutex);
+    log_->ttl.push_back(level);
+    return true;
+  }
+  bool ReadSerialNumber(long* serial) override {
+    *serial = 4711;
+    return true;
+  }
+
+  // Delivers one sample as the unit's stream would: under its lock, like the
+  // stream's notify call.
+  void Feed(double value) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!listener_) return;
+    value_.SetValue(&value);
+    data_stream_event_t event;
+    data_stream_event_init(&event, cpHighTime::Now());
+    event.value = &value_;
+    listener_->OnDataStreamEvent(&event);
+  }
+  void SetRate(int channel, double rate) { channels_[static_cast<size_t>(channel)].sample_rate = rate; }
+
+  // Feeds value(n) for n = 0, 1, ... on a thread of the unit's own until
+  // stopped or deleted, as a streaming unit's packet thread would.
+  void StartFeeding(std::function<double(long)> value) {
+    feeding_ = true;
+    feeder_ = std::thread([this, value] {
+      for (long n = 0; feeding_; ++n) Feed(value(n));
+    });
+  }
+  void StopFeeding() {
+    feeding_ = false;
+    if (feeder_.joinable()) feeder_.join();
+  }
+
+  // A frame of one sample per channel.
+  void FeedFrame(const std::vector<double>& values) {
+    for (double v : values) Feed(v);
+  }
+  void Packet(uint16_t id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!packetCallback_) return;
+    PodPacket packet;
+    packet.id = id;
+    PodEvent event(id, &packet, kPodOk, packetContext_);
+    packetCallback_(&event);
+  }
+  void Annotate(const std::string& text, const cpHighTime& time) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!annotationCallback_) return;
+    CoreVariable value("Annotation", "string");
+    value.FromString(text);
+    data_stream_event_t event;
+    data_stream_event_init(&event, time);
+    event.value = &value;
+    annotationCallback_(&event, annotationContext_);
+  }
+
+ private:
+  std::shared_ptr<UnitLog> log_;
+  std::vector<ExperimentChannel> channels_;
+  std::recursive_mutex mutex_;
+  DataStreamListener* listener_ = nullptr;
+  PodPacketCallback packetCallback_ = nullptr;
+  void* packetContext_ = nullptr;
+  DataStreamCallback annotationCallback_ = nullptr;
+  void* annotationContext_ = nullptr;
+  CoreVariable value_;
+  std::atomic<bool> feeding_{false};
+  std::thread feeder_;
+};
+
+class FakeDeprivationUnit : public DeprivationUnit {
+ public:
+  explicit FakeDeprivationUnit(std::shared_ptr<UnitLog> log) : log_(std::move(log)) {}
+  ~FakeDeprivationUnit() override {
+    log_->Add("delete deprivation");
+    log_->deprivationDeleted = true;
+  }
+  bool SendMotorOn() override { return Motor(1); }
+  bool SendMotorOff() override { return Motor(0); }
+  int TurnMotorOff() override {
+    log_->Add("turn motor off");
+    return 0;
+  }
+  int SetMode(uint8_t mode) override {
+    std::lock_guard<std::mutex> lock(log_->mutex);
+    log_->modes.push_back(mode);
+    return 0;
+  }
+  int GetMotorDirection(uint16_t* direction) override {
+    *direction = 3;
+    log_->Add("get motor direction");
+    return 0;
+  }
+  bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
+    callback_ = callback;
+    context_ = context;
+    return true;
+  }
+  bool UnregisterPacketCallback(PodPacketCallback, void*) override {
+    callback_ = nullptr;
+    return true;
+  }
+  bool ParseReverseTimeEvent(const PodPacket* packet, int16_t* seconds) override {
+    *seconds = static_cast<int16_t>(std::stoi(packet->text));
+    return true;
+  }
+  // An unsolicited report of the unit.
+  void Report(uint16_t id, const std::string& text) {
+    if (!callback_) return;
+    PodPacket packet;
+    packet.id = id;
+    std::snprintf(packet.text, sizeof packet.text, "%s", text.c_str());
+    PodEvent event(id, &packet, kPodOk, context_);
+    callback_(&event);
+  }
+
+ private:
+  bool Motor(int on) {
+    std::lock_guard<std::mutex> lock(log_->mutex);
+    log_->motor.push_back(on);
+    return true;
+  }
+  std::shared_ptr<UnitLog> log_;
+  PodPacketCallback callback_ = nullptr;
+  void* context_ = nullptr;
+};
+
+// Keeps a copy of every record; can be told to fail.
+class FakeRecordWriter : public RecordWriter {
+ public:
+  bool AppendRecord(const EDFDataRecord& record) override {
+    if (failing) return false;
+    records.push_back(record);
+    return true;
+  }
+  std::string GetLastError() const override { return "the disk is full"; }
+  bool failing = false;
+  std::vector<EDFDataRecord> records;
+};
+
+// Remembers what the window would have been told.
+class RecordingView : public EngineView {
+ public:
+  void OnEpochSample(int, double, double) override { ++samples; }
+  void OnNoSignal(bool shown) override { noSignal = shown; }
+  void OnDeviceAnnotation(double onset, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    annotations.push_back({onset, text});
+  }
+  void OnEpochScored(const EpochReport& report) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    reports.push_back(report);
+  }
+  void OnRecordingProblem(const std::string& message) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    problems.push_back(message);
+  }
+  void OnDeprivationUnitAttached(bool attached) override { unitAttached = attached; }
+  void OnDeprivationPanelControls(bool enabled) override { panelControls = enabled; }
+
+  std::vector<EpochReport> Reports() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reports;
+  }
+
+  std::mutex mutex;
+  std::atomic<long> samples{0};
+  std::atomic<bool> noSignal{false};
+  std::atomic<bool> unitAttached{false};
+  std::atomic<bool> panelControls{false};
+  std::vector<std::pair<double, std::string>> annotations;
+  std::vector<EpochReport> reports;
+  std::vector<std::string> problems;
+};
+
+// amplitude x sin(2 pi f t) at sample j of a `rate` Hz stream.
+inline double Sine(double amplitude, double hz, long j, double rate) {
+  return amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(j) / rate);
+}
+
+}  // namespace engine_test

@@ -1,0 +1,307 @@
+// Starting and ending experiments, the unit callbacks and the outputs, with
+// stand-in units and a real experiment file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "EngineDoubles.h"
+#include "app/engine/ExperimentEngine.h"
+#include "support/TestPaths.h"
+
+using namespace engine_test;
+
+namespace {
+
+class ExperimentEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeEngine(false); }
+
+  void MakeEngine(bool internalTimers) {
+    engine_.reset();
+    EngineOptions options;
+    options.internalTimers = internalTimers;
+    options.displayPeriodMs = 10;
+    options.countdownPeriodMs = 10;
+    options.clock = [this] { return Now(); };
+    engine_ = std::make_unique<ExperimentEngine>(&view_, options);
+  }
+
+  cpHighTime Now() {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    return now_;
+  }
+  void Advance(double seconds) {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    now_ = now_ + seconds;
+  }
+
+  // A setup with both units, 2 s epochs at 400 Hz; `acquisition_` and
+  // `deprivation_` point at the units until the engine deletes them.
+  ExperimentSetup Setup(bool withDeprivation = true) {
+    ExperimentSetup setup;
+    auto acquisition = std::make_unique<FakeAcquisitionUnit>(log_);
+    acquisition_ = acquisition.get();
+    setup.acquisition = std::move(acquisition);
+    if (withDeprivation) {
+      auto deprivation = std::make_unique<FakeDeprivationUnit>(log_);
+      deprivation_ = deprivation.get();
+      setup.deprivation = std::move(deprivation);
+    }
+    setup.filePath = dir_.File("experiment.edf");
+    setup.animalId = "mouse 7";
+    setup.experiment = "light phase";
+    setup.epochLength = 2.0;
+    return setup;
+  }
+
+  void FeedFrames(int frames, double value = 0.5) {
+    for (int j = 0; j < frames; ++j) acquisition_->FeedFrame({value, value, value});
+  }
+  // One sleep-like epoch: 15 uV delta on the EEGs, a quiet EMG.
+  void FeedSleepEpoch() {
+    for (int j = 0; j < 800; ++j) {
+      if (j == 799) Advance(2.0);
+      acquisition_->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+    }
+  }
+
+  jex::test::TempDir dir_;
+  std::shared_ptr<UnitLog> log_ = std::make_shared<UnitLog>();
+  RecordingView view_;
+  std::mutex clockMutex_;
+  cpHighTime now_{1700000000, 0.0};
+  std::unique_ptr<ExperimentEngine> engine_;
+  FakeAcquisitionUnit* acquisition_ = nullptr;
+  FakeDeprivationUnit* deprivation_ = nullptr;
+};
+
+TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(ExperimentSetup&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no unit", [](ExperimentSetup& s) { s.acquisition.reset(); }, "No Acquisition Device Selected"},
+      {"zero epoch", [](ExperimentSetup& s) { s.epochLength = 0.0; }, "epoch length"},
+      {"huge epoch", [](ExperimentSetup& s) { s.epochLength = 1e300; }, "epoch length"},
+      {"mixed rates", [this](ExperimentSetup&) { acquisition_->SetRate(2, 1000.0); }, "different sample rates"},
+  };
+  for (const Case& c : cases) {
+    ExperimentSetup setup = Setup();
+    c.spoil(setup);
+    const StartResult result = engine_->NewExperiment(setup);
+    EXPECT_FALSE(result.started) << c.what;
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << c.what << ": " << result.message;
+    EXPECT_TRUE(setup.deprivation != nullptr) << c.what;
+    EXPECT_FALSE(engine_->IsRunning());
+    EXPECT_FALSE(std::filesystem::exists(setup.filePath)) << c.what;
+  }
+}
+
+TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder) {
+  ExperimentSetup setup = Setup();
+  const StartResult result = engine_->NewExperiment(setup);
+  ASSERT_TRUE(result.started) << result.message;
+  EXPECT_TRUE(result.fileOpen);
+  EXPECT_EQ(result.serialNumber, 4711);
+  EXPECT_FALSE(setup.acquisition || setup.deprivation);  // the engine owns them now
+
+  const EDFFile& file = engine_->GetExperimentFile();
+  ASSERT_EQ(file.GetSignalCount(), 7);
+  const int samples[] = {4, 1, 1, 800, 800, 800, 400};
+  const char* labels[] = {"StartTime", "Gain", "Score", "EEG1", "EEG2", "EMG", "EDF Annotations"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(file.GetSignal(i).GetSamplesPerRecord(), samples[i]);
+    EXPECT_EQ(file.GetSignal(i).GetLabel(), labels[i]);
+    EXPECT_EQ(file.GetSignal(i).GetTransducer(), "1740");
+  }
+  EXPECT_FLOAT_EQ(file.GetRecordDuration(), 2.0f);
+  EXPECT_EQ(file.GetPatientId(), "mouse 7");
+  EXPECT_EQ(file.GetRecordingId(), "light phase");
+
+  const std::vector<std::string> calls = log_->Copy(log_->calls);
+  const std::vector<std::string> expected = {"packet callback", "annotation callback", "listener", "stream on",
+                                             "get motor direction"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(log_->Copy(log_->modes), (std::vector<int>{1, 1}));  // PC control for "Rule Trigger"
+  EXPECT_TRUE(view_.unitAttached);
+  EXPECT_EQ(engine_->GetRuleSet().GetHoldTime().GetSeconds(), 12);  // 6 epochs of 2 s
+}
+
+TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesInOrder) {
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  ASSERT_TRUE(engine_->SetRecording(true));
+  FeedFrames(800 + 200);
+  engine_->EndExperiment();
+  EXPECT_FALSE(engine_->IsRunning());
+  EXPECT_FALSE(engine_->GetExperimentFile().IsOpen());
+  EXPECT_FALSE(engine_->IsRecording());
+
+  const std::vector<std::string> calls = log_->Copy(log_->calls);
+  const std::vector<std::string> tail(calls.end() - 5, calls.end());
+  const std::vector<std::string> expected = {"turn motor off", "delete deprivation", "remove annotation callback",
+                                             "remove listener", "delete acquisition"};
+  EXPECT_EQ(tail, expected);
+
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  ASSERT_EQ(file.GetRecordCount(), 2);
+  EDFDataRecord last = file.MakeRecord();
+  ASSERT_TRUE(file.ReadRecord(1, last));
+  EXPECT_EQ(last.GetDigital(2, 0), 255);
+  EXPECT_NEAR(last.GetPhysical(3, 199), 0.5, 0.05);
+  EXPECT_EQ(last.GetDigital(3, 200), 0);
+}
+
+TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmless) {
+  ExperimentSetup setup = Setup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedFrames(1200);
+  engine_->EndExperiment();
+  engine_->EndExperiment();
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  EXPECT_EQ(file.GetRecordCount(), 0);
+  EXPECT_EQ(file.GetSignalCount(), 7);
+}
+
+TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutRecording) {
+  ExperimentSetup setup = Setup();
+  setup.filePath = dir_.File("missing-folder/experiment.edf");
+  const StartResult result = engine_->NewExperiment(setup);
+  ASSERT_TRUE(result.started);
+  EXPECT_FALSE(result.fileOpen);
+  EXPECT_NE(result.message.find("nothing will be recorded"), std::string::npos);
+  EXPECT_EQ(view_.problems.size(), 1u);
+  EXPECT_FALSE(engine_->SetRecording(true));
+  FeedSleepEpoch();  // the epochs still decide
+  EXPECT_TRUE(engine_->GetMotorDecision());
+}
+
+TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) {
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedSleepEpoch();
+  ASSERT_TRUE(engine_->GetMotorDecision());
+  acquisition_->Packet(7);  // anything else is ignored
+  EXPECT_TRUE(engine_->GetMotorDecision());
+  acquisition_->Packet(3);
+  EXPECT_FALSE(engine_->GetMotorDecision());
+  EXPECT_EQ(engine_->ReadDisplay().rule.rfind("No Signal - ", 0), 0u);
+}
+
+TEST_F(ExperimentEngineTest, ReverseReportSetsTheCountDownWhichStopsAtZero) {
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  deprivation_->Report(143, "2");
+  EXPECT_EQ(engine_->GetReverseCountdown(), 2);
+  deprivation_->Report(200, "9");
+  for (int i = 0; i < 3; ++i) engine_->OnCountdownTimer();
+  EXPECT_EQ(engine_->GetReverseCountdown(), 0);
+}
+
+TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUnit) {
+  MakeEngine(true);
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedSleepEpoch();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (log_->Copy(log_->motor).size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::vector<int> motor = log_->Copy(log_->motor);
+  ASSERT_GE(motor.size(), 3u);
+  EXPECT_EQ(motor.back(), 1);
+  EXPECT_TRUE(log_->Copy(log_->ttl).empty());  // a unit is attached: the TTL line is left alone
+}
+
+TEST_F(ExperimentEngineTest, UserSetHandsTheUnitToItsPanelAndSendsNothing) {
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  engine_->ApplyMotorMode(kMotorModeUserSet);
+  const std::vector<int> modes = log_->Copy(log_->modes);
+  ASSERT_GE(modes.size(), 2u);
+  EXPECT_EQ(modes[modes.size() - 2], 1);
+  EXPECT_EQ(modes.back(), 0);
+  EXPECT_TRUE(view_.panelControls);
+  engine_->OnDisplayTimer();
+  EXPECT_TRUE(log_->Copy(log_->motor).empty());
+  EXPECT_FALSE(engine_->GetRuleSet().IsEnabled());
+  engine_->ApplyMotorMode(99);  // not a mode
+  EXPECT_EQ(engine_->GetMotorMode(), kMotorModeUserSet);
+}
+
+TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecisionAsALevel) {
+  ExperimentSetup setup = Setup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  EXPECT_FALSE(view_.unitAttached);
+  engine_->ApplyMotorMode(kMotorModeUserSet);
+  engine_->SetDipSwitch(true);
+  engine_->OnDisplayTimer();
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 1}));  // mode change, switch, tick
+  engine_->SetTtlPulseSettings(true, false, 100);
+  engine_->OnDisplayTimer();
+  EXPECT_EQ(log_->Copy(log_->ttl).size(), 3u);  // pulses own the line now
+}
+
+TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwitchedOff) {
+  ExperimentSetup setup = Setup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  engine_->SetTtlPulseSettings(true, true, 300);
+  FeedSleepEpoch();  // the decision changes: the line goes to its active level, low
+  ASSERT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
+  engine_->SetTtlPulseSettings(false, true, 300);
+  EXPECT_FALSE(engine_->EndPulseIfDue());
+  Advance(0.299);
+  EXPECT_FALSE(engine_->EndPulseIfDue());
+  Advance(0.002);
+  EXPECT_TRUE(engine_->EndPulseIfDue());
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));  // back to the idle level
+  EXPECT_FALSE(engine_->EndPulseIfDue());
+}
+
+TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
+  ExperimentSetup setup = Setup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  DisplayReadouts shown = engine_->ReadDisplay();
+  EXPECT_EQ(shown.motor, "Off");
+  EXPECT_EQ(shown.score, "unscored");
+  EXPECT_EQ(shown.rule, "Default");
+  deprivation_->Report(143, "17");
+  FeedSleepEpoch();
+  shown = engine_->ReadDisplay();
+  EXPECT_EQ(shown.motor, "On");
+  EXPECT_EQ(shown.score, "sleep");
+  EXPECT_EQ(shown.rule.rfind("EEG2 Delta - ", 0), 0u) << shown.rule;
+  EXPECT_EQ(shown.reverseCaption, "Reverse:");
+  EXPECT_EQ(shown.reverseValue, "17 s");
+}
+
+TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
+  MakeEngine(true);
+  for (int run = 0; run < 20; ++run) {
+    ExperimentSetup setup = Setup();
+    setup.epochLength = 1.0;
+    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    ASSERT_TRUE(engine_->SetRecording(true));
+    acquisition_->StartFeeding([](long n) { return Sine(50.0, 3.0, n / 3, 400.0); });
+    std::atomic<bool> painting{true};
+    std::thread gui([&] {
+      while (painting) {
+        cpMutexLocker locker(engine_->GetBufferMutex());
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(run % 5));
+    engine_->EndExperiment();
+    painting = false;
+    gui.join();
+    EXPECT_TRUE(log_->acquisitionDeleted);
+    log_->acquisitionDeleted = false;
+  }
+}
+
+}  // namespace
