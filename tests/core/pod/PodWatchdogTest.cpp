@@ -36,6 +36,7 @@ class WatchedDevice : public PodDevice {
 struct Rig {
   EmulatedUnit unit;
   CapturedLog log;
+  DataStream stream{"EEG1", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
   WatchedDevice device{unit};
 
   std::string Line(const std::string& what) const {
@@ -58,6 +59,15 @@ struct WatchdogCase {
 void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
 
 void Nothing(Rig&) {}
+
+// A device with a stream whose pod answers "Stream" without streaming; the
+// poke stays off, so only the ping reconnection may re-stream.
+void StreamingDevice(Rig& r) {
+  r.device.AddStream(&r.stream);
+  r.unit.pod->SetResponder("Stream", [](const std::vector<podsim::SimValue>&) {
+    return std::vector<podsim::SimReply>{{"Stream", {}}};
+  });
+}
 
 const WatchdogCase kCases[] = {
     {"AnsweringPodGetsPinged", Nothing, Nothing,
@@ -134,6 +144,21 @@ const WatchdogCase kCases[] = {
      [](Rig& r) {
        EXPECT_EQ(r.log.Count("Poke:"), 0);
        r.device.UnregisterPacketCallback(kPodBinaryId, &CountPokeFree, r.device.GetWatchdog());
+     }},
+    {"PingReconnectionRestreamsWhenStreamingWasOn", StreamingDevice,
+     [](Rig& r) {
+       ASSERT_EQ(r.device.SetStreaming(true), kPodOk);
+       r.device.SetPokeEnabled(false);
+       r.unit.pod->SetSilent(true);
+     },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
+     [](Rig& r) { EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 2, 1000ms)); }},
+    {"PingReconnectionLeavesStreamingOffWhenItWasOff", StreamingDevice,
+     [](Rig& r) { r.unit.pod->SetSilent(true); },
+     [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
+     [](Rig& r) {
+       std::this_thread::sleep_for(50ms);
+       EXPECT_EQ(r.unit.pod->CountReceived("Stream"), 0);
      }},
     {"UnpluggedAndRepluggedDeviceIsFoundAgain", Nothing,
      [](Rig& r) {
