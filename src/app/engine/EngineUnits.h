@@ -5,12 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/pod/PodEvent.h"
 #include "core/streams/DataStream.h"
-#include "storage/edf/ExperimentSignalSet.h"
+
+// One data stream of the acquisition unit, as the experiment file needs it.
+struct UnitChannel {
+  std::string name;   // "EEG1"
+  std::string units;  // "uV"
+  int adcBits = 14;
+  double sampleRate = 0.0;
+  std::function<double(int code)> codeToVolts;
+};
 
 // The acquisition unit (model 5730).
 class AcquisitionUnit {
@@ -20,7 +29,7 @@ class AcquisitionUnit {
   // The device's name ("1740"): every signal's transducer in the file.
   virtual std::string GetName() const = 0;
   // Its data streams, in the order their samples arrive.
-  virtual std::vector<ExperimentChannel> GetChannels() const = 0;
+  virtual std::vector<UnitChannel> GetChannels() const = 0;
 
   // The listener receives every sample of every stream (on the unit's packet thread).
   virtual void AddListener(DataStreamListener* listener) = 0;

@@ -29,20 +29,20 @@ bool ExperimentEngine::CheckSetup(const ExperimentSetup& setup, std::string* mes
     *message = "No Acquisition Device Selected";
     return false;
   }
-  const std::vector<ExperimentChannel> channels = setup.acquisition->GetChannels();
+  const std::vector<UnitChannel> channels = setup.acquisition->GetChannels();
   if (channels.empty()) {
     *message = "The acquisition unit has no data streams.";
     return false;
   }
   // Samples are told apart by their order of arrival alone, so every channel
   // must run at one rate.
-  for (const ExperimentChannel& channel : channels) {
-    if (channel.sample_rate != channels.front().sample_rate) {
+  for (const UnitChannel& channel : channels) {
+    if (channel.sampleRate != channels.front().sampleRate) {
       *message = "The acquisition unit's channels run at different sample rates.";
       return false;
     }
   }
-  return ValidateEpochSettings(setup.epochLength, channels.front().sample_rate, message);
+  return ValidateEpochSettings(setup.epochLength, channels.front().sampleRate, message);
 }
 
 StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
@@ -59,7 +59,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   long serial = -1;
   if (acquisition_->ReadSerialNumber(&serial)) result.serialNumber = serial;
 
-  const std::vector<ExperimentChannel> channels = acquisition_->GetChannels();
+  const std::vector<UnitChannel> channels = acquisition_->GetChannels();
   ExperimentSignalLayout signals;
   std::string problem;
   result.fileOpen = CreateExperimentFile(setup, channels, &signals, &problem);
@@ -68,14 +68,14 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   EpochLayout layout;
   layout.channelCount = static_cast<int>(channels.size());
   layout.epochLength = epochLength_;
-  layout.samplePeriod = 1.0 / channels.back().sample_rate;
+  layout.samplePeriod = 1.0 / channels.back().sampleRate;
   if (result.fileOpen) {
     layout.signals = signals;
     layout.samplesPerEpoch = signals.channel_samples.front();
   } else {
     // Without a file the epochs still run (the record is only a stand-in).
     layout.signals.channels.assign(channels.size(), -1);
-    layout.samplesPerEpoch = static_cast<int>(SamplesPerEpoch(channels.front().sample_rate, epochLength_));
+    layout.samplesPerEpoch = static_cast<int>(SamplesPerEpoch(channels.front().sampleRate, epochLength_));
     result.message = problem;
     LogWriter::Instance().WriteLogLineString(problem);
     Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
@@ -108,8 +108,18 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   return result;
 }
 
-bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const std::vector<ExperimentChannel>& channels,
+bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const std::vector<UnitChannel>& unitChannels,
                                             ExperimentSignalLayout* layout, std::string* problem) {
+  std::vector<ExperimentChannel> channels;
+  for (const UnitChannel& unit : unitChannels) {
+    ExperimentChannel channel;
+    channel.name = wxString::FromUTF8(unit.name);
+    channel.units = wxString::FromUTF8(unit.units);
+    channel.adc_bits = unit.adcBits;
+    channel.sample_rate = unit.sampleRate;
+    channel.code_to_volts = unit.codeToVolts;
+    channels.push_back(channel);
+  }
   const wxString path = wxString::FromUTF8(setup.filePath);
   if (setup.filePath.empty()) {
     *problem = "No experiment file is named: nothing will be recorded.";

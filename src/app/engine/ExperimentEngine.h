@@ -147,7 +147,7 @@ class ExperimentEngine : public DataStreamListener {
 
  private:
   bool CheckSetup(const ExperimentSetup& setup, std::string* message) const;
-  bool CreateExperimentFile(const ExperimentSetup& setup, const std::vector<ExperimentChannel>& channels,
+  bool CreateExperimentFile(const ExperimentSetup& setup, const std::vector<UnitChannel>& channels,
                             ExperimentSignalLayout* layout, std::string* problem);
   void StartTimers();
   void StopTimers();

@@ -15,21 +15,37 @@
 #include "app/engine/EngineUnits.h"
 #include "app/engine/EngineView.h"
 #include "app/engine/RecordWriter.h"
+#include "storage/edf/ExperimentSignalSet.h"
 #include "core/variables/CoreVariable.h"
 
 namespace engine_test {
 
 // The 5730's channels: 14 bits, about 0.049 uV per count.
-inline std::vector<ExperimentChannel> UnitChannels(double rate, int count = 3) {
+inline std::vector<UnitChannel> UnitChannels(double rate, int count = 3) {
   const char* names[] = {"EEG1", "EEG2", "EMG", "EXTRA"};
-  std::vector<ExperimentChannel> channels;
+  std::vector<UnitChannel> channels;
   for (int c = 0; c < count; ++c) {
-    ExperimentChannel channel;
+    UnitChannel channel;
     channel.name = names[c];
     channel.units = "uV";
-    channel.adc_bits = 14;
-    channel.sample_rate = rate;
-    channel.code_to_volts = [](int code) { return (code + 0.5) * 4.9232e-8; };
+    channel.adcBits = 14;
+    channel.sampleRate = rate;
+    channel.codeToVolts = [](int code) { return (code + 0.5) * 4.9232e-8; };
+    channels.push_back(channel);
+  }
+  return channels;
+}
+
+// The same as the experiment file takes them.
+inline std::vector<ExperimentChannel> FileChannels(double rate) {
+  std::vector<ExperimentChannel> channels;
+  for (const UnitChannel& unit : UnitChannels(rate)) {
+    ExperimentChannel channel;
+    channel.name = unit.name;
+    channel.units = unit.units;
+    channel.adc_bits = unit.adcBits;
+    channel.sample_rate = unit.sampleRate;
+    channel.code_to_volts = unit.codeToVolts;
     channels.push_back(channel);
   }
   return channels;
@@ -68,7 +84,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   }
 
   std::string GetName() const override { return "1740"; }
-  std::vector<ExperimentChannel> GetChannels() const override { return channels_; }
+  std::vector<UnitChannel> GetChannels() const override { return channels_; }
   void AddListener(DataStreamListener* listener) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     listener_ = listener;
@@ -127,7 +143,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     event.value = &value_;
     listener_->OnDataStreamEvent(&event);
   }
-  void SetRate(int channel, double rate) { channels_[static_cast<size_t>(channel)].sample_rate = rate; }
+  void SetRate(int channel, double rate) { channels_[static_cast<size_t>(channel)].sampleRate = rate; }
 
   // Feeds value(n) for n = 0, 1, ... on a thread of the unit's own until
   // stopped or deleted, as a streaming unit's packet thread would.
@@ -167,7 +183,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
 
  private:
   std::shared_ptr<UnitLog> log_;
-  std::vector<ExperimentChannel> channels_;
+  std::vector<UnitChannel> channels_;
   std::recursive_mutex mutex_;
   DataStreamListener* listener_ = nullptr;
   PodPacketCallback packetCallback_ = nullptr;

@@ -22,7 +22,7 @@ class EpochCycleTest : public ::testing::Test {
     ASSERT_TRUE(file_.Open(dir_.File("layout.edf"), true));
     ASSERT_TRUE(file_.SetRecordDuration(length));
     ExperimentSignalLayout signals;
-    ASSERT_TRUE(ExperimentSignalSet(file_, "1740", UnitChannels(rate), &signals));
+    ASSERT_TRUE(ExperimentSignalSet(file_, "1740", FileChannels(rate), &signals));
     layout_.channelCount = 3;
     layout_.samplesPerEpoch = signals.channel_samples[0];
     layout_.samplePeriod = 1.0 / rate;
