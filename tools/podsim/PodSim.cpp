@@ -4,6 +4,7 @@
 
 #include "EchoPod.h"
 #include "EmulatedPodPeer.h"
+#include "UnitKinds.h"
 #include "platform/ftdi/EmulatedKinds.h"
 
 namespace podsim {
@@ -14,6 +15,7 @@ void RegisterEmulatedKinds() {
   emulation::RegisterKind("pod", [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(false)); });
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
+  RegisterUnitKinds();
 }
 
 bool SetUpEmulatedDevices() {

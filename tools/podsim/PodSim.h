@@ -7,7 +7,8 @@ namespace podsim {
 
 // Kinds registered: "echo" (answers every byte with itself), "pod" (a pod of
 // the current command set) and "pod-legacy" (of the legacy set), both hearing
-// every baud rate. Safe to call more than once.
+// every baud rate, and the units "5730" and "5790" (UnitKinds.h), each at its
+// own rate. Safe to call more than once.
 void RegisterEmulatedKinds();
 
 // Registers the kinds and adds the devices JEX_EMULATED_DEVICES asks for

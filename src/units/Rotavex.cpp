@@ -1,0 +1,452 @@
+#include "units/Rotavex.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/io/FTDI_IOConnection.h"
+#include "core/io/SerialIOConnection.h"
+#include "units/UnitSerialNumber.h"
+
+namespace {
+
+// The yoke links of every unit and the counts of forwardings in progress.
+std::mutex& YokeLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::condition_variable& YokeReleased() {
+  static std::condition_variable released;
+  return released;
+}
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string HourName(int hour) { return "period_" + std::to_string(hour); }
+
+}  // namespace
+
+// A forwarding in progress to the yoked unit: while it lives, that unit
+// cannot finish its destructor.
+class Rotavex::YokeUse {
+ public:
+  explicit YokeUse(Rotavex& leader) {
+    std::lock_guard<std::mutex> lock(YokeLock());
+    unit_ = leader.yoked_;
+    if (unit_) ++unit_->forwardsIn_;
+  }
+  ~YokeUse() {
+    if (!unit_) return;
+    std::lock_guard<std::mutex> lock(YokeLock());
+    --unit_->forwardsIn_;
+    YokeReleased().notify_all();
+  }
+  YokeUse(const YokeUse&) = delete;
+  YokeUse& operator=(const YokeUse&) = delete;
+
+  Rotavex* operator->() const { return unit_; }
+  explicit operator bool() const { return unit_ != nullptr; }
+
+ private:
+  Rotavex* unit_ = nullptr;
+};
+
+Rotavex::Rotavex(IOConnection* connection) : PodDevice("Razoz Ivi Unit", false) {
+  AddCommandTable();
+  GetPacketEngine()->replyTimeout.store(kReplyTimeoutMs);
+  RegisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
+  SetDeviceType(kDeviceType);
+  AttachConnection(connection);
+  uint8_t mode = 0;
+  if (Query("GetMode", &mode) == kPodOk) {
+    lastMode_.store(mode);
+    mode_.store(mode);
+  } else {
+    lastMode_.store(0);
+  }
+}
+
+Rotavex::~Rotavex() {
+  LeaveLeader();
+  UnlinkYoke();
+  StopThreads();
+  UnregisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
+  DetachConnection();
+}
+
+void Rotavex::AddCommandTable() {
+  const PodCommand table[] = {
+      PodCommand("SetMotorDirection", 128, "uint16 direction", ""),
+      PodCommand("GetMotorDirection", 129, "", "uint16 direction"),
+      PodCommand("SetToggleTime", 130, "uint32 time", ""),
+      PodCommand("GetToggleTime", 131, "", "uint32 time"),
+      PodCommand("SetMode", 132, "uint8 mode", ""),
+      PodCommand("GetMode", 133, "", "uint8 mode"),
+      PodCommand("SendToLCD", 134, "string data", "uint8 written"),
+      PodCommand("SetMotorSpeed", 136, "uint16 speed", ""),
+      PodCommand("GetMotorSpeed", 137, "", "uint16 speed"),
+      PodCommand("Event", 138, "", "uint16 cmd;uint16 value"),
+      PodCommand("SetLCDMode", 139, "uint8 lcd_mode", ""),
+      PodCommand("SetTime", 140,
+                 "uint8 second, uint8 minute, uint8 hour, uint8 day, uint8 month, uint8 year, uint8 day_of_year", ""),
+      PodCommand("SetDaySchedule", 141, "", "", 100),
+      PodCommand("GetDaySchedule", 142, "", "", 1000),
+      PodCommand("ReverseTimeEvent", 143, "", "uint16 event"),
+      PodCommand("SetReverseParams", 144, "uint16 base;uint16 max", ""),
+      PodCommand("GetReverseParams", 145, "", "uint16 base;uint16 max"),
+      PodCommand("SetMotorState", 146, "uint16 state", ""),
+      PodCommand("GetMotorState", 147, "", "uint16 state"),
+      PodCommand("ResetLCD", 148, "uint8\treset", ""),
+      PodCommand("SetIDCommand", 149, "uint16 id", ""),
+      PodCommand("SetRandomReverse", 150, "uint8 reverse", ""),
+      PodCommand("GetRandomReverse", 151, "", "uint8 reverse"),
+      PodCommand("LCDSetMotorState", 200, "", "uint16 state"),
+      PodCommand("LCDSetMotorSpeed", 201, "", "uint16 speed"),
+      PodCommand("LCDSetDaySchedule", 202, "", "uint16 hours_0_7, uint16 hours_8_23"),
+      PodCommand("LCDRaw", 203, "", "string data"),
+  };
+  for (PodCommand command : table) {
+    if (command.GetName() == "SetDaySchedule" || command.GetName() == "GetDaySchedule") {
+      command.AddArgument("day", "uint8");
+      for (int h = 0; h < kScheduleHours; ++h) {
+        if (command.GetName() == "SetDaySchedule")
+          command.AddArgument(HourName(h), "uint8");
+        else
+          command.AddReplyField(HourName(h), "uint8");
+      }
+    }
+    AddCommand(command);  // a replaced command is deleted here
+  }
+}
+
+// ---- motor
+
+int Rotavex::SetMotorDirection(uint16_t direction) {
+  const int result = Query("SetMotorDirection", &direction);
+  if (result == kPodOk) direction_.store(direction);
+  return result;
+}
+
+int Rotavex::GetMotorDirection(uint16_t* direction) {
+  uint16_t value = 0;
+  const int result = Query("GetMotorDirection", &value);
+  if (result == kPodOk) {
+    direction_.store(value);
+    if (direction) *direction = value;
+  }
+  return result;
+}
+
+int Rotavex::SetMode(uint8_t mode) {
+  const int result = Query("SetMode", &mode);
+  if (result == kPodOk) {
+    mode_.store(mode);
+    if (mode != 1) lastMode_.store(mode);
+  }
+  return result;
+}
+
+int Rotavex::GetMode(uint8_t* mode) {
+  uint8_t value = 0;
+  const int result = Query("GetMode", &value);
+  if (result == kPodOk) {
+    mode_.store(value);
+    if (mode) *mode = value;
+  }
+  return result;
+}
+
+int Rotavex::SetMotorSpeed(uint16_t speed) {
+  if (speed > 100) speed = 100;
+  const int result = Query("SetMotorSpeed", &speed);
+  if (result != kPodOk) return result;
+  speed_.store(speed);
+  speedSet_.store(true);
+  if (speed != 0) lastNonzeroSpeed_.store(speed);
+  if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
+  return result;
+}
+
+bool Rotavex::SendMotorSpeed(uint16_t speed) {
+  if (speed > 100) speed = 100;
+  const bool written = SendCommand("SetMotorSpeed", &speed);
+  if (written) {
+    speed_.store(speed);
+    speedSet_.store(true);
+    if (speed != 0) lastNonzeroSpeed_.store(speed);
+    if (YokeUse yoked{*this}) yoked->SendMotorSpeed(speed);
+  }
+  return written;
+}
+
+int Rotavex::SetMotorState(uint16_t state) {
+  motorState_.store(state);
+  const int result = Query("SetMotorState", &state);
+  if (result == kPodOk) {
+    if (YokeUse yoked{*this}) yoked->SetMotorState(state);
+  }
+  return result;
+}
+
+bool Rotavex::SendMotorState(uint16_t state) {
+  const bool written = SendCommand("SetMotorState", &state);
+  if (YokeUse yoked{*this}) yoked->SendMotorState(state);
+  return written;
+}
+
+bool Rotavex::SendMotorOn() { return SendMotorState(1); }
+bool Rotavex::SendMotorOff() { return SendMotorState(0); }
+int Rotavex::TurnMotorOff() { return SetMotorState(0); }
+
+int Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
+
+int Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
+  uint16_t b = 0, m = 0;
+  const int result = Query("GetReverseParams", &b, &m);
+  if (result == kPodOk) {
+    if (base) *base = b;
+    if (max) *max = m;
+  }
+  return result;
+}
+
+int Rotavex::SetRandomReverse(bool reverse) {
+  const uint8_t value = reverse ? 1 : 0;
+  return Query("SetRandomReverse", &value);
+}
+
+int Rotavex::GetRandomReverse(bool* reverse) {
+  uint8_t value = 0;
+  const int result = Query("GetRandomReverse", &value);
+  if (result == kPodOk && reverse) *reverse = value != 0;
+  return result;
+}
+
+int Rotavex::GetMotorSpeed(uint16_t* speed) {
+  uint16_t value = 0;
+  const int result = Query("GetMotorSpeed", &value);
+  if (result == kPodOk) {
+    speed_.store(value);
+    speedSet_.store(true);
+    if (value != 0) lastNonzeroSpeed_.store(value);
+    if (speed) *speed = value;
+  }
+  return result;
+}
+
+int Rotavex::GetMotorState(uint16_t* state) {
+  uint16_t value = 0;
+  const int result = Query("GetMotorState", &value);
+  if (result == kPodOk) {
+    motorState_.store(value);
+    if (state) *state = value;
+  }
+  return result;
+}
+
+int Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
+
+int Rotavex::GetToggleTime(uint32_t* time) {
+  uint32_t value = 0;
+  const int result = Query("GetToggleTime", &value);
+  if (result == kPodOk && time) *time = value;
+  return result;
+}
+
+int Rotavex::SetUnitId(uint16_t id) { return Query("SetIDCommand", &id); }
+
+// ---- clock and schedule
+
+int Rotavex::SetTime(const uint8_t bcd[8]) {
+  return Query("SetTime", &bcd[6], &bcd[5], &bcd[4], &bcd[3], &bcd[2], &bcd[1], &bcd[7]);
+}
+
+int Rotavex::SetDaySchedule(uint8_t day, const ScheduleRow& hours) {
+  PodCommand* command = FindCommand("SetDaySchedule");
+  if (!command) return kPodUnknownCommand;
+  if (day >= kScheduleDays) return kPodValueMismatch;
+  // The command object carries the values: hold the registry's lock for the exchange.
+  cpMutexLocker lock(GetCommands().GetLock());
+  command->SetArgument("day", &day);
+  for (int h = 0; h < kScheduleHours; ++h) command->SetArgument(HourName(h), &hours[static_cast<size_t>(h)]);
+  return Transact(command);
+}
+
+int Rotavex::GetDaySchedule(uint8_t day, ScheduleRow* hours) {
+  PodCommand* command = FindCommand("GetDaySchedule");
+  if (!command) return kPodUnknownCommand;
+  if (day >= kScheduleDays || !hours) return kPodValueMismatch;
+  cpMutexLocker lock(GetCommands().GetLock());
+  command->SetArgument("day", &day);
+  const int result = Transact(command);
+  if (result != kPodOk) return result;
+  ScheduleRow read{};
+  for (int h = 0; h < kScheduleHours; ++h) {
+    CoreVariable* field = command->GetReplyFields().Find(HourName(h));
+    if (!field || !field->GetValue(&read[static_cast<size_t>(h)])) return kPodShortReply;
+  }
+  *hours = read;
+  return result;
+}
+
+int Rotavex::SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
+  if (!table || day >= kScheduleDays || !table[day]) return kPodValueMismatch;
+  ScheduleRow row;
+  std::copy(table[day], table[day] + kScheduleHours, row.begin());
+  return SetDaySchedule(day, row);
+}
+
+int Rotavex::GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
+  if (!table || day >= kScheduleDays || !table[day]) return kPodValueMismatch;
+  ScheduleRow row;
+  const int result = GetDaySchedule(day, &row);
+  if (result == kPodOk) std::copy(row.begin(), row.end(), table[day]);
+  return result;
+}
+
+int Rotavex::GetSchedule(uint8_t* const table[kScheduleDays]) {
+  for (uint8_t day = 0; day < kScheduleDays; ++day) {
+    const int result = GetDaySchedule(day, table);
+    if (result != kPodOk) return result & 0xFF;
+  }
+  return kPodOk;
+}
+
+// ---- LCD
+
+int Rotavex::SetLCDMode(uint8_t mode) { return Query("SetLCDMode", &mode); }
+
+int Rotavex::SendToLCD(const std::string& bytes, uint8_t* written) {
+  uint8_t taken = 0;
+  const int result = Query("SendToLCD", &bytes, &taken);
+  if (result == kPodOk && written) *written = taken;
+  return result;
+}
+
+bool Rotavex::ParseLCDRaw(const PodPacket* packet, std::string* bytes) {
+  return packet && packet->id == kLcdRawId && ParseReply(packet, "LCDRaw", bytes);
+}
+
+bool Rotavex::ParseReverseTimeEvent(const PodPacket* packet, uint16_t* event) {
+  return packet && packet->id == kReverseTimeEventId && ParseReply(packet, "ReverseTimeEvent", event);
+}
+
+// ---- yoke
+
+bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
+  cpMutexLocker change(yokeChange_);
+  Rotavex* previous = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(YokeLock());
+    if (unit) {
+      // A unit never follows itself, a unit that leads back here, or two leaders.
+      if (unit->leader_ && unit->leader_ != this) return false;
+      int steps = 0;
+      for (Rotavex* p = unit; p; p = p->yoked_)
+        if (p == this || ++steps > 1000) return false;
+    }
+    previous = yoked_;
+    if (previous && previous != unit) previous->leader_ = nullptr;
+    yoked_ = unit;
+    if (unit) unit->leader_ = this;
+  }
+  // Its destructor waits for any forwarding to it still in progress.
+  if (deletePrevious && previous && previous != unit) delete previous;
+  if (!unit) return true;
+
+  YokeUse yoked{*this};
+  if (!yoked) return true;
+  uint8_t pcControl = 1;
+  if (yoked->Query("SetMode", &pcControl) == kPodOk) yoked->mode_.store(1);
+  yoked->SetMotorSpeed(lastNonzeroSpeed_.load());
+  yoked->SetMotorState(motorState_.load());
+  return true;
+}
+
+Rotavex* Rotavex::GetYokedUnit() const {
+  std::lock_guard<std::mutex> lock(YokeLock());
+  return yoked_;
+}
+
+Rotavex* Rotavex::UnlinkYoke() {
+  std::lock_guard<std::mutex> lock(YokeLock());
+  Rotavex* previous = yoked_;
+  yoked_ = nullptr;
+  if (previous && previous->leader_ == this) previous->leader_ = nullptr;
+  return previous;
+}
+
+void Rotavex::LeaveLeader() {
+  std::unique_lock<std::mutex> lock(YokeLock());
+  if (leader_ && leader_->yoked_ == this) leader_->yoked_ = nullptr;
+  leader_ = nullptr;
+  YokeReleased().wait(lock, [this] { return forwardsIn_ == 0; });
+}
+
+// ---- packets
+
+void Rotavex::OnPacket(PodEvent* event) {
+  auto* self = static_cast<Rotavex*>(event ? event->GetContext() : nullptr);
+  if (!self || !event->packet) return;
+  self->HandlePacket(*event->packet);
+}
+
+void Rotavex::HandlePacket(const PodPacket& packet) {
+  if (packet.id == kLcdSetMotorStateId) {
+    uint16_t state = 0;
+    if (ParseReply(&packet, "LCDSetMotorState", &state)) motorState_.store(state);
+    if (YokeUse yoked{*this}) yoked->SetMotorState(motorState_.load());
+  } else if (packet.id == kLcdSetMotorSpeedId) {
+    uint16_t speed = lastNonzeroSpeed_.load();
+    // A speed of 0 from the unit's panel is no "last nonzero speed".
+    if (ParseReply(&packet, "LCDSetMotorSpeed", &speed) && speed != 0) lastNonzeroSpeed_.store(speed);
+    if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
+  }
+}
+
+// ---- state and boot loader
+
+void Rotavex::RestoreState() {
+  // A reopened link comes back at the rate it was first opened with.
+  ApplyBaudRate(bootload_.load() ? kBootloadBaudRate : kBaudRate);
+  const uint16_t state = motorState_.load();
+  SendCommand("SetMotorState", &state);
+  if (YokeUse yoked{*this}) yoked->SendMotorState(state);
+  Pause(50);
+  SendMotorSpeed(speedSet_.load() ? speed_.load() : lastNonzeroSpeed_.load());
+}
+
+void Rotavex::ApplyBaudRate(int baudRate) {
+  IOConnection* connection = GetConnection();
+  if (!connection) return;
+  std::unique_ptr<IOConnectionSettings> settings = connection->GetSettings();
+  if (!settings) return;  // never opened: nothing to switch
+  if (settings->GetType() == 1) {
+    if (auto* ftdi = dynamic_cast<FTDI_IOConnection*>(connection)) ftdi->SetBaudRate(baudRate);
+  } else if (settings->GetType() == 2) {
+    if (auto* serial = dynamic_cast<SerialIOConnection*>(connection)) serial->SetBaudRate(baudRate);
+  }
+}
+
+void Rotavex::SwitchLink(int baudRate, int replyTimeoutMs) {
+  GetPacketEngine()->replyTimeout.store(replyTimeoutMs);
+  Pause(100);
+  ApplyBaudRate(baudRate);
+  Pause(100);
+}
+
+void Rotavex::EnterBootloadMode() {
+  bootload_.store(true);
+  SwitchLink(kBootloadBaudRate, kBootloadReplyTimeoutMs);
+}
+
+void Rotavex::LeaveBootloadMode() {
+  bootload_.store(false);
+  SwitchLink(kBaudRate, kReplyTimeoutMs);
+}
+
+bool Rotavex::ReadSerialNumber(long* serialNumber) { return ReadUnitSerialNumber(*this, serialNumber); }

@@ -1,0 +1,169 @@
+// The motor-driven sleep-deprivation unit (model 5790, pod device type 14,
+// device name "Razoz Ivi Unit"), on an FTDI connection at 19,200 baud (its
+// boot loader works at 9,600).
+//
+// It keeps the motor settings it last sent or heard, drives a second, yoked
+// unit that repeats its motor commands (speed, state, on/off, restore and
+// what the user sets on the unit's LCD), restores the motor after a
+// reconnection and switches the baud rate around the boot loader.
+//
+// The yoke. A unit is never yoked to itself or to a unit that leads back to
+// it, and a unit follows one leader at a time: SetYokedUnit refuses those
+// (false, nothing changed). While this unit forwards a command (on the
+// caller's thread, the packet thread or the watchdog's), its yoked unit
+// cannot go away: SetYokedUnit and the yoked unit's own destructor wait for
+// the forwarding in progress, then unlink it. A unit being destroyed leaves
+// its leader's yoke first and never touches its own yoked unit. Do not
+// change the yoke from a packet callback of this unit or of its yoked unit.
+//
+// Waiting operations return the query's result (0 answered; see PodDevice);
+// the operations that do not wait return whether the packet was written.
+// The motor fields are atomic: any thread may read them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "core/pod/PodDevice.h"
+
+class Rotavex : public PodDevice {
+ public:
+  static constexpr uint16_t kDeviceType = 14;
+  static constexpr int kBaudRate = 19200;
+  static constexpr int kBootloadBaudRate = 9600;
+  static constexpr int kReplyTimeoutMs = 500;
+  static constexpr int kBootloadReplyTimeoutMs = 50;
+  static constexpr int kScheduleDays = 7;
+  static constexpr int kScheduleHours = 24;
+  // Unit-to-computer messages.
+  static constexpr uint16_t kReverseTimeEventId = 143;
+  static constexpr uint16_t kLcdSetMotorStateId = 200;
+  static constexpr uint16_t kLcdSetMotorSpeedId = 201;
+  static constexpr uint16_t kLcdSetDayScheduleId = 202;
+  static constexpr uint16_t kLcdRawId = 203;
+
+  using ScheduleRow = std::array<uint8_t, kScheduleHours>;
+
+  // Builds the unit on the connection (owned from now; may be null) and asks
+  // it its mode.
+  explicit Rotavex(IOConnection* connection = nullptr);
+  // Leaves its leader's yoke, then detaches the connection; the yoked unit
+  // is neither touched nor deleted.
+  ~Rotavex() override;
+
+  // ---- motor
+  int SetMotorDirection(uint16_t direction);
+  int GetMotorDirection(uint16_t* direction);
+  // Modes: 0 manual, 1 PC control, 2 stand-alone schedule. On success keeps
+  // the mode, and as the last mode when it is not 1.
+  int SetMode(uint8_t mode);
+  int GetMode(uint8_t* mode);
+  // Speeds above 100 are sent as 100. On success keeps the speed (and as the
+  // last nonzero speed unless 0), then the yoked unit gets the same.
+  int SetMotorSpeed(uint16_t speed);
+  bool SendMotorSpeed(uint16_t speed);
+  // Keeps the state first, then sends; on success the yoked unit follows.
+  int SetMotorState(uint16_t state);
+  // Sends without waiting; the yoked unit follows whether or not it was
+  // written; the kept state does not change.
+  bool SendMotorState(uint16_t state);
+  bool SendMotorOn();
+  bool SendMotorOff();
+  int TurnMotorOff();
+  int SetReverseParams(uint16_t base, uint16_t max);
+  int GetReverseParams(uint16_t* base, uint16_t* max);
+  int SetRandomReverse(bool reverse);
+  int GetRandomReverse(bool* reverse);
+  int GetMotorSpeed(uint16_t* speed);
+  int GetMotorState(uint16_t* state);
+  int SetToggleTime(uint32_t time);
+  int GetToggleTime(uint32_t* time);
+  int SetUnitId(uint16_t id);
+
+  // ---- clock and stand-alone schedule
+  // The 8-byte BCD time of DateTimeToBcd (century, year, month, day, hour,
+  // minute, second, weekday); sends second, minute, hour, day, month, year,
+  // weekday.
+  int SetTime(const uint8_t bcd[8]);
+  // One day (0 Sunday .. 6 Saturday) of the schedule: 0 off, else 0x80 plus
+  // the speed. 3 when the unit's table lacks the command; days above 6 are
+  // refused with kPodValueMismatch before anything is sent.
+  int SetDaySchedule(uint8_t day, const ScheduleRow& hours);
+  int GetDaySchedule(uint8_t day, ScheduleRow* hours);
+  // The same through a table of seven row pointers.
+  int SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
+  int GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
+  // Days 0 to 6 in order; stops at the first failure and returns its low
+  // byte (a time-out reads 1); 0 when all seven were read.
+  int GetSchedule(uint8_t* const table[kScheduleDays]);
+
+  // ---- LCD
+  // "SetLCDMode": 0 normal, 2 boot load.
+  int SetLCDMode(uint8_t mode);
+  // "SendToLCD": the unit's answer is how many bytes it took.
+  int SendToLCD(const std::string& bytes, uint8_t* written);
+  // Decodes an "LCDRaw" packet's bytes.
+  bool ParseLCDRaw(const PodPacket* packet, std::string* bytes);
+  // Decodes a "ReverseTimeEvent" packet: the count it reports.
+  bool ParseReverseTimeEvent(const PodPacket* packet, uint16_t* event);
+
+  // ---- yoke
+  // See the header comment. With deletePrevious the unit yoked so far is
+  // deleted once nothing forwards to it. A new unit is put under PC control
+  // (mode 1) and given this unit's last nonzero speed and motor state.
+  bool SetYokedUnit(Rotavex* unit, bool deletePrevious);
+  Rotavex* GetYokedUnit() const;
+
+  // ---- kept fields (the panels read and set them as well)
+  uint16_t GetDirection() const { return direction_.load(); }
+  void SetDirectionField(uint16_t direction) { direction_.store(direction); }
+  uint16_t GetSpeed() const { return speed_.load(); }
+  void SetSpeedField(uint16_t speed) { speed_.store(speed); }
+  uint16_t GetLastNonzeroSpeed() const { return lastNonzeroSpeed_.load(); }
+  void SetLastNonzeroSpeed(uint16_t speed) { lastNonzeroSpeed_.store(speed); }
+  uint16_t GetMotorStateField() const { return motorState_.load(); }
+  void SetMotorStateField(uint16_t state) { motorState_.store(state); }
+  uint8_t GetModeField() const { return mode_.load(); }
+  void SetModeField(uint8_t mode) { mode_.store(mode); }
+  uint8_t GetLastMode() const { return lastMode_.load(); }
+  bool IsInBootloadMode() const { return bootload_.load(); }
+
+  // ---- PodDevice
+  // Puts the link back at the unit's working rate, re-sends the motor state
+  // (the yoked unit follows), waits 50 ms and re-sends the speed last set
+  // (the last nonzero speed until one was set).
+  void RestoreState() override;
+  // 9,600 baud and a 50 ms reply time-out, and back to 19,200 and 500 ms.
+  void EnterBootloadMode() override;
+  void LeaveBootloadMode() override;
+  bool ReadSerialNumber(long* serialNumber) override;
+
+ private:
+  class YokeUse;
+  static void OnPacket(PodEvent* event);
+  void HandlePacket(const PodPacket& packet);
+  void AddCommandTable();
+  void SwitchLink(int baudRate, int replyTimeoutMs);
+  void ApplyBaudRate(int baudRate);
+  // Forgets this unit's yoked unit; the old one.
+  Rotavex* UnlinkYoke();
+  // Leaves the leader's yoke and waits until no forwarding to this unit runs.
+  void LeaveLeader();
+
+  std::atomic<uint16_t> direction_{3};
+  std::atomic<uint16_t> speed_{0};
+  std::atomic<bool> speedSet_{false};
+  std::atomic<uint16_t> lastNonzeroSpeed_{1};
+  std::atomic<uint16_t> motorState_{0};
+  std::atomic<uint8_t> mode_{0};
+  std::atomic<uint8_t> lastMode_{0};
+  std::atomic<bool> bootload_{false};
+
+  // Under the process-wide yoke lock.
+  Rotavex* yoked_ = nullptr;
+  Rotavex* leader_ = nullptr;
+  int forwardsIn_ = 0;  // forwardings of the leader to this unit in progress
+  cpMutex yokeChange_;  // one SetYokedUnit at a time on this unit
+};

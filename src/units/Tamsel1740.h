@@ -1,0 +1,138 @@
+// The USB EEG/EMG acquisition unit (model 5730, pod device type 1), on an
+// FTDI connection at 250,000 baud.
+//
+// Besides the pod commands it has its own (status, clock, configuration, TTL
+// output, TTL input, TTL events) and publishes three analog streams, "EEG1",
+// "EEG2" and "EMG", in microvolts ("uV"), fed from the unit's binary sample
+// blocks: three signed little-endian 16-bit samples per six bytes, in channel
+// order. Listeners get one notification per channel per sample time, always
+// in the order EEG1, EEG2, EMG, each carrying the same event record (value in
+// "Data", source the device, channel 0, 1 or 2). An empty or all-zero block
+// means the unit was reset: the watchdog then reopens the link and
+// RestoreState puts the configuration, TTL output and streaming back. A TTL
+// input event (id 0x8001, two hex digits) becomes the annotation
+// "TTL In = %d".
+//
+// The configuration fields start with defined defaults (gain codes 0,
+// low-pass 0, 400 samples per second, TTL levels off) and are sent to the
+// unit only once they hold the unit's values (a successful SetConfig or
+// GetStatus). Failed queries leave them as they were, and the streams' rate
+// changes only when the unit took the configuration.
+//
+// Threads: the command operations wait for replies and run on the caller's
+// thread (never on this device's packet thread); the packet handler runs on
+// the packet thread under the device mutex, with stream listeners and
+// annotation callbacks inside it (they must not wait for a reply of this
+// device: send "SetTTLOut" with SendTTLOut there).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/pod/PodDevice.h"
+#include "core/streams/AnalogDataStream.h"
+#include "core/util/cpMutex.h"
+#include "core/variables/CoreVariable.h"
+
+class Tamsel1740 : public PodDevice {
+ public:
+  static constexpr uint16_t kDeviceType = 1;
+  static constexpr int kBaudRate = 250000;
+  static constexpr uint16_t kSampleBlockId = 11;
+  static constexpr uint16_t kTtlEventId = 0x8001;
+  static constexpr int kChannels = 3;
+  // Gain factor of each gain code 0-7.
+  static constexpr std::array<double, 8> kGainSteps = {1, 2, 4, 5, 8, 10, 16, 20};
+  // The preamplifier's gain times the converter board's: 5078 at gain code 0.
+  static constexpr double kDefaultGain = 5078.0;
+
+  // The configuration as it travels on the wire.
+  struct Configuration {
+    uint16_t eegFilter = 0;  // EEG low-pass corner, hundredths of a hertz
+    uint8_t eegGain = 0;     // gain code 0-7
+    uint16_t emgFilter = 0;
+    uint8_t emgGain = 0;
+    uint16_t dataRate = 400;  // samples per second
+    bool operator==(const Configuration&) const = default;
+  };
+
+  // Builds the device on the connection (owned from now; may be null).
+  explicit Tamsel1740(IOConnection* connection = nullptr);
+  ~Tamsel1740() override;
+
+  // "SetConfig"; on success keeps the values, sets the configured flag and
+  // gives the three streams the new rate; on failure clears the flag.
+  int SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowpass, uint8_t emgGain, uint16_t sampleFrequency);
+  // "Status" into fifteen outputs (any may be null); on success keeps the
+  // configuration and sets the configured flag, on failure clears it.
+  int GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8_t* day, uint8_t* month, uint8_t* year,
+                uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
+                uint16_t* sampleFrequency, uint8_t* adBits, uint8_t* versionMajor, uint8_t* versionMinor,
+                uint16_t* versionBuild);
+  // GetStatus without the clock, converter and version fields.
+  int GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
+                uint16_t* sampleFrequency);
+  // "SetTTLOut" with 1 or 0; keeps the level on success.
+  int SetTTLOut(bool on);
+  // "GetTTLOut" / "GetTTLIn": on success the caller's flag and the kept level
+  // become reply byte == 1; on failure both stay as they were.
+  int GetTTLOut(bool* on);
+  int GetTTLIn(bool* on);
+  // "SetTTLOut" without waiting for the reply (safe on the packet thread);
+  // true when the packet was written. The kept level is not changed.
+  bool SendTTLOut(bool on);
+  // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
+  int EnableTTLEvents(uint8_t mask);
+  int GetEnabledTTLEvents(uint8_t* mask);
+
+  // Renames a channel stream (0 EEG1, 1 EEG2, 2 EMG); the device still finds
+  // it under its first name. Out-of-range indexes do nothing / give "".
+  void SetStreamName(int index, const std::string& name);
+  std::string GetStreamName(int index) const;
+  AnalogDataStream* GetChannelStream(int index) const;
+
+  // The kept values (what the unit was last told or reported).
+  Configuration GetKeptConfiguration() const;
+  bool GetKeptTTLOut() const;
+  bool GetKeptTTLIn() const;
+  // True once the configuration holds the unit's values.
+  bool HasConfiguration() const;
+
+  // Microvolts of a raw sample on a channel at the stream's present scaling.
+  double SampleToMicrovolts(int channel, int16_t raw) const;
+
+  // ---- PodDevice
+  // Reads configuration and TTL levels; results ignored (failures keep values).
+  void ReadState() override;
+  // The configuration (once it holds the unit's values), the TTL output and
+  // the streaming state, in that order; results ignored.
+  void RestoreState() override;
+  bool ReadSerialNumber(long* serialNumber) override;
+
+ private:
+  static void OnPacket(PodEvent* event);
+  void HandlePacket(const PodPacket& packet);
+  void HandleSampleBlock(const PodPacket& packet);
+  void HandleTtlEvent(const PodPacket& packet);
+  void KeepConfiguration(const Configuration& configuration);
+
+  cpMutex deviceMutex_;  // held per packet and while the streams go away
+  std::array<std::unique_ptr<AnalogDataStream>, kChannels> channels_;
+  std::array<std::string, kChannels> firstNames_;
+  CoreVariable data_;
+  data_stream_event_t event_;  // shared by every sample notification
+  cpHighTime lastEeg1Time_;    // stamp of the latest EEG1 sample; under deviceMutex_
+
+  // Bound into the parameter set; under fieldsMutex_ for this class's own use.
+  mutable cpMutex fieldsMutex_;
+  uint8_t eegGain_ = 0;
+  uint16_t eegFilter_ = 0;
+  uint8_t emgGain_ = 0;
+  uint16_t emgFilter_ = 0;
+  uint16_t dataRate_ = 400;
+  bool ttlOut_ = false;
+  bool ttlIn_ = false;
+  bool hasConfiguration_ = false;
+};

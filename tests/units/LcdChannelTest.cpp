@@ -1,0 +1,188 @@
+// The LCD channel against the emulated LCD behind an emulated 5790.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "SimWire.h"
+#include "UnitTestSupport.h"
+#include "units/RVX_LCD_Channel.h"
+
+namespace {
+
+using namespace unittest;
+using podsim::EmulatedLcd;
+
+class LcdChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
+    Shorten(*unit, 100);
+    channel.readPolls = 50;  // half a second
+    channel.pollMs = 10;
+    channel.SetDevice(unit.get());
+    emu.unit->SetLcdBeaconInterval(20ms);
+  }
+  void TearDown() override {
+    channel.SetDevice(nullptr);
+    unit.reset();
+  }
+  // Sizes of the "SendToLCD" pieces the unit received, in order.
+  std::vector<size_t> PieceSizes() {
+    std::vector<size_t> sizes;
+    for (const auto& packet : RequestsOf(emu.pod(), 134)) {
+      std::vector<podsim::SimValue> values;
+      if (podsim::SimDecode("string data", packet.data, &values)) sizes.push_back(values[0].text.size());
+    }
+    return sizes;
+  }
+  // Bytes the unit passes from the LCD, as its unsolicited "LCDRaw" packets.
+  void FromLcd(const std::string& bytes) { emu.pod().SendPacket("LCDRaw", {podsim::SimValue::Text(bytes)}); }
+  bool WaitForReceived(uint32_t count) {
+    return WaitUntil([&] { return channel.GetReceivedCount() >= count; });
+  }
+
+  Emulated5790Unit emu;
+  std::unique_ptr<Rotavex> unit;
+  RVX_LCD_Channel channel;
+};
+
+TEST_F(LcdChannelTest, RefusedBlockThenAcceptedWithItsBytesAndCrcIntact) {
+  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  EXPECT_EQ(emu.unit->GetLcd().GetMode(), EmulatedLcd::kBootLoadMode);
+  EXPECT_EQ(unit->GetPacketEngine()->pollInterval.load(), 10);
+  ASSERT_TRUE(channel.Synchronise());
+  // Requests still on their way would read as the first answer.
+  emu.unit->SetLcdBeaconInterval(10s);
+  std::this_thread::sleep_for(50ms);
+  std::vector<uint8_t> data(100);
+  std::iota(data.begin(), data.end(), uint8_t{7});
+  emu.unit->GetLcd().RefuseNextBlocks(1);
+  channel.ClearReceived();
+  EXPECT_EQ(channel.SendBlock(data.data(), 100, 1), kLcdNAK);
+  channel.ClearReceived();
+  EXPECT_EQ(channel.SendBlock(data.data(), 100, 1), kLcdACK);
+
+  const auto blocks = emu.unit->GetLcd().Blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  for (const auto& block : blocks) {
+    EXPECT_EQ(block.number, 1);
+    EXPECT_TRUE(block.headerOk);
+    EXPECT_TRUE(block.crcOk);
+    for (size_t i = 0; i < 128; ++i) ASSERT_EQ(block.data[i], i < 100 ? data[i] : 0) << i;
+    EXPECT_EQ(block.crc, lcd_block_crc16(block.data.data(), 128));
+  }
+  EXPECT_FALSE(blocks[0].accepted);
+  EXPECT_TRUE(blocks[1].accepted);
+  // Header bytes one by one, the data in pieces of 64, the CRC pair together.
+  EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1, 1, 1, 64, 64, 2, 1, 1, 1, 64, 64, 2}));
+
+  // The transfer ends with EOT, answered ACK.
+  EXPECT_TRUE(channel.SendByte(kLcdEOT));
+  EXPECT_EQ(channel.ReadByte(), kLcdACK);
+  ASSERT_EQ(emu.unit->GetLcd().Transfers().size(), 1u);
+  EXPECT_EQ(emu.unit->GetLcd().Transfers()[0].size(), 128u);
+  EXPECT_EQ(channel.SetNormalMode(), kPodOk);
+  EXPECT_EQ(emu.unit->GetLcd().GetMode(), EmulatedLcd::kNormalMode);
+}
+
+TEST_F(LcdChannelTest, PiecesAdvanceByWhatTheUnitTook) {
+  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  emu.unit->SetLcdTakeLimit(40);
+  std::vector<uint8_t> data(128, 0x5A);
+  channel.ClearReceived();
+  // The unit passes only 40 of each piece: CRC pair goes whole (2 < 40).
+  EXPECT_EQ(channel.SendBlock(data.data(), 128, 1), kLcdACK);
+  EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1, 1, 1, 64, 64, 48, 8, 2}));
+  EXPECT_EQ(channel.GetWritten(), 2);
+}
+
+TEST_F(LcdChannelTest, NoProgressAndFailedPiecesFailTheBlock) {
+  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  const uint8_t data[4] = {1, 2, 3, 4};
+  emu.unit->SetLcdTakeLimit(0);
+  channel.noProgressLimit = 3;
+  EXPECT_EQ(channel.SendBlock(data, 4, 1), -1);
+  EXPECT_EQ(PieceSizes().size(), 3u) << "three tries of the first header byte, then given up";
+
+  emu.unit->SetLcdTakeLimit(255);
+  emu.pod().ClearReceived();
+  emu.unit->SetSilent(true);  // the unit stops answering: the first piece fails
+  unit->GetPacketEngine()->replyTimeout = 20;
+  EXPECT_EQ(channel.SendBlock(data, 4, 2), -1);
+  EXPECT_EQ(PieceSizes().size(), 4u) << "one piece and its three resends";
+}
+
+TEST_F(LcdChannelTest, SilentLcdEndsInABoundedFailure) {
+  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  emu.unit->GetLcd().SetSilent(true);
+  const uint8_t data[1] = {9};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.SendBlock(data, 1, 1), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(channel.Synchronise());
+}
+
+// Synchronisation from what the LCD sends.
+TEST_F(LcdChannelTest, SynchroniseNeedsTwoRequestsWithinFiveReads) {
+  struct Case {
+    std::string bytes;
+    bool synchronised;
+    int cans;
+  };
+  const std::string c = "C";
+  const std::string ack(1, static_cast<char>(kLcdACK));
+  for (const Case& k : {Case{c + c, true, 0}, Case{"xyz" + c + c, true, 0}, Case{"wxyz" + c + c, false, 0},
+                        Case{c + "x" + c, true, 0}, Case{"", false, 0}}) {
+    SCOPED_TRACE(testing::PrintToString(k.bytes));
+    channel.ClearReceived();
+    if (!k.bytes.empty()) {
+      FromLcd(k.bytes);
+      ASSERT_TRUE(WaitForReceived(static_cast<uint32_t>(k.bytes.size())));
+    }
+    channel.readPolls = 5;
+    EXPECT_EQ(channel.Synchronise(), k.synchronised);
+  }
+  // A leftover ACK: one CAN, the ring emptied, then the requests that come later.
+  channel.ClearReceived();
+  FromLcd(ack);
+  ASSERT_TRUE(WaitForReceived(1));
+  emu.pod().ClearReceived();
+  std::thread later([&] {
+    WaitUntil([&] { return !PieceSizes().empty(); });  // the CAN went out
+    std::this_thread::sleep_for(100ms);                // the LCD asks again a little later
+    FromLcd(c + c);
+  });
+  channel.readPolls = 100;
+  EXPECT_TRUE(channel.Synchronise());
+  later.join();
+  EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1}));
+  EXPECT_EQ(emu.unit->GetLcd().CanCount(), 0) << "the LCD was in normal mode and took the CAN as text";
+  EXPECT_EQ(emu.unit->GetLcd().NormalText(), std::string(1, static_cast<char>(kLcdCAN)));
+}
+
+TEST_F(LcdChannelTest, FullRingKeepsTheOldestBytes) {
+  FromLcd(std::string(250, 'a'));
+  ASSERT_TRUE(WaitForReceived(250));
+  FromLcd("0123456789");
+  ASSERT_TRUE(WaitForReceived(255));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(channel.GetReceivedCount(), 255u);
+  std::string got;
+  for (int b = channel.PopByte(); b >= 0; b = channel.PopByte()) got += static_cast<char>(b);
+  EXPECT_EQ(got, std::string(250, 'a') + "01234");
+  EXPECT_EQ(channel.PopByte(), -1);
+}
+
+TEST(LcdChannelNoUnitTest, NothingIsSentWithoutAUnit) {
+  RVX_LCD_Channel channel;
+  channel.readPolls = 2;
+  const uint8_t data[1] = {1};
+  EXPECT_EQ(channel.SendBlock(data, 1, 1), kLcdNAK);
+  EXPECT_FALSE(channel.SendByte(1));
+  EXPECT_EQ(channel.SetNormalMode(), kPodNotConnected);
+  EXPECT_EQ(channel.SetBootLoadMode(), kPodNotConnected);
+  EXPECT_EQ(channel.ReadByte(), -1);
+  EXPECT_FALSE(channel.Synchronise());
+}
+
+}  // namespace

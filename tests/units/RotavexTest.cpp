@@ -1,0 +1,317 @@
+// The deprivation unit against two emulated units, one yoked to the other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "UnitTestSupport.h"
+#include "core/pod/PodBootloader.h"
+#include "core/util/BcdClock.h"
+
+namespace {
+
+using namespace unittest;
+using Motor = podsim::Emulated5790::Motor;
+
+std::unique_ptr<Rotavex> OpenRotavex(const Emulated5790Unit& emu, int replyMs = 200) {
+  auto unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
+  Shorten(*unit, replyMs);
+  return unit;
+}
+
+class RotavexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = OpenRotavex(emuFirst);
+    second = OpenRotavex(emuSecond);
+  }
+  void TearDown() override {
+    if (first) first->SetYokedUnit(nullptr, false);
+    first.reset();
+    second.reset();
+  }
+  void Yoke() {
+    ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+    emuFirst.pod().ClearReceived();
+    emuSecond.pod().ClearReceived();
+  }
+
+  Emulated5790Unit emuFirst, emuSecond;
+  std::unique_ptr<Rotavex> first, second;
+};
+
+TEST_F(RotavexTest, ConstructionReadsTheModeAndSetsDefaults) {
+  Emulated5790Unit emu;
+  Motor motor;
+  motor.mode = 2;
+  emu.unit->SetMotor(motor);
+  auto unit = OpenRotavex(emu);
+  EXPECT_EQ(unit->GetModeField(), 2);
+  EXPECT_EQ(unit->GetLastMode(), 2);
+  EXPECT_EQ(unit->GetDirection(), 3);
+  EXPECT_EQ(unit->GetLastNonzeroSpeed(), 1);
+  EXPECT_EQ(unit->GetMotorStateField(), 0);
+  EXPECT_EQ(unit->GetKnownDeviceType(), Rotavex::kDeviceType);
+  EXPECT_EQ(unit->GetName(), "Razoz Ivi Unit");
+  EXPECT_EQ(unit->GetPacketEngine()->replyTimeout.load(), 200);  // shortened here; 500 as built
+}
+
+TEST_F(RotavexTest, YokingPutsTheSecondUnderPcControlAndInStep) {
+  ASSERT_EQ(first->SetMotorSpeed(35), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  const Motor m = emuSecond.unit->GetMotor();
+  EXPECT_EQ(m.mode, 1);
+  EXPECT_EQ(m.speed, 35);
+  EXPECT_EQ(m.state, 1);
+  EXPECT_EQ(second->GetModeField(), 1);
+  EXPECT_EQ(first->GetYokedUnit(), second.get());
+}
+
+TEST_F(RotavexTest, SpeedIsLimitedAndZeroKeepsTheLastNonzeroSpeed) {
+  Yoke();
+  ASSERT_EQ(first->SetMotorSpeed(250), kPodOk);
+  EXPECT_EQ(emuFirst.unit->GetMotor().speed, 100);
+  const auto sent = RequestsOf(emuFirst.pod(), 136);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].data, "0064");
+  EXPECT_EQ(first->GetSpeed(), 100);
+  EXPECT_EQ(first->GetLastNonzeroSpeed(), 100);
+  EXPECT_EQ(emuSecond.unit->GetMotor().speed, 100);
+
+  ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
+  EXPECT_EQ(emuFirst.unit->GetMotor().speed, 0);
+  EXPECT_EQ(first->GetSpeed(), 0);
+  EXPECT_EQ(first->GetLastNonzeroSpeed(), 100);
+  EXPECT_EQ(emuSecond.unit->GetMotor().speed, 0);
+
+  EXPECT_TRUE(first->SendMotorSpeed(130));
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 100; }));
+}
+
+TEST_F(RotavexTest, MotorOnOffIsForwardedEvenWhenThisUnitCannotSend) {
+  Yoke();
+  first->GetConnection()->Close();
+  EXPECT_FALSE(first->SendMotorOn());
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1; }));
+  EXPECT_EQ(first->GetMotorStateField(), 0) << "sending does not change the kept state";
+  first->SendMotorOff();
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 0; }));
+}
+
+TEST_F(RotavexTest, WhatTheUserSetsOnTheUnitReachesTheYokedUnit) {
+  Yoke();
+  emuFirst.unit->UserSetsMotorState(1);
+  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", 1, 2000ms));
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1; }));
+  EXPECT_EQ(first->GetMotorStateField(), 1);
+
+  ASSERT_EQ(first->SetMotorSpeed(20), kPodOk);
+  emuFirst.unit->UserSetsMotorSpeed(40);
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 40; }));
+  EXPECT_EQ(first->GetLastNonzeroSpeed(), 40);
+  EXPECT_EQ(first->GetSpeed(), 20) << "the speed field is not changed by the unit's report";
+
+  emuFirst.unit->UserSetsMotorSpeed(0);
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 0; }));
+  EXPECT_EQ(first->GetLastNonzeroSpeed(), 40) << "a reported 0 is no nonzero speed";
+}
+
+TEST_F(RotavexTest, SetTimeSendsBcdSecondFirstAndTheWeekday) {
+  std::tm when{};
+  when.tm_year = 110;
+  when.tm_mon = 2;
+  when.tm_mday = 17;
+  when.tm_hour = 14;
+  when.tm_min = 5;
+  when.tm_sec = 9;
+  when.tm_wday = 3;  // Wednesday
+  uint8_t bcd[8];
+  CalendarToBcd(when, bcd);
+  ASSERT_EQ(first->SetTime(bcd), kPodOk);
+  const auto sent = RequestsOf(emuFirst.pod(), 140);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].data, "09051417031003");
+  EXPECT_EQ(emuFirst.unit->GetLastTime(), (std::array<uint8_t, 7>{0x09, 0x05, 0x14, 0x17, 0x03, 0x10, 0x03}));
+}
+
+TEST_F(RotavexTest, DayScheduleRoundTrip) {
+  uint8_t rows[7][24] = {};
+  uint8_t* table[7];
+  for (int d = 0; d < 7; ++d) {
+    table[d] = rows[d];
+    for (int h = 0; h < 24; ++h) rows[d][h] = static_cast<uint8_t>((h + d) % 3 == 0 ? 0x80 | (10 * d + h % 10) : 0);
+  }
+  for (uint8_t d = 0; d < 7; ++d) ASSERT_EQ(first->SetDaySchedule(d, table), kPodOk);
+  EXPECT_EQ(emuFirst.unit->GetDaySchedule(3)[3], 0x80 | 33);
+  uint8_t back[7][24];
+  std::memset(back, 0xEE, sizeof back);
+  uint8_t* backTable[7];
+  for (int d = 0; d < 7; ++d) backTable[d] = back[d];
+  ASSERT_EQ(first->GetSchedule(backTable), kPodOk);
+  EXPECT_EQ(std::memcmp(rows, back, sizeof rows), 0);
+  Rotavex::ScheduleRow row{};
+  EXPECT_EQ(first->GetDaySchedule(7, &row), kPodValueMismatch);
+
+  // A unit that stops answering: the days before stay read, the failure's low byte is returned.
+  std::memset(back, 0xEE, sizeof back);
+  emuFirst.pod().IgnoreNext(100);
+  first->GetPacketEngine()->replyTimeout = 20;
+  EXPECT_EQ(first->GetSchedule(backTable), 1);
+  EXPECT_EQ(back[0][0], 0xEE);
+}
+
+TEST_F(RotavexTest, RestoreResendsStateAndTheSpeedLastSet) {
+  Yoke();
+  ASSERT_EQ(first->SetMotorSpeed(60), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  Motor off;
+  off.speed = 5;
+  emuFirst.unit->SetMotor(off);
+  emuSecond.unit->SetMotor(off);
+  first->RestoreState();
+  EXPECT_TRUE(WaitUntil([&] { return emuFirst.unit->GetMotor().state == 1 && emuFirst.unit->GetMotor().speed == 60; }));
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1 && emuSecond.unit->GetMotor().speed == 60; }));
+  // The user stopped the motor's speed: a restore does not bring the old one back.
+  ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
+  emuFirst.pod().ClearReceived();
+  first->RestoreState();
+  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
+  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0000");
+}
+
+TEST_F(RotavexTest, YokeRefusesItselfCyclesAndASecondLeader) {
+  EXPECT_FALSE(first->SetYokedUnit(first.get(), false));
+  ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  EXPECT_FALSE(second->SetYokedUnit(first.get(), false)) << "a cycle of two";
+  Emulated5790Unit emuThird;
+  auto third = OpenRotavex(emuThird);
+  ASSERT_TRUE(second->SetYokedUnit(third.get(), false));
+  EXPECT_FALSE(third->SetYokedUnit(first.get(), false)) << "a cycle of three";
+  EXPECT_FALSE(third->SetYokedUnit(second.get(), false));
+  EXPECT_FALSE(third->SetYokedUnit(second.get(), false));
+  Emulated5790Unit emuFourth;
+  auto fourth = OpenRotavex(emuFourth);
+  EXPECT_FALSE(fourth->SetYokedUnit(second.get(), false)) << "second already follows first";
+  EXPECT_EQ(first->GetYokedUnit(), second.get());
+  // The chain forwards to its end.
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  EXPECT_TRUE(WaitUntil([&] { return emuThird.unit->GetMotor().state == 1; }));
+  // A destroyed follower leaves its leader's yoke.
+  third.reset();
+  EXPECT_EQ(second->GetYokedUnit(), nullptr);
+  EXPECT_EQ(first->SetMotorState(0), kPodOk);
+}
+
+TEST_F(RotavexTest, ReplacingTheYokeCanDeleteThePreviousUnit) {
+  Emulated5790Unit emuThird;
+  ASSERT_TRUE(first->SetYokedUnit(second.release(), false));
+  ASSERT_TRUE(emuSecond.usb->IsOpen());
+  ASSERT_TRUE(first->SetYokedUnit(nullptr, true));
+  EXPECT_EQ(first->GetYokedUnit(), nullptr);
+  EXPECT_FALSE(emuSecond.usb->IsOpen()) << "deleted, so its connection is closed";
+}
+
+// The first unit forwards from its packet thread, the caller's thread and
+// its watchdog while the yoked unit is replaced and deleted, again and again.
+TEST_F(RotavexTest, DeletingTheYokedUnitWhileForwarding) {
+  first->GetWatchdog()->tickMs = 5;
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    for (uint16_t i = 0; !stop.load(); ++i) {
+      first->SendMotorState(i & 1);
+      first->SendMotorSpeed(i % 100);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::thread user([&] {
+    for (uint16_t i = 0; !stop.load(); ++i) {
+      emuFirst.unit->UserSetsMotorState(i & 1);
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  std::thread restorer([&] {
+    while (!stop.load()) first->RestoreState();
+  });
+  second.reset();
+  for (int round = 0; round < 12; ++round) {
+    Emulated5790Unit emu;
+    auto unit = OpenRotavex(emu, 100);
+    ASSERT_TRUE(first->SetYokedUnit(unit.release(), true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + round % 4 * 10));
+    if (round % 2 == 0) {
+      ASSERT_TRUE(first->SetYokedUnit(nullptr, true));
+    } else {
+      delete first->GetYokedUnit();  // the application deletes it itself
+      EXPECT_EQ(first->GetYokedUnit(), nullptr);
+    }
+  }
+  stop = true;
+  sender.join();
+  user.join();
+  restorer.join();
+}
+
+TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {
+  first->EnterBootloadMode();
+  EXPECT_TRUE(first->IsInBootloadMode());
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 9600);
+  EXPECT_EQ(first->GetPacketEngine()->replyTimeout.load(), 50);
+  uint8_t mode = 0;
+  EXPECT_EQ(first->GetMode(&mode), kPodTimeout) << "the unit's firmware hears nothing at 9,600";
+  first->LeaveBootloadMode();
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
+  EXPECT_EQ(first->GetPacketEngine()->replyTimeout.load(), 500);
+  EXPECT_EQ(first->GetMode(&mode), kPodOk);
+
+  // A reopened link comes back at the rate it was opened with; the restore
+  // puts the boot loader's rate back.
+  first->EnterBootloadMode();
+  ASSERT_TRUE(first->ReopenConnection());
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
+  first->RestoreState();
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 9600);
+  first->LeaveBootloadMode();
+
+  Rotavex unconnected(nullptr);
+  unconnected.EnterBootloadMode();
+  EXPECT_EQ(unconnected.GetPacketEngine()->replyTimeout.load(), 50);
+}
+
+// A whole firmware upload: "Bootload" at 19,200, the records at 9,600, back.
+TEST_F(RotavexTest, FirmwareUploadRunsAtTheBootLoadersRate) {
+  jex::test::TempDir dir;
+  const std::string file = dir.File("unit.hex");
+  std::ofstream(file) << ":0400000001020304F2\n:0400040005060708DE\n:00000001FF\n";
+  PodBootloader& loader = first->GetBootloader()->GetLoader();
+  loader.bootloadPauseMs = 5;
+  loader.recordPauseMs = 1;
+  ASSERT_TRUE(first->StartBootload(file, false));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return emuFirst.unit->GetBootLoader().BootloadCount() == 1 && loader.GetStatus() != PodBootloader::kRunning;
+      },
+      10000ms));
+  EXPECT_EQ(loader.GetStatus(), PodBootloader::kDone) << PodBootloader::GetStatusText(loader.GetStatus());
+  EXPECT_EQ(emuFirst.unit->GetBootLoader().Records().size(), 3u);
+  EXPECT_EQ(emuFirst.unit->GetWorkingBaudRate(), 19200);
+  // The upload reports its end before the link is switched back.
+  EXPECT_TRUE(WaitUntil([&] { return emuFirst.usb->GetLineSettings().baudRate == 19200; }));
+  EXPECT_TRUE(WaitUntil([&] { return first->GetPacketEngine()->replyTimeout.load() == 500; }));
+  uint8_t mode = 0;
+  EXPECT_EQ(first->GetMode(&mode), kPodOk);
+}
+
+TEST(RotavexRateTest, HearsNothingAtTheAcquisitionUnitsRate) {
+  Emulated5790Unit emu;
+  Rotavex unit(OpenFtdi(emu.usb, 250000));
+  Shorten(unit, 30);
+  EXPECT_EQ(unit.SetMotorState(1), kPodTimeout);
+  EXPECT_EQ(emu.unit->GetMotor().state, 0);
+  EXPECT_EQ(emu.pod().Received().size(), 0u);
+}
+
+}  // namespace

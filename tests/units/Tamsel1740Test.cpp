@@ -1,0 +1,305 @@
+// The acquisition unit against its emulator: configuration, sample blocks,
+// microvolts, TTL events, reset recovery and the serial number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "MouseSleepSignal.h"
+#include "UnitTestSupport.h"
+#include "core/io/SerialIOConnection.h"
+
+namespace {
+
+using namespace unittest;
+
+// Collects each channel stream's notifications in arrival order.
+struct SampleLog {
+  struct Sample {
+    int stream;   // the stream that notified (0 EEG1, 1 EEG2, 2 EMG)
+    int channel;  // the event's channel field
+    double value;
+  };
+  std::mutex mutex;
+  std::vector<Sample> samples;
+
+  struct Context {
+    SampleLog* log;
+    int stream;
+  } context[3] = {{this, 0}, {this, 1}, {this, 2}};
+
+  static void OnSample(data_stream_event_t* event, void* data) {
+    auto* c = static_cast<Context*>(data);
+    if (event->change_kind != DATA_STREAM_DATA) return;
+    double value = 0;
+    ReadValueAsDouble(event->value, &value);
+    std::lock_guard<std::mutex> lock(c->log->mutex);
+    c->log->samples.push_back({c->stream, event->channel, value});
+  }
+  void Attach(Tamsel1740& device) {
+    for (int s = 0; s < 3; ++s) device.GetChannelStream(s)->AddCallback(&OnSample, &context[s]);
+  }
+  void Detach(Tamsel1740& device) {
+    for (int s = 0; s < 3; ++s) device.GetChannelStream(s)->RemoveCallback(&OnSample, &context[s]);
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return samples.size();
+  }
+  std::vector<Sample> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return samples;
+  }
+};
+
+struct AnnotationLog {
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  static void OnAnnotation(data_stream_event_t* event, void* data) {
+    auto* self = static_cast<AnnotationLog*>(data);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->texts.push_back(event->value ? event->value->ToString() : "");
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return texts;
+  }
+};
+
+std::string Block(std::initializer_list<int16_t> samples) {
+  std::string raw;
+  for (int16_t s : samples) {
+    const auto u = static_cast<uint16_t>(s);
+    raw += static_cast<char>(u & 0xFF);
+    raw += static_cast<char>(u >> 8);
+  }
+  return raw;
+}
+
+double Microvolts(int raw, double gain = 5078.0) { return (raw + 0.5) * 4.096 / 16384 / gain * 1e6; }
+
+class Tamsel1740Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    Shorten(*device, 100);
+    samples.Attach(*device);
+  }
+  void TearDown() override {
+    samples.Detach(*device);
+    device.reset();
+  }
+
+  Emulated5730Unit emu;
+  std::unique_ptr<Tamsel1740> device;
+  SampleLog samples;
+};
+
+TEST_F(Tamsel1740Test, ConfigurationRoundTripAndRefusal) {
+  EXPECT_FALSE(device->HasConfiguration());
+  ASSERT_EQ(device->SetConfig(5000, 3, 20000, 2, 1000), kPodOk);
+  EXPECT_EQ(emu.unit->GetConfiguration(), (podsim::Emulated5730::Configuration{5000, 3, 20000, 2, 1000}));
+  EXPECT_TRUE(device->IsConfigured());
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(device->GetChannelStream(c)->GetSampleRate(), 1000);
+
+  uint16_t eegLowpass = 0, emgLowpass = 0, rate = 0, build = 0;
+  uint8_t eegGain = 9, emgGain = 9, bits = 0, major = 0, minor = 0, clock[6] = {};
+  ASSERT_EQ(device->GetStatus(&clock[0], &clock[1], &clock[2], &clock[3], &clock[4], &clock[5], &eegLowpass, &eegGain,
+                              &emgLowpass, &emgGain, &rate, &bits, &major, &minor, &build),
+            kPodOk);
+  EXPECT_EQ(eegLowpass, 5000);
+  EXPECT_EQ(eegGain, 3);
+  EXPECT_EQ(emgLowpass, 20000);
+  EXPECT_EQ(emgGain, 2);
+  EXPECT_EQ(rate, 1000);
+  EXPECT_EQ(bits, 14);
+  EXPECT_EQ(device->GetConfiguration().Find("data_rate")->ToString(), "1000");
+
+  // The unit does not take a rate it lacks: nothing kept changes.
+  EXPECT_EQ(device->SetConfig(5000, 3, 20000, 2, 500), kPodTimeout);
+  EXPECT_FALSE(device->IsConfigured());
+  EXPECT_EQ(device->GetKeptConfiguration(), (Tamsel1740::Configuration{5000, 3, 20000, 2, 1000}));
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(device->GetChannelStream(c)->GetSampleRate(), 1000);
+}
+
+TEST_F(Tamsel1740Test, FailedQueriesKeepTheValues) {
+  ASSERT_EQ(device->SetConfig(4000, 1, 10000, 1, 600), kPodOk);
+  ASSERT_EQ(device->SetTTLOut(true), kPodOk);
+  emu.unit->SetSilent(true);
+  device->ReadState();
+  bool level = false;
+  EXPECT_EQ(device->GetTTLOut(&level), kPodTimeout);
+  EXPECT_FALSE(level);
+  EXPECT_TRUE(device->GetKeptTTLOut());
+  EXPECT_EQ(device->GetKeptConfiguration(), (Tamsel1740::Configuration{4000, 1, 10000, 1, 600}));
+  EXPECT_TRUE(device->HasConfiguration());
+}
+
+TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {
+  device->RestoreState();
+  EXPECT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 1, 1000ms));
+  EXPECT_EQ(emu.pod().CountReceived("SetConfig"), 0);
+  EXPECT_EQ(emu.pod().CountReceived("Stream"), 1);  // streaming off, as kept
+}
+
+// Blocks by length: what the listeners get and what the watchdog is told.
+TEST_F(Tamsel1740Test, SampleBlocksByLength) {
+  PodWatchDogThread* watchdog = device->GetWatchdog();
+  watchdog->tickMs = 60000;  // keep the watchdog from acting on what this test sets
+
+  watchdog->pokeCount = 3;
+  emu.pod().SendBinaryBlock(Block({1, 2, 3, 0, 0, 256}));  // 12 bytes, one group nonzero
+  ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 6; }));
+  std::vector<SampleLog::Sample> got = samples.Take();
+  ASSERT_EQ(got.size(), 6u);
+  const int raws[6] = {1, 2, 3, 0, 0, 256};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(got[i].stream, i % 3) << i;
+    EXPECT_EQ(got[i].channel, i % 3) << i;
+    EXPECT_DOUBLE_EQ(got[i].value, Microvolts(raws[i])) << i;
+  }
+  EXPECT_EQ(watchdog->pokeCount.load(), 0u);
+  EXPECT_FALSE(watchdog->resetFlag.load());
+
+  watchdog->pokeCount = 2;
+  emu.pod().SendBinaryBlock(std::string(7, '\x05'));
+  emu.pod().SendBinaryBlock(Block({9, 9, 9}));  // a marker after it
+  ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 9; }));
+  EXPECT_EQ(samples.Count(), 9u) << "the 7-byte block published nothing";
+  EXPECT_FALSE(watchdog->resetFlag.load());
+
+  for (const std::string& reset : {std::string(6, '\0'), std::string()}) {
+    watchdog->resetFlag = false;
+    emu.pod().SendBinaryBlock(reset);
+    EXPECT_TRUE(WaitUntil([&] { return watchdog->resetFlag.load(); })) << reset.size();
+  }
+  EXPECT_EQ(samples.Count(), 9u);
+}
+
+TEST_F(Tamsel1740Test, MicrovoltsAtTheDefaultGain) {
+  emu.pod().SendBinaryBlock(Block({-32768, 0, 100, 32767, 1, -1}));
+  ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 6; }));
+  std::vector<SampleLog::Sample> got = samples.Take();
+  EXPECT_NEAR(got[0].value, -32767.5 * 4.096 / 16384 / 5078 * 1e6, 1e-9);
+  EXPECT_NEAR(got[1].value, 0.0246, 5e-5);  // never exactly 0
+  EXPECT_NEAR(got[2].value, 4.9478, 5e-5);
+  EXPECT_NEAR(got[3].value, 32767.5 * 4.096 / 16384 / 5078 * 1e6, 1e-9);
+  EXPECT_DOUBLE_EQ(device->SampleToMicrovolts(2, 100), got[2].value);
+}
+
+TEST_F(Tamsel1740Test, TtlEventsBecomeAnnotations) {
+  AnnotationLog annotations;
+  device->AddAnnotationCallback(&AnnotationLog::OnAnnotation, &annotations);
+  emu.unit->SendTtlEvent(0x01);
+  emu.unit->SendTtlEvent(0xFF);
+  // Malformed: one digit, not hex, nothing.
+  emu.pod().SendRaw(podsim::SimTextFrame(0x8001, "F", false));
+  emu.pod().SendRaw(podsim::SimTextFrame(0x8001, "GZ", false));
+  emu.pod().SendRaw(podsim::SimTextFrame(0x8001, "", false));
+  // Edges the unit reports once told to.
+  ASSERT_EQ(device->EnableTTLEvents(3), kPodOk);
+  emu.unit->SetTtlInput(1);
+  emu.unit->SetTtlInput(0);
+  ASSERT_TRUE(WaitUntil([&] { return annotations.Texts().size() >= 4; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(annotations.Texts(), (std::vector<std::string>{"TTL In = 1", "TTL In = 255", "TTL In = 1", "TTL In = 0"}));
+  device->RemoveAnnotationCallback(&AnnotationLog::OnAnnotation, &annotations);
+  uint8_t mask = 0;
+  EXPECT_EQ(device->GetEnabledTTLEvents(&mask), kPodOk);
+  EXPECT_EQ(mask, 3);
+}
+
+TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
+  CapturedLog log;
+  ASSERT_EQ(device->SetConfig(4000, 2, 10000, 1, 800), kPodOk);
+  ASSERT_EQ(device->SetTTLOut(true), kPodOk);
+  ASSERT_EQ(device->SetStreaming(true), kPodOk);
+  ASSERT_TRUE(WaitUntil([&] { return samples.Count() > 30; }));
+  emu.pod().ClearReceived();
+
+  emu.unit->ReportReset();
+  EXPECT_TRUE(WaitUntil([&] { return log.Count("WatchDog of 1740 - ") > 0; }));
+  EXPECT_GT(log.Count(": Reconnecting"), 0);
+  ASSERT_TRUE(emu.pod().WaitForReceived("Stream", 1, 3000ms));
+  // Put back in order: configuration, TTL output, streaming.
+  std::vector<unsigned> order;
+  for (const auto& p : emu.pod().Received())
+    if (p.id == 101 || p.id == 112 || p.id == 6) order.push_back(p.id);
+  EXPECT_EQ(order, (std::vector<unsigned>{101, 112, 6}));
+  EXPECT_EQ(emu.unit->GetConfiguration(), (podsim::Emulated5730::Configuration{4000, 2, 10000, 1, 800}));
+  EXPECT_TRUE(emu.unit->GetTtlOut());
+  const size_t before = samples.Count();
+  EXPECT_TRUE(WaitUntil([&] { return samples.Count() > before + 30; })) << "samples flow again";
+}
+
+// Every microvolt value the device publishes is the emulated mouse's, within
+// half a converter code, sample for sample.
+TEST(Tamsel1740StreamTest, StreamsTheEmulatedMouseThroughTheWholeStack) {
+  podsim::Emulated5730::Options options;
+  options.seed = 31;
+  Emulated5730Unit emu(options);
+  Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+  Shorten(device, 200);
+  SampleLog samples;
+  samples.Attach(device);
+  ASSERT_EQ(device.SetConfig(4000, 0, 10000, 1, 2000), kPodOk);
+  device.GetChannelStream(2)->SetGain(5078.0 * 2);  // as the settings panel does for gain code 1
+  ASSERT_EQ(device.SetStreaming(true), kPodOk);
+  ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 3 * 1000; }));
+  device.SetStreaming(false);
+  samples.Detach(device);
+
+  podsim::MouseSleepSignal reference(podsim::Hypnogram::LightPhase(31), 31);
+  std::vector<SampleLog::Sample> got = samples.Take();
+  const double gains[3] = {5078.0, 5078.0, 5078.0 * 2};
+  for (size_t i = 0; i + 2 < got.size(); i += 3) {
+    double uv[3];
+    reference.Next(2000, uv);
+    for (int c = 0; c < 3; ++c)
+      ASSERT_NEAR(got[i + c].value, uv[c], 0.5 * 4.096 / 16384 / gains[c] * 1e6 + 1e-9) << "sample " << i / 3;
+  }
+  EXPECT_EQ(emu.unit->ClippedSamples(), 0u);
+}
+
+TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMask) {
+  Emulated5730Unit emu;
+  {
+    Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    long serial = 0;
+    EXPECT_TRUE(device.ReadSerialNumber(&serial));
+    EXPECT_EQ(std::to_string(serial), emu.serial);
+  }
+  struct Case {
+    const char* serial;
+    bool readable;
+    long value;
+  };
+  for (Case c : {Case{"123456", true, 123456}, Case{"EMU0001", false, 0}, Case{"12A", false, 0}, Case{"*", false, 0}}) {
+    auto unit = std::make_shared<podsim::Emulated5730>();
+    auto usb = podsim::AddEmulated5730Device(unit, c.serial, "Serial Test 5730");
+    FTDI_ConnectionSettings settings(usb->GetDescription(), c.serial, Tamsel1740::kBaudRate);
+    Tamsel1740 device(new FTDI_IOConnection(&settings));
+    long serial = -1;
+    EXPECT_EQ(device.ReadSerialNumber(&serial), c.readable) << c.serial;
+    EXPECT_EQ(serial, c.readable ? c.value : -1) << c.serial;
+    emulation::RemoveDevice(usb);
+  }
+  Tamsel1740 unconnected(nullptr);
+  long serial = -1;
+  EXPECT_FALSE(unconnected.ReadSerialNumber(&serial));
+  SerialIOConnectionSettings port("/dev/jex-no-such-port", 250000);
+  Tamsel1740 onSerialPort(new SerialIOConnection(&port));
+  EXPECT_FALSE(onSerialPort.ReadSerialNumber(&serial));
+  EXPECT_EQ(serial, -1);
+}
+
+TEST(Tamsel1740RateTest, HearsNothingAtAnotherRate) {
+  Emulated5730Unit emu;
+  Tamsel1740 device(OpenFtdi(emu.usb, 19200));
+  Shorten(device, 50);
+  uint16_t rate = 0;
+  EXPECT_EQ(device.GetConfig(nullptr, nullptr, nullptr, nullptr, &rate), kPodTimeout);
+  EXPECT_EQ(emu.pod().Received().size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Emulated units behind emulated FTDI devices, and the device classes opened
+// on them with time-outs short enough for tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Emulated5730.h"
+#include "Emulated5790.h"
+#include "PodDeviceFixture.h"
+#include "SimWire.h"
+#include "core/io/FTDI_IOConnection.h"
+#include "core/pod/PodWatchDogThread.h"
+#include "units/Rotavex.h"
+#include "units/Tamsel1740.h"
+
+namespace unittest {
+
+using namespace std::chrono_literals;
+namespace emulation = jex::ftdi::emulation;
+
+using podtest::CapturedLog;
+using podtest::WaitUntil;
+
+// A fresh serial number made of digits, so that it also reads back as one.
+inline std::string NextSerial() {
+  static std::atomic<int> next{100000};
+  return std::to_string(++next);
+}
+
+inline FTDI_IOConnection* OpenFtdi(const std::shared_ptr<emulation::EmulatedDevice>& usb, int baudRate) {
+  FTDI_ConnectionSettings settings(usb->GetDescription(), usb->GetSerialNumber(), baudRate);
+  return new FTDI_IOConnection(&settings);
+}
+
+// Every request of one command the emulated pod received, as packets.
+inline std::vector<podsim::SimPacket> RequestsOf(const podsim::EmulatedPod& pod, unsigned id) {
+  std::vector<podsim::SimPacket> found;
+  for (const auto& packet : pod.Received())
+    if (packet.id == id) found.push_back(packet);
+  return found;
+}
+
+// An emulated 5730 on its own FTDI device.
+struct Emulated5730Unit {
+  explicit Emulated5730Unit(podsim::Emulated5730::Options options = {}) {
+    unit = std::make_shared<podsim::Emulated5730>(options);
+    serial = NextSerial();
+    usb = podsim::AddEmulated5730Device(unit, serial);
+  }
+  ~Emulated5730Unit() { emulation::RemoveDevice(usb); }
+  podsim::EmulatedPod& pod() { return unit->GetPod(); }
+
+  std::shared_ptr<podsim::Emulated5730> unit;
+  std::string serial;
+  std::shared_ptr<emulation::EmulatedDevice> usb;
+};
+
+// An emulated 5790 on its own FTDI device.
+struct Emulated5790Unit {
+  Emulated5790Unit() {
+    unit = std::make_shared<podsim::Emulated5790>();
+    serial = NextSerial();
+    usb = podsim::AddEmulated5790Device(unit, serial);
+  }
+  ~Emulated5790Unit() { emulation::RemoveDevice(usb); }
+  podsim::EmulatedPod& pod() { return unit->GetPod(); }
+
+  std::shared_ptr<podsim::Emulated5790> unit;
+  std::string serial;
+  std::shared_ptr<emulation::EmulatedDevice> usb;
+};
+
+// Short time-outs: replies within `replyMs`, a 10 ms watchdog tick.
+inline void Shorten(PodDevice& device, int replyMs) {
+  device.GetPacketEngine()->pollInterval = 2;
+  device.GetPacketEngine()->replyTimeout = replyMs;
+  if (PodWatchDogThread* watchdog = device.GetWatchdog()) {
+    watchdog->tickMs = 10;
+    watchdog->pingInterval = 2000;
+    watchdog->pokeInterval = 2000;
+  }
+}
+
+}  // namespace unittest

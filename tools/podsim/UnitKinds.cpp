@@ -1,0 +1,23 @@
+#include "UnitKinds.h"
+
+#include <atomic>
+#include <memory>
+
+#include "Emulated5730.h"
+#include "Emulated5790.h"
+#include "platform/ftdi/EmulatedKinds.h"
+
+namespace podsim {
+
+void RegisterUnitKinds() {
+  namespace emulation = jex::ftdi::emulation;
+  emulation::RegisterKind("5730", [] {
+    static std::atomic<uint64_t> made{0};
+    Emulated5730::Options options;
+    options.seed = ++made;
+    return MakeEmulated5730Peer(std::make_shared<Emulated5730>(options));
+  });
+  emulation::RegisterKind("5790", [] { return MakeEmulated5790Peer(std::make_shared<Emulated5790>()); });
+}
+
+}  // namespace podsim
