@@ -1,0 +1,163 @@
+#include "units/gui/RotavexSetDayPanel.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+
+#include "platform/modal/ModalSeam.h"
+#include "units/Rotavex.h"
+#include "units/gui/RotavexHourBitmapButton.h"
+
+wxBEGIN_EVENT_TABLE(RotavexSetDayPanel, wxPanel)
+  EVT_BUTTON(wxID_ANY, RotavexSetDayPanel::OnCommand)
+  EVT_COMBOBOX(RotavexSetDayPanel::kDayChoiceId, RotavexSetDayPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+wxButton* SmallButton(wxWindow* parent, int id, const wxString& label) {
+  return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+}
+
+}  // namespace
+
+RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  wxArrayString days;
+  for (int day = 0; day < kScheduleDays; ++day) days.Add(ScheduleDayName(day));
+  dayChoice_ = new wxComboBox(this, kDayChoiceId, "Sunday", wxDefaultPosition, wxDefaultSize, days, wxCB_READONLY);
+
+  auto* grid = new wxGridSizer(8, 0, 0);
+  for (int hour = 0; hour < kScheduleHours; ++hour) {
+    hours_[static_cast<size_t>(hour)] =
+        new RotavexHourBitmapButton(this, kFirstHourId + hour, static_cast<uint8_t>(hour));
+    grid->Add(hours_[static_cast<size_t>(hour)], 0, wxALL, 1);
+  }
+  auto* week = new wxBoxSizer(wxHORIZONTAL);
+  week->Add(SmallButton(this, kPreviousId, "<"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  week->Add(grid, 0, wxALL, 1);
+  week->Add(SmallButton(this, kNextId, ">"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+
+  auto* actions = new wxBoxSizer(wxHORIZONTAL);
+  actions->Add(SmallButton(this, kGetId, "Get"), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kSetId, "Set"), 0, wxALL, 1);
+  actions->AddStretchSpacer();
+  actions->Add(SmallButton(this, kSaveId, "Save"), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kLoadId, "Load"), 0, wxALL, 1);
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(dayChoice_, 0, wxALL, 1);
+  column->Add(week, 0, wxALL, 1);
+  column->Add(actions, 0, wxEXPAND | wxALL, 1);
+  SetSizer(column);
+  SelectDay(0);
+}
+
+void RotavexSetDayPanel::SelectDay(int day) {
+  if (day < 0 || day >= kScheduleDays) return;
+  day_ = static_cast<uint8_t>(day);
+  dayChoice_->SetSelection(day);
+  UpdateButtons();
+}
+
+void RotavexSetDayPanel::UpdateButtons() {
+  if (!schedule_) return;
+  for (int hour = 0; hour < kScheduleHours; ++hour)
+    hours_[static_cast<size_t>(hour)]->SetValue((*schedule_)[day_][static_cast<size_t>(hour)]);
+}
+
+void RotavexSetDayPanel::OnCommand(wxCommandEvent& event) {
+  const int id = event.GetId();
+  switch (id) {
+    case kNextId:
+      SelectDay((day_ + 1) % kScheduleDays);
+      return;
+    case kPreviousId:
+      SelectDay((day_ + kScheduleDays - 1) % kScheduleDays);
+      return;
+    case kDayChoiceId:
+      SelectDay(dayChoice_->GetSelection());
+      return;
+    case kGetId:
+      ReadFromUnit();
+      return;
+    case kSetId:
+      SendSchedule();
+      return;
+    case kSaveId:
+      OnSave();
+      return;
+    case kLoadId:
+      OnLoad();
+      return;
+    default:
+      if (id >= kFirstHourId && id < kFirstHourId + kScheduleHours)
+        ToggleHour(id - kFirstHourId);
+      else
+        event.Skip();
+  }
+}
+
+void RotavexSetDayPanel::ToggleHour(int hour) {
+  if (!schedule_ || hour < 0 || hour >= kScheduleHours) return;
+  const uint8_t on = unit_ ? ScheduleOnByte(unit_->GetLastNonzeroSpeed()) : kScheduleDefaultOn;
+  uint8_t& value = (*schedule_)[day_][static_cast<size_t>(hour)];
+  value = ToggleScheduleByte(value, on);
+  UpdateButtons();
+}
+
+bool RotavexSetDayPanel::ReadFromUnit() {
+  if (!unit_ || !schedule_) return false;
+  bool read = true;
+  for (int day = 0; day < kScheduleDays && read; ++day)
+    read = unit_->GetDaySchedule(static_cast<uint8_t>(day), &(*schedule_)[day]) == 0;
+  UpdateButtons();
+  return read;
+}
+
+bool RotavexSetDayPanel::SendSchedule() {
+  if (!unit_ || !schedule_) return false;
+  wxProgressDialog progress("Setting Schedule", "Setting Monday", kScheduleDays, this,
+                            wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
+  std::vector<wxString> refused;
+  for (int day = 0; day < kScheduleDays; ++day) {
+    progress.Update(day, "Setting " + ScheduleDayName(day));
+    if (unit_->SetDaySchedule(static_cast<uint8_t>(day), (*schedule_)[day]) != 0) refused.push_back(ScheduleDayName(day));
+    std::this_thread::sleep_for(std::chrono::milliseconds(dayPauseMs));
+  }
+  progress.Update(kScheduleDays, refused.empty() ? wxString("Done") : wxString("Failed"));
+  progress.Hide();
+  UpdateButtons();
+  if (refused.empty()) return true;
+  wxString days;
+  for (const wxString& day : refused) days += (days.empty() ? "" : ", ") + day;
+  jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
+  return false;
+}
+
+void RotavexSetDayPanel::OnSave() {
+  if (!schedule_) return;
+  const wxString path = jex::modal::FileSelector("Save Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin",
+                                                 wxFD_SAVE, this);
+  if (path.empty()) return;
+  if (!SaveDaySchedule(path.utf8_string(), *schedule_))
+    jex::modal::MessageBox(wxString::Format("Error saving \"%s\"", path), "Message", wxOK | wxCENTRE, this);
+}
+
+void RotavexSetDayPanel::OnLoad() {
+  if (!schedule_) return;
+  const wxString path = jex::modal::FileSelector("Load Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin",
+                                                 wxFD_OPEN, this);
+  if (path.empty()) return;
+  if (!LoadDaySchedule(path.utf8_string(), schedule_)) {
+    jex::modal::MessageBox(wxString::Format("Error loading \"%s\"", path), "Message", wxOK | wxCENTRE, this);
+    return;
+  }
+  SendSchedule();
+  UpdateButtons();
+}

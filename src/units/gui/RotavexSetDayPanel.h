@@ -1,0 +1,78 @@
+// Edits the deprivation unit's weekly plan one day at a time: 24 hour
+// buttons, the day choice with "<" and ">", "Get" and "Set" to read the plan
+// from the unit and send it, "Save" and "Load" for its file.
+//
+// The plan belongs to the unit's settings panel, which hands it over with
+// SetSchedule together with the unit (not owned; the settings panel takes
+// the unit back before it goes away).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <wx/panel.h>
+
+#include "units/DaySchedule.h"
+
+class Rotavex;
+class RotavexHourBitmapButton;
+class wxButton;
+class wxComboBox;
+
+class RotavexSetDayPanel : public wxPanel {
+ public:
+  enum {
+    kNextId = 0,
+    kPreviousId = 1,
+    kDayChoiceId = 2,
+    kGetId = 3,
+    kSetId = 4,
+    kSaveId = 5,
+    kLoadId = 6,
+    kFirstHourId = 7,  // hour h has id 7 + h
+  };
+
+  RotavexSetDayPanel(wxWindow* parent, const wxString& name = "RotavexSetDayPanel");
+
+  // The plan to edit (null: none) and the unit (null: none).
+  void SetSchedule(DaySchedule* schedule) { schedule_ = schedule; }
+  DaySchedule* GetSchedule() const { return schedule_; }
+  void SetUnit(Rotavex* unit) { unit_ = unit; }
+  Rotavex* GetUnit() const { return unit_; }
+
+  int GetCurrentDay() const { return day_; }
+  void SelectDay(int day);
+
+  // Shows the current day's bytes on the hour buttons.
+  void UpdateButtons();
+  // Reads the seven days from the unit into the plan (stopping at the first
+  // day it does not deliver) and shows them; false without a unit or when a
+  // day failed.
+  bool ReadFromUnit();
+  // Sends the seven days to the unit with a progress dialog, pausing between
+  // days; tells the user which days the unit did not take. False without a
+  // unit or when a day failed.
+  bool SendSchedule();
+  // What "Save" and "Load" do: ask for a file, then write or read it (a
+  // loaded plan goes to the unit at once).
+  void OnSave();
+  void OnLoad();
+  // What a click on an hour does.
+  void ToggleHour(int hour);
+
+  // Pause after each day sent (ms): the unit stores each day before the next.
+  int dayPauseMs = 1000;
+
+  RotavexHourBitmapButton* GetHourButton(int hour) const { return hours_[static_cast<size_t>(hour)]; }
+  wxComboBox* GetDayChoice() const { return dayChoice_; }
+
+ private:
+  void OnCommand(wxCommandEvent& event);
+
+  uint8_t day_ = 0;
+  DaySchedule* schedule_ = nullptr;
+  Rotavex* unit_ = nullptr;
+  std::array<RotavexHourBitmapButton*, kScheduleHours> hours_{};
+  wxComboBox* dayChoice_ = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,381 @@
+#include "units/gui/RotavexSettingsPanel.h"
+
+#include <algorithm>
+#include <ctime>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "core/pod/PodEvent.h"
+#include "core/util/BcdClock.h"
+#include "core/widgets/RadioButtons.h"
+#include "core/widgets/WindowShade.h"
+#include "platform/modal/ModalSeam.h"
+#include "units/Rotavex.h"
+#include "units/gui/RVX_Amulet_LCD_Panel.h"
+#include "units/gui/RotavexSetDayPanel.h"
+
+namespace {
+
+constexpr int kRefreshMs = 50;
+constexpr int kSliderSteps = 10;
+
+wxStaticText* Label(wxWindow* parent, const wxString& text) {
+  return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+}
+
+wxPanel* ContentPanel(wxWindow* shade) {
+  return new wxPanel(shade, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+}
+
+// GTK's spin controls need their best width for the arrows: no narrower fixed width.
+wxSpinCtrl* SecondsSpin(wxWindow* parent, int id, int maximum, int initial) {
+  return new wxSpinCtrl(parent, id, wxString::Format("%d", initial), wxDefaultPosition, wxDefaultSize,
+                        wxSP_ARROW_KEYS, 0, maximum, initial);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(RotavexSettingsPanel, PodControlPanel)
+  EVT_BUTTON(RotavexSettingsPanel::kMotorButtonId, RotavexSettingsPanel::OnCommand)
+  EVT_BUTTON(RotavexSettingsPanel::kSyncClockId, RotavexSettingsPanel::OnCommand)
+  EVT_BUTTON(RotavexSettingsPanel::kUpdateModeId, RotavexSettingsPanel::OnCommand)
+  EVT_BUTTON(RotavexSettingsPanel::kSetIdId, RotavexSettingsPanel::OnCommand)
+  EVT_COMMAND_SCROLL(RotavexSettingsPanel::kSpeedSliderId, RotavexSettingsPanel::OnSpeedScroll)
+  EVT_SPINCTRL(RotavexSettingsPanel::kReverseBaseId, RotavexSettingsPanel::OnReverseSpin)
+  EVT_SPINCTRL(RotavexSettingsPanel::kReverseRandomId, RotavexSettingsPanel::OnReverseSpin)
+  EVT_SPINCTRL(RotavexSettingsPanel::kUnitIdId, RotavexSettingsPanel::OnReverseSpin)
+  EVT_TIMER(RotavexSettingsPanel::kRefreshTimerId, RotavexSettingsPanel::OnRefreshTimer)
+  EVT_COMBOBOX(RotavexSettingsPanel::kModeChoiceId, RotavexSettingsPanel::OnCommand)
+  EVT_RADIOBUTTON(RotavexSettingsPanel::kAutoId, RotavexSettingsPanel::OnCommand)
+  EVT_RADIOBUTTON(RotavexSettingsPanel::kClockwiseId, RotavexSettingsPanel::OnCommand)
+  EVT_RADIOBUTTON(RotavexSettingsPanel::kCounterClockwiseId, RotavexSettingsPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                           long style, const wxString& name)
+    : PodControlPanel(parent, id, pos, size, style, name), refreshTimer_(this, kRefreshTimerId) {
+  refreshTimer_.Start(kRefreshMs);
+
+  infoShade_ = new wxWindowShade(this, "Information");
+  motorShade_ = new wxWindowShade(this, "Motor Control");
+  scheduleShade_ = new wxWindowShade(this, "Stand Alone Schedule");
+  lcdShade_ = new wxWindowShade(this, "LCD Settings");
+  CreateLcdSection(lcdShade_);
+  CreateInformationSection(infoShade_);
+  CreateMotorSection(motorShade_);
+  CreateScheduleSection(scheduleShade_);
+  infoShade_->SetExpanded(true);
+  motorShade_->SetExpanded(true);
+  scheduleShade_->SetExpanded(true);
+  lcdShade_->SetExpanded(false);
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  for (wxWindowShade* shade : {infoShade_, motorShade_, scheduleShade_, lcdShade_})
+    column->Add(shade, 0, wxEXPAND | wxALL, 2);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(column, 1, wxEXPAND);
+  SetSizer(row);
+  FitInside();
+  SetScrollRate(10, 10);
+  Fit();
+  SetDevice(nullptr);
+}
+
+RotavexSettingsPanel::~RotavexSettingsPanel() {
+  SetDevice(nullptr);
+  refreshTimer_.Stop();
+}
+
+void RotavexSettingsPanel::CreateLcdSection(wxWindow* parent) {
+  lcdPanel_ = new RVX_Amulet_LCD_Panel(parent, "RVX_Amulet_LCD_Panel");
+  lcdShade_->SetPanel(lcdPanel_);
+}
+
+void RotavexSettingsPanel::CreateInformationSection(wxWindow* parent) {
+  wxPanel* panel = ContentPanel(parent);
+  connection_ = Label(panel, "Unconnected");
+  firmware_ = Label(panel, "?.?.?");
+  syncClock_ = new wxButton(panel, kSyncClockId, "Sync Clock");
+  unitId_ = SecondsSpin(panel, kUnitIdId, 999, 0);
+  setId_ = new wxButton(panel, kSetIdId, "Set ID");
+  auto* grid = new wxFlexGridSizer(1, 0, 0);
+  for (wxWindow* cell : {static_cast<wxWindow*>(Label(panel, "Connected To:")), static_cast<wxWindow*>(connection_),
+                         static_cast<wxWindow*>(Label(panel, "Firmware Version")), static_cast<wxWindow*>(firmware_),
+                         static_cast<wxWindow*>(syncClock_), static_cast<wxWindow*>(unitId_),
+                         static_cast<wxWindow*>(setId_)})
+    grid->Add(cell, 0, wxALL, 1);
+  panel->SetSizer(grid);
+  infoShade_->SetPanel(panel);
+}
+
+void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
+  wxPanel* panel = ContentPanel(parent);
+  motorButton_ = new wxButton(panel, kMotorButtonId, "Turn On", wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "button");
+  speedSlider_ = new wxSlider(panel, kSpeedSliderId, 0, 0, kSliderSteps, wxDefaultPosition, wxDefaultSize,
+                              wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP | wxSL_INVERSE);
+  direction_ = new RadioButtons(panel, wxID_ANY);
+  direction_->SetColumns(1);
+  direction_->AddButton("Auto", kAutoId);
+  direction_->AddButton("Clockwise", kClockwiseId);
+  direction_->AddButton("Counter Clockwise", kCounterClockwiseId);
+  const wxString modes[] = {"Manual", "PC Control", "Stand Alone Schedule"};
+  modeChoice_ = new wxComboBox(panel, kModeChoiceId, "PC", wxDefaultPosition, wxDefaultSize, 3, modes,
+                               wxCB_READONLY);
+  modeChoice_->SetSelection(kPcControlMode);
+  updateMode_ = new wxButton(panel, kUpdateModeId, "Update Mode");
+  reverseBase_ = SecondsSpin(panel, kReverseBaseId, 30000, 10);
+  reverseRandom_ = SecondsSpin(panel, kReverseRandomId, 30000, 10);
+
+  auto* grid = new wxFlexGridSizer(3, 2, 2);
+  grid->AddGrowableCol(1);
+  grid->Add(Label(panel, "Motor"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(motorButton_, 1, wxEXPAND);
+  grid->AddStretchSpacer();
+  grid->Add(Label(panel, "Speed"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(speedSlider_, 1, wxEXPAND);
+  grid->AddSpacer(0);
+  grid->Add(Label(panel, "Direction"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(direction_, 0);
+  grid->AddSpacer(0);
+  grid->Add(Label(panel, "Mode"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(modeChoice_, 1, wxEXPAND);
+  grid->Add(updateMode_, 0);
+
+  auto* reverse = new wxBoxSizer(wxHORIZONTAL);
+  reverse->Add(Label(panel, "Reverse Time (s)"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  reverse->Add(reverseBase_, 0);
+  reverse->Add(Label(panel, " + Random:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  reverse->Add(reverseRandom_, 0);
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(grid, 0, wxEXPAND | wxALL, 2);
+  column->Add(reverse, 0, wxALL, 2);
+  panel->SetSizer(column);
+  motorShade_->SetPanel(panel);
+}
+
+void RotavexSettingsPanel::CreateScheduleSection(wxWindow* parent) {
+  dayPanel_ = new RotavexSetDayPanel(parent, "RotavexSetDayPanel");
+  dayPanel_->SetSchedule(&schedule_);
+  dayPanel_->UpdateButtons();
+  scheduleShade_->SetPanel(dayPanel_);
+}
+
+void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
+  if (unit_ && unit_->GetPacketEngine())
+    unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
+  reportingUnit_.store(nullptr);
+  unit_ = unit;
+  if (unit_) {
+    reportingUnit_.store(unit_);
+    if (unit_->GetPacketEngine())
+      unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
+    long serial = 0;
+    connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%ld", serial) : wxString("Unknown"));
+    ReadDirection();
+    ReadMode();
+  } else {
+    connection_->SetLabel("Unconnected");
+  }
+  lcdPanel_->SetDevice(unit_);
+  dayPanel_->SetUnit(unit_);
+  if (unit_) dayPanel_->ReadFromUnit();
+  dayPanel_->UpdateButtons();
+  UpdateFromDevice();
+}
+
+void RotavexSettingsPanel::ReadDirection() {
+  bool randomReverse = false;
+  if (unit_->GetRandomReverse(&randomReverse) != kPodOk) {
+    direction_->SetSelection(wxID_NONE);  // unknown: none selected
+    return;
+  }
+  if (randomReverse) {
+    direction_->SetSelection(kAutoId);
+    return;
+  }
+  uint16_t direction = 0;
+  if (unit_->GetMotorDirection(&direction) != kPodOk)
+    direction_->SetSelection(wxID_NONE);
+  else
+    direction_->SetSelection(direction == 1 ? kClockwiseId : kCounterClockwiseId);
+}
+
+void RotavexSettingsPanel::UpdateFromDevice() {
+  if (!unit_) return;
+  uint16_t value = 0;
+  if (unit_->GetMotorSpeed(&value) == kPodOk) speed_.store(value);
+  uint16_t base = 0, random = 0;
+  if (unit_->GetReverseParams(&base, &random) == kPodOk) {
+    reverseBaseTime_ = base;
+    reverseRandomTime_ = random;
+  }
+  if (unit_->GetMotorState(&value) == kPodOk) motorState_.store(value);
+  uint8_t major = 0, minor = 0;
+  uint16_t build = 0;
+  unit_->GetFirmwareVersion(&major, &minor, &build);
+  firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
+  refreshPending_.store(true);
+}
+
+void RotavexSettingsPanel::ShowLCDSettings(bool show) {
+  lcdPanel_->Show(show);
+  lcdShade_->Show(show);
+  Layout();
+  FitInside();
+  Refresh(true);
+}
+
+void RotavexSettingsPanel::EnableMotorButton(bool enable) { motorButton_->Enable(enable); }
+
+void RotavexSettingsPanel::EnableModeChoice(bool enable) { modeChoice_->Enable(enable); }
+
+void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kMotorButtonId:
+      ToggleMotor();
+      break;
+    case kModeChoiceId:
+      SelectMode();
+      break;
+    case kSyncClockId:
+      SyncClock();
+      break;
+    case kSetIdId:
+      SendUnitId();
+      break;
+    case kUpdateModeId:
+      ReadMode();
+      break;
+    case kAutoId:
+    case kClockwiseId:
+    case kCounterClockwiseId:
+      SelectDirection(event.GetId());
+      break;
+    default:
+      break;
+  }
+}
+
+void RotavexSettingsPanel::ToggleMotor() {
+  if (!unit_) return;
+  const uint16_t next = motorState_.load() == 1 ? 0 : 1;
+  if (unit_->SetMotorState(next) == kPodOk) motorState_.store(next);
+  refreshPending_.store(true);
+}
+
+void RotavexSettingsPanel::OnSpeedScroll(wxScrollEvent&) { SetSpeedFromSlider(); }
+
+void RotavexSettingsPanel::SetSpeedFromSlider() {
+  if (!unit_) return;
+  // The slider is inverse: its value 10 lies at the left end, speed 0.
+  const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
+  speed_.store(speed);
+  unit_->SetMotorSpeed(speed);
+}
+
+void RotavexSettingsPanel::OnReverseSpin(wxSpinEvent& event) {
+  if (event.GetId() == kReverseBaseId || event.GetId() == kReverseRandomId) SetReverseFromSpins();
+}
+
+void RotavexSettingsPanel::SetReverseFromSpins() {
+  if (!unit_) return;
+  reverseBaseTime_ = static_cast<uint16_t>(reverseBase_->GetValue());
+  reverseRandomTime_ = static_cast<uint16_t>(reverseRandom_->GetValue());
+  unit_->SetReverseParams(reverseBaseTime_, reverseRandomTime_);
+}
+
+void RotavexSettingsPanel::SelectMode() {
+  if (!unit_) return;
+  const int selection = modeChoice_->GetSelection();
+  if (selection < 0) return;
+  mode_ = static_cast<uint8_t>(selection);
+  modeChoice_->SetSelection(selection);
+  unit_->SetMode(mode_);
+  RefreshDisplay();
+}
+
+bool RotavexSettingsPanel::ReadMode() {
+  if (!unit_) return false;
+  uint8_t mode = 0;
+  if (unit_->GetMode(&mode) != kPodOk) return false;
+  unit_->SetModeField(mode);
+  mode_ = mode;
+  if (mode < modeChoice_->GetCount()) modeChoice_->SetSelection(mode);
+  RefreshDisplay();
+  return true;
+}
+
+void RotavexSettingsPanel::SyncClock() {
+  if (!unit_) return;
+  uint8_t bcd[8] = {};
+  const bool converted = DateTimeToBcd(std::time(nullptr), bcd);
+  if (converted && unit_->SetTime(bcd) == kPodOk)
+    jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
+  else
+    jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
+                           wxOK | wxCENTRE, this);
+}
+
+void RotavexSettingsPanel::SendUnitId() {
+  const uint16_t id = static_cast<uint16_t>(unitId_->GetValue());
+  if (unit_) unit_->SetUnitId(id);
+}
+
+void RotavexSettingsPanel::SelectDirection(int id) {
+  if (!unit_) return;
+  if (id == kAutoId) {
+    unit_->SetRandomReverse(true);
+    return;
+  }
+  unit_->SetRandomReverse(false);
+  bool randomReverse = false;
+  unit_->GetRandomReverse(&randomReverse);
+  unit_->SetMotorDirection(id == kClockwiseId ? 1 : 0);
+}
+
+void RotavexSettingsPanel::OnPacket(PodEvent* event) {
+  auto* panel = static_cast<RotavexSettingsPanel*>(event->GetContext());
+  Rotavex* unit = panel ? panel->reportingUnit_.load() : nullptr;
+  if (!unit || !event->packet) return;
+  const PodPacket packet = *event->packet;
+  uint16_t value = 0;
+  if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value))
+    panel->motorState_.store(value);
+  else if (packet.id == Rotavex::kLcdSetMotorSpeedId && unit->ParseReply(&packet, "LCDSetMotorSpeed", &value))
+    panel->speed_.store(value);
+  panel->refreshPending_.store(true);
+}
+
+void RotavexSettingsPanel::OnRefreshTimer(wxTimerEvent&) {
+  if (refreshPending_.exchange(false)) RefreshDisplay();
+}
+
+void RotavexSettingsPanel::RefreshDisplay() {
+  const int speed = speed_.load();
+  speedSlider_->SetValue(std::clamp(kSliderSteps - (speed + 5) / 10, 0, kSliderSteps));
+  if (motorState_.load() != 0) {
+    motorButton_->SetLabel("Turn Off");
+    motorButton_->SetBackgroundColour(wxColour(70, 70, 70));
+    motorButton_->SetForegroundColour(wxColour(255, 255, 255));
+  } else {
+    motorButton_->SetLabel("Turn On");
+    motorButton_->SetBackgroundColour(wxColour(212, 212, 212));
+    motorButton_->SetForegroundColour(wxColour(0, 0, 0));
+  }
+  reverseBase_->SetValue(reverseBaseTime_);
+  reverseRandom_->SetValue(reverseRandomTime_);
+  if (mode_ == kManualMode || mode_ == kPcControlMode || mode_ == kStandAloneMode) {
+    const bool enable = mode_ != kStandAloneMode;
+    motorButton_->Enable(enable);
+    speedSlider_->Enable(enable);
+    dayPanel_->Enable(enable);
+    dayPanel_->Refresh();
+  }
+}

@@ -1,0 +1,156 @@
+// The settings panel of the sleep-deprivation unit, in four sections:
+// "Information" (serial number, firmware, clock, unit id), "Motor Control"
+// (motor on/off, speed, direction or random reverse, mode, reverse times),
+// "Stand Alone Schedule" (the weekly plan) and "LCD Settings" (the LCD's
+// firmware upload).
+//
+// What the unit reports by itself (a motor state or speed changed at its own
+// keys) arrives on the unit's packet thread, which only notes the new values
+// and raises a flag; the panel's 50 ms refresh timer repaints on the GUI
+// thread. The panel holds its unit without owning it; the holder gives it
+// null before the unit goes away (the packet callback is gone then).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <wx/timer.h>
+
+#include "core/widgets/PodControlPanel.h"
+#include "units/DaySchedule.h"
+
+class PodEvent;
+class RVX_Amulet_LCD_Panel;
+class RadioButtons;
+class Rotavex;
+class RotavexSetDayPanel;
+class wxButton;
+class wxComboBox;
+class wxSlider;
+class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticText;
+class wxWindowShade;
+
+class RotavexSettingsPanel : public PodControlPanel {
+ public:
+  enum {
+    kMotorButtonId = 0,
+    kSpeedSliderId = 1,
+    kReverseBaseId = 2,
+    kReverseRandomId = 3,
+    kRefreshTimerId = 4,
+    kModeChoiceId = 5,
+    kSyncClockId = 6,
+    kSetIdId = 7,
+    kUnitIdId = 8,
+    kUpdateModeId = 9,
+    kAutoId = 10,
+    kClockwiseId = 11,
+    kCounterClockwiseId = 12,
+  };
+  // Modes of the unit, as the mode choice lists them.
+  enum { kManualMode = 0, kPcControlMode = 1, kStandAloneMode = 2 };
+
+  RotavexSettingsPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                       const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                       const wxString& name = "RotavexSettingsPanel");
+  ~RotavexSettingsPanel() override;
+
+  // Attaches the unit (null detaches): follows its reports, reads its
+  // direction, mode and weekly plan and hands it to the plan and LCD
+  // sections, then UpdateFromDevice.
+  void SetDevice(Rotavex* unit);
+  Rotavex* GetDevice() const { return unit_; }
+
+  // Reads speed, reverse times, motor state and firmware from the unit; the
+  // next refresh shows them.
+  void UpdateFromDevice() override;
+  void SetState(int) override {}
+  int GetState() override { return -1; }
+
+  void ShowLCDSettings(bool show);
+  void EnableMotorButton(bool enable);
+  void EnableModeChoice(bool enable);
+
+  // What the controls do (the event handlers call these).
+  void ToggleMotor();
+  void SetSpeedFromSlider();
+  void SetReverseFromSpins();
+  void SelectMode();
+  // Asks the unit its mode and shows it; false when it did not answer.
+  bool ReadMode();
+  void SyncClock();
+  void SendUnitId();
+  void SelectDirection(int id);
+
+  // What the refresh timer does each tick: repaints when something changed.
+  void OnRefreshTimer(wxTimerEvent& event);
+  bool IsRefreshPending() const { return refreshPending_.load(); }
+  // Shows the panel's copies of the unit's values.
+  void RefreshDisplay();
+
+  uint16_t GetMotorState() const { return motorState_.load(); }
+  uint16_t GetSpeed() const { return speed_.load(); }
+  uint8_t GetMode() const { return mode_; }
+
+  wxButton* GetMotorButton() const { return motorButton_; }
+  wxSlider* GetSpeedSlider() const { return speedSlider_; }
+  wxSpinCtrl* GetReverseBaseSpin() const { return reverseBase_; }
+  wxSpinCtrl* GetReverseRandomSpin() const { return reverseRandom_; }
+  wxSpinCtrl* GetUnitIdSpin() const { return unitId_; }
+  wxComboBox* GetModeChoice() const { return modeChoice_; }
+  RadioButtons* GetDirectionButtons() const { return direction_; }
+  wxStaticText* GetConnectionText() const { return connection_; }
+  wxStaticText* GetFirmwareText() const { return firmware_; }
+  RotavexSetDayPanel* GetDayPanel() const { return dayPanel_; }
+  RVX_Amulet_LCD_Panel* GetLcdPanel() const { return lcdPanel_; }
+  wxWindowShade* GetLcdShade() const { return lcdShade_; }
+  DaySchedule& GetSchedule() { return schedule_; }
+  wxTimer& GetRefreshTimer() { return refreshTimer_; }
+
+ private:
+  void CreateLcdSection(wxWindow* parent);
+  void CreateInformationSection(wxWindow* parent);
+  void CreateMotorSection(wxWindow* parent);
+  void CreateScheduleSection(wxWindow* parent);
+  void ReadDirection();
+
+  void OnCommand(wxCommandEvent& event);
+  void OnSpeedScroll(wxScrollEvent& event);
+  void OnReverseSpin(wxSpinEvent& event);
+  static void OnPacket(PodEvent* event);
+
+  Rotavex* unit_ = nullptr;
+  // The unit whose packets the callback decodes; set only while registered.
+  std::atomic<Rotavex*> reportingUnit_{nullptr};
+  wxWindowShade* scheduleShade_ = nullptr;
+  DaySchedule schedule_;
+  RotavexSetDayPanel* dayPanel_ = nullptr;
+  wxWindowShade* lcdShade_ = nullptr;
+  RVX_Amulet_LCD_Panel* lcdPanel_ = nullptr;
+  wxWindowShade* motorShade_ = nullptr;
+  wxButton* motorButton_ = nullptr;
+  wxSlider* speedSlider_ = nullptr;
+  wxSpinCtrl* reverseBase_ = nullptr;
+  wxSpinCtrl* reverseRandom_ = nullptr;
+  wxSpinCtrl* unitId_ = nullptr;
+  // The panel's copies of the unit's values; the packet thread writes the
+  // first two.
+  std::atomic<uint16_t> motorState_{0};
+  std::atomic<uint16_t> speed_{0};
+  uint16_t reverseBaseTime_ = 10;
+  uint16_t reverseRandomTime_ = 10;
+  wxComboBox* modeChoice_ = nullptr;
+  wxButton* updateMode_ = nullptr;
+  RadioButtons* direction_ = nullptr;
+  wxWindowShade* infoShade_ = nullptr;
+  wxStaticText* connection_ = nullptr;
+  wxStaticText* firmware_ = nullptr;
+  wxButton* syncClock_ = nullptr;
+  wxButton* setId_ = nullptr;
+  wxTimer refreshTimer_;
+  std::atomic<bool> refreshPending_{false};
+  uint8_t mode_ = kPcControlMode;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,203 @@
+// The weekly plan's day panel: days, hour buttons, the file and the unit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <wx/combobox.h>
+
+#include "PanelFrame.h"
+#include "UnitTestSupport.h"
+#include "platform/modal/ModalSeam.h"
+#include "units/gui/RotavexHourBitmapButton.h"
+#include "units/gui/RotavexSetDayPanel.h"
+
+namespace {
+
+using namespace unittest;
+using Day = RotavexSetDayPanel;
+
+// Answers the file selector with one path and notes what it was asked.
+class FileAnswer {
+ public:
+  explicit FileAnswer(std::string path) : path_(std::move(path)) {
+    previous_ = jex::modal::SetFileSelectorHandler(
+        [this](const wxString& message, const wxString&, const wxString& file, const wxString&, const wxString&,
+               int flags, wxWindow*) {
+          message_ = message;
+          defaultFile_ = file;
+          flags_ = flags;
+          return wxString::FromUTF8(path_);
+        });
+  }
+  ~FileAnswer() { jex::modal::SetFileSelectorHandler(previous_); }
+  wxString message_;
+  wxString defaultFile_;
+  int flags_ = 0;
+
+ private:
+  std::string path_;
+  jex::modal::FileSelectorHandler previous_;
+};
+
+class DayPanelTest : public unitgui::PanelFrame {
+ protected:
+  void SetUp() override {
+    PanelFrame::SetUp();
+    panel_ = new Day(frame_);
+    panel_->SetSchedule(&schedule_);
+    panel_->dayPauseMs = 0;
+    panel_->UpdateButtons();
+    frame_->Layout();
+  }
+  void Click(int hour, wxEventType button = wxEVT_LEFT_DOWN) {
+    RotavexHourBitmapButton* target = panel_->GetHourButton(hour);
+    wxMouseEvent press(button);
+    press.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(press);
+  }
+  void Press(int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(panel_);
+    panel_->GetEventHandler()->ProcessEvent(click);
+  }
+
+  DaySchedule schedule_;
+  Day* panel_ = nullptr;
+  jex::test::TempDir dir_;
+};
+
+TEST_F(DayPanelTest, DaysWrapAround) {
+  EXPECT_EQ(panel_->GetDayChoice()->GetValue(), "Sunday");
+  Press(Day::kPreviousId);
+  EXPECT_EQ(panel_->GetCurrentDay(), 6);
+  EXPECT_EQ(panel_->GetDayChoice()->GetValue(), "Saturday");
+  Press(Day::kNextId);
+  EXPECT_EQ(panel_->GetCurrentDay(), 0);
+  panel_->GetDayChoice()->SetSelection(3);
+  Fire(panel_->GetDayChoice(), wxEVT_COMBOBOX, 3);
+  EXPECT_EQ(panel_->GetCurrentDay(), 3);
+}
+
+TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
+  panel_->SelectDay(2);
+  Click(5);
+  EXPECT_EQ(schedule_[2][5], 0xE3);  // no unit: on at 99 percent
+  EXPECT_EQ(panel_->GetHourButton(5)->GetStateText(), "On 10");
+  Click(5, wxEVT_RIGHT_DOWN);
+  EXPECT_EQ(schedule_[2][5], 0);
+  EXPECT_EQ(panel_->GetHourButton(5)->GetStateText(), "Off");
+  Click(23, wxEVT_RIGHT_DOWN);
+  EXPECT_EQ(schedule_[2][23], 0xE3);
+  // Another day shows its own hours.
+  Press(Day::kNextId);
+  EXPECT_EQ(panel_->GetHourButton(23)->GetStateText(), "Off");
+  // A disabled panel draws its hours without a state.
+  panel_->Disable();
+  EXPECT_EQ(panel_->GetHourButton(23)->GetStateText(), "");
+  panel_->Enable();
+  panel_->SelectDay(2);
+  jex::test::SaveScreenshot(frame_, "rotavex_day_panel");
+}
+
+TEST_F(DayPanelTest, SavesTheWeekAndRefusesBadFiles) {
+  schedule_[3][10] = 0xA8;  // Wednesday 10 A.M., on at 40 percent
+  const std::string path = dir_.File("schedule.bin");
+  {
+    FileAnswer answer(path);
+    Press(Day::kSaveId);
+    EXPECT_EQ(answer.message_, "Save Schedule");
+    EXPECT_EQ(answer.defaultFile_, "schedule.bin");
+    EXPECT_TRUE(answer.flags_ & wxFD_SAVE);
+  }
+  ASSERT_EQ(std::filesystem::file_size(path), 168u);
+  std::string bytes(168, '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), 168);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[82]), 0xA8);
+
+  // A file one byte short is refused and the plan stays.
+  const std::string shortFile = dir_.File("short.bin");
+  std::ofstream(shortFile, std::ios::binary).write(bytes.data(), 167);
+  schedule_[0][0] = 0x85;
+  const DaySchedule before = schedule_;
+  {
+    FileAnswer answer(shortFile);
+    jex::test::MessageBoxRecorder boxes;
+    Press(Day::kLoadId);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, "Error loading \"" + shortFile + "\"");
+  }
+  EXPECT_EQ(schedule_, before);
+
+  {
+    FileAnswer answer(dir_.File("no/such/folder/schedule.bin"));
+    jex::test::MessageBoxRecorder boxes;
+    Press(Day::kSaveId);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message.Left(13), "Error saving ");
+  }
+
+  // Without a unit a loaded plan is only shown.
+  {
+    FileAnswer answer(path);
+    Press(Day::kLoadId);
+  }
+  EXPECT_EQ(schedule_[3][10], 0xA8);
+  EXPECT_EQ(schedule_[0][0], 0);
+}
+
+class DayPanelUnitTest : public DayPanelTest {
+ protected:
+  void SetUp() override {
+    DayPanelTest::SetUp();
+    unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
+    Shorten(*unit_, 200);
+    panel_->SetUnit(unit_.get());
+  }
+  void TearDown() override {
+    panel_->SetUnit(nullptr);
+    unit_.reset();
+    DayPanelTest::TearDown();
+  }
+  Emulated5790Unit emulated_;
+  std::unique_ptr<Rotavex> unit_;
+};
+
+TEST_F(DayPanelUnitTest, AnHourGetsTheUnitsLastSpeed) {
+  unit_->SetLastNonzeroSpeed(40);
+  Click(9);
+  EXPECT_EQ(schedule_[0][9], 0xA8);
+  EXPECT_EQ(panel_->GetHourButton(9)->GetStateText(), "On 4");
+  EXPECT_EQ(emulated_.pod().CountReceived("SetDaySchedule"), 0);  // nothing is sent
+}
+
+TEST_F(DayPanelUnitTest, LoadSendsTheSevenDaysAndGetReadsThemBack) {
+  DaySchedule week;
+  for (int day = 0; day < kScheduleDays; ++day) week[day][static_cast<size_t>(day + 8)] = ScheduleOnByte(10 * day);
+  const std::string path = dir_.File("week.bin");
+  ASSERT_TRUE(SaveDaySchedule(path, week));
+  {
+    FileAnswer answer(path);
+    Press(Day::kLoadId);  // a refused day would show a message box
+  }
+  EXPECT_EQ(emulated_.pod().CountReceived("SetDaySchedule"), 7);
+  for (int day = 0; day < kScheduleDays; ++day) EXPECT_EQ(emulated_.unit->GetDaySchedule(day), week[day]) << day;
+
+  schedule_ = DaySchedule();
+  Press(Day::kGetId);
+  EXPECT_EQ(schedule_, week);
+  EXPECT_EQ(panel_->GetHourButton(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
+}
+
+TEST_F(DayPanelUnitTest, SetTellsWhichDaysTheUnitDidNotTake) {
+  emulated_.unit->SetSilent(true);
+  unit_->GetPacketEngine()->replyTimeout = 20;
+  unit_->GetPacketEngine()->retries = 0;
+  jex::test::MessageBoxRecorder boxes;
+  EXPECT_FALSE(panel_->SendSchedule());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_NE(boxes.shown()[0].message.Find("Sunday"), wxNOT_FOUND);
+  EXPECT_NE(boxes.shown()[0].message.Find("Saturday"), wxNOT_FOUND);
+}
+
+}  // namespace

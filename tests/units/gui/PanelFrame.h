@@ -1,0 +1,36 @@
+// A shown frame to hold one panel under test, and helpers that act on
+// controls as the toolkit does when the user works them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "support/GuiTest.h"
+
+namespace unitgui {
+
+class PanelFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "unit panel", wxPoint(0, 0), wxSize(560, 640));
+    frame_->Show();
+    jex::test::PumpEvents();
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    jex::test::PumpEvents();
+  }
+
+  // Hands a command event of `type` from `control` (its id) to its handlers.
+  static void Fire(wxWindow* control, wxEventType type, int value = 0) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+  }
+
+  wxFrame* frame_ = nullptr;
+};
+
+}  // namespace unitgui

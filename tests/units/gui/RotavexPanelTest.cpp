@@ -1,0 +1,294 @@
+// The deprivation unit's settings panel against an emulated 5790.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "PanelFrame.h"
+#include "UnitTestSupport.h"
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/RadioButtons.h"
+#include "core/widgets/WindowShade.h"
+#include "units/gui/RVX_Amulet_LCD_Panel.h"
+#include "units/gui/RotavexSetDayPanel.h"
+#include "units/gui/RotavexSettingsPanel.h"
+
+namespace {
+
+using namespace unittest;
+using Panel = RotavexSettingsPanel;
+
+class RotavexPanelTest : public unitgui::PanelFrame {
+ protected:
+  void SetUp() override {
+    PanelFrame::SetUp();
+    unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
+    Shorten(*unit_, 200);
+    panel_ = new Panel(frame_);
+    panel_->GetRefreshTimer().Stop();  // the test drives the refresh itself
+    panel_->GetDayPanel()->dayPauseMs = 0;
+    // Opening a section fits the frame to the panel: give it room again.
+    frame_->SetSize(560, 960);
+    frame_->Layout();
+  }
+  void TearDown() override {
+    if (panel_) panel_->SetDevice(nullptr);
+    unit_.reset();
+    PanelFrame::TearDown();
+  }
+
+  void Refresh() {
+    wxTimerEvent tick(panel_->GetRefreshTimer());
+    panel_->OnRefreshTimer(tick);
+  }
+  void Scroll(int value) {
+    panel_->GetSpeedSlider()->SetValue(value);
+    wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, Panel::kSpeedSliderId, value);
+    event.SetEventObject(panel_->GetSpeedSlider());
+    panel_->GetSpeedSlider()->GetEventHandler()->ProcessEvent(event);
+  }
+  void Press(wxWindow* control) { Fire(control, wxEVT_BUTTON); }
+  void Choose(int radioId) {
+    wxCommandEvent event(wxEVT_RADIOBUTTON, radioId);
+    event.SetEventObject(panel_->GetDirectionButtons());
+    panel_->GetEventHandler()->ProcessEvent(event);
+  }
+  void Spin(wxSpinCtrl* spin, int value) {
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetEventObject(spin);
+    event.SetInt(value);
+    spin->GetEventHandler()->ProcessEvent(event);
+  }
+  void ChooseMode(int mode) {
+    panel_->GetModeChoice()->SetSelection(mode);
+    Fire(panel_->GetModeChoice(), wxEVT_COMBOBOX, mode);
+  }
+  podsim::Emulated5790::Motor Motor() { return emulated_.unit->GetMotor(); }
+  wxString ButtonLabel() { return panel_->GetMotorButton()->GetLabel(); }
+
+  Emulated5790Unit emulated_;
+  std::unique_ptr<Rotavex> unit_;
+  Panel* panel_ = nullptr;
+};
+
+TEST_F(RotavexPanelTest, WithoutUnitNothingActs) {
+  const size_t before = emulated_.pod().Received().size();
+  EXPECT_EQ(panel_->GetConnectionText()->GetLabel(), "Unconnected");
+  EXPECT_EQ(panel_->GetState(), -1);
+  EXPECT_FALSE(panel_->GetLcdShade()->IsExpanded());
+  Press(panel_->GetMotorButton());
+  Scroll(0);
+  ChooseMode(2);
+  Choose(Panel::kAutoId);
+  Spin(panel_->GetReverseBaseSpin(), 50);
+  Press(panel_->FindWindow(Panel::kSyncClockId));  // no message box either
+  Press(panel_->FindWindow(Panel::kSetIdId));
+  EXPECT_EQ(ButtonLabel(), "Turn On");
+  EXPECT_EQ(emulated_.pod().Received().size(), before);
+}
+
+TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
+  podsim::Emulated5790::Motor motor;
+  motor.speed = 60;
+  motor.state = 1;
+  motor.direction = 0;
+  motor.mode = 1;
+  motor.reverseBase = 25;
+  motor.reverseMax = 7;
+  emulated_.unit->SetMotor(motor);
+  Rotavex::ScheduleRow wednesday{};
+  wednesday[10] = 0xA8;
+  ASSERT_EQ(unit_->SetDaySchedule(3, wednesday), kPodOk);
+
+  panel_->SetDevice(unit_.get());
+  EXPECT_EQ(panel_->GetConnectionText()->GetLabel(), wxString(emulated_.serial));
+  EXPECT_EQ(panel_->GetDirectionButtons()->GetSelection(), Panel::kCounterClockwiseId);
+  EXPECT_EQ(panel_->GetModeChoice()->GetSelection(), 1);
+  EXPECT_EQ(panel_->GetSchedule()[3][10], 0xA8);
+  EXPECT_NE(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  EXPECT_TRUE(panel_->IsRefreshPending());
+  Refresh();
+  EXPECT_EQ(ButtonLabel(), "Turn Off");
+  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 4);
+  EXPECT_EQ(panel_->GetReverseBaseSpin()->GetValue(), 25);
+  EXPECT_EQ(panel_->GetReverseRandomSpin()->GetValue(), 7);
+  jex::test::SaveScreenshot(frame_, "rotavex_settings_panel");
+
+  // Random reverse on: "Auto", without asking for the direction.
+  motor.randomReverse = 1;
+  emulated_.unit->SetMotor(motor);
+  const int directionQueries = emulated_.pod().CountReceived("GetMotorDirection");
+  panel_->SetDevice(unit_.get());
+  EXPECT_EQ(panel_->GetDirectionButtons()->GetSelection(), Panel::kAutoId);
+  EXPECT_EQ(emulated_.pod().CountReceived("GetMotorDirection"), directionQueries);
+}
+
+TEST_F(RotavexPanelTest, DrivesTheUnit) {
+  panel_->SetDevice(unit_.get());
+  Refresh();
+
+  // The slider is inverse: 0 is full speed, 10 is stopped.
+  Scroll(0);
+  EXPECT_EQ(Motor().speed, 100);
+  Scroll(10);
+  EXPECT_EQ(Motor().speed, 0);
+  Scroll(3);
+  EXPECT_EQ(Motor().speed, 70);
+
+  Press(panel_->GetMotorButton());
+  EXPECT_EQ(Motor().state, 1);
+  Refresh();
+  EXPECT_EQ(ButtonLabel(), "Turn Off");
+  Press(panel_->GetMotorButton());
+  EXPECT_EQ(Motor().state, 0);
+
+  Choose(Panel::kAutoId);
+  EXPECT_EQ(Motor().randomReverse, 1);
+  Choose(Panel::kClockwiseId);
+  EXPECT_EQ(Motor().randomReverse, 0);
+  EXPECT_EQ(Motor().direction, 1);
+  Choose(Panel::kCounterClockwiseId);
+  EXPECT_EQ(Motor().direction, 0);
+
+  Spin(panel_->GetReverseBaseSpin(), 30);
+  Spin(panel_->GetReverseRandomSpin(), 12);
+  EXPECT_EQ(Motor().reverseBase, 30);
+  EXPECT_EQ(Motor().reverseMax, 12);
+
+  // The id goes out only with "Set ID".
+  Spin(panel_->GetUnitIdSpin(), 123);
+  EXPECT_EQ(emulated_.pod().CountReceived("SetIDCommand"), 0);
+  Press(panel_->FindWindow(Panel::kSetIdId));
+  EXPECT_EQ(Motor().id, 123);
+
+  {
+    jex::test::MessageBoxRecorder boxes;
+    Press(panel_->FindWindow(Panel::kSyncClockId));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, "clock syncronized");
+    EXPECT_EQ(emulated_.unit->SetTimeCount(), 1);
+  }
+}
+
+TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
+  panel_->SetDevice(unit_.get());
+  ChooseMode(Panel::kStandAloneMode);
+  EXPECT_EQ(Motor().mode, 2);
+  EXPECT_FALSE(panel_->GetMotorButton()->IsEnabled());
+  EXPECT_FALSE(panel_->GetSpeedSlider()->IsEnabled());
+  EXPECT_FALSE(panel_->GetDayPanel()->IsEnabled());
+  ChooseMode(Panel::kManualMode);
+  EXPECT_EQ(Motor().mode, 0);
+  EXPECT_TRUE(panel_->GetMotorButton()->IsEnabled());
+  EXPECT_TRUE(panel_->GetSpeedSlider()->IsEnabled());
+  EXPECT_TRUE(panel_->GetDayPanel()->IsEnabled());
+
+  // "Update Mode" reads what the unit was set to at its own keys.
+  podsim::Emulated5790::Motor motor = Motor();
+  motor.mode = 2;
+  emulated_.unit->SetMotor(motor);
+  Press(panel_->FindWindow(Panel::kUpdateModeId));
+  EXPECT_EQ(panel_->GetModeChoice()->GetSelection(), 2);
+  EXPECT_EQ(unit_->GetModeField(), 2);
+}
+
+TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
+  panel_->SetDevice(unit_.get());
+  Refresh();
+  ASSERT_FALSE(panel_->IsRefreshPending());
+
+  emulated_.unit->UserSetsMotorState(1);
+  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPending(); }));
+  EXPECT_EQ(ButtonLabel(), "Turn On");  // nothing repaints before the tick
+  Refresh();
+  EXPECT_EQ(ButtonLabel(), "Turn Off");
+
+  // Speeds are shown to the nearest ten.
+  emulated_.unit->UserSetsMotorSpeed(44);
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 44 && panel_->IsRefreshPending(); }));
+  Refresh();
+  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 6);
+  emulated_.unit->UserSetsMotorSpeed(45);
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 45 && panel_->IsRefreshPending(); }));
+  Refresh();
+  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 5);
+
+  // Any other packet causes one repaint as well.
+  emulated_.unit->SendReverseTimeEvent(9);
+  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPending(); }));
+  Refresh();
+  EXPECT_FALSE(panel_->IsRefreshPending());
+}
+
+TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
+  panel_->SetDevice(unit_.get());
+  Refresh();
+  emulated_.unit->SetSilent(true);
+  unit_->GetPacketEngine()->replyTimeout = 20;
+  unit_->GetPacketEngine()->retries = 0;
+
+  Press(panel_->GetMotorButton());
+  EXPECT_TRUE(panel_->IsRefreshPending());
+  Refresh();
+  EXPECT_EQ(ButtonLabel(), "Turn On");
+
+  jex::test::MessageBoxRecorder boxes;
+  Press(panel_->FindWindow(Panel::kSyncClockId));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_NE(boxes.shown()[0].message, "clock syncronized");
+}
+
+TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
+  panel_->SetDevice(unit_.get());
+  panel_->ShowLCDSettings(false);
+  EXPECT_FALSE(panel_->GetLcdShade()->IsShown());
+  panel_->ShowLCDSettings(true);
+  EXPECT_TRUE(panel_->GetLcdShade()->IsShown());
+
+  // A Palm database of one 150-byte record.
+  std::vector<uint8_t> file(78 + 8 + 150, 0);
+  file[77] = 1;
+  file[81] = 78 + 8;
+  for (int i = 0; i < 150; ++i) file[86 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
+  jex::test::TempDir dir;
+  const std::string path = dir.File("lcd.pdb");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+  emulated_.unit->SetLcdBeaconInterval(5ms);
+  RVX_Amulet_LCD_Panel* lcd = panel_->GetLcdPanel();
+  EXPECT_EQ(lcd->GetChannel().GetDevice(), unit_.get());
+  lcd->GetChannel().readPolls = 100;
+  lcd->GetChannel().pollMs = 2;
+  LcdFirmwareUpload& upload = lcd->GetUpload();
+  upload.bootModePauseMs = upload.answerPauseMs = upload.ackPauseMs = 0;
+  upload.nakPauseMs = upload.retryPauseMs = upload.eotPauseMs = 0;
+  lcd->GetFileControl()->SetValue(path);
+  EXPECT_EQ(lcd->Upload(), LcdFirmwareUpload::Result::kDone);
+
+  const auto transfers = emulated_.unit->GetLcd().Transfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  std::vector<uint8_t> expected(file.begin() + 86, file.end());
+  expected.resize(256, 0);
+  EXPECT_EQ(transfers[0], expected);
+  EXPECT_EQ(emulated_.unit->GetLcd().GetMode(), podsim::EmulatedLcd::kNormalMode);
+}
+
+TEST_F(RotavexPanelTest, APanelThatGoesAwayNoLongerFollowsTheUnit) {
+  panel_->SetDevice(unit_.get());
+  panel_->Destroy();
+  panel_ = nullptr;
+  jex::test::PumpEvents();
+  emulated_.unit->UserSetsMotorState(1);
+  emulated_.unit->UserSetsMotorSpeed(30);
+  ASSERT_TRUE(WaitUntil([&] { return unit_->GetLastNonzeroSpeed() == 30; }));
+  EXPECT_EQ(unit_->GetMotorStateField(), 1);
+}
+
+}  // namespace

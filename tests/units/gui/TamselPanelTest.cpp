@@ -1,0 +1,215 @@
+// The acquisition unit's settings panel against an emulated 5730.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "PanelFrame.h"
+#include "UnitTestSupport.h"
+#include "core/streams/AnalogDataStream.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WidgetEvents.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
+
+namespace {
+
+using namespace unittest;
+using Config = podsim::Emulated5730::Configuration;
+using Panel = Tamsel_1740_SettingsPanel;
+
+class TamselPanelTest : public unitgui::PanelFrame {
+ protected:
+  void SetUp() override {
+    PanelFrame::SetUp();
+    unit_ = std::make_unique<Tamsel1740>(OpenFtdi(emulated_.usb, Tamsel1740::kBaudRate));
+    Shorten(*unit_, 200);
+    panel_ = new Panel(frame_);
+    frame_->Layout();
+  }
+  void TearDown() override {
+    panel_->SetDevice(nullptr);
+    unit_.reset();
+    PanelFrame::TearDown();
+  }
+
+  double StreamGain(const char* name) {
+    return dynamic_cast<AnalogDataStream*>(unit_->FindStream(name))->GetAnalogProperties().gain;
+  }
+  double StreamRate(const char* name) { return unit_->FindStream(name)->GetSampleRate(); }
+  int SetConfigCount() { return emulated_.pod().CountReceived("SetConfig"); }
+  static wxString Text(wxFloatSpinCtrl* spin) { return spin->GetTextCtrl()->GetValue(); }
+
+  Emulated5730Unit emulated_;
+  std::unique_ptr<Tamsel1740> unit_;
+  Panel* panel_ = nullptr;
+};
+
+TEST_F(TamselPanelTest, WithoutUnitItIsDisabled) {
+  EXPECT_FALSE(panel_->IsEnabled());
+  EXPECT_EQ(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  EXPECT_EQ(panel_->GetName(), "Tamsel_1740_SettingsPanel");
+  EXPECT_EQ(panel_->GetNameBox(2)->GetValue(), "EMG");
+  EXPECT_EQ(Text(panel_->GetPreampGainSpin()), "100.000");
+  EXPECT_FALSE(panel_->ApplySettings());
+}
+
+TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
+  ASSERT_EQ(unit_->SetConfig(3950, 3, 1040, 0, 400), kPodOk);
+  const int before = SetConfigCount();
+  panel_->SetDevice(unit_.get());
+
+  EXPECT_TRUE(panel_->IsEnabled());
+  EXPECT_EQ(Text(panel_->GetEegLowpassSpin()), "40.000");
+  EXPECT_EQ(Text(panel_->GetEmgLowpassSpin()), "11.000");
+  EXPECT_EQ(panel_->GetEegGainBox()->GetSelection(), 3);
+  EXPECT_EQ(panel_->GetEmgGainBox()->GetSelection(), 0);
+  EXPECT_EQ(panel_->GetSampleRateBox()->GetValue(), "400");
+  EXPECT_EQ(panel_->GetNameBox(0)->GetValue(), "EEG1");
+  EXPECT_NE(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  // Attaching sent the configuration as shown, once.
+  EXPECT_EQ(SetConfigCount(), before + 1);
+  EXPECT_EQ(emulated_.unit->GetConfiguration(), (Config{4000, 3, 1100, 0, 400}));
+  // Gain code 3 is the step 5: 5 x 100 x 50.78.
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 25390.0);
+  EXPECT_DOUBLE_EQ(StreamGain("EEG2"), 25390.0);
+  EXPECT_DOUBLE_EQ(StreamGain("EMG"), 5078.0);
+  jex::test::SaveScreenshot(frame_, "tamsel_1740_settings_panel");
+}
+
+TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNextApply) {
+  panel_->SetDevice(unit_.get());
+  const int attached = SetConfigCount();
+
+  // A typed rate and a new preamplifier gain send nothing by themselves.
+  panel_->GetSampleRateBox()->ChangeValue("600");
+  panel_->GetPreampGainSpin()->SetValue(50.0);
+  jex::widgets::PostChange(panel_->GetPreampGainSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  EXPECT_EQ(SetConfigCount(), attached);
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
+
+  // A low-pass change applies everything shown: 40.3 Hz goes out as 4030.
+  panel_->GetEegLowpassSpin()->SetValue(40.3);
+  jex::widgets::PostChange(panel_->GetEegLowpassSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  EXPECT_EQ(SetConfigCount(), attached + 1);
+  EXPECT_EQ(emulated_.unit->GetConfiguration().eegLowpass, 4030);
+  EXPECT_EQ(emulated_.unit->GetConfiguration().sampleRate, 600);
+  EXPECT_DOUBLE_EQ(StreamRate("EEG1"), 600);
+  EXPECT_DOUBLE_EQ(StreamRate("EMG"), 600);
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 1 * 50.0 * 50.78);
+
+  // A gain step from its list applies at once too.
+  panel_->GetEmgGainBox()->SetSelection(7);
+  Fire(panel_->GetEmgGainBox(), wxEVT_COMBOBOX, 7);
+  EXPECT_EQ(emulated_.unit->GetConfiguration().emgGain, 7);
+  EXPECT_DOUBLE_EQ(StreamGain("EMG"), 20 * 50.0 * 50.78);
+}
+
+TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
+  panel_->SetDevice(unit_.get());
+  const int attached = SetConfigCount();
+  const Config kept = emulated_.unit->GetConfiguration();
+  struct Case {
+    const char* what;
+    const char* rate;
+    double preamp;
+    int eegGain;
+  };
+  const Case cases[] = {
+      {"rate not in the list", "500", 100, 0},
+      {"rate 0", "0", 100, 0},
+      {"rate not a number", "fast", 100, 0},
+      {"preamplifier gain 0", "400", 0, 0},
+      {"negative preamplifier gain", "400", -3, 0},
+      {"no gain step", "400", 100, wxNOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_->GetSampleRateBox()->ChangeValue(c.rate);
+    panel_->GetPreampGainSpin()->SetValue(c.preamp);
+    panel_->GetEegGainBox()->SetSelection(c.eegGain);
+    wxString error;
+    EXPECT_FALSE(panel_->ApplySettings(&error));
+    EXPECT_FALSE(error.empty());
+    // Through the controls the user is told.
+    jex::test::MessageBoxRecorder boxes;
+    jex::widgets::PostChange(panel_->GetEmgLowpassSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, error);
+  }
+  EXPECT_EQ(SetConfigCount(), attached);
+  EXPECT_EQ(emulated_.unit->GetConfiguration(), kept);
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
+}
+
+TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
+  panel_->SetDevice(unit_.get());
+  panel_->GetEegGainBox()->SetSelection(4);
+  emulated_.unit->SetSilent(true);
+  wxString error;
+  EXPECT_FALSE(panel_->ApplySettings(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
+}
+
+TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
+  panel_->SetDevice(unit_.get());
+  wxCheckBox* rise = panel_->GetTtlRiseBox();
+  wxCheckBox* fall = panel_->GetTtlFallBox();
+  rise->SetValue(true);
+  Fire(rise, wxEVT_CHECKBOX, 1);
+  fall->SetValue(true);
+  Fire(fall, wxEVT_CHECKBOX, 1);
+  EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 3);
+  rise->SetValue(false);
+  Fire(rise, wxEVT_CHECKBOX, 0);
+  EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 2);
+
+  panel_->GetTtlOutBox()->SetValue(true);
+  Fire(panel_->GetTtlOutBox(), wxEVT_CHECKBOX, 1);
+  EXPECT_TRUE(emulated_.unit->GetTtlOut());
+
+  panel_->GetNameBox(1)->SetValue("Frontal");
+  EXPECT_EQ(unit_->GetStreamName(1), "Frontal");
+  // The panel still finds the stream under its first name.
+  panel_->GetEegGainBox()->SetSelection(1);
+  ASSERT_TRUE(panel_->ApplySettings());
+  EXPECT_DOUBLE_EQ(StreamGain("EEG2"), 2 * 100 * 50.78);
+
+  // A second panel shows what the unit holds.
+  auto* other = new Panel(frame_);
+  other->SetDevice(unit_.get());
+  EXPECT_TRUE(other->GetTtlFallBox()->GetValue());
+  EXPECT_FALSE(other->GetTtlRiseBox()->GetValue());
+  EXPECT_TRUE(other->GetTtlOutBox()->GetValue());
+  EXPECT_EQ(other->GetNameBox(1)->GetValue(), "Frontal");
+  other->SetDevice(nullptr);
+}
+
+TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
+  panel_->SetDevice(unit_.get());
+  panel_->SetState(3);
+  EXPECT_EQ(panel_->GetState(), 3);
+  EXPECT_FALSE(panel_->GetSampleRateBox()->IsEnabled());
+  EXPECT_TRUE(panel_->GetEegGainBox()->IsEnabled());
+  EXPECT_TRUE(panel_->GetPreampGainSpin()->IsEnabled());
+  panel_->SetState(1);
+  EXPECT_TRUE(panel_->GetSampleRateBox()->IsEnabled());
+}
+
+TEST_F(TamselPanelTest, UpdateFromDeviceStopsStreamingAndReadsWithoutSending) {
+  panel_->SetDevice(unit_.get());
+  ASSERT_EQ(unit_->SetStreaming(true), kPodOk);
+  ASSERT_EQ(unit_->SetConfig(5000, 2, 20000, 1, 800), kPodOk);
+  const int before = SetConfigCount();
+  panel_->UpdateFromDevice();
+  EXPECT_FALSE(unit_->IsStreaming());
+  EXPECT_EQ(SetConfigCount(), before);
+  EXPECT_EQ(Text(panel_->GetEegLowpassSpin()), "50.000");
+  EXPECT_EQ(panel_->GetEegGainBox()->GetSelection(), 2);
+  EXPECT_EQ(panel_->GetSampleRateBox()->GetValue(), "800");
+}
+
+}  // namespace
