@@ -1,0 +1,61 @@
+#include "devices/PodIdentification.h"
+
+#include <memory>
+
+#include "core/io/CreateConnection.h"
+#include "core/io/IOConnectionSettings.h"
+#include "core/pod/GenericPodDevice.h"
+#include "devices/PodDeviceFactory.h"
+
+namespace {
+
+// The settings for the device's own connection: the class's working rate
+// where it has one.
+std::unique_ptr<IOConnectionSettings> WorkingSettings(const IOConnectionSettings* settings, int type) {
+  std::unique_ptr<IOConnectionSettings> working = settings->CloneUnique();
+  const int32_t rate = PodWorkingBaudRate(type);
+  if (rate > 0) {
+    if (auto* ftdi = dynamic_cast<FTDI_ConnectionSettings*>(working.get())) ftdi->SetBaudRate(rate);
+    if (auto* serial = dynamic_cast<SerialIOConnectionSettings*>(working.get())) serial->baudRate = rate;
+  }
+  return working;
+}
+
+}  // namespace
+
+PodDevice* PodIdentifier::Identify(const IOConnectionSettings* settings) const {
+  if (!settings) return nullptr;
+  if (PodDevice* device = Probe(new GenericPodDevice("Generic Pod"), settings)) return device;
+  return Probe(new GenericLegacyPodDevice("GenericLegacyPod"), settings);
+}
+
+PodDevice* PodIdentifier::Probe(PodDevice* probe, const IOConnectionSettings* settings) const {
+  std::unique_ptr<PodDevice> owned(probe);
+  if (!owned || !settings) return nullptr;
+  owned->AttachConnection(CreateConnection(settings));
+  IOConnection* connection = owned->GetConnection();
+  if (!connection || !connection->IsConnected()) return nullptr;
+  if (AsyncPod* engine = owned->GetPacketEngine()) {
+    engine->replyTimeout = replyTimeoutMs;
+    engine->retries = retries;
+  }
+  const int type = owned->GetDeviceType();
+  const bool legacy = owned->IsLegacy();
+  owned.reset();  // closes the probe's connection before the device opens its own
+
+  PodDevice* device = nullptr;
+  if (legacy) {
+    device = type == 0 ? nullptr : CreateGenericLegacyPodDevice();
+    if (device) device->SetDeviceType(static_cast<uint16_t>(type));
+  } else {
+    device = CreatePodDevice(type);
+  }
+  if (device) device->AttachConnection(CreateConnection(WorkingSettings(settings, type).get()));
+  return device;
+}
+
+PodDevice* IdentifyPodDevice(const IOConnectionSettings* settings) { return PodIdentifier().Identify(settings); }
+
+PodDevice* ProbePodDevice(PodDevice* probe, const IOConnectionSettings* settings) {
+  return PodIdentifier().Probe(probe, settings);
+}

@@ -1,0 +1,154 @@
+#include "devices/gui/PodSelectUSBPanel.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/pod/PodDevice.h"
+#include "core/pod/gui/PodBootloadDialog.h"
+#include "core/widgets/PodControlPanel.h"
+#include "devices/gui/PodControlPanelFactory.h"
+#include "platform/modal/ModalSeam.h"
+
+namespace {
+const char* const kNotConnected = "Connected to:  None";
+}
+
+wxBEGIN_EVENT_TABLE(PodSelectUSBPanel, wxPanel)
+  EVT_LISTBOX(PodSelectUSBPanel::kListId, PodSelectUSBPanel::OnCommand)
+  EVT_BUTTON(PodSelectUSBPanel::kDisconnectId, PodSelectUSBPanel::OnCommand)
+  EVT_BUTTON(PodSelectUSBPanel::kUploadId, PodSelectUSBPanel::OnCommand)
+  EVT_BUTTON(PodSelectUSBPanel::kRefreshId, PodSelectUSBPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+PodSelectUSBPanel::PodSelectUSBPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                     long style, const wxString& name)
+    : wxPanel(parent, id, pos, size, style, name) {
+  disconnect_ = new wxButton(this, kDisconnectId, "Disconnect");
+  label_ = new wxStaticText(this, wxID_ANY, kNotConnected, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL,
+                            "staticText");
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(disconnect_, 0, wxEXPAND, 0);
+  top->Add(label_, 2, wxEXPAND, 0);  // the text itself is centred
+
+  auto* connection = new wxStaticBoxSizer(wxVERTICAL, this, "Connection");
+  wxStaticBox* connectionBox = connection->GetStaticBox();
+  list_ = new FTDI_USB_ConnectionList(connectionBox, kListId, wxDefaultPosition, wxSize(200, 100), 0,
+                                      wxDefaultValidator, "ftdi_usb_listbox");
+  upload_ = new wxButton(connectionBox, kUploadId, "Upload New Firmware");
+  refresh_ = new wxButton(connectionBox, kRefreshId, "Refresh");
+  connection->Add(list_, 0, wxEXPAND, 0);
+  connection->Add(upload_, 0, wxEXPAND, 0);
+  connection->Add(refresh_, 0, wxEXPAND, 0);
+
+  auto* settings = new wxStaticBoxSizer(wxVERTICAL, this, "Settings");
+  settingsBox_ = settings->GetStaticBox();
+  settingsSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  settings->Add(settingsSizer_, 1, wxEXPAND, 0);
+
+  auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+  bottom->Add(connection, 0, wxEXPAND, 0);
+  bottom->Add(settings, 1, wxEXPAND, 0);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(top, 0, wxEXPAND, 0);
+  column->Add(bottom, 1, wxEXPAND, 0);
+  SetSizer(column);
+
+  upload_->Disable();
+  disconnect_->Disable();
+  bootDialog_ = new PodBootloadDialog(this, wxID_ANY, "Bootload Pod Device", wxDefaultPosition, wxDefaultSize,
+                                      wxDEFAULT_DIALOG_STYLE, "PodBootloadDialog");
+}
+
+PodSelectUSBPanel::~PodSelectUSBPanel() { Disconnect(); }
+
+void PodSelectUSBPanel::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kListId:
+      Connect();
+      break;
+    case kDisconnectId:
+      Disconnect();
+      break;
+    case kUploadId:
+      UploadFirmware();
+      break;
+    case kRefreshId:
+      list_->RefreshList("*");
+      break;
+    default:
+      event.Skip();
+  }
+}
+
+void PodSelectUSBPanel::Connect() {
+  FTDI_ConnectionSettings* settings = list_->GetSelectedSettings();
+  if (!settings) return;
+  selected_ = settings;
+  Disconnect();
+  label_->SetLabel(wxString::Format("Connected to %s - %s", wxString::FromUTF8(settings->GetDescriptionMask()),
+                                    wxString::FromUTF8(settings->GetSerialMask())));
+  settings->SetBaudRate(kProbeBaudRate);
+  PodDevice* device = identifier.Identify(settings);
+  if (!device) {
+    jex::modal::MessageBox("Null Pod", "Message", wxOK | wxCENTRE, this);
+    Disconnect();
+    return;
+  }
+  device_.reset(device);
+  device_->SetStreaming(false);
+  upload_->Enable();
+  disconnect_->Enable();
+  device_->ReadState();
+  ShowDevicePanel();
+}
+
+void PodSelectUSBPanel::ShowDevicePanel() {
+  RemoveDevicePanel();
+  devicePanel_ = CreatePodControlPanel(settingsBox_, device_.get());
+  if (devicePanel_) settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
+  Layout();
+  FitParent();
+}
+
+void PodSelectUSBPanel::RemoveDevicePanel() {
+  if (!devicePanel_) return;
+  settingsSizer_->Detach(devicePanel_);
+  devicePanel_->Destroy();  // its destructor lets go of the device
+  devicePanel_ = nullptr;
+  Fit();
+  FitParent();
+}
+
+void PodSelectUSBPanel::Disconnect() {
+  label_->SetLabel(kNotConnected);
+  RemoveDevicePanel();
+  if (device_) {
+    bootDialog_->SetDevice(nullptr);
+    device_.reset();
+    upload_->Disable();
+    disconnect_->Disable();
+  }
+  FitParent();
+}
+
+PodDevice* PodSelectUSBPanel::ReleaseDevice() {
+  label_->SetLabel(kNotConnected);
+  list_->SetSelection(wxNOT_FOUND);
+  RemoveDevicePanel();
+  list_->RefreshList("*");
+  bootDialog_->SetDevice(nullptr);
+  upload_->Disable();
+  disconnect_->Disable();
+  return device_.release();
+}
+
+void PodSelectUSBPanel::UploadFirmware() {
+  if (device_) bootDialog_->ShowModalFor(device_.get());
+}
+
+void PodSelectUSBPanel::FitParent() {
+  if (GetParent()) GetParent()->Fit();
+}

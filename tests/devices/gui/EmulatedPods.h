@@ -1,0 +1,57 @@
+// The pods identification meets: the two units and generic pods of either
+// command set, each on an emulated FTDI device of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "EmulatedPodPeer.h"
+#include "UnitTestSupport.h"
+
+namespace devicetest {
+
+enum class PodKind { k5730, k5790, kGeneric, kLegacy, kSilent };
+
+struct EmulatedPodOnUsb {
+  EmulatedPodOnUsb(PodKind kind, unsigned type = 0) {
+    serial = unittest::NextSerial();
+    switch (kind) {
+      case PodKind::k5730:
+        acquisition = std::make_shared<podsim::Emulated5730>();
+        usb = podsim::AddEmulated5730Device(acquisition, serial);
+        break;
+      case PodKind::k5790:
+        deprivation = std::make_shared<podsim::Emulated5790>();
+        usb = podsim::AddEmulated5790Device(deprivation, serial);
+        break;
+      case PodKind::kGeneric:
+      case PodKind::kLegacy:
+      case PodKind::kSilent: {
+        pod = std::make_shared<podsim::EmulatedPod>(kind == PodKind::kLegacy);
+        podsim::SimIdentity identity;
+        identity.deviceType = type;
+        pod->SetIdentity(identity);
+        pod->SetSilent(kind == PodKind::kSilent);
+        usb = podsim::AddEmulatedPodDevice("Test Pod", serial, pod);
+        break;
+      }
+    }
+  }
+  ~EmulatedPodOnUsb() { jex::ftdi::emulation::RemoveDevice(usb); }
+  EmulatedPodOnUsb(const EmulatedPodOnUsb&) = delete;
+  EmulatedPodOnUsb& operator=(const EmulatedPodOnUsb&) = delete;
+
+  FTDI_ConnectionSettings Settings(int baudRate) const {
+    return FTDI_ConnectionSettings(usb->GetDescription(), serial, baudRate);
+  }
+  // The line the FTDI device list shows for it.
+  std::string ListLine() const { return usb->GetDescription() + " - " + serial; }
+
+  std::string serial;
+  std::shared_ptr<podsim::Emulated5730> acquisition;
+  std::shared_ptr<podsim::Emulated5790> deprivation;
+  std::shared_ptr<podsim::EmulatedPod> pod;
+  std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
+};
+
+}  // namespace devicetest
