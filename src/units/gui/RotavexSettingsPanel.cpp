@@ -80,8 +80,7 @@ RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, cons
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(column, 1, wxEXPAND);
   SetSizer(row);
-  FitInside();
-  SetScrollRate(10, 10);
+  // No scroll rate: the panel asks its holder for room for all of its content.
   Fit();
   SetDevice(nullptr);
 }
