@@ -124,7 +124,7 @@ bool EpochCycle::WriteRecord(ScoreCode score) {
   } else {
     ++failedRecords_;
     written = 0;  // they were not stored: keep them for the next record
-    ReportProblem("Record " + std::to_string(epochCount_) + " of the experiment was not written: " +
+    ReportProblem("Record " + std::to_string(epochCount_.load()) + " of the experiment was not written: " +
                   (writer_ ? writer_->GetLastError() : std::string("no file is open")));
   }
   if (view_) view_->OnDeviceAnnotationsCleared();
@@ -186,7 +186,7 @@ bool EpochCycle::WriteLastRecord() {
     const int first = filled + (c < channelCounter_ ? 1 : 0);
     for (int j = first; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
   }
-  const int64_t before = recordsWritten_;
+  const int64_t before = recordsWritten_.load();
   const bool ok = WriteRecord(kScoreUnscored);
   const int32_t left = GetPendingAnnotationCount();
   if (ok && left > 0) {
@@ -198,7 +198,7 @@ bool EpochCycle::WriteLastRecord() {
     edf_annotation_list_clear(&annotations_);
   }
   channelCounter_ = 0;
-  return ok && recordsWritten_ == before + 1;
+  return ok && recordsWritten_.load() == before + 1;
 }
 
 void EpochCycle::ReportProblem(const std::string& message) {

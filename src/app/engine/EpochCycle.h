@@ -10,6 +10,7 @@
 // they are written in; annotations that do not fit one record go into the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -76,9 +77,10 @@ class EpochCycle {
   // the epoch holds neither a sample nor an annotation. False when writing failed.
   bool WriteLastRecord();
 
-  int64_t GetEpochCount() const { return epochCount_; }
-  int64_t GetRecordsWritten() const { return recordsWritten_; }
-  int64_t GetFailedRecords() const { return failedRecords_; }
+  // Counts any thread may read.
+  int64_t GetEpochCount() const { return epochCount_.load(); }
+  int64_t GetRecordsWritten() const { return recordsWritten_.load(); }
+  int64_t GetFailedRecords() const { return failedRecords_.load(); }
   const EpochLayout& GetLayout() const { return layout_; }
   // The record being filled (for the end of the experiment and for tests).
   const EDFDataRecord& GetRecord() const { return record_; }
@@ -113,9 +115,9 @@ class EpochCycle {
   int channelCounter_ = 0;
   int sampleIndex_ = 0;
   double epochTime_ = 0.0;
-  int64_t epochCount_ = 0;
-  int64_t recordsWritten_ = 0;
-  int64_t failedRecords_ = 0;
+  std::atomic<int64_t> epochCount_{0};
+  std::atomic<int64_t> recordsWritten_{0};
+  std::atomic<int64_t> failedRecords_{0};
 
   // The annotations and the time they count from; the annotation callback
   // may run on another thread than the samples.

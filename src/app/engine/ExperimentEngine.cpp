@@ -95,11 +95,13 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     EndExperiment();
     return result;
   }
-  cycle_.store(cycleOwner_.get());
   state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
 
-  acquisition_->SetStreaming(true);
+  // The first record starts with the streaming. The listener reaches the
+  // cycle only from here on, so this thread is done with the record.
   cycleOwner_->RestartRecordClock();
+  cycle_.store(cycleOwner_.get());
+  acquisition_->SetStreaming(true);
   AttachDeprivationUnit(std::move(setup.deprivation));
   ApplyMotorMode(state_.motorMode.load());
   StartTimers();
