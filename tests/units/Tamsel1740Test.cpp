@@ -122,6 +122,17 @@ TEST_F(Tamsel1740Test, ConfigurationRoundTripAndRefusal) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(device->GetChannelStream(c)->GetSampleRate(), 1000);
 }
 
+TEST_F(Tamsel1740Test, StreamsKeepTheirFirstNamesForLookups) {
+  EXPECT_EQ(device->GetStreamCount(), 3u);
+  device->SetStreamName(0, "Frontal");
+  EXPECT_EQ(device->GetStreamName(0), "Frontal");
+  EXPECT_EQ(device->FindStream("EEG1"), device->GetChannelStream(0));
+  EXPECT_EQ(device->GetChannelStream(0)->GetUnits(), "uV");
+  EXPECT_EQ(device->GetChannelStream(2)->GetType(), 8);
+  device->SetStreamName(3, "nothing");
+  EXPECT_EQ(device->GetStreamName(-1), "");
+}
+
 TEST_F(Tamsel1740Test, FailedQueriesKeepTheValues) {
   ASSERT_EQ(device->SetConfig(4000, 1, 10000, 1, 600), kPodOk);
   ASSERT_EQ(device->SetTTLOut(true), kPodOk);
