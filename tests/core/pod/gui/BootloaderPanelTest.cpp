@@ -145,7 +145,9 @@ TEST_F(BootloaderPanelTest, ShowsTheEndOfACompleteUpload) {
   panel_->SetDevice(device_.get());
   panel_->GetFileBrowser()->SetValue(hexPath_);
   panel_->Upload();
-  ASSERT_TRUE(WaitUntil([&] { return Loader().GetStatus() == PodBootloader::kDone; }));
+  // "Done" is also the loader's state before its first upload: wait for the records as well.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return loader_->Records().size() == 100 && Loader().GetStatus() == PodBootloader::kDone; }));
   panel_->ShowLoaderState();
   EXPECT_EQ(Status(), "Uploaded 100%: Status: Done");
   EXPECT_EQ(panel_->GetGauge()->GetValue(), 100);
