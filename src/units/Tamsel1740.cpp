@@ -82,10 +82,11 @@ Tamsel1740::Tamsel1740(IOConnection* connection) : PodDevice("1740", false), dat
 }
 
 Tamsel1740::~Tamsel1740() {
+  // The handler goes first (waiting for a packet being handled): it tells the
+  // watchdog about blocks, and the watchdog goes next.
+  UnregisterPacketCallback(kPodAnyId, &Tamsel1740::OnPacket, this);
   StopThreads();
   DetachConnection();
-  // Waits for a packet being handled, so the streams are free to go.
-  UnregisterPacketCallback(kPodAnyId, &Tamsel1740::OnPacket, this);
   cpMutexLocker lock(deviceMutex_);
   for (const std::string& name : firstNames_) RemoveStream(name);
   for (auto& channel : channels_) channel.reset();

@@ -314,3 +314,23 @@ TEST(Tamsel1740RateTest, HearsNothingAtAnotherRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks keep arriving while the device goes away, again and again.
+TEST(Tamsel1740LifetimeTest, DestroyedWhileStreaming) {
+  Emulated5730Unit emu;
+  for (int round = 0; round < 5; ++round) {
+    auto device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    Shorten(*device, 200);
+    device->GetWatchdog()->pokeInterval = 20;  // the watchdog busy too
+    ASSERT_EQ(device->SetConfig(4000, 0, 10000, 0, 2000), kPodOk);
+    ASSERT_EQ(device->SetStreaming(true), kPodOk);
+    emu.pod().StartStreaming();  // keeps streaming after the device says "Stream" 0
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
+    device.reset();
+    emu.pod().StopStreaming();
+  }
+}
+
+}  // namespace
