@@ -199,12 +199,13 @@ TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
 }
 
 TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
+  unit_->SetPingEnabled(false);  // no packets but the unit's reports
   panel_->SetDevice(unit_.get());
   Refresh();
   ASSERT_FALSE(panel_->IsRefreshPending());
 
   emulated_.unit->UserSetsMotorState(1);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetMotorState() == 1 && panel_->IsRefreshPending(); }));
   EXPECT_EQ(ButtonLabel(), "Turn On");  // nothing repaints before the tick
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
