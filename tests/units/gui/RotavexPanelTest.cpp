@@ -271,6 +271,9 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   upload.bootModePauseMs = upload.answerPauseMs = upload.ackPauseMs = 0;
   upload.nakPauseMs = upload.retryPauseMs = upload.eotPauseMs = 0;
   lcd->GetFileControl()->SetValue(path);
+  panel_->GetLcdShade()->SetExpanded(true);
+  frame_->SetSize(560, 1000);
+  jex::test::SaveScreenshot(panel_->GetLcdShade(), "rvx_amulet_lcd_panel");
   EXPECT_EQ(lcd->Upload(), LcdFirmwareUpload::Result::kDone);
 
   const auto transfers = emulated_.unit->GetLcd().Transfers();
