@@ -267,14 +267,15 @@ TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {
   EXPECT_EQ(first->GetPacketEngine()->replyTimeout.load(), 500);
   EXPECT_EQ(first->GetMode(&mode), kPodOk);
 
-  // A reopened link comes back at the rate it was opened with; the restore
-  // puts the boot loader's rate back.
+  // A reopened link comes back at the rate in use, and so does the restore.
   first->EnterBootloadMode();
   ASSERT_TRUE(first->ReopenConnection());
-  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 9600);
   first->RestoreState();
   EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 9600);
   first->LeaveBootloadMode();
+  ASSERT_TRUE(first->ReopenConnection());
+  EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
 
   Rotavex unconnected(nullptr);
   unconnected.EnterBootloadMode();

@@ -242,7 +242,16 @@ int FTDI_IOConnection::SetBaudRate(int baudRate) {
   cpMutexLocker lock(mutex_);
   if (!handle_) return Fail(ftdi::kInvalidHandle);
   int status = ftdi::SetBaudRate(handle_, baudRate);
-  return status == ftdi::kOk ? status : Fail(status);
+  if (status != ftdi::kOk) return Fail(status);
+  // A later Reopen (the watchdog's) must come back at the rate now in use,
+  // e.g. a boot loader's or a bias setter's, not at the rate first opened with.
+  if (const auto* kept = dynamic_cast<const FTDI_ConnectionSettings*>(KeptSettings());
+      kept && kept->GetBaudRate() != baudRate) {
+    FTDI_ConnectionSettings updated(*kept);
+    updated.SetBaudRate(baudRate);
+    KeepSettings(updated);
+  }
+  return status;
 }
 
 int FTDI_IOConnection::SetDataCharacteristics() {

@@ -126,6 +126,19 @@ TEST_F(FtdiConnection, UnplugClearsConnectedAndReplugLetsReopenSucceed) {
   EXPECT_EQ(jex::test::ReadFor(connection, 1), std::vector<uint8_t>{0x42});
 }
 
+TEST_F(FtdiConnection, ReopenComesBackAtTheRateLastSet) {
+  auto device = AddDevice("Pod G", "6", std::make_shared<RecordingPeer>());
+  FTDI_ConnectionSettings settings("Pod G*", "6", 19200, 0);
+  FTDI_IOConnection connection(&settings);
+  ASSERT_TRUE(connection.IsConnected());
+  ASSERT_EQ(connection.SetBaudRate(9600), 0);
+  ASSERT_TRUE(connection.Reopen());
+  EXPECT_EQ(device->GetLineSettings().baudRate, 9600);
+  auto kept = connection.GetSettings();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(static_cast<const FTDI_ConnectionSettings*>(kept.get())->GetBaudRate(), 9600);
+}
+
 TEST_F(FtdiConnection, ListDevicesSkipsOpenAndUnmatchedDevices) {
   AddDevice("Pod F", "1", std::make_shared<RecordingPeer>());
   AddDevice("Pod F", "2", std::make_shared<RecordingPeer>());
