@@ -36,6 +36,8 @@ EpochCycle::~EpochCycle() = default;
 void EpochCycle::OnDataStreamEvent(const data_stream_event_t* event) {
   double value = 0.0;
   if (!event || event->change_kind != DATA_STREAM_DATA || !ReadValueAsDouble(event->value, &value)) return;
+  lastSampleTime_ = event->time;
+  haveSampleTime_ = true;
   OnSample(value);
 }
 
@@ -72,10 +74,14 @@ void EpochCycle::EndEpoch() {
     if (view_) view_->OnEpochCleared();
   }
 
+  // The next record starts with the next sample, on the clock that also
+  // stamps the unit's annotations.
+  const cpHighTime next = haveSampleTime_ ? lastSampleTime_ + layout_.samplePeriod : clock_();
+  haveSampleTime_ = false;
   if (state_.recording.load()) {
-    report.recorded = WriteRecord(report.score);
+    report.recorded = WriteRecord(report.score, next);
   } else {
-    RenewRecordStart(clock_(), 0);
+    RenewRecordStart(next, 0);
   }
   StartTtlPulse(previousDecision, report.decision);
   if (view_) view_->OnEpochScored(report);
@@ -111,7 +117,7 @@ void EpochCycle::Evaluate(EpochReport* report) {
   report->matchedRule = state_.matchedRule;
 }
 
-bool EpochCycle::WriteRecord(ScoreCode score) {
+bool EpochCycle::WriteRecord(ScoreCode score, const cpHighTime& nextStart) {
   record_.SetDigital(layout_.signals.score, 0, static_cast<int16_t>(score));
   int32_t written = 0;
   {
@@ -129,7 +135,7 @@ bool EpochCycle::WriteRecord(ScoreCode score) {
   }
   if (view_) view_->OnDeviceAnnotationsCleared();
   record_.Clear();
-  RenewRecordStart(clock_(), written);
+  RenewRecordStart(nextStart, written);
   return ok;
 }
 
@@ -187,7 +193,7 @@ bool EpochCycle::WriteLastRecord() {
     for (int j = first; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
   }
   const int64_t before = recordsWritten_.load();
-  const bool ok = WriteRecord(kScoreUnscored);
+  const bool ok = WriteRecord(kScoreUnscored, clock_());
   const int32_t left = GetPendingAnnotationCount();
   if (ok && left > 0) {
     LogWriter::Instance().WriteLogLineString(std::to_string(left) +

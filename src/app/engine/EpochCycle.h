@@ -91,7 +91,7 @@ class EpochCycle {
  private:
   void EndEpoch();
   void Evaluate(EpochReport* report);
-  bool WriteRecord(ScoreCode score);
+  bool WriteRecord(ScoreCode score, const cpHighTime& nextStart);
   // The next record starts at `now`: its stamp, and the onsets of the
   // annotations still waiting, count from there.
   void RenewRecordStart(const cpHighTime& now, int32_t annotationsWritten);
@@ -115,6 +115,8 @@ class EpochCycle {
   int channelCounter_ = 0;
   int sampleIndex_ = 0;
   double epochTime_ = 0.0;
+  cpHighTime lastSampleTime_;  // the stamp of the latest sample event
+  bool haveSampleTime_ = false;
   std::atomic<int64_t> epochCount_{0};
   std::atomic<int64_t> recordsWritten_{0};
   std::atomic<int64_t> failedRecords_{0};

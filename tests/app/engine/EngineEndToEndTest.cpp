@@ -120,10 +120,21 @@ TEST_F(EngineEndToEndTest, RecordsScoresAndDeprivesThroughAResetAndTheFileReadsB
   ASSERT_TRUE(engine.SetRecording(true));
   const auto begin = std::chrono::steady_clock::now();
 
+  // A TTL input event becomes an annotation of the record being filled.
+  ASSERT_TRUE(view.WaitForEpochs(2, std::chrono::seconds(20)));
+  mouse_->SendTtlEvent(1);
   // The unit resets in the middle; the watchdog reconnects and restores it.
   ASSERT_TRUE(view.WaitForEpochs(4, std::chrono::seconds(20)));
   mouse_->ReportReset();
-  ASSERT_TRUE(view.WaitForEpochs(kEpochs, std::chrono::seconds(30))) << "recording did not go on after the reset";
+  // Meanwhile the 5790's motor follows the decision: on while the mouse sleeps.
+  bool motorWasOn = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (view.Reports().size() < static_cast<size_t>(kEpochs) && std::chrono::steady_clock::now() < deadline) {
+    motorWasOn = motorWasOn || rotor_->GetMotor().state != 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(view.Reports().size(), static_cast<size_t>(kEpochs)) << "recording did not go on after the reset";
+  EXPECT_TRUE(motorWasOn);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   engine.EndExperiment();
 
@@ -145,15 +156,27 @@ TEST_F(EngineEndToEndTest, RecordsScoresAndDeprivesThroughAResetAndTheFileReadsB
   std::vector<int> scores;
   EDFDataRecord record = file.MakeRecord();
   int64_t previousStamp = 0;
+  int ttlAnnotations = 0;
   for (int k = 0; k < records; ++k) {
     ASSERT_TRUE(file.ReadRecord(k, record));
     scores.push_back(record.GetDigital(2, 0));
+    edf_annotation_list_t annotations;
+    ASSERT_TRUE(record.ReadAnnotations(6, &annotations));
+    for (int32_t i = 0; i < annotations.count; ++i) {
+      if (annotations.texts[static_cast<size_t>(i)] != "TTL In = 1") continue;
+      ++ttlAnnotations;
+      // The unit stamps an event with its latest sample, at most one sample
+      // before the record that holds the event began.
+      EXPECT_GE(annotations.onsets[static_cast<size_t>(i)], -1.0f / 400 - 1e-4f);
+      EXPECT_LT(annotations.onsets[static_cast<size_t>(i)], kEpoch);
+    }
     int64_t stamp = 0;
     ASSERT_TRUE(GetRecordStartStamp(record, 0, &stamp));
     EXPECT_GE(stamp, previousStamp);
     previousStamp = stamp;
   }
   file.Close();
+  EXPECT_EQ(ttlAnnotations, 1);
 
   // Sleep against wake, epoch by epoch, leaving out the mixed first epoch of each stage.
   const std::shared_ptr<podsim::Hypnogram> truth = mouse_->GetHypnogram();

@@ -193,6 +193,31 @@ TEST_F(EpochCycleTest, AnnotationsWhileNotRecordingReachTheFirstRecordAtTheirTru
   EXPECT_NEAR(list.onsets[0], 1.0 - 2.0, 1e-4);  // one second before this record began
 }
 
+TEST_F(EpochCycleTest, RecordsStartOnTheSampleClockThatAlsoStampsAnnotations) {
+  Make(400.0, 2.0);
+  state_.recording = true;
+  const cpHighTime first(1700000100, 0.5);  // the unit's sample clock, not the wall clock
+  CoreVariable value("Data", "double");
+  data_stream_event_t event;
+  for (int n = 0; n < 2 * 800; ++n) {
+    data_stream_event_init(&event, first + n / 400.0);
+    const double v = Sine(0.5, 10.0, n, 400.0);
+    value.SetValue(&v);
+    event.value = &value;
+    // The unit reports a TTL edge at the time of the 100th sample of the second epoch.
+    if (n == 800 + 100) cycle_->AddAnnotation(event.time, "TTL In = 1");
+    for (int c = 0; c < 3; ++c) cycle_->OnDataStreamEvent(&event);
+  }
+  ASSERT_EQ(writer_.records.size(), 2u);
+  int64_t stamp = 0;
+  ASSERT_TRUE(GetRecordStartStamp(writer_.records[1], layout_.signals.start_time, &stamp));
+  EXPECT_EQ(stamp, (first + 2.0).GetSeconds());
+  edf_annotation_list_t list;
+  ASSERT_TRUE(writer_.records[1].ReadAnnotations(layout_.signals.annotations, &list));
+  ASSERT_EQ(list.count, 1);
+  EXPECT_NEAR(list.onsets[0], 0.25, 1e-4);
+}
+
 TEST_F(EpochCycleTest, FailedWriteIsReportedAndItsAnnotationsKept) {
   Make(400.0, 2.0);
   state_.recording = true;
