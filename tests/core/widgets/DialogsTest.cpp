@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/GenericDialog.h"
 #include "core/widgets/GuiUtil.h"

@@ -2,7 +2,7 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"

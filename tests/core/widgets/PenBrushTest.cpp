@@ -4,7 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/spinctrl.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/PenBrushDialog.h"
 #include "core/widgets/PenBrushStyles.h"
 #include "core/widgets/WidgetEvents.h"

@@ -2,7 +2,7 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/PopoutNotebook.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GenericDialog.h"
 #include "core/widgets/PenBrushDialog.h"
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"

@@ -10,7 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "WidgetTest.h"
+#include "support/WidgetTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GuiUtil.h"

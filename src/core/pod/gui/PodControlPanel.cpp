@@ -1,4 +1,4 @@
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
