@@ -1,6 +1,6 @@
 #include "devices/gui/PodControlPanelFactory.h"
 
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 #include "units/gui/RotavexSettingsPanel.h"

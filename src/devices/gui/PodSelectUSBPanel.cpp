@@ -8,7 +8,7 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodDevice.h"
 #include "core/pod/gui/PodBootloadDialog.h"
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "platform/modal/ModalSeam.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <wx/timer.h>
 
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "units/DaySchedule.h"
 
 class PodEvent;

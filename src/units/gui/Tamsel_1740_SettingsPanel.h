@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 
 class Tamsel1740;
 class wxCheckBox;

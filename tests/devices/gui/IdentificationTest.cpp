@@ -9,7 +9,7 @@
 
 #include "EmulatedPods.h"
 #include "core/pod/GenericPodDevice.h"
-#include "core/widgets/PodControlPanel.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/gui/PodControlPanelFactory.h"
