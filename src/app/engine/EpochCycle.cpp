@@ -65,8 +65,8 @@ void EpochCycle::EndEpoch() {
   EpochReport report;
   report.epochNumber = ++epochCount_;
   GetRecordStartStamp(record_, layout_.signals.start_time, &report.startStamp);
-  const bool previousDecision = state_.motorDecision.load() != 0;
-  Evaluate(&report);
+  bool previousDecision = false;
+  Evaluate(&report, &previousDecision);
 
   {
     cpMutexLocker locker(state_.bufferMutex);
@@ -87,8 +87,9 @@ void EpochCycle::EndEpoch() {
   if (view_) view_->OnEpochScored(report);
 }
 
-void EpochCycle::Evaluate(EpochReport* report) {
+void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
   cpMutexLocker locker(state_.decisionMutex);
+  *previousDecision = state_.motorDecision.load() != 0;
   if (EvaluatesRules(state_.motorMode.load())) {
     ScoreRuleSet& rules = state_.rules;
     // The rule set's lock keeps the schedule check and the evaluation one step.

@@ -90,7 +90,7 @@ class EpochCycle {
 
  private:
   void EndEpoch();
-  void Evaluate(EpochReport* report);
+  void Evaluate(EpochReport* report, bool* previousDecision);
   bool WriteRecord(ScoreCode score, const cpHighTime& nextStart);
   // The next record starts at `now`: its stamp, and the onsets of the
   // annotations still waiting, count from there.

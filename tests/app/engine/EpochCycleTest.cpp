@@ -7,6 +7,7 @@
 
 #include "EngineDoubles.h"
 #include "app/engine/EpochCycle.h"
+#include "scoring/ScheduleEntry.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "support/TestPaths.h"
 
@@ -141,6 +142,27 @@ TEST_F(EpochCycleTest, UserSetEvaluatesNothingAndRecordsUnscored) {
   EXPECT_FALSE(state_.matchedRule.has_value());
   EXPECT_EQ(state_.rules.GetScore(), kScoreUnscored);  // the rules never ran
   EXPECT_TRUE(log_->Copy(log_->ttl).empty());        // and fired no pulse
+}
+
+TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
+  Make(400.0, 2.0);
+  state_.recording = true;
+  state_.motorMode = kMotorModePcSchedule;
+  state_.rules.SetUseSchedule(true);
+  const wxDateTime noon(17, wxDateTime::Mar, 2010, 12, 0, 0);
+  state_.rules.SetLocalClock([noon] { return noon; });
+  ScheduleEntryArray schedule;
+  ASSERT_TRUE(schedule.Add(ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleOn)));
+  state_.rules.SetSchedule(schedule);
+  FeedEpoch([&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); });
+  EXPECT_EQ(writer_.records[0].GetDigital(layout_.signals.score, 0), 255);
+  EXPECT_EQ(state_.motorDecision.load(), 1);
+  // "Use Rules" hands the epoch back to the rules, which score it.
+  ASSERT_TRUE(schedule.ReplaceAt(0, ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(),
+                                                  kScheduleUseRules)));
+  state_.rules.SetSchedule(schedule);
+  FeedEpoch([&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); });
+  EXPECT_EQ(writer_.records[1].GetDigital(layout_.signals.score, 0), kScoreSleep);
 }
 
 TEST_F(EpochCycleTest, PulseAtEveryDecisionChangeWithTheActiveLevel) {
