@@ -227,6 +227,7 @@ struct LiveOptions {
 
 struct LiveResult {
   double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0;
+  std::vector<double> deviceThreads;  // each device-stack thread's share, largest first
   std::vector<double> memory;
   std::vector<double> latencies;  // ms
   Confusion confusion;
@@ -304,6 +305,8 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
     const double process0 = ProcessCpu(), device0 = SetCpu(deviceStack), emulator0 = SetCpu(emulator),
                  timer0 = SetCpu(timer);
+    std::map<int, double> thread0;
+    for (int id : deviceStack) thread0[id] = ThreadCpu(id);
     const auto measureStart = Clock::now();
     for (double at : options.memoryAt) {
       std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
@@ -316,6 +319,8 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     result.deviceCpu = (SetCpu(deviceStack) - device0) / result.seconds;
     result.emulatorCpu = (SetCpu(emulator) - emulator0) / result.seconds;
     result.timerCpu = (SetCpu(timer) - timer0) / result.seconds;
+    for (int id : deviceStack) result.deviceThreads.push_back((ThreadCpu(id) - thread0[id]) / result.seconds);
+    std::sort(result.deviceThreads.rbegin(), result.deviceThreads.rend());
     watching = false;
     watcher.join();
     engine.EndExperiment();
@@ -338,14 +343,32 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   Print(("cpu_device_stack_" + r).c_str(), 100 * run.deviceCpu, "%_of_one_core");
   Print(("cpu_emulator_" + r).c_str(), 100 * run.emulatorCpu, "%_of_one_core");
   Print(("cpu_engine_timer_" + r).c_str(), 100 * run.timerCpu, "%_of_one_core");
+  // The two units run four threads each; the epoch cycle runs on the 5730's packet thread.
+  for (size_t i = 0; i < run.deviceThreads.size() && i < 4; ++i) {
+    Print(("cpu_device_thread" + std::to_string(i + 1) + "_" + r).c_str(), 100 * run.deviceThreads[i], "%_of_one_core");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  // --cpu-only SECONDS: only the two CPU runs, each this long.
+  const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  if (cpuOnly > 0) {
+    for (int rate : {400, 2000}) {
+      LiveOptions options;
+      options.rate = rate;
+      options.seconds = cpuOnly;
+      options.memoryAt = {1};
+      const LiveResult run = LiveRun(options, std::to_string(rate));
+      if (!run.ok) return 1;
+      ReportCpu(rate == 400 ? "400hz" : "2000hz", run);
+    }
+    return 0;
+  }
   OfflineAgreement(quick);
 
   // 400 Hz with 10 s epochs: CPU, resident memory over time, live agreement.
