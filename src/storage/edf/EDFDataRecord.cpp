@@ -10,7 +10,7 @@ EDFDataRecord::EDFDataRecord(int32_t count) : count_(std::max(count, 0)) {
   samples_.assign(static_cast<size_t>(count_), 0);
 }
 
-EDFDataRecord::EDFDataRecord(const EDFSignalArray& signals, const IntegerArray& offsets, int32_t count)
+EDFDataRecord::EDFDataRecord(const EDFSignalArray& signals, const EDFOffsetArray& offsets, int32_t count)
     : EDFDataRecord(count) {
   // Keep only a layout that lies within the samples.
   if (signals.size() != offsets.size()) return;

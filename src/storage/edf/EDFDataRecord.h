@@ -21,7 +21,7 @@ class EDFDataRecord {
   // count samples, all 0.
   explicit EDFDataRecord(int32_t count);
   // The layout of a file: signal headers, each signal's first sample, zeros.
-  EDFDataRecord(const EDFSignalArray& signals, const IntegerArray& offsets, int32_t count);
+  EDFDataRecord(const EDFSignalArray& signals, const EDFOffsetArray& offsets, int32_t count);
 
   bool HasSamples() const { return !samples_.empty(); }
   int32_t GetCount() const { return count_; }
@@ -29,7 +29,7 @@ class EDFDataRecord {
   int16_t* GetSamples() { return samples_.empty() ? nullptr : samples_.data(); }
   int GetSignalCount() const { return static_cast<int>(signals_.size()); }
   const EDFSignalArray& GetSignals() const { return signals_; }
-  const IntegerArray& GetOffsets() const { return offsets_; }
+  const EDFOffsetArray& GetOffsets() const { return offsets_; }
   // Samples per record of signal i (0 for a bad index).
   int GetSamplesPerRecord(int i) const;
 
@@ -67,6 +67,6 @@ class EDFDataRecord {
 
   std::vector<int16_t> samples_;
   int32_t count_ = 0;
-  IntegerArray offsets_;
+  EDFOffsetArray offsets_;
   EDFSignalArray signals_;
 };

@@ -99,7 +99,7 @@ class EDFFile {
   edf_file_t* file_ = nullptr;
   int32_t record_size_ = 0;
   EDFSignalArray signals_;
-  IntegerArray offsets_;
+  EDFOffsetArray offsets_;
   wxString file_name_;
   wxString last_error_;
 };

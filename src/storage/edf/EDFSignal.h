@@ -68,7 +68,9 @@ class EDFSignal {
 };
 
 using EDFSignalArray = std::vector<EDFSignal>;
-using IntegerArray = std::vector<int32_t>;
+// Where each signal starts within a record (apart from the core typed array
+// of integers, which serves the devices).
+using EDFOffsetArray = std::vector<int32_t>;
 
 // The text of a wx string as EDF header text (printable ASCII, '_' for the rest).
 std::string EdfHeaderText(const wxString& text);

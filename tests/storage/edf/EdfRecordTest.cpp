@@ -17,7 +17,7 @@ namespace {
 TEST(EdfRecord, ConversionRoundsToTheNearestStepAndHoldsTheDigitalRange) {
   const EDFSignal signal("EEG1", "", "uV", -1000, 1000, -32768, 32767, "", 8);
   EDFSignalArray signals{signal};
-  EDFDataRecord record(signals, IntegerArray{0}, 8);
+  EDFDataRecord record(signals, EDFOffsetArray{0}, 8);
   struct Case {
     double physical;
     int16_t digital;
@@ -45,7 +45,7 @@ TEST(EdfRecord, EveryFourteenBitCodeSurvivesTheAcquisitionRange) {
 
 TEST(EdfRecord, BadIndexesReadZeroAndWriteNothing) {
   EDFSignalArray signals{EDFSignal("A", "", "", -1, 1, -10, 10, "", 2), EDFSignal("B", "", "", -1, 1, -10, 10, "", 3)};
-  EDFDataRecord record(signals, IntegerArray{0, 2}, 5);
+  EDFDataRecord record(signals, EDFOffsetArray{0, 2}, 5);
   for (int j = 0; j < 3; ++j) record.SetDigital(1, j, 7);
   const int bad[][2] = {{-1, 0}, {2, 0}, {0, 2}, {1, -1}, {1, 3}};
   for (const auto& index : bad) {
@@ -66,7 +66,7 @@ TEST(EdfRecord, BadIndexesReadZeroAndWriteNothing) {
 
 TEST(EdfRecord, ClearSignalTouchesOnlyItsOwnSamplesAndCopiesAreDeep) {
   EDFSignalArray signals{EDFSignal("A", "", "", -1, 1, -10, 10, "", 2), EDFSignal("B", "", "", -1, 1, -10, 10, "", 2)};
-  EDFDataRecord record(signals, IntegerArray{0, 2}, 4);
+  EDFDataRecord record(signals, EDFOffsetArray{0, 2}, 4);
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) record.SetDigital(i, j, static_cast<int16_t>(i * 2 + j + 1));
   EDFDataRecord copy = record;
@@ -93,7 +93,7 @@ TEST_F(EdfFileTest, OffsetsFollowTheSamplesPerRecord) {
   for (int samples : {4, 1, 1, 256, 400})
     ASSERT_TRUE(file.AddSignal(EDFSignal("S", "", "", -1, 1, -10, 10, "", samples)));
   EDFDataRecord record = file.MakeRecord();
-  EXPECT_EQ(record.GetOffsets(), (IntegerArray{0, 4, 5, 6, 262}));
+  EXPECT_EQ(record.GetOffsets(), (EDFOffsetArray{0, 4, 5, 6, 262}));
   EXPECT_EQ(file.GetRecordSize(), 662);
   EXPECT_EQ(record.GetCount(), 662);
   EXPECT_EQ(file.AllocateSignalBuffers()[3].size(), 256u);
@@ -131,7 +131,7 @@ TEST_F(EdfFileTest, WrittenRecordsReadBackAndAMismatchedRecordIsRefused) {
   }
   EXPECT_EQ(file.GetRecordCount(), 3);
 
-  EDFDataRecord other(EDFSignalArray{EDFSignal("A", "", "", -1, 1, -10, 10, "", 4)}, IntegerArray{0}, 4);
+  EDFDataRecord other(EDFSignalArray{EDFSignal("A", "", "", -1, 1, -10, 10, "", 4)}, EDFOffsetArray{0}, 4);
   EXPECT_FALSE(file.WriteRecord(other));
   EXPECT_FALSE(file.WriteRecord(EDFDataRecord(nullptr, 4)));
   EXPECT_EQ(file.GetRecordCount(), 3);
