@@ -357,7 +357,8 @@ edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* e
     SetError(error, SystemError("cannot replace the existing file", errno));
     return nullptr;
   }
-  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // Permissions as any program would create a document: the user's umask decides.
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetError(error, SystemError("cannot create the file", errno));
     return nullptr;
