@@ -2,6 +2,7 @@
 // GuiTestMain.cpp); these let a test pump events and answer pop-ups.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -12,6 +13,10 @@ namespace jex::test {
 
 // Processes pending events until none is left (or the time runs out).
 void PumpEvents(int maxMilliseconds = 200);
+
+// Processes events until `done` holds or the time runs out; returns `done`.
+// For what GTK does asynchronously, such as resizing a top-level window.
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 3000);
 
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.

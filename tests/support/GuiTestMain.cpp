@@ -73,6 +73,15 @@ void PumpEvents(int maxMilliseconds) {
   wxTheApp->ProcessPendingEvents();
 }
 
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds) {
+  for (wxStopWatch watch; watch.Time() < maxMilliseconds;) {
+    PumpEvents(20);
+    if (done()) return true;
+    wxMilliSleep(5);
+  }
+  return done();
+}
+
 MessageBoxRecorder::MessageBoxRecorder(int answer) {
   jex::modal::SetMessageBoxHandler([this, answer](const wxString& message, const wxString& caption, long style, wxWindow*) {
     shown_.push_back({message, caption, style});

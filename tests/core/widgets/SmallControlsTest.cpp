@@ -416,13 +416,15 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
   EXPECT_FALSE(content->IsShown());
   EXPECT_FALSE(shade->GetContentSizer()->GetStaticBox()->IsShown());
   EXPECT_TRUE(showsSign(closedSign));
-  EXPECT_LT(frame_->GetSize().y, openHeight - 100) << "the frame fits the closed shade";
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetSize().y < openHeight - 100; }))
+      << "the frame fits the closed shade: " << frame_->GetSize().y << " vs " << openHeight;
 
   Send(shade->GetHeaderBitmap(), press);
   jex::test::PumpEvents();
   EXPECT_TRUE(shade->IsExpanded());
   EXPECT_TRUE(content->IsShown());
-  EXPECT_GE(frame_->GetSize().y, openHeight - 5);
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetSize().y >= openHeight - 5; }))
+      << frame_->GetSize().y << " vs " << openHeight;
 
   // Replacing the panel hands the old one back, alive, and hides a new one while closed.
   shade->SetExpanded(false);
