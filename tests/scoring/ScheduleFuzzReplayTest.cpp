@@ -3,57 +3,26 @@
 // catch what the plain build cannot see).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/ScheduleFuzz.h"
+#include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-std::vector<std::string> Corpus() {
-  std::vector<std::string> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(jex::test::SourceDir() + "/tests/scoring/corpus")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    inputs.push_back(text.str());
-  }
-  return inputs;
-}
+std::vector<std::string> Corpus() { return jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/scoring/corpus"); }
 
 void Feed(const std::string& input) {
   FuzzScheduleInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
-std::string Mutate(std::string text, std::mt19937& random) {
+std::string Mutate(const std::string& text, std::mt19937& random) {
   static const char kSpecial[] = "<>/?!-=\"\\ \n\t\x80\xff&;[]";
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && !text.empty(); ++e) {
-    size_t at = random() % text.size();
-    switch (random() % 5) {
-      case 0:
-        text[at] = kSpecial[random() % (sizeof(kSpecial) - 1)];
-        break;
-      case 1:
-        text.insert(at, 1, kSpecial[random() % (sizeof(kSpecial) - 1)]);
-        break;
-      case 2:
-        text.erase(at, 1 + random() % 8);
-        break;
-      case 3:
-        text.resize(at);
-        break;
-      default:
-        text.insert(at, text.substr(random() % text.size(), random() % 64));
-        break;
-    }
-  }
-  return text;
+  return jex::test::Mutate(text, random, std::string_view(kSpecial, sizeof(kSpecial) - 1), 0);
 }
 
 TEST(ScheduleFuzzReplay, CorpusAndMutations) {

@@ -4,58 +4,26 @@
 // sanitizer builds see what the plain build cannot).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/PodParseFuzz.h"
+#include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-std::vector<std::string> Corpus() {
-  std::vector<std::string> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(jex::test::SourceDir() + "/tests/core/pod/corpus")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    inputs.push_back(bytes.str());
-  }
-  return inputs;
-}
+std::vector<std::string> Corpus() { return jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/core/pod/corpus"); }
 
 void Feed(const std::string& input) {
   FuzzPodParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
-std::string Mutate(std::string bytes, std::mt19937& random) {
+std::string Mutate(const std::string& bytes, std::mt19937& random) {
   static const char kSpecial[] = "\x02\x03" "0123456789ABCDEF" "\x00\xff" "Gg";
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && bytes.size() > 1; ++e) {
-    size_t at = 1 + random() % (bytes.size() - 1);
-    char special = kSpecial[random() % (sizeof(kSpecial) - 1)];
-    switch (random() % 5) {
-      case 0:
-        bytes[at] = special;
-        break;
-      case 1:
-        bytes.insert(at, 1, special);
-        break;
-      case 2:
-        bytes.erase(at, 1 + random() % 8);
-        break;
-      case 3:
-        bytes.resize(at);
-        break;
-      default:
-        bytes.insert(at, bytes.substr(1 + random() % (bytes.size() - 1), random() % 64));
-        break;
-    }
-  }
-  return bytes;
+  return jex::test::Mutate(bytes, random, std::string_view(kSpecial, sizeof(kSpecial) - 1), 1);
 }
 
 TEST(PodParseFuzzReplay, CorpusAndMutations) {

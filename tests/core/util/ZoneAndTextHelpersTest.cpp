@@ -7,32 +7,11 @@
 #include "core/util/BcdClock.h"
 #include "core/util/KeyValueText.h"
 #include "core/util/LocalTimeZone.h"
+#include "support/ScopedTimeZone.h"
 
 namespace {
 
-// Sets TZ for one test and puts the old value back. POSIX rules rather than
-// zone names, so the tests do not depend on the tz database being installed.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using jex::test::ScopedTimeZone;
 
 constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";

@@ -10,29 +10,12 @@
 #include "ExperimentFixture.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/edf_fields.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-// Runs a test body in a pinned time zone and restores the previous one.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using ZoneScope = jex::test::ScopedTimeZone;
 
 std::string Pad(const std::string& text, size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
 
