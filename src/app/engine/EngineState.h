@@ -21,10 +21,6 @@ class TtlPulse {
     pending_ = true;
     end_ = end;
   }
-  bool IsPending() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pending_;
-  }
   std::optional<cpHighTime> GetEnd() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pending_ ? std::optional<cpHighTime>(end_) : std::nullopt;

@@ -193,7 +193,6 @@ bool EpochCycle::WriteLastRecord() {
     const int first = filled + (c < channelCounter_ ? 1 : 0);
     for (int j = first; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
   }
-  const int64_t before = recordsWritten_.load();
   const bool ok = WriteRecord(kScoreUnscored, clock_());
   const int32_t left = GetPendingAnnotationCount();
   if (ok && left > 0) {
@@ -205,7 +204,7 @@ bool EpochCycle::WriteLastRecord() {
     edf_annotation_list_clear(&annotations_);
   }
   channelCounter_ = 0;
-  return ok && recordsWritten_.load() == before + 1;
+  return ok;
 }
 
 void EpochCycle::ReportProblem(const std::string& message) {

@@ -81,11 +81,8 @@ class EpochCycle {
   int64_t GetEpochCount() const { return epochCount_.load(); }
   int64_t GetRecordsWritten() const { return recordsWritten_.load(); }
   int64_t GetFailedRecords() const { return failedRecords_.load(); }
-  const EpochLayout& GetLayout() const { return layout_; }
   // The record being filled (for the end of the experiment and for tests).
   const EDFDataRecord& GetRecord() const { return record_; }
-  // The last epoch's spectrum of a channel.
-  const ComplexArray& GetSpectrum(int channel) const { return spectra_[static_cast<size_t>(channel)]; }
   int32_t GetPendingAnnotationCount() const;
 
  private:
