@@ -496,7 +496,9 @@ int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::st
   const size_t bytes = 2 * static_cast<size_t>(file->record_size);
   int code = 0;
   std::string reason;
-  if (!edf_file_write_header(file, &reason)) {
+  // The first record must not land in a file without a header. Later on the
+  // disk already holds this header: its fields are fixed once records exist.
+  if (file->record_count == 0 && !edf_file_write_header(file, &reason)) {
     SetError(error, reason);
     return -1;
   }
