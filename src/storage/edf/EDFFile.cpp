@@ -27,10 +27,11 @@ bool EDFFile::Open(const wxString& path, bool overwrite) {
     file_name_.clear();
     return false;
   }
-  for (size_t i = 0; i < file_->signals.size(); ++i) {
-    offsets_.push_back(record_size_);
-    signals_.emplace_back(file_->signals[i]);
-    record_size_ += file_->signals[i].samples_per_record;
+  int32_t offset = 0;
+  for (const edf_signal_t& header : file_->signals) {
+    offsets_.push_back(offset);
+    signals_.emplace_back(header);
+    offset += header.samples_per_record;
   }
   return true;
 }
@@ -41,7 +42,6 @@ bool EDFFile::Close() {
   const bool ok = edf_file_close(file_, &reason);
   file_ = nullptr;
   if (!ok) Fail(reason);
-  record_size_ = 0;
   offsets_.clear();
   signals_.clear();
   file_name_.clear();
@@ -108,18 +108,17 @@ int EDFFile::FindSignal(const wxString& pattern) const {
 
 bool EDFFile::AddSignal(const EDFSignal& signal) {
   if (!CheckWritableWithoutRecords("the signals")) return false;
+  const int32_t offset = file_->record_size;
   std::string reason;
   if (!edf_file_add_signal(file_, &signal.GetHeader(), &reason)) return Fail(reason);
   // The layer keeps the limits as the header carries them: so does the copy.
-  EDFSignal added(file_->signals.back(), signal.GetIndex());
-  signals_.push_back(added);
-  offsets_.push_back(record_size_);
-  record_size_ += signal.GetSamplesPerRecord();
+  signals_.emplace_back(file_->signals.back(), signal.GetIndex());
+  offsets_.push_back(offset);
   return true;
 }
 
 bool EDFFile::HasLayoutOf(const EDFDataRecord& record) const {
-  return record.HasSamples() && record.GetCount() == record_size_ && record.GetOffsets() == offsets_;
+  return record.HasSamples() && record.GetCount() == file_->record_size && record.GetOffsets() == offsets_;
 }
 
 bool EDFFile::WriteRecord(const EDFDataRecord& record, int32_t n) {
@@ -151,12 +150,12 @@ bool EDFFile::ReadRecord(int32_t n, EDFDataRecord& record) {
 
 EDFDataRecord EDFFile::MakeRecord() const {
   if (!file_) return EDFDataRecord();
-  return EDFDataRecord(signals_, offsets_, record_size_);
+  return EDFDataRecord(signals_, offsets_, file_->record_size);
 }
 
 std::unique_ptr<EDFDataRecord> EDFFile::NewRecord() const {
   if (!file_) return nullptr;
-  return std::make_unique<EDFDataRecord>(signals_, offsets_, record_size_);
+  return std::make_unique<EDFDataRecord>(signals_, offsets_, file_->record_size);
 }
 
 std::vector<std::vector<int32_t>> EDFFile::AllocateSignalBuffers() const {

@@ -54,7 +54,7 @@ class EDFFile {
   float GetRecordDuration() const { return file_ ? file_->record_duration : 0.0f; }
   uint16_t GetSignalCount() const { return file_ ? file_->signal_count : 0; }
   // Samples in one record, all signals together.
-  int32_t GetRecordSize() const { return record_size_; }
+  int32_t GetRecordSize() const { return file_ ? file_->record_size : 0; }
 
   // A copy of signal i (its index set); the default signal when there is none.
   EDFSignal GetSignal(int i) const;
@@ -97,7 +97,6 @@ class EDFFile {
   bool HasLayoutOf(const EDFDataRecord& record) const;
 
   edf_file_t* file_ = nullptr;
-  int32_t record_size_ = 0;
   EDFSignalArray signals_;
   EDFOffsetArray offsets_;
   wxString file_name_;
