@@ -240,9 +240,8 @@ std::string FTDI_IOConnection::GetErrorText() {
 
 int FTDI_IOConnection::SetBaudRate(int baudRate) {
   cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::SetBaudRate(handle_, baudRate);
-  if (status != ftdi::kOk) return Fail(status);
+  int status = OnDevice([baudRate](ftdi::Handle handle) { return ftdi::SetBaudRate(handle, baudRate); });
+  if (status != ftdi::kOk) return status;
   // A later Reopen (the watchdog's) must come back at the rate now in use,
   // e.g. a boot loader's or a bias setter's, not at the rate first opened with.
   if (const auto* kept = dynamic_cast<const FTDI_ConnectionSettings*>(KeptSettings());
@@ -255,38 +254,27 @@ int FTDI_IOConnection::SetBaudRate(int baudRate) {
 }
 
 int FTDI_IOConnection::SetDataCharacteristics() {
-  cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::SetDataCharacteristics(handle_, 8, ftdi::kStopBits1, ftdi::kParityNone);
-  return status == ftdi::kOk ? status : Fail(status);
+  return OnDevice([](ftdi::Handle handle) {
+    return ftdi::SetDataCharacteristics(handle, 8, ftdi::kStopBits1, ftdi::kParityNone);
+  });
 }
 
 int FTDI_IOConnection::SetFlowControl(uint16_t flowControl) {
-  cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::SetFlowControl(handle_, flowControl, kXon, kXoff);
-  return status == ftdi::kOk ? status : Fail(status);
+  return OnDevice([flowControl](ftdi::Handle handle) { return ftdi::SetFlowControl(handle, flowControl, kXon, kXoff); });
 }
 
 int FTDI_IOConnection::SetTimeouts() {
-  cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::SetTimeouts(handle_, kTimeoutMilliseconds, kTimeoutMilliseconds);
-  return status == ftdi::kOk ? status : Fail(status);
+  return OnDevice([](ftdi::Handle handle) {
+    return ftdi::SetTimeouts(handle, kTimeoutMilliseconds, kTimeoutMilliseconds);
+  });
 }
 
 int FTDI_IOConnection::ReadEEPROM(ftdi::ProgramData* data) {
-  cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::ReadEEPROM(handle_, data);
-  return status == ftdi::kOk ? status : Fail(status);
+  return OnDevice([data](ftdi::Handle handle) { return ftdi::ReadEEPROM(handle, data); });
 }
 
 int FTDI_IOConnection::ProgramEEPROM(const ftdi::ProgramData& data) {
-  cpMutexLocker lock(mutex_);
-  if (!handle_) return Fail(ftdi::kInvalidHandle);
-  int status = ftdi::ProgramEEPROM(handle_, data);
-  return status == ftdi::kOk ? status : Fail(status);
+  return OnDevice([&data](ftdi::Handle handle) { return ftdi::ProgramEEPROM(handle, data); });
 }
 
 int FTDI_IOConnection::ListDevices(std::vector<std::unique_ptr<FTDI_ConnectionSettings>>* devices,

@@ -59,6 +59,15 @@ class FTDI_IOConnection : public IOConnection {
   // Closes the device without touching the kept settings; the status.
   int CloseHandle();
   int Fail(int status);
+  // Runs one call on the open device under the mutex; a failing call, or no
+  // device, sets the error. The device status.
+  template <typename Call>
+  int OnDevice(Call call) {
+    cpMutexLocker lock(mutex_);
+    if (!handle_) return Fail(jex::ftdi::kInvalidHandle);
+    int status = call(handle_);
+    return status == jex::ftdi::kOk ? status : Fail(status);
+  }
 
   jex::ftdi::Handle handle_ = nullptr;
   std::string descriptionText_;
