@@ -425,9 +425,9 @@ void Rotavex::ApplyBaudRate(int baudRate) {
   if (!connection) return;
   std::unique_ptr<IOConnectionSettings> settings = connection->GetSettings();
   if (!settings) return;  // never opened: nothing to switch
-  if (settings->GetType() == 1) {
+  if (settings->GetType() == kFtdiConnectionType) {
     if (auto* ftdi = dynamic_cast<FTDI_IOConnection*>(connection)) ftdi->SetBaudRate(baudRate);
-  } else if (settings->GetType() == 2) {
+  } else if (settings->GetType() == kSerialConnectionType) {
     if (auto* serial = dynamic_cast<SerialIOConnection*>(connection)) serial->SetBaudRate(baudRate);
   }
 }

@@ -11,7 +11,7 @@ bool ReadUnitSerialNumber(const PodDevice& device, long* serialNumber) {
   IOConnection* connection = device.GetConnection();
   if (!connection || !serialNumber) return false;
   std::unique_ptr<IOConnectionSettings> settings = connection->GetSettings();
-  if (!settings || settings->GetType() != 1) return false;
+  if (!settings || settings->GetType() != kFtdiConnectionType) return false;
   const auto* ftdi = dynamic_cast<const FTDI_ConnectionSettings*>(settings.get());
   if (!ftdi) return false;
   const std::string mask = ftdi->GetSerialMask();
