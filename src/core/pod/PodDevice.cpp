@@ -29,7 +29,6 @@ PodDevice::PodDevice(const std::string& name, bool legacy)
 PodDevice::~PodDevice() {
   StopThreads();
   DetachConnection();
-  engine_->SetConnection(nullptr);
   engine_.reset();
 }
 
@@ -46,8 +45,6 @@ void PodDevice::StopThreads() {
 }
 
 void PodDevice::CreateAnnotationStream() {
-  annotationStream_.SetType(9);
-  annotationStream_.SetValueType(CORE_TYPE_STRING);
   annotationVariable_.FromString("Test");
   annotationEvent_.time_given = 1;
   annotationEvent_.value = &annotationVariable_;
