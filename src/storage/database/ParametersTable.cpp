@@ -33,20 +33,28 @@ void ParametersTable::CloseQuietly(wxSQLite3Database* database) {
   }
 }
 
+std::vector<std::string> ParametersTable::KeyAndNameColumns(const std::vector<KeyColumn>& keys) {
+  std::vector<std::string> columns;
+  for (const KeyColumn& key : keys) columns.push_back(Quoted(key.column));
+  columns.push_back(Quoted("name"));
+  return columns;
+}
+
+int ParametersTable::BindKeys(wxSQLite3Statement& statement, const std::vector<KeyColumn>& keys, int parameter) {
+  for (const KeyColumn& key : keys) {
+    if (key.is_integer) statement.Bind(parameter++, key.integer);
+    else statement.Bind(parameter++, Utf8(key.text));
+  }
+  return parameter;
+}
+
 CoreVariable ParametersTable::Select(const std::vector<KeyColumn>& keys, const std::string& name) {
   if (!database_) return CoreVariable();
   try {
-    std::vector<std::string> columns;
-    for (const KeyColumn& key : keys) columns.push_back(Quoted(key.column));
-    columns.push_back(Quoted("name"));
-    const std::string sql = "SELECT \"type\", \"value\" FROM " + table_name_ + WhereClause(columns) + ";";
+    const std::string sql =
+        "SELECT \"type\", \"value\" FROM " + table_name_ + WhereClause(KeyAndNameColumns(keys)) + ";";
     wxSQLite3Statement statement = database_->PrepareStatement(Utf8(sql));
-    int parameter = 1;
-    for (const KeyColumn& key : keys) {
-      if (key.is_integer) statement.Bind(parameter++, key.integer);
-      else statement.Bind(parameter++, Utf8(key.text));
-    }
-    statement.Bind(parameter, Utf8(name));
+    statement.Bind(BindKeys(statement, keys, 1), Utf8(name));
     wxSQLite3ResultSet rows = statement.ExecuteQuery();
     if (!rows.NextRow()) return CoreVariable();
     const std::string type(rows.GetAsString(0).utf8_str());
@@ -65,24 +73,15 @@ bool ParametersTable::Store(const std::vector<KeyColumn>& keys, const CoreVariab
   const std::string name = variable.GetName();
   const std::string type = variable.GetTypeName();
   const std::string text = variable.ToString();
-  auto bind_keys = [&keys](wxSQLite3Statement& statement, int parameter) {
-    for (const KeyColumn& key : keys) {
-      if (key.is_integer) statement.Bind(parameter++, key.integer);
-      else statement.Bind(parameter++, Utf8(key.text));
-    }
-    return parameter;
-  };
   try {
-    std::vector<std::string> columns;
-    for (const KeyColumn& key : keys) columns.push_back(Quoted(key.column));
-    columns.push_back(Quoted("name"));
+    const std::vector<std::string> columns = KeyAndNameColumns(keys);
     // The stored type is renewed too, so that a row of an unusable type is
     // repaired rather than shadowed by a second row.
     const std::string update = "UPDATE " + table_name_ + " SET \"type\"=?, \"value\"=?" + WhereClause(columns) + ";";
     wxSQLite3Statement statement = database_->PrepareStatement(Utf8(update));
     statement.Bind(1, Utf8(type));
     statement.Bind(2, Utf8(text));
-    statement.Bind(bind_keys(statement, 3), Utf8(name));
+    statement.Bind(BindKeys(statement, keys, 3), Utf8(name));
     if (statement.ExecuteUpdate() > 0) return true;
 
     std::string names, marks;
@@ -93,7 +92,7 @@ bool ParametersTable::Store(const std::vector<KeyColumn>& keys, const CoreVariab
     const std::string insert =
         "INSERT INTO " + table_name_ + " (" + names + "\"type\", \"value\") VALUES (" + marks + "?, ?);";
     wxSQLite3Statement add = database_->PrepareStatement(Utf8(insert));
-    int parameter = bind_keys(add, 1);
+    int parameter = BindKeys(add, keys, 1);
     add.Bind(parameter++, Utf8(name));
     add.Bind(parameter++, Utf8(type));
     add.Bind(parameter, Utf8(text));

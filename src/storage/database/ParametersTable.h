@@ -17,6 +17,7 @@
 
 class wxSQLite3Database;
 class wxSQLite3Exception;
+class wxSQLite3Statement;
 
 class ParametersTable {
  public:
@@ -70,6 +71,11 @@ class ParametersTable {
   static void Log(const std::string& table, const char* operation, const wxSQLite3Exception& error);
 
  private:
+  // The key columns, then "name", quoted as the statements name them.
+  static std::vector<std::string> KeyAndNameColumns(const std::vector<KeyColumn>& keys);
+  // Binds the key values from parameter on; returns the next free parameter.
+  static int BindKeys(wxSQLite3Statement& statement, const std::vector<KeyColumn>& keys, int parameter);
+
   std::string table_name_;
   wxSQLite3Database* database_ = nullptr;
 };
