@@ -23,6 +23,18 @@ struct ListFailure {
 };
 std::vector<ListFailure> g_listFailures;
 
+// Takes one use of the first failure set up for the call: its status, or kOk.
+template <typename Failures, typename CallKind>
+Status TakeInjectedFailure(Failures& failures, CallKind call) {
+  for (auto it = failures.begin(); it != failures.end(); ++it) {
+    if (it->call != call) continue;
+    Status status = it->status;
+    if (it->times > 0 && --it->times == 0) failures.erase(it);
+    return status;
+  }
+  return kOk;
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -220,22 +232,12 @@ void EmulatedDevice::NotifyListening(bool before) {
   peer_->OnListeningChanged(after);
 }
 
-Status EmulatedDevice::TakeFailureLocked(Call call) {
-  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
-    if (it->call != call) continue;
-    Status status = it->status;
-    if (it->times > 0 && --it->times == 0) failures_.erase(it);
-    return status;
-  }
-  return kOk;
-}
-
 Status EmulatedDevice::OpenSession(uint64_t* session) {
   bool before;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (!plugged_) return kDeviceNotFound;
-    if (Status failure = TakeFailureLocked(Call::kOpen)) return failure;
+    if (Status failure = TakeInjectedFailure(failures_, Call::kOpen)) return failure;
     if (open_) return kDeviceNotOpened;
     before = ListeningLocked();
     open_ = true;
@@ -258,7 +260,7 @@ Status EmulatedDevice::SessionCall(uint64_t session, Call call) {
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   std::lock_guard<std::mutex> lock(lock_);
   if (call != Call::kClose && !SessionLiveLocked(session)) return kIoError;
-  return TakeFailureLocked(call);
+  return TakeInjectedFailure(failures_, call);
 }
 
 Status EmulatedDevice::CloseSession(uint64_t session) {
@@ -381,14 +383,7 @@ namespace jex::ftdi {
 
 Status TakeListFailure(emulation::ListCall call) {
   std::lock_guard<std::mutex> lock(emulation::g_lock);
-  auto& failures = emulation::g_listFailures;
-  for (auto it = failures.begin(); it != failures.end(); ++it) {
-    if (it->call != call) continue;
-    Status status = it->status;
-    if (it->times > 0 && --it->times == 0) failures.erase(it);
-    return status;
-  }
-  return kOk;
+  return emulation::TakeInjectedFailure(emulation::g_listFailures, call);
 }
 
 void ListEmulatedDevices(std::vector<ListedDevice>* devices) {

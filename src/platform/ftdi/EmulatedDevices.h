@@ -127,7 +127,6 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   bool SessionLiveLocked(uint64_t session) const;
   // Tells the peer when listening changed since `before`.
   void NotifyListening(bool before);
-  Status TakeFailureLocked(Call call);
 
   mutable std::mutex lock_;
   std::recursive_mutex peerCalls_;  // one peer call at a time, in order
