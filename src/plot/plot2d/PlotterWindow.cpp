@@ -83,11 +83,7 @@ bool PlotterWindow::AutoScaleX() {
   if (!ComputeAutoscale(b)) return false;
   plot_viewport_t v = view_;
   v.left = b.left;
-  v.width = b.right - v.left;
-  v.right = v.left + v.width;
-  v.pixelRight = v.pixelLeft + v.pixelWidth;
-  v.keepRight = false;
-  v.RecomputeFactors();
+  v.SetWidth(b.right - b.left);
   return SetViewport(v);
 }
 
@@ -96,11 +92,7 @@ bool PlotterWindow::AutoScaleY() {
   if (!ComputeAutoscale(b)) return false;
   plot_viewport_t v = view_;
   v.top = b.top;
-  v.height = v.top - b.bottom;
-  v.bottom = v.top - v.height;
-  v.pixelBottom = v.pixelTop + v.pixelHeight;
-  v.keepBottom = false;
-  v.RecomputeFactors();
+  v.SetHeight(b.top - b.bottom);
   return SetViewport(v);
 }
 
