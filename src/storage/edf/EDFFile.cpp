@@ -1,7 +1,6 @@
 #include "storage/edf/EDFFile.h"
 
 #include <ctime>
-#include <cstring>
 
 #include "core/util/LogWriter.h"
 
@@ -63,17 +62,13 @@ bool EDFFile::CheckWritableWithoutRecords(const char* what) {
 
 bool EDFFile::SetPatientId(const wxString& text) {
   if (!CheckWritableWithoutRecords("the patient identification")) return false;
-  std::string ascii = EdfHeaderText(text);
-  std::memset(file_->patient_id, 0, sizeof file_->patient_id);
-  std::memcpy(file_->patient_id, ascii.data(), std::min<size_t>(ascii.size(), 80));
+  PutEdfHeaderText(file_->patient_id, sizeof file_->patient_id, text);
   return true;
 }
 
 bool EDFFile::SetRecordingId(const wxString& text) {
   if (!CheckWritableWithoutRecords("the recording identification")) return false;
-  std::string ascii = EdfHeaderText(text);
-  std::memset(file_->recording_id, 0, sizeof file_->recording_id);
-  std::memcpy(file_->recording_id, ascii.data(), std::min<size_t>(ascii.size(), 80));
+  PutEdfHeaderText(file_->recording_id, sizeof file_->recording_id, text);
   return true;
 }
 

@@ -3,24 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-void SetField(char* field, size_t size, const wxString& text) {
+void PutEdfHeaderText(char* field, size_t size, const wxString& text) {
   std::memset(field, 0, size);
-  std::string ascii = EdfHeaderText(text);
-  std::memcpy(field, ascii.data(), std::min(ascii.size(), size - 1));
-}
-
-}  // namespace
-
-std::string EdfHeaderText(const wxString& text) {
-  std::string ascii;
-  ascii.reserve(text.length());
+  size_t length = 0;
   for (wxUniChar c : text) {
+    if (length + 1 >= size) break;
     const auto code = c.GetValue();
-    ascii += (code >= 32 && code <= 126) ? static_cast<char>(code) : '_';
+    field[length++] = (code >= 32 && code <= 126) ? static_cast<char>(code) : '_';
   }
-  return ascii;
 }
 
 wxString WxFromHeaderText(const char* text) { return wxString(text, wxConvISO8859_1); }
@@ -57,13 +47,13 @@ wxString EDFSignal::GetTransducer() const { return WxFromHeaderText(header_.tran
 wxString EDFSignal::GetPhysicalDimension() const { return WxFromHeaderText(header_.physical_dimension); }
 wxString EDFSignal::GetPrefiltering() const { return WxFromHeaderText(header_.prefiltering); }
 
-void EDFSignal::SetLabel(const wxString& text) { SetField(header_.label, sizeof header_.label, text); }
-void EDFSignal::SetTransducer(const wxString& text) { SetField(header_.transducer, sizeof header_.transducer, text); }
+void EDFSignal::SetLabel(const wxString& text) { PutEdfHeaderText(header_.label, sizeof header_.label, text); }
+void EDFSignal::SetTransducer(const wxString& text) { PutEdfHeaderText(header_.transducer, sizeof header_.transducer, text); }
 void EDFSignal::SetPhysicalDimension(const wxString& text) {
-  SetField(header_.physical_dimension, sizeof header_.physical_dimension, text);
+  PutEdfHeaderText(header_.physical_dimension, sizeof header_.physical_dimension, text);
 }
 void EDFSignal::SetPrefiltering(const wxString& text) {
-  SetField(header_.prefiltering, sizeof header_.prefiltering, text);
+  PutEdfHeaderText(header_.prefiltering, sizeof header_.prefiltering, text);
 }
 
 void EDFSignal::SetPhysicalMin(float value) {

@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,8 +73,9 @@ using EDFSignalArray = std::vector<EDFSignal>;
 // of integers, which serves the devices).
 using EDFOffsetArray = std::vector<int32_t>;
 
-// The text of a wx string as EDF header text (printable ASCII, '_' for the rest).
-std::string EdfHeaderText(const wxString& text);
+// Stores a wx string as EDF header text (printable ASCII, '_' for the rest)
+// in a NUL-terminated field of size bytes, cut to size - 1 characters.
+void PutEdfHeaderText(char* field, size_t size, const wxString& text);
 // Header text as a wx string; bytes of files written elsewhere that are not
 // ASCII are taken as Latin-1.
 wxString WxFromHeaderText(const char* text);
