@@ -244,32 +244,31 @@ bool SerialIOConnection::ChangeLine(const std::function<void(termios2&)>& change
   return true;
 }
 
-bool SerialIOConnection::SetBaudRate(int32_t baudRate) {
-  cpMutexLocker lock(mutex_);
-  if (PortClosed()) return false;
+bool SerialIOConnection::ChangeCheckedLine(const std::function<bool(termios2&)>& change) {
   bool valid = true;
-  bool changed = ChangeLine([&](termios2& t) { valid = SetBaudFlags(t, baudRate); });
+  bool changed = ChangeLine([&](termios2& t) { valid = change(t); });
   if (changed && !valid) {
     errno = EINVAL;
     PortFailure();
     return false;
   }
-  if (changed) current_.baudRate = baudRate;
   return changed;
+}
+
+bool SerialIOConnection::SetBaudRate(int32_t baudRate) {
+  cpMutexLocker lock(mutex_);
+  if (PortClosed()) return false;
+  if (!ChangeCheckedLine([baudRate](termios2& t) { return SetBaudFlags(t, baudRate); })) return false;
+  current_.baudRate = baudRate;
+  return true;
 }
 
 bool SerialIOConnection::SetByteSize(uint8_t size) {
   cpMutexLocker lock(mutex_);
   if (PortClosed()) return false;
-  bool valid = true;
-  bool changed = ChangeLine([&](termios2& t) { valid = SetByteSizeFlags(t, size); });
-  if (changed && !valid) {
-    errno = EINVAL;
-    PortFailure();
-    return false;
-  }
-  if (changed) current_.byteSize = size;
-  return changed;
+  if (!ChangeCheckedLine([size](termios2& t) { return SetByteSizeFlags(t, size); })) return false;
+  current_.byteSize = size;
+  return true;
 }
 
 bool SerialIOConnection::SetStopBits(uint8_t code) {
@@ -303,20 +302,14 @@ bool SerialIOConnection::SetTimeout(int32_t milliseconds) {
   return ChangeLine([milliseconds](termios2& t) { SetTimeoutFlags(t, milliseconds); });
 }
 
-bool SerialIOConnection::SetRTS(bool on) {
-  cpMutexLocker lock(mutex_);
-  if (PortClosed()) return false;
-  if (system_->SetModemLines(fd_, TIOCM_RTS, on) < 0) {
-    PortFailure();
-    return false;
-  }
-  return true;
-}
+bool SerialIOConnection::SetRTS(bool on) { return DriveModemLine(TIOCM_RTS, on); }
 
-bool SerialIOConnection::SetDTR(bool on) {
+bool SerialIOConnection::SetDTR(bool on) { return DriveModemLine(TIOCM_DTR, on); }
+
+bool SerialIOConnection::DriveModemLine(int line, bool on) {
   cpMutexLocker lock(mutex_);
   if (PortClosed()) return false;
-  if (system_->SetModemLines(fd_, TIOCM_DTR, on) < 0) {
+  if (system_->SetModemLines(fd_, line, on) < 0) {
     PortFailure();
     return false;
   }

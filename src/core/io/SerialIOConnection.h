@@ -58,6 +58,10 @@ class SerialIOConnection : public IOConnection {
   bool OpenPort();
   // Reads the attributes, changes them and writes them back; a failure is a port failure.
   bool ChangeLine(const std::function<void(termios2&)>& change);
+  // The same for a change that may refuse its value (false): that fails with EINVAL.
+  bool ChangeCheckedLine(const std::function<bool(termios2&)>& change);
+  // Sets or clears one modem line (TIOCM_RTS, TIOCM_DTR); a failure is a port failure.
+  bool DriveModemLine(int line, bool on);
   bool PortReadable();  // open, and its attributes can be read
 
   SerialPortSystem* system_;
