@@ -54,17 +54,17 @@ double ViewportPanel::BoxValue(int box) {
 }
 
 plot_viewport_t ViewportPanel::GetViewport() {
+  // Every edge is typed in: the view keeps its far edges where they are.
   plot_viewport_t v = view_;
-  v.SetTop(BoxValue(kTop));
+  v.top = BoxValue(kTop);
   v.bottom = BoxValue(kBottom);
-  v.height = v.top - v.bottom;
-  v.pixelBottom = v.pixelTop + v.pixelHeight;
-  v.keepBottom = true;
-  v.RecomputeFactors();
-  v.SetLeft(BoxValue(kLeft));
+  v.left = BoxValue(kLeft);
   v.right = BoxValue(kRight);
+  v.height = v.top - v.bottom;
   v.width = v.right - v.left;
+  v.pixelBottom = v.pixelTop + v.pixelHeight;
   v.pixelRight = v.pixelLeft + v.pixelWidth;
+  v.keepBottom = true;
   v.keepRight = true;
   v.RecomputeFactors();
   view_ = v;
