@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kLowpassMin = 10.4;
 constexpr double kLowpassMax = 655.35;
-const char* const kChannelKeys[] = {"EEG1", "EEG2", "EMG"};
 const char* const kDefaultNames[] = {"EEG1", "EEG2", "EMG"};
 
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
@@ -183,12 +182,10 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
                        static_cast<uint16_t>(rate)) != kPodOk)
     return refuse("The acquisition unit did not take the settings.");
 
-  for (const char* key : kChannelKeys) {
-    auto* stream = dynamic_cast<AnalogDataStream*>(unit_->FindStream(key));
-    if (!stream) continue;
-    const int code = std::string(key) == "EMG" ? emgCode : eegCode;
-    stream->SetSampleRate(static_cast<double>(rate));
-    stream->SetGain(Tamsel1740::kGainSteps[static_cast<size_t>(code)] * preampGain * kBoardGain);
+  // The unit has given its streams the new rate; their scaling is the panel's.
+  for (int c = 0; c < Tamsel1740::kChannels; ++c) {
+    const int code = c == 2 ? emgCode : eegCode;
+    unit_->GetChannelStream(c)->SetGain(Tamsel1740::kGainSteps[static_cast<size_t>(code)] * preampGain * kBoardGain);
   }
   return true;
 }
