@@ -24,15 +24,16 @@ UDPIOConnection::~UDPIOConnection() {
   if (socket_ >= 0) Close();
 }
 
-void UDPIOConnection::RecordCode(int32_t code) {
-  SetError(code);
-}
+void UDPIOConnection::RecordError() { SetError(socket_ < 0 ? kUdpNoSocket : WinsockCodeFromErrno(errno)); }
 
-void UDPIOConnection::RecordError() { RecordCode(socket_ < 0 ? kUdpNoSocket : WinsockCodeFromErrno(errno)); }
+void UDPIOConnection::RecordTransferError() {
+  RecordError();
+  if (GetLastError() == kUdpNoData) ClearError();
+}
 
 bool UDPIOConnection::HasSocket() {
   if (socket_ >= 0) return true;
-  RecordCode(kUdpNoSocket);
+  SetError(kUdpNoSocket);
   return false;
 }
 
@@ -58,7 +59,7 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings) {
     case kUdpUnicast: ready = SetUpUnicast(); break;
     case kUdpBroadcast: ready = SetUpBroadcast(); break;
     case kUdpMulticast: ready = SetUpMulticast(); break;
-    default: RecordCode(10022); break;  // invalid argument
+    default: SetError(10022); break;  // invalid argument
   }
   connected_.store(ready);
   ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
@@ -81,7 +82,7 @@ bool UDPIOConnection::SetUpUnicast() {
   int one = 1;
   ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (current_.address.empty()) {
-    RecordCode(11001);
+    SetError(11001);
     return false;
   }
   addrinfo hints{};
@@ -90,7 +91,7 @@ bool UDPIOConnection::SetUpUnicast() {
   addrinfo* found = nullptr;
   int result = ::getaddrinfo(current_.address.c_str(), nullptr, &hints, &found);
   if (result != 0) {
-    RecordCode(WinsockCodeFromLookup(result));
+    SetError(WinsockCodeFromLookup(result));
     return false;
   }
   sockaddr_in peer = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
@@ -129,7 +130,7 @@ bool UDPIOConnection::SetUpMulticast() {
   if (!BindAnyLocal()) return false;
   ip_mreq membership{};
   if (::inet_pton(AF_INET, current_.address.c_str(), &membership.imr_multiaddr) != 1) {
-    RecordCode(10022);
+    SetError(10022);
     return false;
   }
   membership.imr_interface.s_addr = htonl(current_.secondAddress);
@@ -159,8 +160,7 @@ uint32_t UDPIOConnection::BytesAvailable() {
     ssize_t n = ::recvfrom(socket_, peek_, sizeof peek_, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&source_), &length);
     if (n < 0) {
-      RecordError();
-      if (GetLastError() == kUdpNoData) ClearError();
+      RecordTransferError();
       return 0;
     }
     if (n > 0) return static_cast<uint32_t>(n);
@@ -183,8 +183,7 @@ int UDPIOConnection::Read(uint8_t* buffer, int count) {
   ssize_t n = ::recvfrom(socket_, buffer, static_cast<size_t>(count), MSG_DONTWAIT,
                          reinterpret_cast<sockaddr*>(&source_), &length);
   if (n < 0) {
-    RecordError();
-    if (GetLastError() == kUdpNoData) ClearError();
+    RecordTransferError();
     return 0;
   }
   return static_cast<int>(n);
@@ -206,8 +205,7 @@ int UDPIOConnection::Write(const uint8_t* buffer, int count) {
                   : ::sendto(socket_, buffer, static_cast<size_t>(count), MSG_DONTWAIT | MSG_NOSIGNAL,
                              reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
   if (n < 0) {
-    RecordError();
-    if (GetLastError() == kUdpNoData) ClearError();
+    RecordTransferError();
     return 0;
   }
   return static_cast<int>(n);
@@ -218,7 +216,7 @@ bool UDPIOConnection::Close() {
   if (socket_ < 0 || ::close(socket_) < 0) {
     socket_ = -1;
     connected_.store(false);
-    RecordCode(kUdpNoSocket);
+    SetError(kUdpNoSocket);
     return false;
   }
   socket_ = -1;

@@ -38,7 +38,9 @@ class UDPIOConnection : public IOConnection {
  private:
   bool HasSocket();
   void RecordError();  // from errno (or "no socket")
-  void RecordCode(int32_t code);
+  // The same for a send or receive, where nothing to take or no room to send
+  // yet (code 11) is no failure: the code stays, the error flag does not.
+  void RecordTransferError();
   bool SetUpUnicast();
   bool SetUpBroadcast();
   bool SetUpMulticast();
