@@ -54,6 +54,8 @@ class CoreType {
   explicit CoreType(core_type_t* record);
   // The type of that name; "void" when the name is not registered.
   static CoreType Find(const std::string& name);
+  // A handle on a record already known (a variable's own type); null holds "void".
+  static CoreType Of(const core_type_t* record);
 
   std::string GetName() const;  // empty when the record has none
   int GetId() const;

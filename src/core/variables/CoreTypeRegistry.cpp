@@ -90,10 +90,9 @@ CoreType::CoreType(core_type_t* record) : record_(&kVoidType) {
   record_ = record;
 }
 
-CoreType CoreType::Find(const std::string& name) {
-  const core_type_t* record = FindCoreType(name);
-  return CoreType(record ? record : &kVoidType, 0);
-}
+CoreType CoreType::Find(const std::string& name) { return Of(FindCoreType(name)); }
+
+CoreType CoreType::Of(const core_type_t* record) { return CoreType(record ? record : &kVoidType, 0); }
 
 std::string CoreType::GetName() const { return record_ ? record_->name : std::string(); }
 int CoreType::GetId() const { return record_ ? record_->id : CORE_TYPE_VOID; }

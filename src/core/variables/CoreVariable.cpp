@@ -130,36 +130,27 @@ CoreVariable::CoreVariable() : record_(core_variable_new("void", "NULL", nullptr
 
 CoreVariable::CoreVariable(const std::string& name, const std::string& typeName, void* storage,
                            const core_limits_t* limits)
-    : record_(core_variable_new(typeName.c_str(), name.c_str(), storage, limits)) {
-  if (record_) type_ = CoreType::Find(record_->type->name);
-}
+    : record_(core_variable_new(typeName.c_str(), name.c_str(), storage, limits)) {}
 
-CoreVariable::CoreVariable(core_variable_t* record, bool ownsRecord) : record_(record), ownsRecord_(ownsRecord) {
-  if (record_) type_ = CoreType::Find(record_->type->name);
-}
+CoreVariable::CoreVariable(core_variable_t* record, bool ownsRecord) : record_(record), ownsRecord_(ownsRecord) {}
 
-CoreVariable::CoreVariable(const CoreVariable& other) : record_(core_variable_clone(other.record_)), type_(other.type_) {
-  if (!record_) type_ = CoreType();
-}
+CoreVariable::CoreVariable(const CoreVariable& other) : record_(core_variable_clone(other.record_)) {}
 
 CoreVariable& CoreVariable::operator=(const CoreVariable& other) {
   if (this == &other) return *this;
   Release();
   record_ = core_variable_clone(other.record_);
-  type_ = record_ ? other.type_ : CoreType();
   ownsRecord_ = true;
   return *this;
 }
 
 CoreVariable::CoreVariable(CoreVariable&& other) noexcept
-    : record_(std::exchange(other.record_, nullptr)), type_(std::exchange(other.type_, CoreType())),
-      ownsRecord_(other.ownsRecord_) {}
+    : record_(std::exchange(other.record_, nullptr)), ownsRecord_(other.ownsRecord_) {}
 
 CoreVariable& CoreVariable::operator=(CoreVariable&& other) noexcept {
   if (this == &other) return *this;
   Release();
   record_ = std::exchange(other.record_, nullptr);
-  type_ = std::exchange(other.type_, CoreType());
   ownsRecord_ = other.ownsRecord_;
   return *this;
 }
@@ -171,7 +162,7 @@ void CoreVariable::Release() {
   record_ = nullptr;
 }
 
-bool CoreVariable::IsNull() const { return !record_ || type_.GetId() == CORE_TYPE_VOID; }
+bool CoreVariable::IsNull() const { return GetTypeId() == CORE_TYPE_VOID; }
 
 std::string CoreVariable::GetName() const { return record_ ? record_->name : "Unknown"; }
 
@@ -255,7 +246,7 @@ bool IntegerRangeOf(int id, IntegerRange* range) {
 std::string CoreVariable::ToString() const {
   if (!record_) return "NULL";
   const void* data = record_->data;
-  int id = type_.GetId();
+  const int id = GetTypeId();
   if (id == CORE_TYPE_STRUCT) return "struct";
   if (id == CORE_TYPE_VOID || !data) return "NULL";
   switch (id) {
@@ -283,7 +274,7 @@ std::string CoreVariable::ToString() const {
 
 bool CoreVariable::FromString(std::string_view text) {
   if (!record_ || !record_->data) return false;
-  int id = type_.GetId();
+  const int id = GetTypeId();
   if (id == CORE_TYPE_BOOL) {
     uint8_t value;
     if (text == "1" || text == "true") value = 1;

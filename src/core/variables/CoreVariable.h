@@ -72,9 +72,10 @@ class CoreVariable {
   std::string GetName() const;         // "Unknown" without a record
   std::string GetTypeName() const;     // "Unknown" without a record
   std::string GetDescription() const;  // "NULL" without a record
-  CoreType GetType() const { return type_; }
-  int GetTypeId() const { return type_.GetId(); }
-  int GetSize() const { return type_.GetSize(); }
+  // The record's own type; "void" without a record.
+  CoreType GetType() const { return CoreType::Of(record_ ? record_->type : nullptr); }
+  int GetTypeId() const { return record_ ? record_->type->id : CORE_TYPE_VOID; }
+  int GetSize() const { return record_ ? record_->type->size : 0; }
 
   // Copies the value into `buffer` (the type's size; for "string" a
   // char_buffer_t that receives a copy of the text). False without a record,
@@ -101,6 +102,5 @@ class CoreVariable {
   void Release();
 
   core_variable_t* record_ = nullptr;
-  CoreType type_;
   bool ownsRecord_ = true;
 };
