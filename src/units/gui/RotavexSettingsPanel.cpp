@@ -295,7 +295,6 @@ void RotavexSettingsPanel::SelectMode() {
   const int selection = modeChoice_->GetSelection();
   if (selection < 0) return;
   mode_ = static_cast<uint8_t>(selection);
-  modeChoice_->SetSelection(selection);
   unit_->SetMode(mode_);
   RefreshDisplay();
 }
@@ -343,7 +342,7 @@ void RotavexSettingsPanel::OnPacket(PodEvent* event) {
   auto* panel = static_cast<RotavexSettingsPanel*>(event->GetContext());
   Rotavex* unit = panel ? panel->reportingUnit_.load() : nullptr;
   if (!unit || !event->packet) return;
-  const PodPacket packet = *event->packet;
+  const PodPacket& packet = *event->packet;
   uint16_t value = 0;
   if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value))
     panel->motorState_.store(value);
