@@ -23,10 +23,7 @@ void FTDI_USB_ConnectionList::RefreshList(const wxString& mask) {
   wxString selected = GetSelection() != wxNOT_FOUND ? GetString(static_cast<unsigned>(GetSelection())) : wxString();
   Clear();
   found_.clear();
-  if (FTDI_IOConnection::ListDevices(&found_, mask.utf8_string()) == -1) {
-    found_.clear();
-    return;
-  }
+  if (FTDI_IOConnection::ListDevices(&found_, mask.utf8_string()) == -1) return;  // appends nothing then
   for (const auto& device : found_) Append(LineOf(*device));
   if (!selected.empty()) {
     int again = FindString(selected, true);
