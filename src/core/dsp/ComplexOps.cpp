@@ -10,6 +10,7 @@ complex_t Add(complex_t a, complex_t b) { return {a.re + b.re, a.im + b.im}; }
 complex_t Sub(complex_t a, complex_t b) { return {a.re - b.re, a.im - b.im}; }
 complex_t Scale(complex_t a, double s) { return {a.re * s, a.im * s}; }
 complex_t Times(complex_t a, complex_t b) { return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im}; }
+double Modulus(complex_t a) { return std::sqrt(a.re * a.re + a.im * a.im); }
 
 void PadToSameCount(ComplexArray& a, ComplexArray& b) {
   if (a.GetCount() < b.GetCount()) a.Resize(b.GetCount());
@@ -59,7 +60,7 @@ void dsp_magnitude_to(ComplexArray& a, ComplexArray& out) {
   if (out.GetCount() != n) out.Resize(n);
   const complex_t* x = a.Data();
   complex_t* y = out.Data();
-  for (uint32_t i = 0; i < n; ++i) y[i] = {std::sqrt(x[i].re * x[i].re + x[i].im * x[i].im), 0.0};
+  for (uint32_t i = 0; i < n; ++i) y[i] = {Modulus(x[i]), 0.0};
 }
 
 ComplexArray dsp_magnitude(ComplexArray& a) {
@@ -86,7 +87,7 @@ double dsp_mean_magnitude(ComplexArray& a) {
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   const complex_t* x = a.Data();
   double sum = 0;
-  for (uint32_t i = 0; i < n; ++i) sum += std::sqrt(x[i].re * x[i].re + x[i].im * x[i].im);
+  for (uint32_t i = 0; i < n; ++i) sum += Modulus(x[i]);
   return sum / static_cast<double>(n);
 }
 
