@@ -24,12 +24,7 @@ double Seconds(const cpHighTime& t) { return t.ToDouble(); }
 }  // namespace
 
 RateRegulator::RateRegulator(Clock clock, void* clockContext) : clock_(clock), clockContext_(clockContext) {
-  const cpHighTime now = ReadClock();
-  windowStart_ = now;
-  lastCall_ = now;
-  sampleClock_ = now;
-  controlTime_ = cpHighTime();
-  ResetAt(now);
+  ResetAt(ReadClock());
 }
 
 void RateRegulator::SetClock(Clock clock, void* clockContext) {
