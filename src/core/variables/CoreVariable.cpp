@@ -201,10 +201,16 @@ std::string FloatText(T value, int digits) {
   return std::string(text, result.ptr);
 }
 
+// Drops one leading '+' (from_chars takes none); false when nothing, or a
+// second '+', is left.
+bool DropPlusSign(std::string_view& text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  return !text.empty() && text.front() != '+';
+}
+
 // A whole base-10 integer (optional sign, no blanks) within [low, high].
 bool ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t* out) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
+  if (!DropPlusSign(text)) return false;
   int64_t value = 0;
   auto result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
@@ -215,8 +221,7 @@ bool ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t* out
 
 template <typename T>
 bool ParseFloat(std::string_view text, T* out) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
+  if (!DropPlusSign(text)) return false;
   T value{};
   auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
