@@ -23,6 +23,7 @@ class GatedThread final : public cpThread {
     CreateThread();
   }
   ~GatedThread() { WaitForThread(); }
+  void Join() { WaitForThread(); }
   int Run() override {
     sawCreated = IsCreated();
     sawPayload = payload_;
@@ -38,7 +39,7 @@ class GatedThread final : public cpThread {
 TEST(cpThreadTest, RunStartsOnlyAfterTheOwnerCreatedIt) {
   for (int i = 0; i < 5; ++i) {
     GatedThread thread;
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    thread.Join();  // Run() has returned: what it saw is final
     EXPECT_TRUE(thread.sawCreated.load());
     EXPECT_EQ(thread.sawPayload.load(), 42);
   }
