@@ -19,8 +19,6 @@ wxString UniquePaneName(wxAuiManager& manager, const wxString& base) {
   }
 }
 
-wxBitmap ToolPicture(const unsigned char* data, std::size_t size) { return GetBitmapFromMemory(data, size); }
-
 }  // namespace
 
 pwxAuiPopoutNotebook::pwxAuiPopoutNotebook(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -101,11 +99,11 @@ pwxAuiPopoutPanel::pwxAuiPopoutPanel(pwxAuiPopoutNotebook* notebook, wxWindow* p
 
   namespace img = jex::widgets::images;
   toolBar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, toolBarStyle, "toolbar");
-  toolBar_->AddTool(ID_POP_OUT, "Pop", ToolPicture(img::tool_popout_png, img::tool_popout_png_size), "Window");
-  toolBar_->AddTool(ID_POP_IN, "Tab", ToolPicture(img::tool_popin_png, img::tool_popin_png_size), "Tab");
+  toolBar_->AddTool(ID_POP_OUT, "Pop", GetBitmapFromMemory(img::tool_popout_png, img::tool_popout_png_size), "Window");
+  toolBar_->AddTool(ID_POP_IN, "Tab", GetBitmapFromMemory(img::tool_popin_png, img::tool_popin_png_size), "Tab");
   toolBar_->AddTool(ID_FULL_SCREEN, "Full Screen",
-                    ToolPicture(img::tool_fullscreen_png, img::tool_fullscreen_png_size), "Full Screen");
-  toolBar_->AddTool(ID_RESTORE, "Restore", ToolPicture(img::tool_restore_png, img::tool_restore_png_size),
+                    GetBitmapFromMemory(img::tool_fullscreen_png, img::tool_fullscreen_png_size), "Full Screen");
+  toolBar_->AddTool(ID_RESTORE, "Restore", GetBitmapFromMemory(img::tool_restore_png, img::tool_restore_png_size),
                     "Restore");
   toolBar_->Realize();
 
