@@ -76,15 +76,17 @@ void ScoreRuleAtom::CopySettingsFrom(const ScoreRuleAtom& other) {
   preset_ = other.preset_;
 }
 
+bool ScoreRuleAtom::NothingMeasured() {
+  value_ = kNoValue;
+  truth_ = false;
+  return false;
+}
+
 bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
   cpMutexLocker locker(lock_);
   const uint32_t length = spectrum.GetCount();
   // Nothing to measure: leave the cache for the next proper spectrum.
-  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) {
-    value_ = kNoValue;
-    truth_ = false;
-    return truth_;
-  }
+  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return NothingMeasured();
   if (static_cast<double>(resolution) != static_cast<double>(cachedResolution_) || length != cachedLength_ ||
       !inversePlan_) {
     cachedLength_ = length;
@@ -93,11 +95,7 @@ bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
   }
   product_ = spectrum;
   dsp_multiply_in_place(product_, mask_);
-  if (!inversePlan_ || !dsp_inverse_fft_to(product_, bandSignal_, inversePlan_.get())) {
-    value_ = kNoValue;
-    truth_ = false;
-    return truth_;
-  }
+  if (!inversePlan_ || !dsp_inverse_fft_to(product_, bandSignal_, inversePlan_.get())) return NothingMeasured();
   value_ = dsp_mean_magnitude(bandSignal_);
   // Strict on both sides; NaN compares false.
   truth_ = value_ > static_cast<double>(lowThreshold_) && value_ < static_cast<double>(highThreshold_);
@@ -106,11 +104,7 @@ bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
 
 bool ScoreRuleAtom::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   cpMutexLocker locker(lock_);  // held across the check and the evaluation (the lock is re-entrant)
-  if (channel_ >= spectra.size()) {
-    value_ = kNoValue;
-    truth_ = false;
-    return truth_;
-  }
+  if (channel_ >= spectra.size()) return NothingMeasured();
   return Evaluate(spectra[channel_], resolution);
 }
 

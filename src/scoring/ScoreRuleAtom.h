@@ -78,6 +78,8 @@ class ScoreRuleAtom {
  private:
   void CopySettingsFrom(const ScoreRuleAtom& other);
   void ResetCache() { cachedResolution_ = 0.0f; }
+  // The epoch gave nothing to measure: no value, and the condition is false.
+  bool NothingMeasured();
 
   uint16_t channel_;
   float lowFrequency_;
