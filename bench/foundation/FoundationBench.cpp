@@ -144,24 +144,19 @@ void TrieAgainstMaps(size_t keys, int passes, int repeats) {
       for (size_t i : order) hits += byte_trie_find(trie, names[i].c_str()) == &values[i];
     sink = hits;
   });
-  double mapNs = BestNanoseconds(repeats, [&] {
-    uint64_t hits = 0;
-    for (int p = 0; p < passes; ++p)
-      for (size_t i : order) {
-        auto found = ordered.find(names[i]);
-        hits += found != ordered.end() && found->second == &values[i];
-      }
-    sink = hits;
-  });
-  double hashNs = BestNanoseconds(repeats, [&] {
-    uint64_t hits = 0;
-    for (int p = 0; p < passes; ++p)
-      for (size_t i : order) {
-        auto found = hashed.find(names[i]);
-        hits += found != hashed.end() && found->second == &values[i];
-      }
-    sink = hits;
-  });
+  auto mapLookups = [&](const auto& map) {
+    return BestNanoseconds(repeats, [&] {
+      uint64_t hits = 0;
+      for (int p = 0; p < passes; ++p)
+        for (size_t i : order) {
+          auto found = map.find(names[i]);
+          hits += found != map.end() && found->second == &values[i];
+        }
+      sink = hits;
+    });
+  };
+  double mapNs = mapLookups(ordered);
+  double hashNs = mapLookups(hashed);
   if (sink != lookups) std::printf("lookup_mismatch: %llu hits\n", static_cast<unsigned long long>(sink));
 
   std::printf("trie_lookup_%zu_keys: %.1f ns/lookup\n", keys, trieNs / lookups);
