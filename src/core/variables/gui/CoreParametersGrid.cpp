@@ -57,18 +57,10 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreVariableSet* variab
   mainSizer_->Add(grid_, 1, wxEXPAND | wxALL, 3);
   SetSizer(mainSizer_);
 
-  grid_->BeginBatch();
-  variables_ = variables;
-  Refill();
-  grid_->EndBatch();
+  SetVariables(variables);
 }
 
-CoreParametersGrid::~CoreParametersGrid() {
-  grid_->BeginBatch();
-  variables_ = nullptr;
-  Refill();
-  grid_->EndBatch();
-}
+CoreParametersGrid::~CoreParametersGrid() { SetVariables(nullptr); }
 
 void CoreParametersGrid::SetVariables(CoreVariableSet* variables) {
   variables_ = variables;
