@@ -32,6 +32,10 @@ class Capture {
     changed_.wait_for(lock, timeout, [&] { return bytes_.find(text) != std::string::npos; });
     return bytes_;
   }
+  // Waits as WaitFor does; whether the text came.
+  bool Saw(const std::string& text, std::chrono::milliseconds timeout = 2000ms) {
+    return WaitFor(text, timeout).find(text) != std::string::npos;
+  }
   std::string Take() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
@@ -82,7 +86,7 @@ TEST_F(EmulatedPodTest, StreamsBinaryBlocksWhileAskedTo) {
   pod.SetBlockGenerator([](uint64_t) { return std::string("\x02\x03\x00\x01\x02\x03", 6); });
   Send(pod, SimTextFrame(6, "01", false));
   std::string block = SimBinaryFrame(std::string("\x02\x03\x00\x01\x02\x03", 6));
-  capture.WaitFor(block + block + block);
+  ASSERT_TRUE(capture.Saw(block + block + block));
   EXPECT_TRUE(pod.IsStreaming());
   Send(pod, SimTextFrame(6, "00", false));
   ASSERT_TRUE(pod.WaitForReceived("Stream", 2, 2000ms));
@@ -108,7 +112,7 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   pod.SetReplyDelay(80ms);
   auto asked = std::chrono::steady_clock::now();
   Send(pod, SimTextFrame(2, "", false));
-  capture.WaitFor(STX + "00023D");
+  ASSERT_TRUE(capture.Saw(STX + "00023D"));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, 80ms);
   capture.Take();
 
@@ -116,7 +120,7 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   pod.StartStreaming();
   pod.SendReset();
   std::string reset = SimTextFrame(3, "", false);
-  capture.WaitFor(reset);
+  ASSERT_TRUE(capture.Saw(reset));
   EXPECT_FALSE(pod.IsStreaming());
 
   capture.Take();
