@@ -41,10 +41,7 @@ bool EncodePodCall(const PodCommand& command, std::span<const PodValueRef> argum
     }
     used += n;
   }
-  packet->id = command.GetId();
-  packet->text[used] = '\0';
-  packet->length = static_cast<uint16_t>(used);
-  packet->checksum = PodPacketChecksum(*packet);
+  SealPodPacket(packet, command.GetId(), used);
   return true;
 }
 

@@ -16,6 +16,13 @@ uint8_t PodPacketChecksum(const PodPacket& packet) {
   return static_cast<uint8_t>(~sum);
 }
 
+void SealPodPacket(PodPacket* packet, uint16_t id, int length) {
+  packet->id = id;
+  packet->text[length] = '\0';
+  packet->length = static_cast<uint16_t>(length);
+  packet->checksum = PodPacketChecksum(*packet);
+}
+
 uint32_t PodReadDigits(const char* digits, int count) {
   uint32_t value = 0;
   for (int i = 0; i < count; ++i) value = (value << 4) + static_cast<uint32_t>(PodDigitValue(digits[i]));

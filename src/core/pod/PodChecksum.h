@@ -12,6 +12,10 @@ uint8_t PodChecksum(const void* bytes, uint16_t count);
 // followed by the packet's length characters of text.
 uint8_t PodPacketChecksum(const PodPacket& packet);
 
+// Closes a packet whose first length characters of text are written: sets
+// its id, terminator, length and send-side checksum.
+void SealPodPacket(PodPacket* packet, uint16_t id, int length);
+
 // A received digit's value: c - 48 up to '9', c - 55 above (so 'A'..'F' give
 // 10..15). Not checked further, as devices expect of a receiver.
 inline int PodDigitValue(char c) {

@@ -85,10 +85,7 @@ bool PodCommand::EncodeArguments(PodPacket* packet) const {
     }
     used += n;
   }
-  packet->id = id_;
-  packet->text[used] = '\0';
-  packet->length = static_cast<uint16_t>(used);
-  packet->checksum = PodPacketChecksum(*packet);
+  SealPodPacket(packet, id_, used);
   return true;
 }
 
