@@ -78,6 +78,9 @@ class RotavexPanelTest : public unitgui::PanelFrame {
 };
 
 TEST_F(RotavexPanelTest, WithoutUnitNothingActs) {
+  // The unit's own watchdog would ping it on a slow machine; only the panel counts here.
+  unit_->SetPingEnabled(false);
+  unit_->SetPokeEnabled(false);
   const size_t before = emulated_.pod().Received().size();
   EXPECT_EQ(panel_->GetConnectionText()->GetLabel(), "Unconnected");
   EXPECT_EQ(panel_->GetState(), -1);
