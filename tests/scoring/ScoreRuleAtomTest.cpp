@@ -7,7 +7,7 @@
 
 #include "scoring/BandPreset.h"
 #include "scoring/ScoreRuleAtom.h"
-#include "SpectrumFixtures.h"
+#include "GeneratedSignalFixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scoring/ScoreRuleSet.h"
-#include "SpectrumFixtures.h"
+#include "GeneratedSignalFixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "scoring/ScheduleFile.h"
 #include "scoring/ScoreRuleSet.h"
-#include "SpectrumFixtures.h"
+#include "GeneratedSignalFixtures.h"
 #include "support/TestPaths.h"
 
 namespace {
