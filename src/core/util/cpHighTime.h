@@ -32,6 +32,13 @@ class cpHighTime {
   cpHighTime& operator-=(const cpHighTime& other);
   friend cpHighTime operator-(const cpHighTime& left, const cpHighTime& right);
 
+// a - b in seconds, as a double; no integer overflow whatever the stamps
+// (times read from files may hold any value).
+inline double SecondsBetween(const cpHighTime& a, const cpHighTime& b) {
+  return (static_cast<double>(a.GetSeconds()) - static_cast<double>(b.GetSeconds())) +
+         (a.GetFraction() - b.GetFraction());
+}
+
   bool operator<(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ < o.fraction_; }
   bool operator>(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ > o.seconds_ : fraction_ > o.fraction_; }
   bool operator<=(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ <= o.fraction_; }
@@ -51,3 +58,10 @@ class cpHighTime {
 };
 
 cpHighTime operator-(const cpHighTime& left, const cpHighTime& right);
+
+// a - b in seconds, as a double; no integer overflow whatever the stamps
+// (times read from files may hold any value).
+inline double SecondsBetween(const cpHighTime& a, const cpHighTime& b) {
+  return (static_cast<double>(a.GetSeconds()) - static_cast<double>(b.GetSeconds())) +
+         (a.GetFraction() - b.GetFraction());
+}

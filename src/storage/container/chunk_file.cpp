@@ -35,12 +35,6 @@ void PutTime(uint8_t* bytes, const cpHighTime& time) {
   Put(bytes + 8, time.GetFraction());
 }
 
-// a - b in seconds, without integer overflow for any stored seconds.
-double Between(const cpHighTime& a, const cpHighTime& b) {
-  return (static_cast<double>(a.GetSeconds()) - static_cast<double>(b.GetSeconds())) +
-         (a.GetFraction() - b.GetFraction());
-}
-
 int64_t BlockOffset(const chunk_header_t& header, int64_t k) {
   return kChunkHeaderBytes + k * (kChunkBlockHeaderBytes + header.block_size);
 }
@@ -383,14 +377,14 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
   if (start < h.start) start = h.start;
   if (end > h.end) end = h.end;
   const double rate = h.rate;
-  const double span = Between(end, start);
+  const double span = SecondsBetween(end, start);
   if (max_count < 0 || span * rate / max_count < 1) max_count = -1;  // fewer than asked for: take them all
   const int64_t blocks = h.block_count;
   if (blocks == 0) return 0;
 
   cpMutexLocker lock(store->mutex);
   // First guess from the block duration, then walk to the block holding start.
-  const double guess = std::floor(Between(start, h.start) / ((h.block_size / 4) / rate));
+  const double guess = std::floor(SecondsBetween(start, h.start) / ((h.block_size / 4) / rate));
   int64_t k = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, blocks - 1)) : 0;
   auto fail = [&] {
     values.Clear();
@@ -405,8 +399,8 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
     if (!ReadBlock(store, ++k)) return fail();
   }
 
-  const double from = Between(start, h.start);
-  const double to = Between(end, h.start);
+  const double from = SecondsBetween(start, h.start);
+  const double to = SecondsBetween(end, h.start);
   const double step = max_count == -1 ? 0.0 : span * rate / max_count;
   double x = 0.0;  // decimating: the fractional sample index, carried across blocks
   const chunk_block_t& block = store->read_block;
@@ -414,8 +408,8 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
   for (;;) {
     const uint32_t n = block.used / 4;
     if (n > 0) {
-      const double dt = Between(block.end, block.start) / n;
-      const double base = Between(block.start, h.start);
+      const double dt = SecondsBetween(block.end, block.start) / n;
+      const double base = SecondsBetween(block.start, h.start);
       const uint8_t* samples = block.data.data();
       if (max_count == -1) {
         times.GetStore().reserve(times.GetCount() + n);
