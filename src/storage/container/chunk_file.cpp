@@ -139,7 +139,7 @@ bool Start(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier, float 
   store->header.rate = rate;
   store->header.start = store->header.end = start;
   store->last_sample = start;
-  chunk_file_set_block_size(store, kChunkDefaultBlockSize);
+  chunk_file_set_block_size(store, kChunkDefaultBlockSize);  // after writable: gives the write blocks
   if (chunk_file_write_header(store)) return true;
   store->carrier.reset();
   store->writable = false;
@@ -230,7 +230,7 @@ chunk_header_t chunk_header_decode(const uint8_t* bytes) {
 bool chunk_header_check(const chunk_header_t& header, int64_t stream_length, std::string* error) {
   if (header.block_size == 0 || header.block_size > kChunkMaxBlockSize || header.block_size % 4 != 0) {
     *error = "the chunk stream's block size of " + std::to_string(header.block_size) +
-             " bytes is not a whole number of samples between 4 bytes and 16 MiB";
+             " bytes is not a whole number of samples between 4 bytes and 1 MiB";
     return false;
   }
   if (!UsableRate(header.rate)) {
@@ -293,11 +293,13 @@ bool chunk_file_create_inner(chunk_file_t* store, zvfs_container_t* container, c
 
 bool chunk_file_set_block_size(chunk_file_t* store, uint32_t block_size) {
   if (!store || block_size == 0 || block_size > kChunkMaxBlockSize) return false;
+  // Only a stream being written needs its write blocks; the read block is
+  // sized when a block is read, so opening costs no memory of the block size.
   for (chunk_block_t& block : store->write_blocks) {
-    block.data.assign(block_size, 0);
+    block.data.assign(store->writable ? block_size : 0, 0);
     block.used = 0;
   }
-  store->read_block.data.assign(block_size, 0);
+  store->read_block.data.clear();
   store->read_block.used = 0;
   store->read_block_index = -1;
   store->header.block_size = block_size;

@@ -38,7 +38,7 @@ struct zvfs_file_t;
 constexpr int64_t kChunkHeaderBytes = 48;
 constexpr int64_t kChunkBlockHeaderBytes = 36;
 constexpr uint32_t kChunkDefaultBlockSize = 1000;
-constexpr uint32_t kChunkMaxBlockSize = 16u << 20;
+constexpr uint32_t kChunkMaxBlockSize = 1u << 20;
 
 // Results of chunk_block_append.
 enum chunk_append_result : int {
@@ -57,7 +57,7 @@ struct chunk_block_t {
   cpHighTime start;
   cpHighTime end;
   uint32_t used = 0;          // bytes of samples
-  std::vector<uint8_t> data;  // the block size in bytes
+  std::vector<uint8_t> data;  // the block size in bytes (a read block: while it holds a block)
 };
 
 int chunk_block_append(chunk_block_t* block, float sample);

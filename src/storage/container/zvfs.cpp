@@ -82,8 +82,13 @@ uint32_t Capacity(const zvfs_container_t* c, uint8_t kind) {
   }
 }
 
-// Payload bytes a block object holds: data blocks keep only their owner link.
-uint32_t HeldPayload(const zvfs_container_t* c, uint8_t kind) { return kind == ZVFS_DATA_BLOCK ? 8 : c->payload; }
+// Payload bytes a block object holds: data blocks keep only their owner
+// link; a read-only container keeps only the entries in use.
+uint32_t HeldPayload(const zvfs_container_t* c, uint8_t kind, uint32_t used) {
+  if (kind == ZVFS_DATA_BLOCK) return 8;
+  if (c->writable) return c->payload;
+  return kind == ZVFS_INDEX_BLOCK ? 8 + 16 * used : kZvfsDirectoryEntryBytes * used;
+}
 
 const char* KindName(uint8_t kind) {
   switch (kind) {
@@ -125,9 +130,9 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
     return Fail(c, "the container is damaged: the " + std::string(KindName(read.kind)) + " block at " +
                        Offset(offset) + " counts more entries or bytes than it can hold");
   }
-  const uint32_t held = HeldPayload(c, read.kind);
+  const uint32_t held = HeldPayload(c, read.kind, read.used);
   read.payload.resize(held);
-  std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, 8);
+  std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, std::min<uint32_t>(held, 8));
   if (held > 8 && !ReadFully(c->descriptor, read.payload.data() + 8, held - 8,
                              offset + kZvfsBlockHeaderBytes + 8, &code)) {
     return Fail(c, DescribeIOFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
@@ -176,7 +181,7 @@ bool AllocateBlock(zvfs_container_t* c, uint8_t kind, zvfs_block_t* block) {
   *block = zvfs_block_t{};
   block->kind = kind;
   block->self = offset;
-  block->payload.assign(HeldPayload(c, kind), 0);
+  block->payload.assign(HeldPayload(c, kind, 0), 0);
   block->header_dirty = true;
   return true;
 }

@@ -45,9 +45,10 @@ constexpr uint32_t kZvfsDirectoryEntryBytes = 272;
 constexpr uint32_t kZvfsNameBytes = 256;  // with its NUL: names have at most 255 characters
 constexpr uint32_t kZvfsDefaultPayload = 995;
 constexpr uint32_t kZvfsLargePayload = 1048576;  // what recordings use
-// Payloads below one directory entry cannot work; larger than 64 MiB are refused.
+// Payloads below one directory entry cannot work; larger than 4 MiB (four
+// times what recordings use) are refused, which bounds what a block costs.
 constexpr uint32_t kZvfsMinPayload = kZvfsDirectoryEntryBytes;
-constexpr uint32_t kZvfsMaxPayload = 64u << 20;
+constexpr uint32_t kZvfsMaxPayload = 4u << 20;
 constexpr int64_t kZvfsNone = -1;
 
 enum zvfs_block_kind : uint8_t { ZVFS_DATA_BLOCK = 1, ZVFS_INDEX_BLOCK = 2, ZVFS_DIRECTORY_BLOCK = 3 };
@@ -59,9 +60,10 @@ enum zvfs_status : int {
   ZVFS_END_OF_FILE = -3,  // getc at the end
 };
 
-// One block in memory: its header fields and its payload (index and
-// directory blocks hold all P bytes; a data block only its owner link).
-// Writes cover the header and the payload bytes that changed.
+// One block in memory: its header fields and its payload. A data block
+// holds only its owner link; index and directory blocks hold all P bytes in
+// a writable container and the entries in use in a read-only one. Writes
+// cover the header and the payload bytes that changed.
 struct zvfs_block_t {
   uint8_t kind = 0;
   int64_t previous = kZvfsNone;

@@ -29,7 +29,6 @@ bool EDFReaderBase::OpenFile(const wxString& path) {
     error_ = file_.GetLastError().empty() ? wxString("no file name was given") : file_.GetLastError();
     return false;
   }
-  record_ = file_.NewRecord();
   start_ = end_ = cpHighTime(file_.GetStartTime(), 0.0);
   return true;
 }
@@ -52,6 +51,8 @@ void EDFReaderBase::MakeEntries(int count) {
 bool EDFReaderBase::LoadRecord(int32_t r) {
   if (r == record_index_) return true;
   record_index_ = -1;
+  // Made at the first read: only a file that holds a record pays for its buffer.
+  if (!record_ && r >= 0 && r < file_.GetRecordCount()) record_ = file_.NewRecord();
   if (!record_ || !file_.ReadRecord(r, *record_)) {
     error_ = file_.GetLastError();
     return false;

@@ -1,5 +1,6 @@
 // What the two EDF readers share: the file opened read-only, one record
-// buffer (a record is read once however many windows fall into it), one
+// buffer (made at the first read; a record is read once however many
+// windows fall into it), one
 // channel proxy per entry, and the time-range read from a record and a first
 // sample on.
 #pragma once
@@ -31,8 +32,8 @@ class EDFReaderBase : public LinearDataFileInterface {
   EDFReaderBase() = default;
   ~EDFReaderBase() override = default;
 
-  // Opens the file read-only with a record buffer; the caller then sets the
-  // entries (MakeEntries) and the times.
+  // Opens the file read-only; the caller then sets the entries (MakeEntries)
+  // and the times.
   bool OpenFile(const wxString& path);
   void CloseFile();
   void MakeEntries(int count);

@@ -13,8 +13,9 @@
 class RecordingContainerFile : public DataFileInterface {
  public:
   // Channel rows are looked up by the ids 0 to num_channels - 1; a database
-  // claiming more channels than this is read up to here.
-  static constexpr int kMaxChannels = 4096;
+  // claiming more channels than this is read up to here (a recording holds
+  // a handful; each stream keeps a block in memory while it is read).
+  static constexpr int kMaxChannels = 256;
   // The channel type that has no stream of its own.
   static constexpr int kNoStreamType = 4;
 

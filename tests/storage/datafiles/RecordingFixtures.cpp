@@ -26,9 +26,8 @@ bool Fail(std::string* error, const std::string& text) {
 std::string Text(const wxString& text) { return std::string(text.utf8_str()); }
 
 // The experiment's rows: EEG1 (id 0), Marks (id 1, type 4: no stream), EEG2, EMG.
-bool WriteRows(ExperimentDatabase& database, int seconds, double rate, bool file_names_with_extension,
+bool WriteRows(wxSQLite3Database& db, int seconds, double rate, bool file_names_with_extension,
                std::string* error) {
-  wxSQLite3Database& db = database.GetSQLiteDatabase();
   const cpHighTime end = kStart + static_cast<double>(seconds);
   try {
     db.ExecuteUpdate(wxString::Format(
@@ -137,7 +136,7 @@ bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, st
   if (!database.Create(wxString::FromUTF8(folder + "/experiment.db3"))) {
     return Fail(error, Text(database.GetLastError()));
   }
-  if (!WriteRows(database, seconds, rate, true, error)) return false;
+  if (!WriteRows(database.GetSQLiteDatabase(), seconds, rate, true, error)) return false;
   database.Close();
   const int64_t samples = SampleCount(seconds, rate);
   for (int c = 0; c < static_cast<int>(kChannels.size()); ++c) {
@@ -154,7 +153,8 @@ bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, st
   return true;
 }
 
-bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error) {
+bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error,
+                    int database_page_size) {
   std::string reason;
   zvfs_container_t* container = zvfs_create(path.c_str(), payload, &reason);
   if (!container) return Fail(error, reason);
@@ -169,9 +169,17 @@ bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t 
     ok = ok && stream->Close();
     if (!ok) Fail(error, Text(stream ? stream->GetLastError() : why));
   }
-  ExperimentDatabase database;
-  ok = ok && database.Create(":memory:") && WriteRows(database, seconds, rate, false, error);
-  ok = ok && SaveExperimentDatabase(container, &database.GetSQLiteDatabase(), &reason);
+  // The experiment's tables, in a database whose page size is set before them.
+  wxSQLite3Database database;
+  database.Open(":memory:");
+  if (database_page_size > 0) database.ExecuteUpdate(wxString::Format("PRAGMA page_size=%d;", database_page_size));
+  ok = ok && ExperimentInformationTable::CreateTable(&database) &&
+       ExperimentExtraParametersTable::CreateTable(&database) &&
+       ExperimentChannelInformationTable::CreateTable(&database) &&
+       ExperimentChannelParametersTable::CreateTable(&database) && ExperimentAnnotationTable::CreateTable(&database) &&
+       DevicePreferencesTable::CreateTable(&database);
+  ok = ok && WriteRows(database, seconds, rate, false, error);
+  ok = ok && SaveExperimentDatabase(container, &database, &reason);
   if (!ok && error && error->empty()) *error = reason;
   zvfs_container_free(container);
   return ok;

@@ -49,8 +49,10 @@ bool WriteGenericEdf(const std::string& path, int seconds, double rate, std::str
 bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, std::string* error);
 
 // A container with the same database (file names "EEG1", "EEG2", "EMG") and
-// one chunk stream per channel.
-bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error);
+// one chunk stream per channel. A database page size (512 to 65536) other
+// than 0 makes the database smaller than SQLite's usual.
+bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error,
+                    int database_page_size = 0);
 
 // All bytes of a file, or of every file under a folder (names included).
 std::string Fingerprint(const std::string& path);
