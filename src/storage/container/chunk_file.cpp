@@ -44,7 +44,8 @@ bool Fail(chunk_file_t* store, const std::string& text) {
   return false;
 }
 
-// A stream in a file of its own.
+// A stream in a file of its own. Reads go through a read-ahead buffer: a
+// range read walks the blocks in order.
 class FileCarrier final : public chunk_carrier_t {
  public:
   FileCarrier(int fd, int64_t length) : fd_(fd), length_(length) {}
@@ -53,12 +54,28 @@ class FileCarrier final : public chunk_carrier_t {
   FileCarrier& operator=(const FileCarrier&) = delete;
 
   bool Read(int64_t offset, void* bytes, size_t n, std::string* error) override {
+    const int64_t wanted = static_cast<int64_t>(n);
+    if (offset >= ahead_start_ && offset + wanted <= ahead_start_ + static_cast<int64_t>(ahead_.size())) {
+      std::memcpy(bytes, ahead_.data() + (offset - ahead_start_), n);
+      return true;
+    }
     int code = 0;
-    if (ReadFully(fd_, bytes, n, offset, &code)) return true;
+    if (wanted >= kReadAhead || offset + wanted > length_) {
+      if (ReadFully(fd_, bytes, n, offset, &code)) return true;
+    } else {
+      ahead_.resize(static_cast<size_t>(std::min(kReadAhead, length_ - offset)));
+      ahead_start_ = offset;
+      if (ReadFully(fd_, ahead_.data(), ahead_.size(), offset, &code)) {
+        std::memcpy(bytes, ahead_.data(), n);
+        return true;
+      }
+      ahead_.clear();
+    }
     *error = DescribeIOFailure(("cannot read the chunk file at offset " + std::to_string(offset)).c_str(), code);
     return false;
   }
   bool Write(int64_t offset, const void* bytes, size_t n, std::string* error) override {
+    ahead_.clear();
     int code = 0;
     if (!WriteFully(fd_, bytes, n, offset, &code)) {
       *error = DescribeIOFailure("cannot write the chunk file", code);
@@ -71,8 +88,12 @@ class FileCarrier final : public chunk_carrier_t {
   bool Sync(std::string*) override { return true; }
 
  private:
+  static constexpr int64_t kReadAhead = 64 * 1024;
+
   int fd_;
   int64_t length_;
+  std::vector<uint8_t> ahead_;
+  int64_t ahead_start_ = 0;
 };
 
 // A stream in an inner file of a container; the handle belongs to it.
@@ -148,25 +169,23 @@ bool Start(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier, float 
 
 bool UsableRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
 
-// Reads block k into the read block (kept when it holds it already).
+// Reads block k into the read block (kept when it holds it already); its
+// samples stay in the record buffer, after the block's 36 header bytes.
 bool ReadBlock(chunk_file_t* store, int64_t k) {
   if (store->read_block_index == k) return true;
   chunk_block_t& block = store->read_block;
   const uint32_t size = store->header.block_size;
-  block.data.resize(kChunkBlockHeaderBytes + size);  // the record as a whole, then moved into place
+  std::vector<uint8_t>& record = store->read_record;
+  record.resize(kChunkBlockHeaderBytes + size);
   store->read_block_index = -1;
-  if (!store->carrier->Read(BlockOffset(store->header, k), block.data.data(), block.data.size(), &store->error)) {
-    return false;
-  }
-  const uint8_t* record = block.data.data();
-  block.start = LoadTime(record);
-  block.end = LoadTime(record + 16);
-  block.used = Load<uint32_t>(record + 32);
+  if (!store->carrier->Read(BlockOffset(store->header, k), record.data(), record.size(), &store->error)) return false;
+  block.start = LoadTime(record.data());
+  block.end = LoadTime(record.data() + 16);
+  block.used = Load<uint32_t>(record.data() + 32);
   if (block.used > size) {
     return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + " counts " +
                            std::to_string(block.used) + " bytes of samples in a block of " + std::to_string(size));
   }
-  block.data.erase(block.data.begin(), block.data.begin() + kChunkBlockHeaderBytes);
   store->read_block_index = k;
   return true;
 }
@@ -237,8 +256,8 @@ bool chunk_header_check(const chunk_header_t& header, int64_t stream_length, std
     *error = "the chunk stream's sample rate is not a number above 0";
     return false;
   }
-  if (!std::isfinite(header.start.GetFraction()) || !std::isfinite(header.end.GetFraction())) {
-    *error = "the chunk stream's start or end time is not a number";
+  if (!IsUsableTime(header.start) || !IsUsableTime(header.end)) {
+    *error = "the chunk stream's start or end time is not a time";
     return false;
   }
   if (BlockOffset(header, header.block_count) > stream_length) {
@@ -299,7 +318,7 @@ bool chunk_file_set_block_size(chunk_file_t* store, uint32_t block_size) {
     block.data.assign(store->writable ? block_size : 0, 0);
     block.used = 0;
   }
-  store->read_block.data.clear();
+  store->read_record.clear();
   store->read_block.used = 0;
   store->read_block_index = -1;
   store->header.block_size = block_size;
@@ -412,17 +431,26 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
     if (n > 0) {
       const double dt = SecondsBetween(block.end, block.start) / n;
       const double base = SecondsBetween(block.start, h.start);
-      const uint8_t* samples = block.data.data();
+      const uint8_t* samples = store->read_record.data() + kChunkBlockHeaderBytes;
       if (max_count == -1) {
-        times.GetStore().reserve(times.GetCount() + n);
-        values.GetStore().reserve(values.GetCount() + n);
+        // Every sample within the bounds, written in place.
+        const uint32_t had = values.GetCount();
+        values.Resize(had + n);
+        times.Resize(had + n);
+        complex_t* v = values.Data();
+        complex_t* tt = times.Data();
+        if (!v || !tt) return fail();
+        uint32_t kept = had;
         for (uint32_t i = 0; i < n; ++i) {
           const double t = base + i * dt;
           if (t > from - dt && t < to + dt) {
-            values.Append({Load<float>(samples + 4 * i), 0.0});
-            times.Append({t, 0.0});
+            v[kept] = {Load<float>(samples + 4 * i), 0.0};
+            tt[kept] = {t, 0.0};
+            ++kept;
           }
         }
+        values.Resize(kept);
+        times.Resize(kept);
       } else {
         double t = base;
         for (; x < n; x += step, t += step * dt) {

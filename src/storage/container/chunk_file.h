@@ -57,7 +57,7 @@ struct chunk_block_t {
   cpHighTime start;
   cpHighTime end;
   uint32_t used = 0;          // bytes of samples
-  std::vector<uint8_t> data;  // the block size in bytes (a read block: while it holds a block)
+  std::vector<uint8_t> data;  // the block size in bytes
 };
 
 int chunk_block_append(chunk_block_t* block, float sample);
@@ -100,7 +100,8 @@ struct chunk_file_t {
 
   int current = 0;             // the write block being filled
   chunk_block_t write_blocks[2];
-  chunk_block_t read_block;
+  chunk_block_t read_block;       // the times and count of the block read last
+  std::vector<uint8_t> read_record;  // that block's record as stored (samples after 36 bytes)
   int64_t read_block_index = -1;  // which block read_block holds
   std::unique_ptr<chunk_carrier_t> carrier;
   bool writable = false;

@@ -36,11 +36,13 @@ bool CreateIfMissing(wxSQLite3Database* database, const char* table, const char*
   }
 }
 
-// A time kept as whole seconds and a fraction; the fraction's whole part is dropped.
+// A time kept as whole seconds and a fraction; the fraction's whole part is
+// dropped. A time no recording can have (seconds beyond any date, a fraction
+// that is not a number) reads as 0.
 cpHighTime ReadTime(wxSQLite3ResultSet& row, const char* seconds, const char* fraction) {
   cpHighTime time(static_cast<int64_t>(row.GetInt64(seconds, 0).GetValue()), 0.0);
   time.SetFraction(row.GetDouble(fraction, 0.0));
-  return time;
+  return IsUsableTime(time) ? time : cpHighTime();
 }
 
 struct ChannelColumn {

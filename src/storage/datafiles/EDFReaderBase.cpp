@@ -36,7 +36,7 @@ bool EDFReaderBase::OpenFile(const wxString& path) {
 void EDFReaderBase::CloseFile() {
   file_.Close();
   record_.reset();
-  record_index_ = -1;
+  record_index_ = physical_record_ = -1;
   entry_count_ = 0;
   proxies_.clear();
 }
@@ -50,7 +50,7 @@ void EDFReaderBase::MakeEntries(int count) {
 
 bool EDFReaderBase::LoadRecord(int32_t r) {
   if (r == record_index_) return true;
-  record_index_ = -1;
+  record_index_ = physical_record_ = -1;
   // Made at the first read: only a file that holds a record pays for its buffer.
   if (!record_ && r >= 0 && r < file_.GetRecordCount()) record_ = file_.NewRecord();
   if (!record_ || !file_.ReadRecord(r, *record_)) {
@@ -70,6 +70,17 @@ double EDFReaderBase::SignalRate(int signal) const {
   return file_.GetSignal(signal).GetSamplesPerRecord() / static_cast<double>(file_.GetRecordDuration());
 }
 
+const float* EDFReaderBase::PhysicalSamples(int signal, int32_t r) {
+  if (r != physical_record_ || signal != physical_signal_) {
+    if (!LoadRecord(r)) return nullptr;
+    physical_.resize(static_cast<size_t>(record_->GetSamplesPerRecord(signal)));
+    if (!record_->GetPhysicalSamples(signal, physical_.data())) return nullptr;
+    physical_record_ = r;
+    physical_signal_ = signal;
+  }
+  return physical_.data();
+}
+
 int EDFReaderBase::Collect(int signal, int32_t r, int64_t first, int64_t n, double offset, ComplexArray& times,
                            ComplexArray& values) {
   times.Clear();
@@ -83,20 +94,25 @@ int EDFReaderBase::Collect(int signal, int32_t r, int64_t first, int64_t n, doub
   // No more than the file holds from there (and than a count can say).
   n = std::min({n, (count - record) * k - first, int64_t{std::numeric_limits<int>::max()}});
   if (n <= 0) return 0;
-  times.GetStore().reserve(static_cast<uint32_t>(n));
-  values.GetStore().reserve(static_cast<uint32_t>(n));
+  times.Resize(static_cast<uint32_t>(n));
+  values.Resize(static_cast<uint32_t>(n));
+  complex_t* t = times.Data();
+  complex_t* v = values.Data();
   const double period = file_.GetRecordDuration() / static_cast<double>(k);
   int64_t stored = 0;
-  for (; record < count && stored < n; ++record, first = 0) {
-    if (!LoadRecord(static_cast<int32_t>(record))) {
-      times.Clear();
-      values.Clear();
-      return -1;
+  for (; t && v && record < count && stored < n; ++record, first = 0) {
+    const float* physical = PhysicalSamples(signal, static_cast<int32_t>(record));
+    if (!physical) break;
+    const int64_t take = std::min(k - first, n - stored);
+    for (int64_t j = 0; j < take; ++j, ++stored) {
+      v[stored] = {physical[first + j], 0.0};
+      t[stored] = {offset + static_cast<double>(stored) * period, 0.0};
     }
-    for (int64_t j = first; j < k && stored < n; ++j, ++stored) {
-      values.Append({record_->GetPhysical(signal, static_cast<int>(j)), 0.0});
-      times.Append({offset + static_cast<double>(stored) * period, 0.0});
-    }
+  }
+  if (stored < n) {
+    times.Clear();
+    values.Clear();
+    return -1;
   }
   return static_cast<int>(stored);
 }

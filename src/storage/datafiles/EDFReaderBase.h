@@ -50,6 +50,8 @@ class EDFReaderBase : public LinearDataFileInterface {
   int Collect(int signal, int32_t r, int64_t first, int64_t n, double offset, ComplexArray& times,
               ComplexArray& values);
   double SignalRate(int signal) const;
+  // The physical values of a signal in record r (kept for the next window).
+  const float* PhysicalSamples(int signal, int32_t r);
 
   EDFFile file_;
   std::unique_ptr<EDFDataRecord> record_;
@@ -61,6 +63,9 @@ class EDFReaderBase : public LinearDataFileInterface {
 
  private:
   std::vector<LinearDataFileChannelProxy> proxies_;
+  std::vector<float> physical_;
+  int32_t physical_record_ = -1;
+  int physical_signal_ = -1;
 };
 
 // floor and truncation of the reads' sample arithmetic, forgiving the last

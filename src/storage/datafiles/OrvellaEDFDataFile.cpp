@@ -9,8 +9,6 @@ namespace {
 
 const char* const kEntryNames[OrvellaEDFDataFile::kEntries] = {"EEG1", "EEG2", "EMG", "Score", "BIO"};
 constexpr int kEntryAttributes[OrvellaEDFDataFile::kEntries] = {1, 1, 8, 6, 2};
-// Stamps beyond this many seconds from 1970 (about 35,000 years) are not times.
-constexpr int64_t kLatestStamp = int64_t{1} << 40;
 // Annotation onsets and durations count seconds within a recording.
 constexpr double kLatestAnnotation = 1e9;
 
@@ -55,8 +53,7 @@ bool OrvellaEDFDataFile::Open(const wxString& path) {
 
 bool OrvellaEDFDataFile::Stamp(int32_t r, int64_t* seconds) {
   if (!LoadRecord(r)) return false;
-  if (!GetRecordStartStamp(*record_, start_time_signal_, seconds) || *seconds < -kLatestStamp ||
-      *seconds > kLatestStamp) {
+  if (!GetRecordStartStamp(*record_, start_time_signal_, seconds) || !IsUsableTime(cpHighTime(*seconds, 0.0))) {
     error_ = wxString::Format("the time stamp of record %d is not a time", r);
     return false;
   }
