@@ -7,44 +7,41 @@
 #include <cerrno>
 #include <cstring>
 
-bool ReadFully(int fd, void* data, size_t size, int64_t offset, int* code) {
-  char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t done = pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
+namespace {
+
+// Repeats a transfer until size bytes are done; a transfer of 0 bytes ends
+// it with end_code (EOF for a read, no room for a write).
+template <class Transfer>
+bool TransferFully(Transfer transfer, size_t size, int64_t offset, int end_code, int* code) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0) {
       if (errno == EINTR) continue;
       *code = errno;
       return false;
     }
-    if (done == 0) {
-      *code = 0;
+    if (n == 0) {
+      *code = end_code;
       return false;
     }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+bool ReadFully(int fd, void* data, size_t size, int64_t offset, int* code) {
+  char* bytes = static_cast<char*>(data);
+  return TransferFully([&](size_t at, size_t n, off_t where) { return pread(fd, bytes + at, n, where); }, size,
+                       offset, 0, code);
+}
+
 bool WriteFully(int fd, const void* data, size_t size, int64_t offset, int* code) {
   const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t done = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      *code = errno;
-      return false;
-    }
-    if (done == 0) {
-      *code = EIO;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
+  return TransferFully([&](size_t at, size_t n, off_t where) { return pwrite(fd, bytes + at, n, where); }, size,
+                       offset, EIO, code);
 }
 
 std::string DescribeIOFailure(const char* what, int code) {

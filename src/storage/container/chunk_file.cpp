@@ -4,35 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "core/util/LittleEndian.h"
 #include "core/util/PositionalIO.h"
 #include "storage/container/zvfs.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "chunk streams are little-endian; this code copies their numbers as they are in memory");
-
 namespace {
 
-template <class T>
-T Load(const uint8_t* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+cpHighTime LoadTime(const uint8_t* bytes) {
+  return cpHighTime(LoadLittleEndian<int64_t>(bytes), LoadLittleEndian<double>(bytes + 8));
 }
-
-template <class T>
-void Put(uint8_t* bytes, T value) {
-  std::memcpy(bytes, &value, sizeof value);
-}
-
-cpHighTime LoadTime(const uint8_t* bytes) { return cpHighTime(Load<int64_t>(bytes), Load<double>(bytes + 8)); }
 
 void PutTime(uint8_t* bytes, const cpHighTime& time) {
-  Put(bytes, time.GetSeconds());
-  Put(bytes + 8, time.GetFraction());
+  StoreLittleEndian(bytes, time.GetSeconds());
+  StoreLittleEndian(bytes + 8, time.GetFraction());
 }
 
 int64_t BlockOffset(const chunk_header_t& header, int64_t k) {
@@ -181,7 +168,7 @@ bool ReadBlock(chunk_file_t* store, int64_t k) {
   if (!store->carrier->Read(BlockOffset(store->header, k), record.data(), record.size(), &store->error)) return false;
   block.start = LoadTime(record.data());
   block.end = LoadTime(record.data() + 16);
-  block.used = Load<uint32_t>(record.data() + 32);
+  block.used = LoadLittleEndian<uint32_t>(record.data() + 32);
   if (block.used > size) {
     return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + " counts " +
                            std::to_string(block.used) + " bytes of samples in a block of " + std::to_string(size));
@@ -197,7 +184,7 @@ int chunk_block_append(chunk_block_t* block, float sample) {
   if (block->data.empty()) return CHUNK_NO_BUFFER;
   const size_t capacity = block->data.size();
   if (block->used + 4 > capacity) return CHUNK_NO_ROOM;
-  Put(block->data.data() + block->used, sample);
+  StoreLittleEndian(block->data.data() + block->used, sample);
   block->used += 4;
   if (block->used + 4 > capacity) {
     block->end = cpHighTime::Now();
@@ -208,7 +195,7 @@ int chunk_block_append(chunk_block_t* block, float sample) {
 
 float chunk_block_get(const chunk_block_t& block, uint32_t i) {
   if (4ull * i + 4 > block.used) return 0.0f;
-  return Load<float>(block.data.data() + 4 * i);
+  return LoadLittleEndian<float>(block.data.data() + 4 * i);
 }
 
 void chunk_block_reset(chunk_block_t* block) {
@@ -222,27 +209,27 @@ void chunk_block_clear(chunk_block_t* block) {
 }
 
 void chunk_header_encode(const chunk_header_t& header, uint8_t* bytes) {
-  Put(bytes, header.block_size);
-  Put(bytes + 4, header.rate_format);
+  StoreLittleEndian(bytes, header.block_size);
+  StoreLittleEndian(bytes + 4, header.rate_format);
   PutTime(bytes + 8, header.start);
   PutTime(bytes + 24, header.end);
   if (header.rate_format != 0) {
-    Put(bytes + 40, header.rate);
+    StoreLittleEndian(bytes + 40, header.rate);
   } else {
     const float rate = std::clamp(header.rate, 0.0f, 4294967040.0f);  // the largest float below 2^32
-    Put(bytes + 40, static_cast<uint32_t>(rate));
+    StoreLittleEndian(bytes + 40, static_cast<uint32_t>(rate));
   }
-  Put(bytes + 44, header.block_count);
+  StoreLittleEndian(bytes + 44, header.block_count);
 }
 
 chunk_header_t chunk_header_decode(const uint8_t* bytes) {
   chunk_header_t header;
-  header.block_size = Load<uint32_t>(bytes);
-  header.rate_format = Load<uint32_t>(bytes + 4);
+  header.block_size = LoadLittleEndian<uint32_t>(bytes);
+  header.rate_format = LoadLittleEndian<uint32_t>(bytes + 4);
   header.start = LoadTime(bytes + 8);
   header.end = LoadTime(bytes + 24);
-  header.rate = header.rate_format != 0 ? Load<float>(bytes + 40) : static_cast<float>(Load<uint32_t>(bytes + 40));
-  header.block_count = Load<uint32_t>(bytes + 44);
+  header.rate = header.rate_format != 0 ? LoadLittleEndian<float>(bytes + 40) : static_cast<float>(LoadLittleEndian<uint32_t>(bytes + 40));
+  header.block_count = LoadLittleEndian<uint32_t>(bytes + 44);
   return header;
 }
 
@@ -376,7 +363,7 @@ bool chunk_file_flush_block(chunk_file_t* store) {
   std::vector<uint8_t> record(kChunkBlockHeaderBytes + flushed.data.size());
   PutTime(record.data(), flushed.start);
   PutTime(record.data() + 16, flushed.end);
-  Put(record.data() + 32, flushed.used);
+  StoreLittleEndian(record.data() + 32, flushed.used);
   std::memcpy(record.data() + kChunkBlockHeaderBytes, flushed.data.data(), flushed.data.size());
   // The block first: a header never counts a block that is not written.
   const bool written = store->carrier->Write(BlockOffset(store->header, store->header.block_count), record.data(),
@@ -444,7 +431,7 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
         for (uint32_t i = 0; i < n; ++i) {
           const double t = base + i * dt;
           if (t > from - dt && t < to + dt) {
-            v[kept] = {Load<float>(samples + 4 * i), 0.0};
+            v[kept] = {LoadLittleEndian<float>(samples + 4 * i), 0.0};
             tt[kept] = {t, 0.0};
             ++kept;
           }
@@ -455,7 +442,7 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
         double t = base;
         for (; x < n; x += step, t += step * dt) {
           if (t > from - dt && t < to + dt) {
-            values.Append({Load<float>(samples + 4 * static_cast<uint32_t>(x)), 0.0});
+            values.Append({LoadLittleEndian<float>(samples + 4 * static_cast<uint32_t>(x)), 0.0});
             times.Append({t, 0.0});
           }
         }

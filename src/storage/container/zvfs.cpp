@@ -3,14 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 
+#include "core/util/LittleEndian.h"
 #include "core/util/PositionalIO.h"
-
-static_assert(std::endian::native == std::endian::little,
-              "the container's integers are little-endian; this code copies them as they are in memory");
 
 namespace {
 
@@ -21,17 +18,6 @@ constexpr int kMaxIndexDepth = 64;
 constexpr int64_t kReadAheadBytes = 64 * 1024;
 constexpr int64_t kDataOffset = kZvfsBlockHeaderBytes + 8;  // a data block's bytes start here
 
-template <class T>
-T Load(const uint8_t* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-template <class T>
-void Put(uint8_t* bytes, T value) {
-  std::memcpy(bytes, &value, sizeof value);
-}
 
 bool Fail(zvfs_container_t* c, const std::string& text) {
   c->error = text;
@@ -57,17 +43,17 @@ void MarkPayload(zvfs_block_t& block, uint32_t from, uint32_t to) {
 }
 
 // The u64 at payload offset 0: a data block's owner, an index block's parent.
-int64_t UpLink(const zvfs_block_t& block) { return Load<int64_t>(block.payload.data()); }
+int64_t UpLink(const zvfs_block_t& block) { return LoadLittleEndian<int64_t>(block.payload.data()); }
 void SetUpLink(zvfs_block_t& block, int64_t link) {
-  Put(block.payload.data(), link);
+  StoreLittleEndian(block.payload.data(), link);
   MarkPayload(block, 0, 8);
 }
 
-int64_t IndexPosition(const zvfs_block_t& block, uint32_t i) { return Load<int64_t>(block.payload.data() + 8 + 16 * i); }
-int64_t IndexChild(const zvfs_block_t& block, uint32_t i) { return Load<int64_t>(block.payload.data() + 16 + 16 * i); }
+int64_t IndexPosition(const zvfs_block_t& block, uint32_t i) { return LoadLittleEndian<int64_t>(block.payload.data() + 8 + 16 * i); }
+int64_t IndexChild(const zvfs_block_t& block, uint32_t i) { return LoadLittleEndian<int64_t>(block.payload.data() + 16 + 16 * i); }
 void SetIndexEntry(zvfs_block_t& block, uint32_t i, int64_t position, int64_t child) {
-  Put(block.payload.data() + 8 + 16 * i, position);
-  Put(block.payload.data() + 16 + 16 * i, child);
+  StoreLittleEndian(block.payload.data() + 8 + 16 * i, position);
+  StoreLittleEndian(block.payload.data() + 16 + 16 * i, child);
   MarkPayload(block, 8 + 16 * i, 24 + 16 * i);
 }
 
@@ -115,10 +101,10 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
   }
   zvfs_block_t read;
   read.kind = header[0];
-  read.previous = Load<int64_t>(header + 1);
-  read.self = Load<int64_t>(header + 9);
-  read.next = Load<int64_t>(header + 17);
-  read.used = Load<uint32_t>(header + 25);
+  read.previous = LoadLittleEndian<int64_t>(header + 1);
+  read.self = LoadLittleEndian<int64_t>(header + 9);
+  read.next = LoadLittleEndian<int64_t>(header + 17);
+  read.used = LoadLittleEndian<uint32_t>(header + 25);
   if (read.kind < ZVFS_DATA_BLOCK || read.kind > ZVFS_DIRECTORY_BLOCK || !(kinds & (1u << read.kind))) {
     return Fail(c, "the container is damaged: the block at " + Offset(offset) + " is not of the expected kind");
   }
@@ -148,10 +134,10 @@ bool WriteBlock(zvfs_container_t* c, zvfs_block_t& block) {
   if (block.header_dirty) {
     uint8_t header[kZvfsBlockHeaderBytes];
     header[0] = block.kind;
-    Put(header + 1, block.previous);
-    Put(header + 9, block.self);
-    Put(header + 17, block.next);
-    Put(header + 25, block.used);
+    StoreLittleEndian(header + 1, block.previous);
+    StoreLittleEndian(header + 9, block.self);
+    StoreLittleEndian(header + 17, block.next);
+    StoreLittleEndian(header + 25, block.used);
     if (!WriteFully(c->descriptor, header, sizeof header, block.self, &code)) {
       return Fail(c, DescribeIOFailure("cannot write to the container", code));
     }
@@ -195,8 +181,8 @@ void SetPayloadSize(zvfs_container_t* c, uint32_t payload) {
 zvfs_entry_t DirectoryEntry(const zvfs_block_t& directory, uint32_t i) {
   const uint8_t* bytes = directory.payload.data() + kZvfsDirectoryEntryBytes * i;
   zvfs_entry_t entry;
-  entry.root = Load<int64_t>(bytes);
-  entry.length = Load<int64_t>(bytes + 8);
+  entry.root = LoadLittleEndian<int64_t>(bytes);
+  entry.length = LoadLittleEndian<int64_t>(bytes + 8);
   const char* name = reinterpret_cast<const char*>(bytes + 16);
   entry.name.assign(name, strnlen(name, kZvfsNameBytes));
   return entry;
@@ -205,8 +191,8 @@ zvfs_entry_t DirectoryEntry(const zvfs_block_t& directory, uint32_t i) {
 // Writes one directory entry in place in its directory block.
 bool WriteDirectoryEntry(zvfs_container_t* c, int64_t directory, uint32_t i, const zvfs_entry_t& entry) {
   uint8_t bytes[kZvfsDirectoryEntryBytes] = {};
-  Put(bytes, entry.root);
-  Put(bytes + 8, entry.length);
+  StoreLittleEndian(bytes, entry.root);
+  StoreLittleEndian(bytes + 8, entry.length);
   std::memcpy(bytes + 16, entry.name.data(), std::min<size_t>(entry.name.size(), kZvfsNameBytes - 1));
   int code = 0;
   if (!WriteFully(c->descriptor, bytes, sizeof bytes,
@@ -473,9 +459,9 @@ zvfs_container_t* zvfs_create(const char* path, uint32_t payload, std::string* e
   c->first_block = c->end_offset = kZvfsFirstBlock;
   uint8_t header[kZvfsHeaderBytes] = {};
   std::memcpy(header, kZvfsMagic, 4);
-  Put(header + 6, kZvfsVersion);
-  Put(header + 8, payload);
-  Put(header + 12, c->first_block);
+  StoreLittleEndian(header + 6, kZvfsVersion);
+  StoreLittleEndian(header + 8, payload);
+  StoreLittleEndian(header + 12, c->first_block);
   int code = 0;
   zvfs_block_t directory;
   bool ok = WriteFully(fd, header, sizeof header, 0, &code);
@@ -514,9 +500,9 @@ zvfs_container_t* zvfs_open(const char* path, std::string* error) {
   if (std::memcmp(header, kZvfsMagic, 4) != 0) return refuse("it is not a container (no \"ZVFS\" at its start)");
   c->reserved[0] = header[4];
   c->reserved[1] = header[5];
-  c->version = Load<uint16_t>(header + 6);
-  const uint32_t payload = Load<uint32_t>(header + 8);
-  const uint64_t first = Load<uint64_t>(header + 12);
+  c->version = LoadLittleEndian<uint16_t>(header + 6);
+  const uint32_t payload = LoadLittleEndian<uint32_t>(header + 8);
+  const uint64_t first = LoadLittleEndian<uint64_t>(header + 12);
   if (c->version != kZvfsVersion) {
     return refuse("the container has format version " + std::to_string(c->version) + "; only version 1 is known");
   }

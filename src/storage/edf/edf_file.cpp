@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/util/PositionalIO.h"
 #include "storage/edf/edf_fields.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -52,46 +53,10 @@ std::string SystemError(const char* what, int code) {
   return std::string(what) + ": " + std::strerror(code);
 }
 
-bool WriteAll(int fd, const void* data, size_t size, int64_t offset, int* code) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t done = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      *code = errno;
-      return false;
-    }
-    if (done == 0) {
-      *code = EIO;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
-// Reads exactly size bytes; false (code 0) when the file ends first.
-bool ReadAll(int fd, void* data, size_t size, int64_t offset, int* code) {
-  char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t done = pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      *code = errno;
-      return false;
-    }
-    if (done == 0) {
-      *code = 0;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
-}
+// Whole reads and writes at an offset (a read that meets the file's end
+// fails with code 0).
+constexpr auto& WriteAll = WriteFully;
+constexpr auto& ReadAll = ReadFully;
 
 void PutNumberText(char* field, int width, const std::string& text) {
   edf_fields::PutText(field, width, text.substr(0, static_cast<size_t>(width)));

@@ -59,11 +59,11 @@ TEST(ChunkFile, HeaderCountsOnlyBlocksOnDisk) {
   chunk_file_t store;
   ASSERT_TRUE(chunk_file_create(&store, path.c_str(), kRate, kStart)) << store.error;
   WriteSamples(store, 600);  // two full blocks and 100 samples in memory
-  std::string bytes = ReadFile(path);
+  std::string bytes = ReadFileBytes(path);
   EXPECT_EQ(ValueAt<uint32_t>(bytes, 44), 2u);
   EXPECT_EQ(bytes.size(), 48u + 2 * 1036);
   ASSERT_TRUE(chunk_file_close(&store));
-  bytes = ReadFile(path);
+  bytes = ReadFileBytes(path);
   EXPECT_EQ(ValueAt<uint32_t>(bytes, 44), 3u);
   EXPECT_EQ(ValueAt<uint32_t>(bytes, 48 + 2 * 1036 + 32), 400u);
 }
@@ -170,7 +170,7 @@ TEST(ChunkFile, PlainFileAndContainerStreamReadTheSame) {
 TEST(ChunkFile, OpenedStreamsAreNeverWrittenAndNewOnesNeverReplaceAFile) {
   jex::test::TempDir dir;
   const std::string path = WriteStream(dir, 300);
-  const std::string before = ReadFile(path);
+  const std::string before = ReadFileBytes(path);
   {
     chunk_file_t store;
     ASSERT_TRUE(chunk_file_open(&store, path.c_str()));
@@ -178,11 +178,11 @@ TEST(ChunkFile, OpenedStreamsAreNeverWrittenAndNewOnesNeverReplaceAFile) {
     EXPECT_FALSE(chunk_file_flush_block(&store));
     EXPECT_FALSE(chunk_file_write_header(&store));
   }
-  EXPECT_TRUE(ReadFile(path) == before);
+  EXPECT_TRUE(ReadFileBytes(path) == before);
   chunk_file_t again;
   EXPECT_FALSE(chunk_file_create(&again, path.c_str(), kRate, kStart));
   EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
-  EXPECT_TRUE(ReadFile(path) == before);
+  EXPECT_TRUE(ReadFileBytes(path) == before);
   EXPECT_FALSE(chunk_file_create(&again, dir.File("zero.data").c_str(), 0.0f, kStart));
 }
 
@@ -209,13 +209,13 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
       {"shorter than a header", [](std::string& b) { b.resize(47); }, "shorter than"},
   };
   jex::test::TempDir dir;
-  const std::string bytes = ReadFile(WriteStream(dir, 1000));
+  const std::string bytes = ReadFileBytes(WriteStream(dir, 1000));
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     std::string damaged = bytes;
     damage.apply(damaged);
     const std::string path = dir.File("damaged.data");
-    WriteFile(path, damaged);
+    WriteFileBytes(path, damaged);
     chunk_file_t store;
     EXPECT_FALSE(chunk_file_open(&store, path.c_str()));
     EXPECT_NE(store.error.find(damage.reason), std::string::npos) << "error: " << store.error;
@@ -225,7 +225,7 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
   std::string damaged = bytes;
   PatchAt<uint32_t>(damaged, 48 + 1036 + 32, 1004);
   const std::string path = dir.File("used.data");
-  WriteFile(path, damaged);
+  WriteFileBytes(path, damaged);
   chunk_file_t store;
   ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
   ComplexArray values, times;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "storage/container/zvfs.h"
+#include "support/FileBytes.h"
 
 namespace container_test {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using jex::test::ReadFileBytes;
+using jex::test::WriteFileBytes;
 
 template <class T>
 void PatchAt(std::string& bytes, size_t offset, T value) {

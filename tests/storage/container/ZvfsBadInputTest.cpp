@@ -88,14 +88,14 @@ TEST(ZvfsBadInput, DamagedContainersAreRefusedWithAReason) {
   jex::test::TempDir dir;
   const std::string good = dir.File("good.zvfs");
   ASSERT_TRUE(MakeContainer(good, kZvfsDefaultPayload, {"a"}, 2000));
-  const std::string bytes = ReadFile(good);
+  const std::string bytes = ReadFileBytes(good);
   ASSERT_EQ(FirstError(good, "a"), "");
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     std::string damaged = bytes;
     damage.apply(damaged);
     const std::string path = dir.File("damaged.zvfs");
-    WriteFile(path, damaged);
+    WriteFileBytes(path, damaged);
     const std::string error = FirstError(path, damage.name);
     EXPECT_NE(error.find(damage.reason), std::string::npos) << "error: " << error;
   }

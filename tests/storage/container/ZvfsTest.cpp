@@ -30,7 +30,7 @@ TEST(Zvfs, FreshContainerHasTheDocumentedLayout) {
   zvfs_container_t* c = zvfs_create(path.c_str(), kZvfsDefaultPayload, &error);
   ASSERT_NE(c, nullptr) << error;
   zvfs_container_free(c);
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadFileBytes(path);
   ASSERT_EQ(bytes.size(), 2049u);
   EXPECT_EQ(bytes.substr(0, 4), "ZVFS");
   EXPECT_EQ(ValueAt<uint16_t>(bytes, 4), 0);
@@ -50,11 +50,11 @@ TEST(Zvfs, FreshContainerHasTheDocumentedLayout) {
 TEST(Zvfs, CreatingRefusesAnExistingPathAndUnusablePayloads) {
   jex::test::TempDir dir;
   const std::string path = dir.File("user.zvfs");
-  WriteFile(path, "a user's file");
+  WriteFileBytes(path, "a user's file");
   std::string error;
   EXPECT_EQ(zvfs_create(path.c_str(), kZvfsDefaultPayload, &error), nullptr);
   EXPECT_NE(error.find("exists already"), std::string::npos) << error;
-  EXPECT_EQ(ReadFile(path), "a user's file");
+  EXPECT_EQ(ReadFileBytes(path), "a user's file");
   for (uint32_t payload : {0u, 271u, kZvfsMaxPayload + 1}) {
     EXPECT_EQ(zvfs_create(dir.File("p.zvfs").c_str(), payload, &error), nullptr) << payload;
   }
@@ -64,7 +64,7 @@ TEST(Zvfs, FourthInnerFileStartsASecondDirectoryBlock) {
   jex::test::TempDir dir;
   const std::string path = dir.File("four.zvfs");
   ASSERT_TRUE(MakeContainer(path, kZvfsDefaultPayload, {"a", "b", "c", "d"}, 10));
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadFileBytes(path);
   const int64_t second = ValueAt<int64_t>(bytes, 1024 + 17);
   ASSERT_GT(second, 1024);
   EXPECT_EQ(ValueAt<uint32_t>(bytes, 1024 + 25), 3u);
@@ -203,7 +203,7 @@ TEST(Zvfs, ReadOnlyContainerIsNeverWritten) {
   jex::test::TempDir dir;
   const std::string path = dir.File("ro.zvfs");
   ASSERT_TRUE(MakeContainer(path, kZvfsDefaultPayload, {"f"}, 3000));
-  const std::string before = ReadFile(path);
+  const std::string before = ReadFileBytes(path);
   {
     OpenContainer open(path);
     ASSERT_NE(open.c, nullptr);
@@ -217,7 +217,7 @@ TEST(Zvfs, ReadOnlyContainerIsNeverWritten) {
     EXPECT_EQ(zvfs_file_sync(f), 0);
     zvfs_file_delete(f);
   }
-  EXPECT_TRUE(ReadFile(path) == before);
+  EXPECT_TRUE(ReadFileBytes(path) == before);
 }
 
 }  // namespace

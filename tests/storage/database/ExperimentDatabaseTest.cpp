@@ -6,22 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <wx/wxsqlite3.h>
 
 #include "storage/container/zvfs.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using jex::test::ReadFileBytes;
 
 std::vector<std::string> TableNames(wxSQLite3Database& database) {
   std::vector<std::string> names;
@@ -81,14 +76,14 @@ TEST(ExperimentDatabase, NewDatabasesHaveSixTablesAndNeverReplaceAFile) {
   ExperimentDatabase file;
   EXPECT_FALSE(file.Create(wxString::FromUTF8(path)));
   EXPECT_TRUE(file.GetLastError().Contains("exists already")) << file.GetLastError();
-  EXPECT_EQ(ReadFile(path), "a user's file");
+  EXPECT_EQ(ReadFileBytes(path), "a user's file");
 }
 
 TEST(ExperimentDatabase, FixtureReadsBackAndTheFileIsUnchanged) {
   jex::test::TempDir dir;
   const std::string path = dir.File("experiment.db3");
   WriteFixture(path);
-  const std::string before = ReadFile(path);
+  const std::string before = ReadFileBytes(path);
 
   ExperimentDatabase database(wxString::FromUTF8(path));
   ASSERT_TRUE(database.IsOpen()) << database.GetLastError();
@@ -130,7 +125,7 @@ TEST(ExperimentDatabase, FixtureReadsBackAndTheFileIsUnchanged) {
   EXPECT_EQ(database.GetAnnotations(1, base, base + 100.0).size(), 1u);
   EXPECT_TRUE(database.Close());
 
-  EXPECT_TRUE(ReadFile(path) == before);
+  EXPECT_TRUE(ReadFileBytes(path) == before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no journal or copy was left";
 }
 
@@ -148,7 +143,7 @@ TEST(ExperimentDatabase, OlderChannelTableIsUpgradedInMemoryOnly) {
         "INSERT INTO experiment_channel_information_table VALUES ('EEG2', 0, 1, 'b.data', '', 'uV', 400, 5, 0.5, 9);");
     old.Close();
   }
-  const std::string before = ReadFile(path);
+  const std::string before = ReadFileBytes(path);
   ExperimentDatabase database(wxString::FromUTF8(path));
   ASSERT_TRUE(database.IsOpen()) << database.GetLastError();
   std::vector<std::string> columns;
@@ -163,7 +158,7 @@ TEST(ExperimentDatabase, OlderChannelTableIsUpgradedInMemoryOnly) {
   EXPECT_FLOAT_EQ(channel.data_rate, 400.0f);
   EXPECT_EQ(TableNames(database.GetSQLiteDatabase()), kSixTables) << "missing tables exist in memory";
   database.Close();
-  EXPECT_TRUE(ReadFile(path) == before);
+  EXPECT_TRUE(ReadFileBytes(path) == before);
 }
 
 TEST(ExperimentDatabase, MissingOrForeignFilesAreRefused) {
@@ -207,7 +202,7 @@ class ContainerCopy : public ::testing::Test {
     std::ofstream(ExperimentDatabase::kFileName) << "the user's own database";
   }
   void TearDown() override {
-    EXPECT_EQ(ReadFile(work_.File(ExperimentDatabase::kFileName)), "the user's own database");
+    EXPECT_EQ(ReadFileBytes(work_.File(ExperimentDatabase::kFileName)), "the user's own database");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.path()), {}), 1)
         << "nothing else appeared in the working folder";
     std::filesystem::current_path(old_folder_);

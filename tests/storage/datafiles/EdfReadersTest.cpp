@@ -3,37 +3,24 @@
 // label, and files whose record count the header does not tell.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "RecordingFixtures.h"
 #include "storage/datafiles/EDFDataFile.h"
 #include "storage/datafiles/OrvellaEDFDataFile.h"
 #include "storage/edf/ExperimentSignalSet.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 using namespace recording_fixture;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Replaces a header text (padded to the same width) in a file.
 void ReplaceHeaderText(const std::string& path, const std::string& from, const std::string& to) {
-  std::string bytes = ReadFile(path);
+  std::string bytes = jex::test::ReadFileBytes(path);
   const size_t at = bytes.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   bytes.replace(at, from.size(), to + std::string(from.size() - to.size(), ' '));
-  WriteFile(path, bytes);
+  jex::test::WriteFileBytes(path, bytes);
 }
 
 // One signal "EEG1" whose sample s holds the digital value s, 1000 samples in
@@ -98,9 +85,9 @@ TEST(EdfDataFile, RecordCountOfMinusOneOrAStaleOneIsTakenFromTheSize) {
   jex::test::TempDir dir;
   const std::string path = WriteTenSecondRecords(dir, 3);
   for (const char* count : {"-1      ", "1       "}) {
-    std::string bytes = ReadFile(path);
+    std::string bytes = jex::test::ReadFileBytes(path);
     bytes.replace(236, 8, count);
-    WriteFile(path, bytes);
+    jex::test::WriteFileBytes(path, bytes);
     EDFDataFile reader(wxString::FromUTF8(path));
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), 30.0) << count;
@@ -197,7 +184,7 @@ TEST(OrvellaEdfDataFile, AnnotationsUnderEitherLabelWithTheirRecordsTimes) {
   for (const char* label : {"EDF Annotations", "Annotations"}) {
     SCOPED_TRACE(label);
     if (std::string(label) == "Annotations") ReplaceHeaderText(path, "EDF Annotations", "Annotations");
-    const std::string before = ReadFile(path);
+    const std::string before = jex::test::ReadFileBytes(path);
     {
       OrvellaEDFDataFile reader(wxString::FromUTF8(path));
       ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
@@ -215,7 +202,7 @@ TEST(OrvellaEdfDataFile, AnnotationsUnderEitherLabelWithTheirRecordsTimes) {
       EXPECT_EQ(annotations[1].comment, "record 0");
       EXPECT_EQ(reader.ReadEntry(kStart + 50.0, kStart + 70.0, annotations, 0), -1) << "past the end";
     }
-    EXPECT_TRUE(ReadFile(path) == before) << "reading changed the file";
+    EXPECT_TRUE(jex::test::ReadFileBytes(path) == before) << "reading changed the file";
   }
 }
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "storage/container/chunk_file.h"
 #include "storage/container/zvfs.h"
@@ -13,6 +11,7 @@
 #include "storage/datafiles/ChunkStreamFile.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/ExperimentSignalSet.h"
+#include "support/FileBytes.h"
 
 namespace recording_fixture {
 
@@ -187,12 +186,7 @@ bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t 
 
 std::string Fingerprint(const std::string& path) {
   std::map<std::string, std::string> contents;
-  auto read = [&](const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    contents[file.string()] = bytes.str();
-  };
+  auto read = [&](const std::filesystem::path& file) { contents[file.string()] = jex::test::ReadFileBytes(file); };
   if (std::filesystem::is_directory(path)) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) read(entry.path());
   } else {
