@@ -118,7 +118,7 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
   }
   const uint32_t held = HeldPayload(c, read.kind, read.used);
   read.payload.resize(held);
-  std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, std::min<uint32_t>(held, 8));
+  if (held > 0) std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, std::min<uint32_t>(held, 8));
   if (held > 8 && !ReadFully(c->descriptor, read.payload.data() + 8, held - 8,
                              offset + kZvfsBlockHeaderBytes + 8, &code)) {
     return Fail(c, DescribeIOFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
@@ -249,9 +249,13 @@ bool Locate(zvfs_file_t* f, int64_t p) {
   }
   if (!FlushHandleBlocks(f)) return false;
   const std::string damaged = "the container is damaged: the index of inner file \"" + f->entry.name + "\"";
-  // The leaf held from the last move covers p when p lies within its entries.
-  const bool leaf_covers = f->index.self != kZvfsNone && f->index.used > 0 && IndexPosition(f->index, 0) <= p &&
-                           p < IndexPosition(f->index, f->index.used - 1) + d;
+  // The leaf held from the last move covers p when p lies within its entries
+  // (positions read from the file may be anything: no sum may overflow).
+  bool leaf_covers = f->index.self != kZvfsNone && f->index.used > 0;
+  if (leaf_covers) {
+    const int64_t first = IndexPosition(f->index, 0), last = IndexPosition(f->index, f->index.used - 1);
+    leaf_covers = first >= 0 && first <= p && last >= 0 && (p < last || p - last < d);
+  }
   zvfs_block_t loaded;
   const zvfs_block_t* index = &f->index;
   if (!leaf_covers) {
@@ -269,7 +273,9 @@ bool Locate(zvfs_file_t* f, int64_t p) {
       continue;
     }
     const int64_t start = IndexPosition(*index, i);
-    if (p < start || p - start > d) return Fail(c, damaged + " does not cover position " + std::to_string(p));
+    if (start < 0 || start > p || p - start > d) {
+      return Fail(c, damaged + " does not cover position " + std::to_string(p));
+    }
     if (index == &loaded) f->index = std::move(loaded);
     f->data = std::move(child);
     f->data_start = start;
