@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Draws the OpenGL plot's own tool icons (the picker, zoom in and out, the
+three rotations, save and print) and writes them as XPM arrays into
+PglToolIcons.inc. The zoom, pan and autoscale tools share the 2-D plot's
+icons. It draws with the 2-D plot's icon helpers. Run it again after
+changing a drawing:
+    python3 make_pgl_icons.py > ../PglToolIcons.inc
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "plot2d", "icons"))
+import make_zoom_icons as z  # noqa: E402
+
+PALETTE = dict(z.PALETTE)
+PALETTE.update({"w": "#ffffff", "d": "#8a8a8a"})
+
+
+def blank(size=16):
+    return [[" "] * size for _ in range(size)]
+
+
+def put(img, x, y, c):
+    if 0 <= y < len(img) and 0 <= x < len(img[0]):
+        img[y][x] = c
+
+
+def line(img, x0, y0, x1, y1, c):
+    dx, dy = abs(x1 - x0), -abs(y1 - y0)
+    sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
+    err = dx + dy
+    while True:
+        put(img, x0, y0, c)
+        if x0 == x1 and y0 == y1:
+            return
+        e2 = 2 * err
+        if e2 >= dy:
+            err += dy
+            x0 += sx
+        if e2 <= dx:
+            err += dx
+            y0 += sy
+
+
+def circle(img, cx, cy, r, c, start=0, end=360):
+    for deg in range(start, end):
+        a = math.radians(deg)
+        put(img, int(round(cx + r * math.cos(a))), int(round(cy - r * math.sin(a))), c)
+
+
+ARROW = [
+    "k         ",
+    "kk        ",
+    "kgk       ",
+    "kggk      ",
+    "kgggk     ",
+    "kggggk    ",
+    "kgggggk   ",
+    "kggggggk  ",
+    "kgggggggk ",
+    "kggggkkkkk",
+    "kggkgk    ",
+    "kgk kgk   ",
+    "kk  kgk   ",
+    "k    kgk  ",
+    "     kgk  ",
+    "      k   ",
+]
+
+
+def picker():
+    img = blank()
+    for y, row in enumerate(ARROW):
+        for x, ch in enumerate(row):
+            if ch != " ":
+                put(img, 3 + x, y, ch)
+    return img
+
+
+def magnifier(sign):
+    img = blank()
+    circle(img, 6, 6, 5, "k")
+    for y in range(2, 11):
+        for x in range(2, 11):
+            if (x - 6) ** 2 + (y - 6) ** 2 < 16:
+                put(img, x, y, "g")
+    line(img, 10, 10, 14, 14, "k")
+    line(img, 11, 10, 15, 14, "k")
+    line(img, 3, 6, 9, 6, "b")
+    if sign == "+":
+        line(img, 6, 3, 6, 9, "b")
+    return img
+
+
+LETTERS = {
+    "X": ["k...k", ".k.k.", "..k..", ".k.k.", "k...k"],
+    "Y": ["k...k", ".k.k.", "..k..", "..k..", "..k.."],
+    "Z": ["kkkkk", "...k.", "..k..", ".k...", "kkkkk"],
+}
+
+
+def rotate(letter):
+    img = blank(24)
+    circle(img, 12, 12, 9, "b", 30, 330)
+    # the arrow head at the open end
+    for i in range(4):
+        line(img, 19 - i, 7 - i, 19 + i, 7 - i, "b")
+    for row, text in enumerate(LETTERS[letter]):
+        for col, ch in enumerate(text):
+            if ch == "k":
+                put(img, 10 + col, 10 + row, "k")
+    return img
+
+
+def save():
+    img = blank()
+    for y in range(1, 15):
+        for x in range(1, 15):
+            put(img, x, y, "b")
+    for y in range(2, 7):
+        for x in range(4, 12):
+            put(img, x, y, "w")
+    for y in range(9, 15):
+        for x in range(3, 13):
+            put(img, x, y, "g")
+    line(img, 9, 3, 9, 5, "k")
+    line(img, 10, 3, 10, 5, "k")
+    return img
+
+
+def printer():
+    img = blank()
+    for y in range(1, 6):
+        for x in range(4, 12):
+            put(img, x, y, "w")
+    z.rect(img, 4, 1, 11, 6, "k")
+    for y in range(6, 12):
+        for x in range(1, 15):
+            put(img, x, y, "d")
+    z.rect(img, 1, 6, 14, 11, "k")
+    for y in range(10, 15):
+        for x in range(4, 12):
+            put(img, x, y, "w")
+    z.rect(img, 4, 10, 11, 14, "k")
+    line(img, 5, 12, 10, 12, "d")
+    put(img, 12, 8, "r")
+    return img
+
+
+ICONS = [
+    ("pgl_picker", picker()),
+    ("pgl_zoom_in", magnifier("+")),
+    ("pgl_zoom_out", magnifier("-")),
+    ("pgl_rotate_x", rotate("X")),
+    ("pgl_rotate_y", rotate("Y")),
+    ("pgl_rotate_z", rotate("Z")),
+    ("pgl_save", save()),
+    ("pgl_print", printer()),
+]
+
+
+def main():
+    print("// Written by icons/make_pgl_icons.py: the OpenGL plot's own tool drawings.")
+    for name, img in ICONS:
+        used = sorted({c for row in img for c in row})
+        print(f"static const char* const {name}_xpm[] = {{")
+        print(f'    "{len(img[0])} {len(img)} {len(used)} 1",')
+        for c in used:
+            print(f'    "{c} c {PALETTE[c]}",')
+        for row in img:
+            print(f'    "{"".join(row)}",')
+        print("};")
+
+
+if __name__ == "__main__":
+    main()
