@@ -42,7 +42,7 @@ pgl_wxAxis::pgl_wxAxis(wxWindow* parent, const wxString& name)
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(upperBox_, 0, wxALIGN_RIGHT, 0);
   sizer->AddStretchSpacer(1);
-  sizer->Add(lowerBox_, 0, wxALIGN_RIGHT | wxALIGN_BOTTOM, 0);
+  sizer->Add(lowerBox_, 0, wxALIGN_RIGHT, 0);  // at the bottom, after the spacer
   SetSizer(sizer);
 
   Bind(wxEVT_COMMAND_FLOATSPIN_UPDATED, &pgl_wxAxis::OnBound, this);
