@@ -120,9 +120,10 @@ TEST_P(PodDeviceTest, UnknownOrMiscasedNamesGiveThreeAndSendNothing) {
     EXPECT_EQ(device->QueryReply("Read_ID", "ID_Report"), kPodUnknownCommand);
   }
   EXPECT_EQ(device->FindCommand("ping"), nullptr);
-  std::this_thread::sleep_for(30ms);
+  // The link itself works, and by the Ping's answer the pod has heard
+  // everything sent before it: nothing but Pings.
+  EXPECT_EQ(device->Query("Ping"), kPodOk);
   EXPECT_TRUE(unit->Requests().empty());
-  EXPECT_EQ(device->Query("Ping"), kPodOk);  // the link itself works
 }
 
 TEST_P(PodDeviceTest, DisconnectedLinkGivesFiveWithoutAWrite) {
@@ -185,7 +186,7 @@ TEST(PodDeviceCalls, ValuesAreCheckedAgainstTheSignatureBeforeSending) {
   EXPECT_EQ(device.Query("Firmware", &major, &minor), kPodValueMismatch);
   EXPECT_FALSE(device.SendCommand("Stream"));
   EXPECT_FALSE(device.SendCommand("Stream", &wide));
-  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(device.Query("Ping"), kPodOk);  // answered after all that came before it
   EXPECT_TRUE(unit.Requests().empty());
 
   EXPECT_TRUE(device.SendCommand("Stream", &enable));
