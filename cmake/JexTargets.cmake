@@ -60,6 +60,7 @@ function(jex_bench name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)  # "support/..."
   set(cmd $<TARGET_FILE:${name}> --quick)
   if(ARG_GUI)
     jex_use_wx_pch(${name})

@@ -6,51 +6,25 @@
 // the picking pass the picker runs on every mouse move over the whole line.
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
 #include <GL/gl.h>
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/sizer.h>
 
 #include "plot/pgl/pglGLCanvas.h"
 #include "plot/pgl/pglMouseTools.h"
 #include "plot/pgl/pglTimePlot.h"
+#include "support/GuiBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-struct Figures {
-  double median, worst;
-};
-
-template <typename Body>
-Figures Measure(int repeats, Body body) {
-  std::vector<double> times;
-  for (int r = 0; r < repeats; ++r) {
-    auto start = Clock::now();
-    body();
-    times.push_back(Milliseconds(start));
-  }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.back()};
-}
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
+using jex::bench::Clock;
+using jex::bench::Figures;
+using jex::bench::Measure;
+using jex::bench::Milliseconds;
 
 void Pump() {
   for (int i = 0; i < 50 && wxTheApp->Pending(); ++i) wxTheApp->Dispatch();
@@ -142,17 +116,4 @@ int Run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot initialise wx (is DISPLAY set?)\n");
-    return 1;
-  }
-  int rc = Run(quick);
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return rc;
-}
+int main(int argc, char** argv) { return jex::bench::RunGuiBenchmark(argc, argv, Run); }

@@ -19,6 +19,15 @@ void pgl_wxMouseHandler::Track(const wxMouseEvent& event) {
   }
 }
 
+bool pgl_wxMouseHandler::Begin(wxMouseEvent& event) {
+  if (!target_) {
+    event.Skip();
+    return false;
+  }
+  Track(event);
+  return true;
+}
+
 void pgl_wxMouseHandler::RefreshTarget() {
   if (target_) target_->Refresh();
 }

@@ -34,6 +34,9 @@ class pgl_wxMouseHandler : public wxEvtHandler, public pglRenderableObject {
  protected:
   // Stores the event's pixel position as current x, y and its world position.
   void Track(const wxMouseEvent& event);
+  // The start of every tool's handling: without a target the event is
+  // skipped and false returned; otherwise the position is tracked.
+  bool Begin(wxMouseEvent& event);
   // Repaints the target's canvas, if any.
   void RefreshTarget();
   void SetToolCursor(const wxCursor& cursor) { toolCursor_ = cursor; }

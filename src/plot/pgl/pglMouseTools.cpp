@@ -21,11 +21,7 @@ pgl_wxMouseSlideXY::pgl_wxMouseSlideXY() : pgl_wxMouseHandler("pgl_wxMouseSlideX
 }
 
 void pgl_wxMouseSlideXY::OnMouseEvent(wxMouseEvent& event) {
-  if (!target_) {
-    event.Skip();
-    return;
-  }
-  Track(event);
+  if (!Begin(event)) return;
   if (LeftDown(event)) {
     anchorX_ = currentX_;
     anchorY_ = currentY_;
@@ -49,11 +45,7 @@ void pgl_wxMouseSlideXY::OnMouseEvent(wxMouseEvent& event) {
 pgl_wxMouseRotate::pgl_wxMouseRotate(const char* name, int axis) : pgl_wxMouseHandler(name), axis_(axis) {}
 
 void pgl_wxMouseRotate::OnMouseEvent(wxMouseEvent& event) {
-  if (!target_) {
-    event.Skip();
-    return;
-  }
-  Track(event);
+  if (!Begin(event)) return;
   const bool horizontal = axis_ == 1;
   if (LeftDown(event)) {
     anchorX_ = currentX_;
@@ -79,11 +71,7 @@ pgl_wxMouseClickZoom::pgl_wxMouseClickZoom(const char* name, double factor, bool
     : pgl_wxMouseHandler(name), factor_(factor), zoomX_(zoomX), zoomY_(zoomY) {}
 
 void pgl_wxMouseClickZoom::OnMouseEvent(wxMouseEvent& event) {
-  if (!target_) {
-    event.Skip();
-    return;
-  }
-  Track(event);
+  if (!Begin(event)) return;
   if (LeftDown(event)) {
     Show();
   } else if (LeftUp(event)) {
@@ -120,11 +108,7 @@ pgl_wxMouseDragZoom::pgl_wxMouseDragZoom(const char* name, bool zoomX, bool zoom
 }
 
 void pgl_wxMouseDragZoom::OnMouseEvent(wxMouseEvent& event) {
-  if (!target_) {
-    event.Skip();
-    return;
-  }
-  Track(event);
+  if (!Begin(event)) return;
   if (LeftDown(event)) {
     dragging_ = true;
     pressX_ = currentX_;
@@ -236,11 +220,7 @@ void pgl_wxMousePicker::TakeHit(pglRenderableObject* object) {
 }
 
 void pgl_wxMousePicker::OnMouseEvent(wxMouseEvent& event) {
-  if (!target_) {
-    event.Skip();
-    return;
-  }
-  Track(event);
+  if (!Begin(event)) return;
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_MOTION && !event.Dragging()) {
     TakeHit(PickAt(currentX_, currentY_));

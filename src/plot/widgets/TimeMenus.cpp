@@ -1,6 +1,8 @@
 #include "plot/widgets/TimeMenus.h"
 
+#include <wx/event.h>
 #include <wx/menu.h>
+#include <wx/window.h>
 
 #include "plot/widgets/TimeText.h"
 
@@ -35,6 +37,22 @@ TimeMenus BuildTimeMenus() {
                                                      "Whether the region is in daylight savings or now.");
   menus.main->AppendSubMenu(menus.zone, "Time Zone", "Select a specific timezone");
   return menus;
+}
+
+bool RightClickOpensMenu(const wxMouseEvent& event, bool& armed) {
+  if (event.GetEventType() == wxEVT_RIGHT_DOWN) {
+    armed = true;
+  } else if (event.GetEventType() == wxEVT_RIGHT_UP && armed) {
+    armed = false;
+    return true;
+  }
+  return false;
+}
+
+wxPoint EventPositionIn(wxWindow* window, const wxMouseEvent& event) {
+  wxWindow* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!source || source == window) return event.GetPosition();
+  return window->ScreenToClient(source->ClientToScreen(event.GetPosition()));
 }
 
 }  // namespace jex::plot

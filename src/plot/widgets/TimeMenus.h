@@ -2,8 +2,12 @@
 // modes, then a "Time Zone" sub-menu with the zones -12 to 12 and "DST".
 #pragma once
 
+#include <wx/gdicmn.h>
+
 class wxMenu;
 class wxMenuItem;
+class wxMouseEvent;
+class wxWindow;
 
 namespace jex::plot {
 
@@ -25,5 +29,12 @@ struct TimeMenus {
 
 // A new pair of menus; the caller owns `main`.
 TimeMenus BuildTimeMenus();
+
+// A right-button press arms the menu; the release that follows opens it
+// (true) and disarms it.
+bool RightClickOpensMenu(const wxMouseEvent& event, bool& armed);
+// Where a mouse event happened, in `window`'s coordinates (the event may come
+// from one of its children).
+wxPoint EventPositionIn(wxWindow* window, const wxMouseEvent& event);
 
 }  // namespace jex::plot

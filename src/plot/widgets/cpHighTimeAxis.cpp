@@ -83,15 +83,7 @@ void wx_cpHighTimeAxis::OnMouse(wxMouseEvent& event) {
     event.Skip();
     return;
   }
-  if (event.GetEventType() == wxEVT_RIGHT_DOWN) {
-    armed_ = true;
-  } else if (event.GetEventType() == wxEVT_RIGHT_UP && armed_) {
-    armed_ = false;
-    wxWindow* source = wxDynamicCast(event.GetEventObject(), wxWindow);
-    wxPoint where = source && source != this ? ScreenToClient(source->ClientToScreen(event.GetPosition()))
-                                             : event.GetPosition();
-    PopupMenuAt(this, where);
-  }
+  if (RightClickOpensMenu(event, armed_)) PopupMenuAt(this, EventPositionIn(this, event));
 }
 
 void wx_cpHighTimeAxis::OnModeMenu(wxCommandEvent& event) {

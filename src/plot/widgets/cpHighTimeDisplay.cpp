@@ -94,28 +94,20 @@ void wx_cpHighTimeDisplay::UpdateDisplay() {
 }
 
 void wx_cpHighTimeDisplay::OnMouse(wxMouseEvent& event) {
-  wxWindow* source = wxDynamicCast(event.GetEventObject(), wxWindow);
   if (!menuEnabled_) {
     // From the label: hand it to this panel's own handler, where an enclosing
     // axis listens. From the panel itself: it has been there already.
-    if (source && source != this) {
+    if (event.GetEventObject() != this) {
       wxMouseEvent own(event);
+      own.SetPosition(EventPositionIn(this, event));
       own.SetEventObject(this);
-      own.SetPosition(ScreenToClient(source->ClientToScreen(event.GetPosition())));
       GetEventHandler()->ProcessEvent(own);
     } else {
       event.Skip();
     }
     return;
   }
-  if (event.GetEventType() == wxEVT_RIGHT_DOWN) {
-    armed_ = true;
-  } else if (event.GetEventType() == wxEVT_RIGHT_UP && armed_) {
-    armed_ = false;
-    wxPoint where = source && source != this ? ScreenToClient(source->ClientToScreen(event.GetPosition()))
-                                             : event.GetPosition();
-    PopupMenuAt(this, where);
-  }
+  if (RightClickOpensMenu(event, armed_)) PopupMenuAt(this, EventPositionIn(this, event));
 }
 
 void wx_cpHighTimeDisplay::OnModeMenu(wxCommandEvent& event) {

@@ -21,26 +21,15 @@ def blank(size=16):
     return [[" "] * size for _ in range(size)]
 
 
-def put(img, x, y, c):
-    if 0 <= y < len(img) and 0 <= x < len(img[0]):
-        img[y][x] = c
+put = z.put
+line = z.line
 
 
-def line(img, x0, y0, x1, y1, c):
-    dx, dy = abs(x1 - x0), -abs(y1 - y0)
-    sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
-    err = dx + dy
-    while True:
-        put(img, x0, y0, c)
-        if x0 == x1 and y0 == y1:
-            return
-        e2 = 2 * err
-        if e2 >= dy:
-            err += dy
-            x0 += sx
-        if e2 <= dx:
-            err += dx
-            y0 += sy
+def fill(img, x0, y0, x1, y1, c):
+    """Fills the rectangle from (x0, y0) to (x1, y1), both included."""
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            put(img, x, y, c)
 
 
 def circle(img, cx, cy, r, c, start=0, end=360):
@@ -115,15 +104,9 @@ def rotate(letter):
 
 def save():
     img = blank()
-    for y in range(1, 15):
-        for x in range(1, 15):
-            put(img, x, y, "b")
-    for y in range(2, 7):
-        for x in range(4, 12):
-            put(img, x, y, "w")
-    for y in range(9, 15):
-        for x in range(3, 13):
-            put(img, x, y, "g")
+    fill(img, 1, 1, 14, 14, "b")
+    fill(img, 4, 2, 11, 6, "w")
+    fill(img, 3, 9, 12, 14, "g")
     line(img, 9, 3, 9, 5, "k")
     line(img, 10, 3, 10, 5, "k")
     return img
@@ -131,17 +114,11 @@ def save():
 
 def printer():
     img = blank()
-    for y in range(1, 6):
-        for x in range(4, 12):
-            put(img, x, y, "w")
+    fill(img, 4, 1, 11, 5, "w")
     z.rect(img, 4, 1, 11, 6, "k")
-    for y in range(6, 12):
-        for x in range(1, 15):
-            put(img, x, y, "d")
+    fill(img, 1, 6, 14, 11, "d")
     z.rect(img, 1, 6, 14, 11, "k")
-    for y in range(10, 15):
-        for x in range(4, 12):
-            put(img, x, y, "w")
+    fill(img, 4, 10, 11, 14, "w")
     z.rect(img, 4, 10, 11, 14, "k")
     line(img, 5, 12, 10, 12, "d")
     put(img, 12, 8, "r")

@@ -19,7 +19,7 @@ def blank():
 
 
 def put(img, x, y, c):
-    if 0 <= x < W and 0 <= y < H:
+    if 0 <= y < len(img) and 0 <= x < len(img[0]):
         img[y][x] = c
 
 
