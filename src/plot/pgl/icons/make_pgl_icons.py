@@ -140,14 +140,7 @@ ICONS = [
 def main():
     print("// Written by icons/make_pgl_icons.py: the OpenGL plot's own tool drawings.")
     for name, img in ICONS:
-        used = sorted({c for row in img for c in row})
-        print(f"static const char* const {name}_xpm[] = {{")
-        print(f'    "{len(img[0])} {len(img)} {len(used)} 1",')
-        for c in used:
-            print(f'    "{c} c {PALETTE[c]}",')
-        for row in img:
-            print(f'    "{"".join(row)}",')
-        print("};")
+        z.print_xpm(name, img, PALETTE)
 
 
 if __name__ == "__main__":
