@@ -31,16 +31,19 @@ void Pump() {
   wxTheApp->ProcessIdle();
 }
 
-// Band values of 2-second windows: wake bouts high and noisy, sleep low.
+// Band values of 2-second windows: wake bouts high and noisy, sleep low;
+// handed over as the baseline view does, an array and the window step.
 void Fill(pglGradientLine& line, int points) {
   std::mt19937 random(5);
   std::normal_distribution<double> noise(0.0, 1.0);
-  line.Clear();
+  std::vector<double> values(static_cast<size_t>(points));
   for (int i = 0; i < points; ++i) {
-    const double t = i * 2.0;
-    const bool awake = std::fmod(t, 2400.0) < 700.0;
-    line.AddPoint(t, awake ? 38 + 6 * noise(random) : 14 + 3 * noise(random));
+    const bool awake = std::fmod(i * 2.0, 2400.0) < 700.0;
+    values[static_cast<size_t>(i)] = awake ? 38 + 6 * noise(random) : 14 + 3 * noise(random);
   }
+  ComplexArray array;
+  array.LoadDoubles(values.data(), static_cast<uint32_t>(values.size()));
+  line.SetData(array, 2.0);
 }
 
 int Run(bool quick) {

@@ -67,6 +67,9 @@ void pglGradientLine::AddPoint(double x, double y) {
 void pglGradientLine::SetData(const ComplexArray& array, double dx) {
   Clear();
   const uint32_t n = array.GetCount();
+  points_.Lock();
+  points_.Reserve(n);  // one allocation, not one every 128 points
+  points_.Unlock();
   for (uint32_t i = 0; i < n; ++i) AddPoint(i * dx, array.Get(i).re);
 }
 

@@ -34,8 +34,9 @@ using pglColorGradient = std::vector<pglGradientStop>;
 pglColor pglGradientColor(const pglColorGradient& gradient, double value);
 
 // A data line, compiled once into a display list and recompiled after its
-// points or colour changed. AddPoint and the compile lock the point store,
-// so points may come from another thread.
+// points or colour changed. AddPoint and the compile lock the point store;
+// the box, the value range and the list's state are the GUI thread's, which
+// adds the points in this system.
 class pglGradientLine : public pglDisplayListObject {
  public:
   pglGradientLine();
