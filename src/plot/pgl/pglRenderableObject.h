@@ -144,7 +144,7 @@ class pglDisplayListObject : public pglRenderableObject {
   void Invalidate() { listValid_ = false; }
   bool IsListValid() const { return listValid_; }
   // How often the list was compiled.
-  unsigned GetCompileCount() const { return compileCount_; }
+  unsigned GetCompileCountForTesting() const { return compileCount_; }
 
  private:
   bool listValid_ = false;

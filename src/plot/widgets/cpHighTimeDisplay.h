@@ -41,7 +41,7 @@ class wx_cpHighTimeDisplay : public wxPanel, public wxRightClickMenuHandler {
   bool GetDaylightSaving() const { return settings_.daylightSaving; }
   bool IsMenuEnabled() const { return menuEnabled_; }
   const wxString& GetText() const { return text_; }
-  wxStaticText* GetLabelWindow() const { return label_; }
+  wxStaticText* GetLabelWindowForTesting() const { return label_; }
 
  private:
   void OnMouse(wxMouseEvent& event);

@@ -63,7 +63,7 @@ class pwxMenu : public wxMenu {
   // The handler of the menu's command ids: the owning menu's OnCommand.
   void DispatchCommand(wxCommandEvent& event);
 
-  int GetSubMenuCount() const { return static_cast<int>(subMenus_.GetCount()); }
+  int GetSubMenuCountForTesting() const { return static_cast<int>(subMenus_.GetCount()); }
 
  protected:
   // Called by AppendItems: the items take the ids [firstId, itemsEnd).

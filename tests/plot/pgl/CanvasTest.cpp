@@ -94,7 +94,7 @@ TEST_F(CanvasTest, DrawsALineABandAConstantLineAndText) {
   for (int y = a.y; y < b.y; ++y)
     for (int x = a.x; x < b.x; ++x) dark += IsDark(At(image, x, y));
   EXPECT_GT(dark, 10);
-  EXPECT_EQ(text.GetCompileCount(), 1u);
+  EXPECT_EQ(text.GetCompileCountForTesting(), 1u);
 }
 
 TEST_F(CanvasTest, AListIsCompiledOnceAndAgainAfterAChange) {
@@ -104,14 +104,14 @@ TEST_F(CanvasTest, AListIsCompiledOnceAndAgainAfterAChange) {
   canvas_->GetRootGroup()->Add(&line);
   canvas_->RenderNow();
   canvas_->RenderNow();
-  EXPECT_EQ(line.GetCompileCount(), 1u);
+  EXPECT_EQ(line.GetCompileCountForTesting(), 1u);
   line.SetColor(pglColor::Blue);
   canvas_->RenderNow();
-  EXPECT_EQ(line.GetCompileCount(), 2u);
+  EXPECT_EQ(line.GetCompileCountForTesting(), 2u);
   line.AddPoint(0, 0.5);
   canvas_->RenderNow();
   canvas_->RenderNow();
-  EXPECT_EQ(line.GetCompileCount(), 3u);
+  EXPECT_EQ(line.GetCompileCountForTesting(), 3u);
 
   // Hidden: not drawn, yet it learns the view.
   TestQuad hidden(0, 0, 1, 1, 0, pglColor::Red);

@@ -55,7 +55,7 @@ TEST_F(TimeAxisTest, SettingsReachBothDisplays) {
   axis->SetReference(cpHighTime(100, 0.0));
   EXPECT_EQ(left->GetText(), "00:00:00:00.000");
   EXPECT_EQ(right->GetText(), "00:00:01:30.000");
-  EXPECT_EQ(right->GetLabelWindow()->GetLabel(), "00:00:01:30.000");
+  EXPECT_EQ(right->GetLabelWindowForTesting()->GetLabel(), "00:00:01:30.000");
 
   Command(axis, 6);  // "Seconds"
   EXPECT_EQ(left->GetMode(), kTimeModeSeconds);
@@ -88,7 +88,7 @@ TEST_F(TimeAxisTest, SettingsReachBothDisplays) {
 TEST_F(TimeAxisTest, ARightClickOnADisplayInsideTheAxisOpensTheAxisMenu) {
   PopupRecorder popups;
   auto* axis = new wx_cpHighTimeAxis(panel_, cpHighTime(0, 0.0), cpHighTime(10, 0.0));
-  RightClick(axis->GetLeftDisplay()->GetLabelWindow());
+  RightClick(axis->GetLeftDisplay()->GetLabelWindowForTesting());
   RightClick(axis->GetRightDisplay());
   RightClick(axis->GetMiddlePanel());
   ASSERT_EQ(popups.shown.size(), 3u);
@@ -99,7 +99,7 @@ TEST_F(TimeAxisTest, ARightClickOnADisplayInsideTheAxisOpensTheAxisMenu) {
 
   // A display of its own opens its own menu, once per press and release.
   auto* display = new wx_cpHighTimeDisplay(panel_, cpHighTime(0, 0.0));
-  RightClick(display->GetLabelWindow());
+  RightClick(display->GetLabelWindowForTesting());
   wxMouseEvent upAgain(wxEVT_RIGHT_UP);
   Send(display, upAgain);  // a release without a press opens nothing
   ASSERT_EQ(popups.shown.size(), 4u);

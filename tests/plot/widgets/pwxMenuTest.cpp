@@ -104,7 +104,7 @@ TEST_F(pwxMenuTest, ASubMenuAddedTwiceIsRemovedTwice) {
   root.AddSubMenu("A", &a);
   root.AddSubMenu("B", &b);
   root.AddSubMenu("A again", &a);
-  EXPECT_EQ(root.GetSubMenuCount(), 3);
+  EXPECT_EQ(root.GetSubMenuCountForTesting(), 3);
   EXPECT_EQ(root.GetMenuItemCount(), 3u);
   EXPECT_EQ(root.RemoveSubMenu(&a), 1);
   EXPECT_EQ(root.GetMenuItemCount(), 1u);
