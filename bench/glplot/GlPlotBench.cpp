@@ -4,6 +4,7 @@
 // and 1,000,000 points, the whole line and a zoomed hour, replayed from the
 // line's display list. Also the first frame (which compiles the list) and
 // the picking pass the picker runs on every mouse move over the whole line.
+// The frame of an empty plot shows the fixed cost of clearing and showing.
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
 #include <GL/gl.h>
 #include <cmath>
@@ -84,6 +85,10 @@ int Run(bool quick) {
   root->Add(&threshold);
   pgl_wxMousePicker* picker = dynamic_cast<pgl_wxMousePicker*>(canvas->GetMouseHandler());
 
+  {
+    Figures empty = Measure(quick ? 3 : 30, frameNow);
+    std::printf("glplot_empty_frame_median: %.2f ms\n", empty.median);
+  }
   struct Case {
     const char* name;
     int points;
