@@ -19,9 +19,7 @@ bool pglLoadDefaultFontFrom(const unsigned char* data, std::size_t size) {
   return true;
 }
 
-bool pglLoadDefaultFont() {
-  return pglLoadDefaultFontFrom(jex::pgl::dejavu_sans_ttf, jex::pgl::dejavu_sans_ttf_size);
-}
+bool pglLoadDefaultFont() { return pglLoadDefaultFontFrom(jex::pgl::dejavu_sans_ttf, jex::pgl::dejavu_sans_ttf_size); }
 
 void pglFreeDefaultFont() {
   delete pglDefaultFont;

@@ -175,7 +175,8 @@ void pgl_wxGLCanvas::OnMouse(wxMouseEvent& event) {
   // Tools work in the pixels of the view, physical ones on a scaled display.
   const double scale = GetContentScaleFactor();
   wxMouseEvent forTool(event);
-  if (scale != 1.0) forTool.SetPosition(wxPoint(static_cast<int>(event.GetX() * scale), static_cast<int>(event.GetY() * scale)));
+  if (scale != 1.0)
+    forTool.SetPosition(wxPoint(static_cast<int>(event.GetX() * scale), static_cast<int>(event.GetY() * scale)));
   forTool.SetEventObject(this);
   // What the tool skips stays skipped here, so that the toolkit goes on
   // with it (a right click then still opens the context menu).

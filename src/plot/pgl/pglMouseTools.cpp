@@ -148,7 +148,8 @@ void pgl_wxMouseDragZoom::Render(const pglBox& box, int mode) {
     y1 = box.min.y;
     y2 = box.max.y;
   }
-  const float corners[4][2] = {{float(x1), float(y1)}, {float(x1), float(y2)}, {float(x2), float(y2)}, {float(x2), float(y1)}};
+  const float corners[4][2] = {
+      {float(x1), float(y1)}, {float(x1), float(y2)}, {float(x2), float(y2)}, {float(x2), float(y1)}};
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();

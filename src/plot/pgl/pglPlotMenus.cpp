@@ -5,11 +5,13 @@
 
 namespace {
 
+// By tool index, which is also the tool's id on the tool bar; empty: no item.
+// clang-format off
 const char* const kToolNames[20] = {
-    "",           "",           "Pick",          "",   "Box",         "Zoom In",       "Zoom Out",
-    "Zoom Out X", "Zoom Out Y", "Zoom In X",     "Zoom In Y", "Pan Tool", "",          "",
-    "Rotate X Axis", "Rotate Y Axis", "Rotate Z Axis", "Slide Z Axis", "Zoom Z Axis", "",
-};
+    "", "", "Pick", "", "Box", "Zoom In", "Zoom Out", "Zoom Out X", "Zoom Out Y", "Zoom In X",  // 0-9
+    "Zoom In Y", "Pan Tool", "", "", "Rotate X Axis", "Rotate Y Axis", "Rotate Z Axis",       // 10-16
+    "Slide Z Axis", "Zoom Z Axis", ""};                                                        // 17-19
+// clang-format on  // 17-19
 
 const char* const kAutoScaleNames[5] = {"", "AutoScale", "AutoScale X", "AutoScale Y", ""};
 

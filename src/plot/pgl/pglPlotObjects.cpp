@@ -177,8 +177,7 @@ void pglConstantLine::Render(const pglBox& box, int mode) {
       glVertex3d(p.x, p.y, box.min.z);
       glVertex3d(p.x, p.y, box.max.z);
       break;
-    default:
-      break;
+    default: break;
   }
   glEnd();
   pglTranslation& at = label_.GetTransform().translation;

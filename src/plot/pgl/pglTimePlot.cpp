@@ -127,12 +127,8 @@ void pgl_wxTimePlot::OnToolOrMenu(wxCommandEvent& event) {
       canvas_->AutoScale();
       PostPlotChange();
       break;
-    case ID_SAVE:
-      SaveScreen();
-      break;
-    case ID_PRINT:
-      Print();
-      break;
+    case ID_SAVE: SaveScreen(); break;
+    case ID_PRINT: Print(); break;
     default:
       if (id >= 0 && id < ID_AUTOSCALE_Y) SelectTool(id);
       break;
@@ -235,8 +231,8 @@ bool pgl_wxTimePlot::PrintPage(wxDC& dc) {
   const wxSize page = dc.GetSize();
   if (page.x <= 0 || page.y <= 0) return false;
   // Fit both page dimensions, keeping the picture's proportions.
-  const double scale = std::min(static_cast<double>(page.x) / image.GetWidth(),
-                                static_cast<double>(page.y) / image.GetHeight());
+  const double scale =
+      std::min(static_cast<double>(page.x) / image.GetWidth(), static_cast<double>(page.y) / image.GetHeight());
   const int w = std::max(1, static_cast<int>(image.GetWidth() * scale));
   const int h = std::max(1, static_cast<int>(image.GetHeight() * scale));
   image.Rescale(w, h);

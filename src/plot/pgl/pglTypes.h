@@ -22,7 +22,8 @@ class pglType {
 class pglColor : public pglType {
  public:
   pglColor() : pglColor(0, 0, 0, 1) {}
-  pglColor(float red, float green, float blue, float alpha) : pglType("pglColor"), r(red), g(green), b(blue), a(alpha) {}
+  pglColor(float red, float green, float blue, float alpha)
+      : pglType("pglColor"), r(red), g(green), b(blue), a(alpha) {}
   void Apply() override;  // glColor4f
   bool operator==(const pglColor& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 

@@ -11,7 +11,9 @@ const pglBox kInitialView(pglPoint(-1, -1, -10000, 0), pglPoint(1, 1, 10000, 0))
 }
 
 pglViewport::pglViewport()
-    : pglType("pglViewport"), root_(std::make_unique<pglRenderableGroup>()), transform_(std::make_unique<pglTransform>()) {
+    : pglType("pglViewport"),
+      root_(std::make_unique<pglRenderableGroup>()),
+      transform_(std::make_unique<pglTransform>()) {
   Reset();
 }
 

@@ -33,8 +33,8 @@ TimeMenus BuildTimeMenus() {
   for (int hours = kMinZoneHours; hours <= kMaxZoneHours; ++hours)
     menus.zone->AppendRadioItem(hours + kTimeZoneMenuOffset, wxString::Format("%d", hours));
   menus.zone->AppendSeparator();
-  menus.daylightSaving = menus.zone->AppendCheckItem(kDaylightSavingMenuId, "DST",
-                                                     "Whether the region is in daylight savings or now.");
+  menus.daylightSaving =
+      menus.zone->AppendCheckItem(kDaylightSavingMenuId, "DST", "Whether the region is in daylight savings or now.");
   menus.main->AppendSubMenu(menus.zone, "Time Zone", "Select a specific timezone");
   return menus;
 }

@@ -36,31 +36,19 @@ std::string FormatTimeText(const cpHighTime& time, const TimeTextSettings& setti
   const char* format = settings.format.c_str();
   const cpHighTime difference = time - settings.reference;
   switch (settings.mode) {
-    case kTimeModeStamp:
-      time.Format(text);
-      return text;
-    case kTimeModeGmt:
-      return time.FormatUTC(text, format) > 0 ? text : "Display Error";
-    case kTimeModeLocal:
-      return time.FormatLocal(text, kBufferSize, format) > 0 ? text : "Display Error";
+    case kTimeModeStamp: time.Format(text); return text;
+    case kTimeModeGmt: return time.FormatUTC(text, format) > 0 ? text : "Display Error";
+    case kTimeModeLocal: return time.FormatLocal(text, kBufferSize, format) > 0 ? text : "Display Error";
     case kTimeModeZone:
       return time.FormatWithOffset(settings.zoneHours, settings.daylightSaving, format, text) > 0 ? text
-                                                                                                    : "Display Error";
-    case kTimeModeMilliseconds:
-      std::snprintf(text, sizeof text, "%" PRId64, difference.ToMilliseconds());
-      return text;
+                                                                                                  : "Display Error";
+    case kTimeModeMilliseconds: std::snprintf(text, sizeof text, "%" PRId64, difference.ToMilliseconds()); return text;
     case kTimeModeSeconds:
       difference.Format(text);  // rounded to whole milliseconds, signed
       return text;
-    case kTimeModeMinutes:
-      std::snprintf(text, sizeof text, "%0.2f", difference.ToDouble() / 60.0);
-      return text;
-    case kTimeModeHours:
-      std::snprintf(text, sizeof text, "%0.2f", difference.ToDouble() / 3600.0);
-      return text;
-    case kTimeModeDays:
-      return Days(difference);
-    default:
-      return "Display Error";
+    case kTimeModeMinutes: std::snprintf(text, sizeof text, "%0.2f", difference.ToDouble() / 60.0); return text;
+    case kTimeModeHours: std::snprintf(text, sizeof text, "%0.2f", difference.ToDouble() / 3600.0); return text;
+    case kTimeModeDays: return Days(difference);
+    default: return "Display Error";
   }
 }

@@ -27,9 +27,9 @@ inline constexpr int kMaxZoneHours = 12;
 
 struct TimeTextSettings {
   unsigned mode = kTimeModeDays;
-  cpHighTime reference;      // origin of the elapsed modes
-  int zoneHours = 0;         // mode 3: hours east of UTC
-  bool daylightSaving = false;  // mode 3: one hour more
+  cpHighTime reference;          // origin of the elapsed modes
+  int zoneHours = 0;             // mode 3: hours east of UTC
+  bool daylightSaving = false;   // mode 3: one hour more
   std::string format = "%x %X";  // strftime format of modes 1 to 3
 };
 

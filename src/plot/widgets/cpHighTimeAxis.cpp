@@ -25,7 +25,8 @@ wx_cpHighTimeAxis::wx_cpHighTimeAxis(wxWindow* parent, const cpHighTime& leftTim
   sizer->Add(middle_, 1, wxEXPAND, 0);
   sizer->Add(right_, 0, 0, 0);
   SetSizer(sizer);
-  for (wxWindow* child : {static_cast<wxWindow*>(left_), static_cast<wxWindow*>(middle_), static_cast<wxWindow*>(right_)}) {
+  for (wxWindow* child :
+       {static_cast<wxWindow*>(left_), static_cast<wxWindow*>(middle_), static_cast<wxWindow*>(right_)}) {
     child->Bind(wxEVT_RIGHT_DOWN, &wx_cpHighTimeAxis::OnMouse, this);
     child->Bind(wxEVT_RIGHT_UP, &wx_cpHighTimeAxis::OnMouse, this);
   }
@@ -43,7 +44,8 @@ wx_cpHighTimeAxis::wx_cpHighTimeAxis(wxWindow* parent, const cpHighTime& leftTim
 }
 
 wx_cpHighTimeAxis::~wx_cpHighTimeAxis() {
-  for (wxWindow* child : {static_cast<wxWindow*>(left_), static_cast<wxWindow*>(middle_), static_cast<wxWindow*>(right_)}) {
+  for (wxWindow* child :
+       {static_cast<wxWindow*>(left_), static_cast<wxWindow*>(middle_), static_cast<wxWindow*>(right_)}) {
     child->Unbind(wxEVT_RIGHT_DOWN, &wx_cpHighTimeAxis::OnMouse, this);
     child->Unbind(wxEVT_RIGHT_UP, &wx_cpHighTimeAxis::OnMouse, this);
   }

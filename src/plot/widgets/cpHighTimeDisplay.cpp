@@ -16,8 +16,7 @@ wxBEGIN_EVENT_TABLE(wx_cpHighTimeDisplay, wxPanel)
 wxEND_EVENT_TABLE()
 
 wx_cpHighTimeDisplay::wx_cpHighTimeDisplay(wxWindow* parent, const cpHighTime& time)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"),
-      time_(cpHighTime::Now()) {
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"), time_(cpHighTime::Now()) {
   TimeMenus menus = BuildTimeMenus();
   SetPopupMenu(menus.main);
   zoneMenu_ = menus.zone;

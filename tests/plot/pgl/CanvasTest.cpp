@@ -204,8 +204,8 @@ TEST_F(CanvasTest, TheZoomOverlayLeavesLinesSolid) {
 
 TEST_F(CanvasTest, ARightClickShowsTheContextMenuOnlyWhenThereIsOne) {
   std::vector<wxMenu*> shown;
-  auto previous = wxRightClickMenuHandler::SetPopupHandler(
-      [&](wxWindow*, wxMenu* menu, const wxPoint&) { shown.push_back(menu); });
+  auto previous =
+      wxRightClickMenuHandler::SetPopupHandler([&](wxWindow*, wxMenu* menu, const wxPoint&) { shown.push_back(menu); });
   wxContextMenuEvent click(wxEVT_CONTEXT_MENU, canvas_->GetId());
   canvas_->GetEventHandler()->ProcessEvent(click);
   EXPECT_TRUE(shown.empty());

@@ -247,10 +247,10 @@ TEST(ConstantLineTest, SetPositionMovesAlongItsAxisAndPostsOneNotice) {
 
 TEST(PickTest, NearestHitByMinimumDepth) {
   // Records: name count, min depth, max depth, names.
-  const unsigned buffer[] = {2, 500, 900, 0, 3,   // group 0, child 3
-                             1, 200, 300, 5,      // child 5: nearest
-                             1, 200, 100, 6,      // equal depth: the first stays
-                             1, 0xFFFFFFF0u, 0, 7};
+  const unsigned buffer[] = {2, 500,         900, 0, 3,  // group 0, child 3
+                             1, 200,         300, 5,     // child 5: nearest
+                             1, 200,         100, 6,     // equal depth: the first stays
+                             1, 0xFFFFFFF0u, 0,   7};
   EXPECT_EQ(pglNearestHitNames(buffer, 17, 4), std::vector<unsigned>{5});
   EXPECT_EQ(pglNearestHitNames(buffer, 17, 1), (std::vector<unsigned>{0, 3}));
   EXPECT_TRUE(pglNearestHitNames(buffer, 17, 0).empty());

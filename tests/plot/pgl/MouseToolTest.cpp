@@ -143,10 +143,9 @@ TEST_F(ToolFixture, ADraggedHorizontalLineStopsShortOfTheTopAndBottom) {
     float expected;
   };
   const Step steps[] = {
-      {50, 50, 4.6f},
-      {50, 3, 4.6f},    // within five pixels of the top: ignored
-      {50, 97, 4.6f},   // within five pixels of the bottom: ignored
-      {500, 20, 7.6f},  // sideways past the right edge still moves it
+      {50, 50, 4.6f},  {50, 3, 4.6f},  // within five pixels of the top: ignored
+      {50, 97, 4.6f},                  // within five pixels of the bottom: ignored
+      {500, 20, 7.6f},                 // sideways past the right edge still moves it
       {-20, 60, 3.6f},
   };
   for (const Step& s : steps) {

@@ -284,8 +284,8 @@ TEST_F(TimePlotTest, ValueAxisTicksAndFormat) {
   // Bounds no range can hold draw no ticks and never hang.
   wxBitmap bitmap(80, 300);
   wxMemoryDC dc(bitmap);
-  for (auto [lo, hi] : {std::pair{1.0, 1.0}, std::pair{5.0, 2.0}, std::pair{-1e308, 1e308},
-                        std::pair{1000.0, 1000.0000000000001}}) {
+  for (auto [lo, hi] :
+       {std::pair{1.0, 1.0}, std::pair{5.0, 2.0}, std::pair{-1e308, 1e308}, std::pair{1000.0, 1000.0000000000001}}) {
     axis->SetLower(lo);
     axis->SetUpper(hi);
     axis->DrawTo(dc, 0, 0, bitmap.GetSize());

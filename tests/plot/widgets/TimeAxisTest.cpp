@@ -14,8 +14,9 @@ namespace {
 class PopupRecorder {
  public:
   PopupRecorder() {
-    previous_ = wxRightClickMenuHandler::SetPopupHandler(
-        [this](wxWindow* window, wxMenu* menu, const wxPoint&) { shown.push_back({window, menu}); });
+    previous_ = wxRightClickMenuHandler::SetPopupHandler([this](wxWindow* window, wxMenu* menu, const wxPoint&) {
+      shown.push_back({window, menu});
+    });
   }
   ~PopupRecorder() { wxRightClickMenuHandler::SetPopupHandler(previous_); }
   struct Shown {
