@@ -11,7 +11,7 @@ const char* const kToolNames[20] = {
     "", "", "Pick", "", "Box", "Zoom In", "Zoom Out", "Zoom Out X", "Zoom Out Y", "Zoom In X",  // 0-9
     "Zoom In Y", "Pan Tool", "", "", "Rotate X Axis", "Rotate Y Axis", "Rotate Z Axis",       // 10-16
     "Slide Z Axis", "Zoom Z Axis", ""};                                                        // 17-19
-// clang-format on  // 17-19
+// clang-format on
 
 const char* const kAutoScaleNames[5] = {"", "AutoScale", "AutoScale X", "AutoScale Y", ""};
 
