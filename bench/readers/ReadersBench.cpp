@@ -140,9 +140,7 @@ int main(int argc, char** argv) {
       {"chunk_directory", "chunks",
        [](const std::string& p, int s, std::string* e) { return WriteChunkDirectory(p, s, kRate, e); }},
       {"container", "recording.zvfs",
-       [](const std::string& p, int s, std::string* e) {
-         return WriteContainer(p, s, kRate, kZvfsLargePayload, e);
-       }},
+       [](const std::string& p, int s, std::string* e) { return WriteContainer(p, s, kRate, kZvfsLargePayload, e); }},
   };
   Print("recording_hours", long_seconds / 3600.0, "h");
   for (const Format& format : formats) {

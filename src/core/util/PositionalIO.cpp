@@ -34,14 +34,14 @@ bool TransferFully(Transfer transfer, size_t size, int64_t offset, int end_code,
 
 bool ReadFully(int fd, void* data, size_t size, int64_t offset, int* code) {
   char* bytes = static_cast<char*>(data);
-  return TransferFully([&](size_t at, size_t n, off_t where) { return pread(fd, bytes + at, n, where); }, size,
-                       offset, 0, code);
+  return TransferFully([&](size_t at, size_t n, off_t where) { return pread(fd, bytes + at, n, where); }, size, offset,
+                       0, code);
 }
 
 bool WriteFully(int fd, const void* data, size_t size, int64_t offset, int* code) {
   const char* bytes = static_cast<const char*>(data);
-  return TransferFully([&](size_t at, size_t n, off_t where) { return pwrite(fd, bytes + at, n, where); }, size,
-                       offset, EIO, code);
+  return TransferFully([&](size_t at, size_t n, off_t where) { return pwrite(fd, bytes + at, n, where); }, size, offset,
+                       EIO, code);
 }
 
 std::string DescribeIOFailure(const char* what, int code) {

@@ -228,7 +228,8 @@ chunk_header_t chunk_header_decode(const uint8_t* bytes) {
   header.rate_format = LoadLittleEndian<uint32_t>(bytes + 4);
   header.start = LoadTime(bytes + 8);
   header.end = LoadTime(bytes + 24);
-  header.rate = header.rate_format != 0 ? LoadLittleEndian<float>(bytes + 40) : static_cast<float>(LoadLittleEndian<uint32_t>(bytes + 40));
+  header.rate = header.rate_format != 0 ? LoadLittleEndian<float>(bytes + 40)
+                                        : static_cast<float>(LoadLittleEndian<uint32_t>(bytes + 40));
   header.block_count = LoadLittleEndian<uint32_t>(bytes + 44);
   return header;
 }

@@ -98,11 +98,11 @@ struct chunk_file_t {
   chunk_file_t(const chunk_file_t&) = delete;
   chunk_file_t& operator=(const chunk_file_t&) = delete;
 
-  int current = 0;             // the write block being filled
+  int current = 0;  // the write block being filled
   chunk_block_t write_blocks[2];
-  chunk_block_t read_block;       // the times and count of the block read last
+  chunk_block_t read_block;          // the times and count of the block read last
   std::vector<uint8_t> read_record;  // that block's record as stored (samples after 36 bytes)
-  int64_t read_block_index = -1;  // which block read_block holds
+  int64_t read_block_index = -1;     // which block read_block holds
   std::unique_ptr<chunk_carrier_t> carrier;
   bool writable = false;
   chunk_header_t header;

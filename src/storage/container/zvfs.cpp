@@ -18,7 +18,6 @@ constexpr int kMaxIndexDepth = 64;
 constexpr int64_t kReadAheadBytes = 64 * 1024;
 constexpr int64_t kDataOffset = kZvfsBlockHeaderBytes + 8;  // a data block's bytes start here
 
-
 bool Fail(zvfs_container_t* c, const std::string& text) {
   c->error = text;
   return false;
@@ -49,8 +48,12 @@ void SetUpLink(zvfs_block_t& block, int64_t link) {
   MarkPayload(block, 0, 8);
 }
 
-int64_t IndexPosition(const zvfs_block_t& block, uint32_t i) { return LoadLittleEndian<int64_t>(block.payload.data() + 8 + 16 * i); }
-int64_t IndexChild(const zvfs_block_t& block, uint32_t i) { return LoadLittleEndian<int64_t>(block.payload.data() + 16 + 16 * i); }
+int64_t IndexPosition(const zvfs_block_t& block, uint32_t i) {
+  return LoadLittleEndian<int64_t>(block.payload.data() + 8 + 16 * i);
+}
+int64_t IndexChild(const zvfs_block_t& block, uint32_t i) {
+  return LoadLittleEndian<int64_t>(block.payload.data() + 16 + 16 * i);
+}
 void SetIndexEntry(zvfs_block_t& block, uint32_t i, int64_t position, int64_t child) {
   StoreLittleEndian(block.payload.data() + 8 + 16 * i, position);
   StoreLittleEndian(block.payload.data() + 16 + 16 * i, child);
@@ -59,12 +62,9 @@ void SetIndexEntry(zvfs_block_t& block, uint32_t i, int64_t position, int64_t ch
 
 uint32_t Capacity(const zvfs_container_t* c, uint8_t kind) {
   switch (kind) {
-    case ZVFS_DATA_BLOCK:
-      return c->DataBytes();
-    case ZVFS_INDEX_BLOCK:
-      return c->index_entries;
-    default:
-      return c->directory_entries;
+    case ZVFS_DATA_BLOCK: return c->DataBytes();
+    case ZVFS_INDEX_BLOCK: return c->index_entries;
+    default: return c->directory_entries;
   }
 }
 
@@ -78,12 +78,9 @@ uint32_t HeldPayload(const zvfs_container_t* c, uint8_t kind, uint32_t used) {
 
 const char* KindName(uint8_t kind) {
   switch (kind) {
-    case ZVFS_DATA_BLOCK:
-      return "data";
-    case ZVFS_INDEX_BLOCK:
-      return "index";
-    default:
-      return "directory";
+    case ZVFS_DATA_BLOCK: return "data";
+    case ZVFS_INDEX_BLOCK: return "index";
+    default: return "directory";
   }
 }
 
@@ -109,18 +106,18 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
     return Fail(c, "the container is damaged: the block at " + Offset(offset) + " is not of the expected kind");
   }
   if (read.self != offset || !IsLink(c, read.previous) || !IsLink(c, read.next)) {
-    return Fail(c, "the container is damaged: the " + std::string(KindName(read.kind)) + " block at " +
-                       Offset(offset) + " has links outside the file or off the block boundaries");
+    return Fail(c, "the container is damaged: the " + std::string(KindName(read.kind)) + " block at " + Offset(offset) +
+                       " has links outside the file or off the block boundaries");
   }
   if (read.used > Capacity(c, read.kind)) {
-    return Fail(c, "the container is damaged: the " + std::string(KindName(read.kind)) + " block at " +
-                       Offset(offset) + " counts more entries or bytes than it can hold");
+    return Fail(c, "the container is damaged: the " + std::string(KindName(read.kind)) + " block at " + Offset(offset) +
+                       " counts more entries or bytes than it can hold");
   }
   const uint32_t held = HeldPayload(c, read.kind, read.used);
   read.payload.resize(held);
   if (held > 0) std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, std::min<uint32_t>(held, 8));
-  if (held > 8 && !ReadFully(c->descriptor, read.payload.data() + 8, held - 8,
-                             offset + kZvfsBlockHeaderBytes + 8, &code)) {
+  if (held > 8 &&
+      !ReadFully(c->descriptor, read.payload.data() + 8, held - 8, offset + kZvfsBlockHeaderBytes + 8, &code)) {
     return Fail(c, DescribeIOFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
   }
   *block = std::move(read);
@@ -219,9 +216,7 @@ bool WalkDirectory(zvfs_container_t* c, zvfs_block_t* last, Visit visit) {
   return Fail(c, "the container is damaged: its directory's chain of blocks loops");
 }
 
-bool IsUsableName(const char* name) {
-  return name && *name && std::strlen(name) < kZvfsNameBytes;
-}
+bool IsUsableName(const char* name) { return name && *name && std::strlen(name) < kZvfsNameBytes; }
 
 // Entry chosen in an index block for position p: the last one whose position
 // is not above p (entry 0 when p lies before them all).
@@ -229,8 +224,10 @@ uint32_t ChooseIndexEntry(const zvfs_block_t& index, int64_t p) {
   uint32_t low = 1, high = index.used;  // the first entry from the second on above p
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
-    if (IndexPosition(index, middle) > p) high = middle;
-    else low = middle + 1;
+    if (IndexPosition(index, middle) > p)
+      high = middle;
+    else
+      low = middle + 1;
   }
   return low - 1;
 }
@@ -629,9 +626,7 @@ int zvfs_file_seek(zvfs_file_t* file, int64_t position) {
   return Locate(file, position) ? 0 : -1;
 }
 
-int zvfs_file_putc(zvfs_file_t* file, uint8_t byte) {
-  return zvfs_file_write(file, &byte, 1) == 1 ? 0 : ZVFS_FAILED;
-}
+int zvfs_file_putc(zvfs_file_t* file, uint8_t byte) { return zvfs_file_write(file, &byte, 1) == 1 ? 0 : ZVFS_FAILED; }
 
 int64_t zvfs_file_write(zvfs_file_t* file, const void* buffer, int64_t n) {
   if (!file || !buffer) return ZVFS_FAILED;

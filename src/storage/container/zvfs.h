@@ -103,14 +103,14 @@ struct zvfs_container_t {
 // An open inner file.
 struct zvfs_file_t {
   zvfs_container_t* container = nullptr;
-  zvfs_entry_t entry;                      // its copy of the directory entry
-  int64_t directory_block = kZvfsNone;     // the directory block holding the entry
+  zvfs_entry_t entry;                   // its copy of the directory entry
+  int64_t directory_block = kZvfsNone;  // the directory block holding the entry
   uint32_t entry_index = 0;
   bool entry_dirty = false;
   int64_t position = 0;
-  zvfs_block_t data;                       // the data block holding the position
-  int64_t data_start = 0;                  // file position of its first byte
-  zvfs_block_t index;                      // the leaf index block naming it
+  zvfs_block_t data;       // the data block holding the position
+  int64_t data_start = 0;  // file position of its first byte
+  zvfs_block_t index;      // the leaf index block naming it
   int status = ZVFS_OK;
   // Bytes of the data block read ahead: file positions [cache_start, +size).
   std::vector<uint8_t> cache;

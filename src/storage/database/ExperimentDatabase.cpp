@@ -60,9 +60,9 @@ bool DeserializeInto(wxSQLite3Database& database, const uint8_t* bytes, size_t s
     if (size > 0) std::memcpy(copy, bytes, size);
     // A database written in WAL mode: the copy in memory reads as a plain one.
     if (size >= 100 && copy[18] == 2 && copy[19] == 2) copy[18] = copy[19] = 1;
-    const int rc = sqlite3_deserialize(handle, "main", copy, static_cast<sqlite3_int64>(size),
-                                       static_cast<sqlite3_int64>(size),
-                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    const int rc =
+        sqlite3_deserialize(handle, "main", copy, static_cast<sqlite3_int64>(size), static_cast<sqlite3_int64>(size),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     if (rc != SQLITE_OK) {
       *error = std::string("SQLite cannot take the database: ") + sqlite3_errstr(rc);
       CloseIgnoringErrors(database);

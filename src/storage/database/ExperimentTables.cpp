@@ -9,8 +9,8 @@
 namespace {
 
 void Log(const char* table, const char* operation, const wxSQLite3Exception& error) {
-  const std::string line = std::string("Database table ") + table + ": " + operation + " failed: " +
-                           std::string(error.GetMessage().utf8_str());
+  const std::string line = std::string("Database table ") + table + ": " + operation +
+                           " failed: " + std::string(error.GetMessage().utf8_str());
   LogWriter::Instance().WriteLogLine(line.c_str());
 }
 

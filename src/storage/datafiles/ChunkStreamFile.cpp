@@ -13,8 +13,8 @@ bool ChunkStreamFile::Opened(bool ok) {
   return ok;
 }
 
-int ChunkStreamFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values,
-                                   int, int max_count) {
+int ChunkStreamFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int,
+                                   int max_count) {
   const int count = chunk_file_read_range(&store_, start, end, values, times, max_count);
   if (count == kChunkRangeRefused) return refused_result_;
   if (count == kChunkRangeFailed) {

@@ -67,8 +67,8 @@ class ZVFS_DataChunkFile final : public ChunkStreamFile {
   // stream when there is none: its reads are refused).
   ZVFS_DataChunkFile(zvfs_container_t* container, const wxString& name);
   // A new stream in a writable container; null, with the reason, on failure.
-  static std::unique_ptr<ZVFS_DataChunkFile> Create(zvfs_container_t* container, const wxString& name,
-                                                    float rate, const cpHighTime& start, wxString* error = nullptr);
+  static std::unique_ptr<ZVFS_DataChunkFile> Create(zvfs_container_t* container, const wxString& name, float rate,
+                                                    const cpHighTime& start, wxString* error = nullptr);
   // Writes out the samples appended so far (blocks and header).
   bool Close();
 

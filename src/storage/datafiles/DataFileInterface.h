@@ -69,8 +69,8 @@ class LinearDataFileInterface : public DataFileInterface {
   // count, or -1 when the range is refused or the read fails. Chunk streams
   // clamp start and end to the stream (and say so through them); EDF files
   // refuse a range reaching past the recording and leave them alone.
-  virtual int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values,
-                            int channel, int max_count) = 0;
+  virtual int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,
+                            int max_count) = 0;
   // 0, or -1 where the file is not being written.
   virtual int AppendSample(const cpHighTime& time, double value, int channel) = 0;
   // Samples per second; 0 for a channel that does not exist.

@@ -34,6 +34,6 @@ int EDFDataFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray&
   const int64_t r = FloorSamples(offset / d);
   const int64_t first = FloorSamples(k * (offset - static_cast<double>(r) * d) / d);
   const int64_t n = FloorSamples(k / d * SecondsBetween(end, start));
-  return Collect(channel, static_cast<int32_t>(std::min<int64_t>(r, file_.GetRecordCount())), first, n, offset,
-                 times, values);
+  return Collect(channel, static_cast<int32_t>(std::min<int64_t>(r, file_.GetRecordCount())), first, n, offset, times,
+                 values);
 }

@@ -62,8 +62,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
 }
 
 bool EDFReaderBase::AcceptsRange(const cpHighTime& from, const cpHighTime& to, int channel) const {
-  return file_.IsOpen() && !(to < from) && !(from < start_) && !(to > end_) && channel >= 0 &&
-         channel < entry_count_;
+  return file_.IsOpen() && !(to < from) && !(from < start_) && !(to > end_) && channel >= 0 && channel < entry_count_;
 }
 
 double EDFReaderBase::SignalRate(int signal) const {

@@ -18,8 +18,7 @@ class LinearDataFileChannelProxy final : public LinearDataFileInterface {
   cpHighTime GetStartTime() const override { return owner_ ? owner_->GetStartTime() : cpHighTime(); }
   cpHighTime GetEndTime() const override { return owner_ ? owner_->GetEndTime() : cpHighTime(); }
   bool IsReady() const override { return owner_ && owner_->IsReady(); }
-  int ReadEntry(const cpHighTime& start, const cpHighTime& end, ExperimentAnnotationArray& annotations,
-                int) override {
+  int ReadEntry(const cpHighTime& start, const cpHighTime& end, ExperimentAnnotationArray& annotations, int) override {
     return owner_ ? owner_->ReadEntry(start, end, annotations, channel_) : 0;
   }
   bool Query(int what) const override { return owner_ && owner_->Query(what); }

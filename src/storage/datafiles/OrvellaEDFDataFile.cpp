@@ -90,8 +90,8 @@ double OrvellaEDFDataFile::GetSampleRate(int channel) const {
   return channel >= 0 && channel < entry_count_ ? SignalRate(entry_signals_[channel]) : 0.0;
 }
 
-int OrvellaEDFDataFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times,
-                                      ComplexArray& values, int channel, int) {
+int OrvellaEDFDataFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values,
+                                      int channel, int) {
   int32_t r = 0;
   int64_t stamp = 0;
   if (!AcceptsRange(start, end, channel) || file_.GetRecordCount() == 0 || !FirstRecord(start, &r, &stamp)) {
@@ -123,7 +123,8 @@ int OrvellaEDFDataFile::ReadEntry(const cpHighTime& start, const cpHighTime& end
     for (size_t a = 0; a < static_cast<size_t>(list.count); ++a) {
       // Time-keeping entries carry no text; times beyond a recording's reach are not times.
       const double onset = list.onsets[a], duration = list.durations[a];
-      if (list.texts[a].empty() || !(std::fabs(onset) < kLatestAnnotation) || !(std::fabs(duration) < kLatestAnnotation)) {
+      if (list.texts[a].empty() || !(std::fabs(onset) < kLatestAnnotation) ||
+          !(std::fabs(duration) < kLatestAnnotation)) {
         continue;
       }
       wxString text = wxString::FromUTF8(list.texts[a]);

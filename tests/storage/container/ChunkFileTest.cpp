@@ -153,8 +153,8 @@ TEST(ChunkFile, PlainFileAndContainerStreamReadTheSame) {
   zvfs_container_t* opened = zvfs_open(container_path.c_str(), &error);
   ASSERT_NE(opened, nullptr) << error;
   ASSERT_TRUE(chunk_file_open_inner(&b, opened, "EEG1")) << b.error;
-  for (const auto& [from, to, max_count] : {std::tuple{0.0, 30.0, -1}, std::tuple{3.3, 5.3, -1},
-                                            std::tuple{7.0, 19.0, 77}, std::tuple{22.0, 23.5, -1}}) {
+  for (const auto& [from, to, max_count] :
+       {std::tuple{0.0, 30.0, -1}, std::tuple{3.3, 5.3, -1}, std::tuple{7.0, 19.0, 77}, std::tuple{22.0, 23.5, -1}}) {
     ComplexArray va, ta, vb, tb;
     cpHighTime sa = kStart + from, ea = kStart + to, sb = sa, eb = ea;
     const int na = chunk_file_read_range(&a, sa, ea, va, ta, max_count);
@@ -197,9 +197,15 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
       {"block size not whole samples", [](std::string& b) { PatchAt<uint32_t>(b, 0, 1002); }, "block size"},
       {"block size 4 GiB", [](std::string& b) { PatchAt<uint32_t>(b, 0, 0xFFFFFFFC); }, "block size"},
       {"rate 0", [](std::string& b) { PatchAt<float>(b, 40, 0.0f); }, "sample rate"},
-      {"rate NaN", [](std::string& b) { PatchAt<float>(b, 40, std::numeric_limits<float>::quiet_NaN()); }, "sample rate"},
+      {"rate NaN", [](std::string& b) { PatchAt<float>(b, 40, std::numeric_limits<float>::quiet_NaN()); },
+       "sample rate"},
       {"rate negative", [](std::string& b) { PatchAt<float>(b, 40, -100.0f); }, "sample rate"},
-      {"integer rate 0", [](std::string& b) { PatchAt<uint32_t>(b, 4, 0); PatchAt<uint32_t>(b, 40, 0); }, "sample rate"},
+      {"integer rate 0",
+       [](std::string& b) {
+         PatchAt<uint32_t>(b, 4, 0);
+         PatchAt<uint32_t>(b, 40, 0);
+       },
+       "sample rate"},
       {"start fraction NaN", [](std::string& b) { PatchAt<double>(b, 16, std::nan("")); }, "not a time"},
       {"end fraction 1e300", [](std::string& b) { PatchAt<double>(b, 32, 1e300); }, "not a time"},
       {"start in the year 300 million", [](std::string& b) { PatchAt<int64_t>(b, 8, 1ll << 53); }, "not a time"},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace container_test {
 
 std::vector<uint8_t> Pattern(int64_t n) {

@@ -83,8 +83,8 @@ TEST(Zvfs, FourthInnerFileStartsASecondDirectoryBlock) {
 // Sizes around the first block boundary, the first root split (62 data
 // blocks) and the split of the new root (61 x 61 + 1 data blocks).
 TEST(Zvfs, InnerFilesOfEverySizeReadBackAfterReopening) {
-  const int64_t sizes[] = {0, 1, kData - 1, kData, kData + 1, 61 * kData - 1, 61 * kData, 61 * kData + 1,
-                           61 * 61 * kData + 1};
+  const int64_t sizes[] = {
+      0, 1, kData - 1, kData, kData + 1, 61 * kData - 1, 61 * kData, 61 * kData + 1, 61 * 61 * kData + 1};
   std::mt19937 random(7);
   for (const int64_t size : sizes) {
     SCOPED_TRACE(size);

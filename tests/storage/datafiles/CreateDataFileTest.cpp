@@ -53,8 +53,7 @@ TEST(CreateDataFile, EveryFormatYieldsTheRampInTwoSecondWindows) {
   const Format formats[] = {
       {"application EDF", "app.edf",
        [](const std::string& p, std::string* e) { return WriteApplicationEdf(p, kSeconds, kRate, 10.0, e); },
-       [](const std::string& p) { return ApplicationValues(p, 0, kSamples); }, 1e-9,
-       Is<OrvellaEDFDataFile>},
+       [](const std::string& p) { return ApplicationValues(p, 0, kSamples); }, 1e-9, Is<OrvellaEDFDataFile>},
       {"generic EDF", "generic.edf",
        [](const std::string& p, std::string* e) { return WriteGenericEdf(p, kSeconds, kRate, e); }, Ramp, 1e-9,
        Is<EDFDataFile>},
@@ -126,7 +125,8 @@ TEST(CreateDataFile, PathsThatGiveNoReaderOrAFixedKind) {
   std::filesystem::create_directory(dir.File("empty folder"));
 
   wxString why;
-  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("upper.EDF")), &why), nullptr) << "the patterns are case-sensitive";
+  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("upper.EDF")), &why), nullptr)
+      << "the patterns are case-sensitive";
   EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("samples.dat"))), nullptr);
   EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("bad.zvfs")), &why), nullptr);
   EXPECT_TRUE(why.Contains("not a container")) << why;

@@ -69,9 +69,9 @@ TEST(EdfDataFile, WindowsStartAtTheRightSampleAcrossRecords) {
     double from, to;
     int channel;
   };
-  for (const Refusal& r : {Refusal{"before the start", -1, 1, 0}, Refusal{"past the end", 29, 31, 0},
-                           Refusal{"reversed", 5, 4, 0}, Refusal{"no such channel", 1, 2, 2},
-                           Refusal{"negative channel", 1, 2, -1}}) {
+  for (const Refusal& r :
+       {Refusal{"before the start", -1, 1, 0}, Refusal{"past the end", 29, 31, 0}, Refusal{"reversed", 5, 4, 0},
+        Refusal{"no such channel", 1, 2, 2}, Refusal{"negative channel", 1, 2, -1}}) {
     SCOPED_TRACE(r.what);
     cpHighTime a = kStart + r.from, b = kStart + r.to;
     const cpHighTime a0 = a, b0 = b;

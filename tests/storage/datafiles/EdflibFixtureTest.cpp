@@ -20,9 +20,7 @@ constexpr int kSeconds = 10;
 constexpr int kRates[2] = {200, 50};
 constexpr double kRange = 1000.0;  // physical -1000..1000 over the 16-bit digital range
 
-double Written(int signal, int sample) {
-  return signal == 0 ? 900.0 * std::sin(sample * 0.05) : -500.0 + sample;
-}
+double Written(int signal, int sample) { return signal == 0 ? 900.0 * std::sin(sample * 0.05) : -500.0 + sample; }
 
 bool WriteWithEdflib(const std::string& path) {
   const int h = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, 2);

@@ -25,8 +25,7 @@ bool Fail(std::string* error, const std::string& text) {
 std::string Text(const wxString& text) { return std::string(text.utf8_str()); }
 
 // The experiment's rows: EEG1 (id 0), Marks (id 1, type 4: no stream), EEG2, EMG.
-bool WriteRows(wxSQLite3Database& db, int seconds, double rate, bool file_names_with_extension,
-               std::string* error) {
+bool WriteRows(wxSQLite3Database& db, int seconds, double rate, bool file_names_with_extension, std::string* error) {
   const cpHighTime end = kStart + static_cast<double>(seconds);
   try {
     db.ExecuteUpdate(wxString::Format(
@@ -54,8 +53,7 @@ int64_t SampleCount(int seconds, double rate) { return static_cast<int64_t>(std:
 
 }  // namespace
 
-bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds,
-                         std::string* error) {
+bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error) {
   EDFFile file;
   if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
       !file.SetPatientId("mouse 3") || !file.SetRecordDuration(record_seconds)) {
@@ -161,8 +159,8 @@ bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t 
   const int64_t samples = SampleCount(seconds, rate);
   for (int c = 0; c < static_cast<int>(kChannels.size()) && ok; ++c) {
     wxString why;
-    auto stream = ZVFS_DataChunkFile::Create(container, kChannels[static_cast<size_t>(c)],
-                                             static_cast<float>(rate), kStart, &why);
+    auto stream = ZVFS_DataChunkFile::Create(container, kChannels[static_cast<size_t>(c)], static_cast<float>(rate),
+                                             kStart, &why);
     ok = stream != nullptr;
     for (int64_t s = 0; ok && s < samples; ++s) ok = stream->AppendSample(kStart + s / rate, RampValue(c, s), 0) == 0;
     ok = ok && stream->Close();

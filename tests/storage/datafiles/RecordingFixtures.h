@@ -31,8 +31,7 @@ struct Recording {
 // record_seconds stamped kStart + r x record_seconds. Channel c's sample s
 // has the 14-bit code ApplicationCode(c, s); each record carries the
 // annotation "record r" at 0.5 s. False, with the reason, on error.
-bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds,
-                         std::string* error);
+bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error);
 inline int ApplicationCode(int channel, int64_t sample) {
   return static_cast<int>(sample % 8000) - 4000 + 50 * channel;
 }

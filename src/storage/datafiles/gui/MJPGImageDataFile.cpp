@@ -188,9 +188,7 @@ bool MJPGImageDataFile::ReadFrame(const cpHighTime& time, wxImage& image) {
     return false;
   }
   // Frame i is shown from its time until the next frame's.
-  auto shows = [&](int64_t i) {
-    return !(time < s.FrameTime(i)) && (i == last || time < s.FrameTime(i + 1));
-  };
+  auto shows = [&](int64_t i) { return !(time < s.FrameTime(i)) && (i == last || time < s.FrameTime(i + 1)); };
   if (s.GetCurrentFrame() >= 0 && shows(s.GetCurrentFrame())) return true;
   const double guess = std::floor(SecondsBetween(time, s.GetFirstTime()) / s.GetPeriod());
   int64_t i = guess > 0 ? static_cast<int64_t>(std::min<double>(guess, static_cast<double>(last))) : 0;
@@ -199,14 +197,14 @@ bool MJPGImageDataFile::ReadFrame(const cpHighTime& time, wxImage& image) {
     int64_t low = 0, high = last;
     while (low < high) {
       const int64_t middle = low + (high - low + 1) / 2;
-      if (time < s.FrameTime(middle)) high = middle - 1;
-      else low = middle;
+      if (time < s.FrameTime(middle))
+        high = middle - 1;
+      else
+        low = middle;
     }
     i = low;
   }
   return s.LoadFrame(i, image);
 }
 
-bool MJPGImageDataFile::AppendFrame(const cpHighTime& time, const wxImage& image) {
-  return store_.Append(time, image);
-}
+bool MJPGImageDataFile::AppendFrame(const cpHighTime& time, const wxImage& image) { return store_.Append(time, image); }

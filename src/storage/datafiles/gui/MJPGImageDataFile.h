@@ -78,8 +78,8 @@ class MJPGImageDataFile final : public ImageDataFileInterface {
   // The frames of that name in the container (see IsOpen and GetLastError).
   MJPGImageDataFile(zvfs_container_t* container, const wxString& name);
   // New frames in a writable container; null, with the reason, on failure.
-  static std::unique_ptr<MJPGImageDataFile> Create(zvfs_container_t* container, const wxString& name,
-                                                   double period, wxString* error = nullptr);
+  static std::unique_ptr<MJPGImageDataFile> Create(zvfs_container_t* container, const wxString& name, double period,
+                                                   wxString* error = nullptr);
   bool IsOpen() const { return store_.IsOpen(); }
   MJPGFrameStore& GetStore() { return store_; }
 

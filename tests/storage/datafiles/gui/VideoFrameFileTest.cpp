@@ -23,9 +23,7 @@ wxImage Frame(int i, int width = 64, int height = 48) {
 }
 
 // Which frame an image shows, from its centre's red (JPEG moves it a little).
-int FrameOf(const wxImage& image) {
-  return (image.GetRed(image.GetWidth() / 2, image.GetHeight() / 2) + 10) / 20;
-}
+int FrameOf(const wxImage& image) { return (image.GetRed(image.GetWidth() / 2, image.GetHeight() / 2) + 10) / 20; }
 
 class VideoFrames : public ::testing::Test {
  protected:
