@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "core/util/PositionalIO.h"
 
 int64_t FloorSamples(double x) {
   const double floored = std::floor(x + 1e-6);
@@ -37,6 +40,7 @@ void EDFReaderBase::CloseFile() {
   file_.Close();
   record_.reset();
   record_index_ = physical_record_ = -1;
+  ahead_count_ = 0;
   entry_count_ = 0;
   proxies_.clear();
 }
@@ -51,11 +55,36 @@ void EDFReaderBase::MakeEntries(int count) {
 bool EDFReaderBase::LoadRecord(int32_t r) {
   if (r == record_index_) return true;
   record_index_ = physical_record_ = -1;
-  // Made at the first read: only a file that holds a record pays for its buffer.
-  if (!record_ && r >= 0 && r < file_.GetRecordCount()) record_ = file_.NewRecord();
-  if (!record_ || !file_.ReadRecord(r, *record_)) {
-    error_ = file_.GetLastError();
+  const edf_file_t* file = file_.GetFileRecord();
+  if (!file || r < 0 || r >= file->record_count) {
+    error_ = wxString::Format("record %d is not in the file", r);
     return false;
+  }
+  // Made at the first read: only a file that holds a record pays for its buffer.
+  if (!record_) record_ = file_.NewRecord();
+  const size_t record_samples = static_cast<size_t>(file->record_size);
+  const int32_t fit = static_cast<int32_t>(kReadAheadBytes / (2 * record_samples));
+  if (fit <= 1) {
+    // Records larger than the read-ahead are read one by one.
+    if (!file_.ReadRecord(r, *record_)) {
+      error_ = file_.GetLastError();
+      return false;
+    }
+  } else {
+    if (r < ahead_first_ || r >= ahead_first_ + ahead_count_) {
+      const int32_t count = std::min(fit, file->record_count - r);
+      ahead_.resize(record_samples * static_cast<size_t>(count));
+      int code = 0;
+      if (!ReadFully(file->descriptor, ahead_.data(), 2 * ahead_.size(), edf_file_record_offset(file, r), &code)) {
+        ahead_count_ = 0;
+        error_ = wxString::FromUTF8(DescribeIOFailure(("cannot read record " + std::to_string(r)).c_str(), code));
+        return false;
+      }
+      ahead_first_ = r;
+      ahead_count_ = count;
+    }
+    std::copy_n(ahead_.data() + record_samples * static_cast<size_t>(r - ahead_first_), record_samples,
+                record_->GetSamples());
   }
   record_index_ = r;
   return true;

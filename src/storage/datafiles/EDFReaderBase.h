@@ -1,6 +1,6 @@
 // What the two EDF readers share: the file opened read-only, one record
 // buffer (made at the first read; a record is read once however many
-// windows fall into it), one
+// windows fall into it, and consecutive records come from one read), one
 // channel proxy per entry, and the time-range read from a record and a first
 // sample on.
 #pragma once
@@ -62,7 +62,13 @@ class EDFReaderBase : public LinearDataFileInterface {
   wxString error_;
 
  private:
+  // Consecutive records are read 256 KiB at a time.
+  static constexpr size_t kReadAheadBytes = 256 * 1024;
+
   std::vector<LinearDataFileChannelProxy> proxies_;
+  std::vector<int16_t> ahead_;  // records ahead_first_ .. ahead_first_ + ahead_count_ - 1
+  int32_t ahead_first_ = 0;
+  int32_t ahead_count_ = 0;
   std::vector<float> physical_;
   int32_t physical_record_ = -1;
   int physical_signal_ = -1;

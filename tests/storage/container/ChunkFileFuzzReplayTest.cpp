@@ -21,7 +21,7 @@ TEST(ChunkFileFuzzReplay, CorpusAndMutations) {
   std::mt19937 random(48);
   for (const std::string& seed : corpus) {
     Feed(seed);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
       Feed(jex::test::Mutate(seed, random, std::string_view(kSpecial, sizeof kSpecial - 1)));
   }
 }

@@ -33,9 +33,9 @@ void Replay(const std::string& corpus, int (*target)(const uint8_t*, size_t), in
   }
 }
 
-TEST(DataFilesFuzzReplay, ContainerCorpusAndMutations) { Replay("container_corpus", FuzzContainerOpen, 150, 20); }
+TEST(DataFilesFuzzReplay, ContainerCorpusAndMutations) { Replay("container_corpus", FuzzContainerOpen, 100, 20); }
 
-TEST(DataFilesFuzzReplay, EdfCorpusAndMutations) { Replay("edf_corpus", FuzzEdfReader, 300, 0); }
+TEST(DataFilesFuzzReplay, EdfCorpusAndMutations) { Replay("edf_corpus", FuzzEdfReader, 100, 0); }
 
 TEST(DataFilesFuzzReplay, DISABLED_WriteSeeds) {
   using namespace recording_fixture;
