@@ -25,6 +25,8 @@ function(jex_library name)
   if(ARG_GUI)
     target_link_libraries(${name} PUBLIC jex_wxgui)
     jex_use_wx_pch(${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY JEX_NONGUI_LIBRARIES ${name})
   endif()
 endfunction()
 

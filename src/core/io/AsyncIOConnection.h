@@ -52,16 +52,16 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   static constexpr int kBufferSize = 65535;
 
  private:
-  void Notify();  // called with the inner lock held; releases it meanwhile
+  void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile
   void GiveUpWrapped();
 
   cpMutex innerLock_;
   cpMutex listenerLock_;
-  IOConnection* wrapped_ = nullptr;
+  IOConnection* wrapped_ JEX_GUARDED_BY(innerLock_) = nullptr;
   std::vector<uint8_t> buffer_;
   AsyncIOEvent event_;
-  std::vector<AsyncIOListener*> listeners_;
-  bool lastConnected_ = false;
+  std::vector<AsyncIOListener*> listeners_ JEX_GUARDED_BY(listenerLock_);
+  bool lastConnected_ JEX_GUARDED_BY(innerLock_) = false;
   std::atomic<bool> running_{true};
-  bool ownsWrapped_ = false;
+  bool ownsWrapped_ JEX_GUARDED_BY(innerLock_) = false;
 };

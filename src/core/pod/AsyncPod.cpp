@@ -312,7 +312,7 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
   if (raw) WriteRaw(raw, rawCount);
   replyLock_.Lock();
   while (!transaction.done) {
-    replyCondition_.Wait();  // releases replyLock_ while it waits; returns without it
+    replyCondition_.Wait(replyLock_);  // releases replyLock_ while it waits; returns without it
     replyLock_.Lock();
   }
   replyLock_.Unlock();

@@ -135,13 +135,14 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void DeliverReopenNotices();
   void CheckTimeouts();
   // Calls the handlers of the list for one packet (or notice).
-  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit);
+  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit)
+      JEX_REQUIRES(handlerLock_);
   // Frees removed records and empty lists once no walk is in progress.
-  void Sweep();
+  void Sweep() JEX_REQUIRES(handlerLock_);
 
   std::atomic<bool> legacyFraming_{false};
-  AsyncIOConnection* writeConnection_ = nullptr;   // under writeLock_
-  AsyncIOConnection* listenConnection_ = nullptr;  // under writeLock_
+  AsyncIOConnection* writeConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  AsyncIOConnection* listenConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
@@ -151,10 +152,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   cpMutex replyLock_;
   cpCondition replyCondition_{&replyLock_};
 
-  std::unordered_map<int, HandlerList> handlers_;  // under handlerLock_
-  uint64_t nextGeneration_ = 1;
-  int walkDepth_ = 0;
-  bool sweepNeeded_ = false;
+  std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
+  uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
+  int walkDepth_ JEX_GUARDED_BY(handlerLock_) = 0;
+  bool sweepNeeded_ JEX_GUARDED_BY(handlerLock_) = false;
   uint64_t dispatchPass_ = 0;  // engine thread
 
   std::atomic<int> reopenNotices_{0};

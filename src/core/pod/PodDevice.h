@@ -223,7 +223,7 @@ class PodDevice : public DataStreamController {
   AsyncIOConnection asyncConnection_;
 
   mutable cpMutex connectionLock_;
-  std::unique_ptr<IOConnection> connection_;  // under connectionLock_
+  std::unique_ptr<IOConnection> connection_ JEX_GUARDED_BY(connectionLock_);
 
   PodCommandRegistry commands_;
   std::unique_ptr<AsyncPod> engine_;
