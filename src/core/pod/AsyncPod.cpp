@@ -1,8 +1,10 @@
 #include "core/pod/AsyncPod.h"
 
 #include <chrono>
+#include <string>
 
 #include "core/pod/PodFrame.h"
+#include "core/util/LogWriter.h"
 
 // The state of one transaction, on its caller's stack. The reply handler's
 // context points here, so a report can only ever reach the transaction that
@@ -60,6 +62,19 @@ void AsyncPod::SetConnection(AsyncIOConnection* connection) {
 bool AsyncPod::IsConnected() {
   cpMutexLocker lock(writeLock_);
   return writeConnection_ && listenConnection_ && writeConnection_->IsConnected() && listenConnection_->IsConnected();
+}
+
+bool AsyncPod::WaitWouldDeadlock(const char* what) {
+  bool readerThread = false;
+  {
+    cpMutexLocker lock(writeLock_);
+    readerThread = listenConnection_ && listenConnection_->IsCallingThread();
+  }
+  if (!readerThread && !IsCallingThread()) return false;
+  LogWriter::Instance().WriteLogLineString(std::string("Packet engine: ") + what + " refused on the " +
+                                           (readerThread ? "connection's reader" : "packet engine's") +
+                                           " thread, which delivers the reply");
+  return true;
 }
 
 // ---- writing
@@ -326,6 +341,7 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
                                 int replyId) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a send-and-wait")) return kPodWrongThread;
   if (!IsConnected()) return kPodNotConnected;
   Transaction transaction;
   transaction.engine = this;
@@ -342,6 +358,7 @@ PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool 
 
 PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a raw send-and-wait")) return kPodWrongThread;
   Transaction transaction;
   transaction.engine = this;
   transaction.reply = reply;

@@ -10,6 +10,9 @@
 // Callbacks run on the engine thread with the handler lock held. They may
 // write packets and register or unregister handlers; they must not start a
 // transaction on the same engine, whose reply only that thread can deliver.
+// Nor may the connection's reader thread, which brings the reply's bytes: a
+// transaction started on either thread is refused at once with
+// kPodWrongThread and logged, instead of waiting for ever.
 #pragma once
 
 #include <atomic>
@@ -123,6 +126,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnReply(Transaction* transaction, PodEvent* event);
 
   bool IsConnected();
+  // True (and logged) when the calling thread is the one that would have to
+  // deliver the reply: the engine's own, or the connection's reader.
+  bool WaitWouldDeadlock(const char* what);
   // Adds a record under the handler lock; the record as stored.
   pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);

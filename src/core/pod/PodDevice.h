@@ -25,7 +25,7 @@
 // on a half-destroyed object, the destructor of every most-derived class
 // calls StopThreads() first. Packet callbacks run on the engine's thread:
 // they may send (SendCommand) and parse (ParseReply) but must not wait for a
-// reply of their own device.
+// reply of their own device: such a wait returns kPodWrongThread at once.
 #pragma once
 
 #include <array>

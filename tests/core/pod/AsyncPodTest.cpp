@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EmulatedPodPeer.h"
+#include "PodDeviceFixture.h"
 #include "PodTestPackets.h"
 #include "SimServers.h"
 #include "core/io/AsyncIOConnection.h"
@@ -144,6 +145,62 @@ TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
   EXPECT_EQ(engine->GetHandlerCount(), 0u);
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
+}
+
+// A wait on the thread that would deliver the reply (a packet callback on the
+// engine's thread, or a listener on the connection's reader thread) would
+// never end: it is refused at once, sends nothing and is logged.
+struct WaitingListener : AsyncIOListener {
+  AsyncPod* engine = nullptr;
+  std::atomic<bool> tried{false};
+  std::atomic<int> result{kPodOk};
+  void OnAsyncIOEvent(AsyncIOEvent*) override {
+    if (tried.exchange(true)) return;
+    PodPacket reply;
+    result = engine->SendAndWait(Packet(8), &reply);
+  }
+};
+
+struct WaitingCallback {
+  AsyncPod* engine = nullptr;
+  std::atomic<bool> tried{false};
+  std::atomic<int> sendResult{kPodOk};
+  std::atomic<int> rawResult{kPodOk};
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<WaitingCallback*>(event->GetContext());
+    if (self->tried.exchange(true)) return;
+    PodPacket reply;
+    self->sendResult = self->engine->SendAndWait(Packet(8), &reply);
+    const uint8_t ping[] = {0x02};
+    self->rawResult = self->engine->WriteRawAndWait(ping, 1, &reply);
+  }
+};
+
+TEST_F(AsyncPodTest, AWaitOnTheThreadThatDeliversTheReplyIsRefusedAtOnce) {
+  podtest::CapturedLog log;
+  WaitingCallback callback;
+  callback.engine = engine.get();
+  ASSERT_TRUE(engine->RegisterCallback(5, &WaitingCallback::Callback, &callback));
+  pod->SendPacket("Status");
+  ASSERT_TRUE(WaitUntil([&] { return callback.rawResult.load() != kPodOk; }));
+  EXPECT_EQ(callback.sendResult.load(), kPodWrongThread);
+  EXPECT_EQ(callback.rawResult.load(), kPodWrongThread);
+  EXPECT_TRUE(engine->UnregisterCallback(5, &WaitingCallback::Callback, &callback));
+
+  WaitingListener listener;
+  listener.engine = engine.get();
+  async->AddListener(&listener);
+  pod->SendPacket("Status");
+  ASSERT_TRUE(WaitUntil([&] { return listener.result.load() != kPodOk; }));
+  async->RemoveListener(&listener);
+  EXPECT_EQ(listener.result.load(), kPodWrongThread);
+
+  // Nothing was sent for them, and the engine still serves other threads.
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 0);
+  EXPECT_EQ(log.Count("refused on the packet engine's thread"), 2);
+  EXPECT_EQ(log.Count("refused on the connection's reader thread"), 1);
 }
 
 TEST_F(AsyncPodTest, OnlyThePacketWithTheReplyIdCompletes) {
