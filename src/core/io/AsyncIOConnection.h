@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "core/io/AsyncIOEvent.h"
@@ -25,7 +26,8 @@ class AsyncIOConnection : public cpThread, public IOConnection {
 
   // Wraps a connection (not owned); raises no event for its present state.
   void Attach(IOConnection* connection);
-  // Forgets the wrapped connection without closing or deleting it.
+  // Forgets the wrapped connection without closing it (one it owns, from
+  // Open, is deleted).
   void Detach();
   void AddListener(AsyncIOListener* listener);
   // Removes one entry (a listener added twice stays once).
@@ -53,6 +55,8 @@ class AsyncIOConnection : public cpThread, public IOConnection {
 
  private:
   void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile
+  // Forgets the wrapped connection; the owned one (if it was) is handed back.
+  std::unique_ptr<IOConnection> TakeWrapped(IOConnection** wrapped);
   void GiveUpWrapped();
 
   cpMutex innerLock_;
@@ -63,5 +67,5 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   std::vector<AsyncIOListener*> listeners_ JEX_GUARDED_BY(listenerLock_);
   bool lastConnected_ JEX_GUARDED_BY(innerLock_) = false;
   std::atomic<bool> running_{true};
-  bool ownsWrapped_ JEX_GUARDED_BY(innerLock_) = false;
+  std::unique_ptr<IOConnection> owned_ JEX_GUARDED_BY(innerLock_);  // the wrapped one, when it came from Open
 };
