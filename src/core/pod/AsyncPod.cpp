@@ -179,7 +179,7 @@ bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
   return fn ? RemoveHandler(id, fn, context) : false;
 }
 
-size_t AsyncPod::GetHandlerCount() {
+size_t AsyncPod::GetHandlerCountForTesting() {
   cpMutexLocker lock(handlerLock_);
   size_t count = 0;
   for (const auto& entry : handlers_)

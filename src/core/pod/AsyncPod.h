@@ -109,10 +109,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnAsyncIOEvent(AsyncIOEvent* event) override;
 
   // For tests and diagnostics.
-  size_t GetUnparsedCount() { return receiver_.UnparsedCount(); }
-  size_t GetQueuedCount() { return receiver_.QueuedCount(); }
+  size_t GetUnparsedCountForTesting() { return receiver_.UnparsedCount(); }
+  size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
-  size_t GetHandlerCount();
+  size_t GetHandlerCountForTesting();
 
  protected:
   int Run() override;

@@ -103,7 +103,7 @@ TEST_F(AsyncPodTest, QueryIsAnswered) {
   EXPECT_EQ(reply.id, 8);
   EXPECT_EQ(std::string(reply.text, reply.length), "0000");
   EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 1);
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
 }
 
 TEST_F(AsyncPodTest, WithoutAConnectedLinkNothingIsWritten) {
@@ -128,7 +128,7 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   EXPECT_GE(Clock::now() - start, 200ms);  // once plus three resends, 50 ms apart
   // Resends come only from the transaction's handler, which is gone; a
   // later request that the pod hears shows that no fifth frame came before it.
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   pod->SetSilent(false);
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
@@ -142,7 +142,7 @@ TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
   EXPECT_EQ(reply.id, 2);
   // No resend may follow: the handler that would make it is gone, and a
   // later request that the pod hears finds only the two Pings before it.
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
 }
@@ -278,7 +278,7 @@ TEST_F(AsyncPodTest, ACallbackMayRegisterHandlersDuringDispatch) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(registrar.calls.load(), 1);          // gone after its first call
   EXPECT_EQ(registrar.later.Count(), 1u);        // heard only the packet after its registration
-  EXPECT_EQ(engine->GetHandlerCount(), 1u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 1u);
   engine->UnregisterCallback(2, &Recorder::Callback, &registrar.later);
 }
 
@@ -320,9 +320,9 @@ TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
   auto lateReply = [&] {
     engine->pollInterval = 400;
     std::this_thread::sleep_for(20ms);
-    const size_t before = engine->GetUnparsedCount();
+    const size_t before = engine->GetUnparsedCountForTesting();
     pod->SendPacket("Ping");
-    bool waiting = WaitUntil([&] { return engine->GetUnparsedCount() >= before + 8; }, 300ms);
+    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 300ms);
     engine->pollInterval = 2;
     return waiting;
   };
@@ -375,7 +375,7 @@ TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
   EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
             kPodReopened);
   reopen.join();
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
 }
 
 TEST_F(AsyncPodTest, ADroppedLinkFailsQueriesUntilItIsBackAndReopened) {

@@ -147,7 +147,7 @@ TEST(PodParserTest, Table) {
       EXPECT_EQ(got[k].id, row.packets[k].id) << row.what;
       EXPECT_EQ(got[k].text, row.packets[k].text) << row.what;
     }
-    auto left = receiver.UnparsedBytes();
+    auto left = receiver.UnparsedBytesForTesting();
     EXPECT_EQ(std::string(left.begin(), left.end()), row.left) << row.what;
   }
 }
