@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "scoring/BandPreset.h"
+#include "scoring/GeneratedSignalFixtures.h"
 #include "scoring/ScoreRuleAtom.h"
-#include "GeneratedSignalFixtures.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "EmulatedPodPeer.h"
-#include "PodDeviceFixture.h"
-#include "PodTestPackets.h"
-#include "SimServers.h"
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
 #include "core/pod/AsyncPod.h"
 #include "core/pod/PodChecksum.h"
+#include "core/pod/PodDeviceFixture.h"
+#include "core/pod/PodTestPackets.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/SimServers.h"
 #include "support/Wait.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/pod/PodChecksum.h"
-#include "PodTestPackets.h"
 #include "core/pod/PodFrame.h"
 #include "core/pod/PodPacketReceiver.h"
+#include "core/pod/PodTestPackets.h"
 
 namespace {
 

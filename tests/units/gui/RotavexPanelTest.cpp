@@ -9,11 +9,11 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "PanelFrame.h"
-#include "UnitTestSupport.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "units/UnitTestSupport.h"
+#include "units/gui/PanelFrame.h"
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
