@@ -57,6 +57,7 @@ void AsyncPod::SetConnection(AsyncIOConnection* connection) {
   listenConnection_ = connection;
   if (connection) connection->AddListener(this);
   writeConnection_ = connection;
+  listening_.store(connection);
 }
 
 bool AsyncPod::IsConnected() {
@@ -65,11 +66,10 @@ bool AsyncPod::IsConnected() {
 }
 
 bool AsyncPod::WaitWouldDeadlock(const char* what) {
-  bool readerThread = false;
-  {
-    cpMutexLocker lock(writeLock_);
-    readerThread = listenConnection_ && listenConnection_->IsCallingThread();
-  }
+  // No lock here: the reader thread calls in holding its listener lock,
+  // which SetConnection takes after the write lock.
+  const AsyncIOConnection* listening = listening_.load();
+  const bool readerThread = listening && listening->IsCallingThread();
   if (!readerThread && !IsCallingThread()) return false;
   LogWriter::Instance().WriteLogLineString(std::string("Packet engine: ") + what + " refused on the " +
                                            (readerThread ? "connection's reader" : "packet engine's") +

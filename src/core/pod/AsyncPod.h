@@ -149,6 +149,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::atomic<bool> legacyFraming_{false};
   AsyncIOConnection* writeConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
   AsyncIOConnection* listenConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  std::atomic<const AsyncIOConnection*> listening_{nullptr};  // the same, for the affinity check
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
