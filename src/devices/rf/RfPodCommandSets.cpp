@@ -10,8 +10,8 @@ constexpr int kUnbound = 1;
 constexpr double k5311Offset = -1.2325;
 // The 5311 pod applies a code 40 higher than the one it takes and reports.
 constexpr uint32_t k5311Shift = 40;
-constexpr uint32_t k5311Largest = 4095;
-constexpr uint32_t kBioLargest = 255;
+constexpr uint32_t k5311Largest = p5311_CommandSet::kLargestCode;
+constexpr uint32_t kBioLargest = RfBioCommandSet::kLargestCode;
 
 // A voltage's code: truncated, then clamped to 0 ... largest (NaN gives 0).
 uint32_t Code(const AnalogProperties& scaling, uint32_t largest, double volts) {

@@ -72,6 +72,8 @@ class RfPodCommandSet {
 // 5311 and 5466 pods (device types 23, 24, 28, 29): 12 commands.
 class p5311_CommandSet : public RfPodCommandSet {
  public:
+  static constexpr uint32_t kLargestCode = 4095;
+
   p5311_CommandSet();
   ~p5311_CommandSet();
 
@@ -91,6 +93,8 @@ class p5311_CommandSet : public RfPodCommandSet {
 // and the bias scaling.
 class RfBioCommandSet : public RfPodCommandSet {
  public:
+  static constexpr uint32_t kLargestCode = 255;
+
   int SetBias(double bias1, double bias2);
   int GetBias(double* bias1, double* bias2);
   int SetChannel2(bool enable);

@@ -147,3 +147,42 @@ TEST(RfPodTypes, NamesByDeviceType) {
 }
 
 }  // namespace
+
+#include "devices/rf/RfSignalHistory.h"
+
+namespace {
+
+TEST(RfSignalHistory, LargestOfTheLastFiveGradesTheBar) {
+  RfSignalHistory history;
+  RfSignalHistory::Shown shown = history.Add(0);
+  EXPECT_EQ(shown.grade, 2);
+  EXPECT_TRUE(shown.gradeChanged);  // from the starting green
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(history.Add(0).gradeChanged);
+  shown = history.Add(90);
+  EXPECT_EQ(shown.maximum, 90);
+  EXPECT_EQ(shown.gauge, 26);
+  EXPECT_EQ(shown.grade, 0);
+  EXPECT_TRUE(shown.gradeChanged);
+
+  RfSignalHistory steady;
+  for (int i = 0; i < 5; ++i) shown = steady.Add(80);
+  EXPECT_EQ(shown.grade, 1);
+  EXPECT_EQ(shown.gauge, 16);
+  EXPECT_FALSE(shown.gradeChanged);
+  shown = steady.Add(86);
+  EXPECT_EQ(shown.grade, 0);  // green at once
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(steady.Add(80).grade, 0) << i;  // the 86 is still among the five
+  shown = steady.Add(80);
+  EXPECT_EQ(shown.grade, 1);
+  EXPECT_TRUE(shown.gradeChanged);
+
+  RfSignalHistory weak;
+  for (int i = 0; i < 5; ++i) shown = weak.Add(60);
+  EXPECT_EQ(shown.grade, 2);
+  EXPECT_EQ(shown.gauge, 0);
+  EXPECT_EQ(weak.Add(200).gauge, 64);
+  EXPECT_EQ(RfSignalHistory::GaugeOf(128), 64);
+  EXPECT_EQ(RfSignalHistory::GaugeOf(64), 0);
+}
+
+}  // namespace
