@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kUnbound = 1;
+constexpr PodResult kUnbound = kPodNoEngine;
 constexpr double k5311Offset = -1.2325;
 // The 5311 pod applies a code 40 higher than the one it takes and reports.
 constexpr uint32_t k5311Shift = 40;
@@ -83,31 +83,31 @@ double p5311_CommandSet::WireToBias(uint16_t code) {
   return rf_bias_scaling_5311().CodeToValue(static_cast<uint16_t>(code + k5311Shift));
 }
 
-int p5311_CommandSet::SetID(uint16_t id) { return receiver ? receiver->Query("5311_SetID", &id) : kUnbound; }
+PodResult p5311_CommandSet::SetID(uint16_t id) { return receiver ? receiver->Query("5311_SetID", &id) : kUnbound; }
 
-int p5311_CommandSet::SetFreq(uint8_t freq, uint8_t band) {
+PodResult p5311_CommandSet::SetFreq(uint8_t freq, uint8_t band) {
   return receiver ? receiver->Query("5311_SetFreq", &band, &freq) : kUnbound;
 }
 
-int p5311_CommandSet::SetBias(double volts) {
+PodResult p5311_CommandSet::SetBias(double volts) {
   if (!receiver) return kUnbound;
   uint16_t code = BiasToWire(volts);
   return receiver->Query("5311_SetBias", &code);
 }
 
-int p5311_CommandSet::GetBias(double* volts) {
+PodResult p5311_CommandSet::GetBias(double* volts) {
   if (!receiver) return kUnbound;
   uint16_t code = 0;
-  const int result = receiver->Query("5311_GetBias", &code);
+  const PodResult result = receiver->Query("5311_GetBias", &code);
   if (result == kPodOk && volts) *volts = WireToBias(code);
   return result;
 }
 
-int p5311_CommandSet::SetConfig(uint8_t configuration) {
+PodResult p5311_CommandSet::SetConfig(uint8_t configuration) {
   return receiver ? receiver->Query("5311_SetConfig", &configuration) : kUnbound;
 }
 
-int p5311_CommandSet::SetSampleRate(uint16_t rate) {
+PodResult p5311_CommandSet::SetSampleRate(uint16_t rate) {
   return receiver ? receiver->Query("5311_SetSampleRate", &rate) : kUnbound;
 }
 
@@ -144,49 +144,49 @@ RfBioCommandSet::RfBioCommandSet(const std::string& prefix, const AnalogProperti
 
 RfBioCommandSet::~RfBioCommandSet() = default;
 
-int RfBioCommandSet::SetBias(double bias1, double bias2) {
+PodResult RfBioCommandSet::SetBias(double bias1, double bias2) {
   if (!receiver) return kUnbound;
   uint8_t code1 = BiasToWire(bias1), code2 = BiasToWire(bias2);
   return receiver->Query(Name("SetBias"), &code1, &code2);
 }
 
-int RfBioCommandSet::GetBias(double* bias1, double* bias2) {
+PodResult RfBioCommandSet::GetBias(double* bias1, double* bias2) {
   if (!receiver) return kUnbound;
   uint8_t code1 = 0, code2 = 0;
-  const int result = receiver->Query(Name("GetBias"), &code1, &code2);
+  const PodResult result = receiver->Query(Name("GetBias"), &code1, &code2);
   if (result != kPodOk) return result;
   if (bias1) *bias1 = WireToBias(code1);
   if (bias2) *bias2 = WireToBias(code2);
   return result;
 }
 
-int RfBioCommandSet::SetChannel2(bool enable) {
+PodResult RfBioCommandSet::SetChannel2(bool enable) {
   if (!receiver) return kUnbound;
   uint8_t value = enable ? 1 : 0;
   return receiver->Query(Name("SetChannel2"), &value);
 }
 
-int RfBioCommandSet::GetChannel2(bool* enabled) {
+PodResult RfBioCommandSet::GetChannel2(bool* enabled) {
   if (!receiver) return kUnbound;
   uint8_t value = 0;
-  const int result = receiver->Query(Name("GetChannel2"), &value);
+  const PodResult result = receiver->Query(Name("GetChannel2"), &value);
   if (result == kPodOk && enabled) *enabled = value == 1;
   return result;
 }
 
-int RfBioCommandSet::SetSecondsPerSample(uint8_t samples) {
+PodResult RfBioCommandSet::SetSecondsPerSample(uint8_t samples) {
   return receiver ? receiver->Query(Name("SetSecondsPerSample"), &samples) : kUnbound;
 }
 
-int RfBioCommandSet::SetFreq(uint8_t freq, uint8_t band) {
+PodResult RfBioCommandSet::SetFreq(uint8_t freq, uint8_t band) {
   return receiver ? receiver->Query(Name("SetFreq"), &band, &freq) : kUnbound;
 }
 
-int RfBioCommandSet::SetVrefCorrection(uint8_t correction) {
+PodResult RfBioCommandSet::SetVrefCorrection(uint8_t correction) {
   return receiver ? receiver->Query(Name("SetVrefCorrection"), &correction) : kUnbound;
 }
 
-int RfBioCommandSet::SetID(uint16_t id) { return receiver ? receiver->Query(Name("SetID"), &id) : kUnbound; }
+PodResult RfBioCommandSet::SetID(uint16_t id) { return receiver ? receiver->Query(Name("SetID"), &id) : kUnbound; }
 
 p5461_CommandSet::p5461_CommandSet() : RfBioCommandSet("5461_", rf_bias_scaling_5461()) {}
 

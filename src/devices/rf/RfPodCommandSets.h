@@ -2,9 +2,10 @@
 // the wireless receiver: once the receiver is connected to a pod, commands
 // with the pod's own names go to the receiver, which relays them. A command
 // set holds one family's commands and the receiver they are sent through
-// (not owned; null until Bind); every operation returns 1 and sends nothing
-// while no receiver is bound, and otherwise the result of the receiver's
-// Query (0 success). A failed query leaves the outputs as they were.
+// (not owned; null until Bind); every operation returns kPodNoEngine (1) and
+// sends nothing while no receiver is bound, and otherwise the result of the
+// receiver's Query (kPodOk success). A failed query leaves the outputs as
+// they were.
 //
 // Bias codes. Each family's bias travels as an unsigned code of fixed width;
 // a voltage is turned into the code below it (truncated) and clamped to what
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "core/pod/PodCommand.h"
+#include "core/pod/PodResult.h"
 #include "core/streams/AnalogProperties.h"
 
 class p5463;
@@ -77,12 +79,12 @@ class p5311_CommandSet : public RfPodCommandSet {
   p5311_CommandSet();
   ~p5311_CommandSet();
 
-  int SetID(uint16_t id);
-  int SetFreq(uint8_t freq, uint8_t band);
-  int SetBias(double volts);
-  int GetBias(double* volts);
-  int SetConfig(uint8_t configuration);
-  int SetSampleRate(uint16_t rate);
+  PodResult SetID(uint16_t id);
+  PodResult SetFreq(uint8_t freq, uint8_t band);
+  PodResult SetBias(double volts);
+  PodResult GetBias(double* volts);
+  PodResult SetConfig(uint8_t configuration);
+  PodResult SetSampleRate(uint16_t rate);
 
   // The code sent for a voltage, and the voltage of a code the pod reports.
   static uint16_t BiasToWire(double volts);
@@ -95,15 +97,15 @@ class RfBioCommandSet : public RfPodCommandSet {
  public:
   static constexpr uint32_t kLargestCode = 255;
 
-  int SetBias(double bias1, double bias2);
-  int GetBias(double* bias1, double* bias2);
-  int SetChannel2(bool enable);
+  PodResult SetBias(double bias1, double bias2);
+  PodResult GetBias(double* bias1, double* bias2);
+  PodResult SetChannel2(bool enable);
   // On success: enabled when the pod answered 1.
-  int GetChannel2(bool* enabled);
-  int SetSecondsPerSample(uint8_t samples);
-  int SetFreq(uint8_t freq, uint8_t band);
-  int SetVrefCorrection(uint8_t correction);
-  int SetID(uint16_t id);
+  PodResult GetChannel2(bool* enabled);
+  PodResult SetSecondsPerSample(uint8_t samples);
+  PodResult SetFreq(uint8_t freq, uint8_t band);
+  PodResult SetVrefCorrection(uint8_t correction);
+  PodResult SetID(uint16_t id);
 
   uint8_t BiasToWire(double volts) const { return static_cast<uint8_t>(VoltsToCode(volts)); }
   double WireToBias(uint8_t code) const { return CodeToVolts(code); }

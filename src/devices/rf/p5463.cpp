@@ -135,45 +135,44 @@ void p5463::Log(const std::string& text) const { LogWriter::Instance().WriteLogL
 
 void p5463::ReadState() {
   for (uint8_t stream = 0; stream < kStreamCount; ++stream) {
-    const int result = GetStreamInfo(stream, nullptr, nullptr, nullptr, nullptr);
-    if (result != kPodOk) Log("reading stream " + std::to_string(stream) + " failed (" + std::to_string(result) + ")");
+    const PodResult result = GetStreamInfo(stream, nullptr, nullptr, nullptr, nullptr);
+    if (result != kPodOk) Log("reading stream " + std::to_string(stream) + " failed: " + PodResultText(result));
   }
 }
 
 void p5463::RestoreState() {
   for (uint8_t stream = 0; stream < kStreamCount; ++stream) {
     if (!GetStreamConfig(stream).enabled) continue;
-    const int result = StreamChannelEnable(stream, 1);
-    if (result != kPodOk)
-      Log("switching stream " + std::to_string(stream) + " on again failed (" + std::to_string(result) + ")");
+    const PodResult result = StreamChannelEnable(stream, 1);
+    if (result != kPodOk) Log("switching stream " + std::to_string(stream) + " on again failed: " + PodResultText(result));
   }
 }
 
 // ---- commands
 
-int p5463::StreamChannelEnable(uint8_t stream, uint8_t enable) {
-  if (!InRange(stream)) return kStreamRefused;
+PodResult p5463::StreamChannelEnable(uint8_t stream, uint8_t enable) {
+  if (!InRange(stream)) return kPodOutOfRange;
   return Query(kStreamChannelEnable, &stream, &enable);
 }
 
-int p5463::DisconnectRFPod() { return Query(kDisconnectRFPod); }
+PodResult p5463::DisconnectRFPod() { return Query(kDisconnectRFPod); }
 
-int p5463::SetVrefAdjust(uint8_t stream, uint8_t adjustment) {
-  if (!InRange(stream)) return kStreamRefused;
+PodResult p5463::SetVrefAdjust(uint8_t stream, uint8_t adjustment) {
+  if (!InRange(stream)) return kPodOutOfRange;
   return Query(kSetVrefAdjust, &stream, &adjustment);
 }
 
-int p5463::GetVrefAdjust(uint8_t stream, uint8_t* adjustment) {
-  if (!InRange(stream)) return kStreamRefused;
+PodResult p5463::GetVrefAdjust(uint8_t stream, uint8_t* adjustment) {
+  if (!InRange(stream)) return kPodOutOfRange;
   uint8_t value = 0;
-  const int result = Query(kGetVrefAdjust, &stream, &value);
+  const PodResult result = Query(kGetVrefAdjust, &stream, &value);
   if (result == kPodOk && adjustment) *adjustment = value;
   return result;
 }
 
-int p5463::GetRFPodId(uint16_t* id) {
+PodResult p5463::GetRFPodId(uint16_t* id) {
   uint16_t value = 0;
-  const int result = Query(kRFPodGetId, &value);
+  const PodResult result = Query(kRFPodGetId, &value);
   if (result == kPodOk && id) *id = value;
   return result;
 }
@@ -220,11 +219,11 @@ rf_stream_config_t p5463::ConfigForPod(uint8_t stream, uint16_t deviceType, uint
   return c;
 }
 
-int p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type, uint16_t* sampleRate) {
-  if (!InRange(stream)) return kStreamRefused;
+PodResult p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type, uint16_t* sampleRate) {
+  if (!InRange(stream)) return kPodOutOfRange;
   uint16_t replyType = 0, replyId = 0, replyRate = 0;
   uint8_t replyKind = 0;
-  const int result = Query(kGetStreamInfo, &stream, &replyType, &replyId, &replyKind, &replyRate);
+  const PodResult result = Query(kGetStreamInfo, &stream, &replyType, &replyId, &replyKind, &replyRate);
   if (result != kPodOk) return result;
   if (deviceType) *deviceType = replyType;
   if (id) *id = replyId;
@@ -232,7 +231,7 @@ int p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uin
   if (sampleRate) *sampleRate = replyRate;
 
   rf_stream_config_t c = ConfigForPod(stream, replyType, replyId, replyKind, replyRate, true);
-  int outcome = kPodOk;
+  PodResult outcome = kPodOk;
   if (RfIsBioPodType(replyType)) {
     uint8_t adjustment = 0;
     outcome = GetVrefAdjust(stream, &adjustment);
@@ -243,9 +242,9 @@ int p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uin
   return outcome;
 }
 
-int p5463::SetStreamInfo(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type, uint16_t sampleRate) {
-  if (!InRange(stream)) return kStreamRefused;
-  const int result = Query(kSetStreamInfo, &stream, &deviceType, &id, &type, &sampleRate);
+PodResult p5463::SetStreamInfo(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type, uint16_t sampleRate) {
+  if (!InRange(stream)) return kPodOutOfRange;
+  const PodResult result = Query(kSetStreamInfo, &stream, &deviceType, &id, &type, &sampleRate);
   if (result != kPodOk) return result;
   ApplyStreamConfig(stream, ConfigForPod(stream, deviceType, id, type, sampleRate, false));
   return kPodOk;

@@ -40,8 +40,6 @@ class p5463 : public PodDevice, private RfSampleSink {
  public:
   static constexpr int kStreamCount = 8;
   static constexpr int kBaudRate = 230400;
-  // Result of the stream operations for a stream number above 7.
-  static constexpr int kStreamRefused = 7;
   // Stream-information types on the wire (not the data-type codes).
   static constexpr uint8_t kWireTypeEEG = 1;
   static constexpr uint8_t kWireTypeEMG = 2;
@@ -66,22 +64,22 @@ class p5463 : public PodDevice, private RfSampleSink {
   bool IsReady() override { return true; }
 
   // ---- the receiver's commands; each waits for the reply and returns its
-  // result (0 success). Streams above 7 are refused with kStreamRefused and
-  // nothing is sent.
-  int StreamChannelEnable(uint8_t stream, uint8_t enable);
-  int DisconnectRFPod();
+  // result (kPodOk success). Streams above 7 are refused with kPodOutOfRange
+  // and nothing is sent.
+  PodResult StreamChannelEnable(uint8_t stream, uint8_t enable);
+  PodResult DisconnectRFPod();
   // "GetStreamInfo"; on success the outputs are filled (any may be null)
   // and the stream is configured for the pod reported. A BIO pod's stream
   // also reads its reference adjustment, whose result is then returned (the
   // stream is configured with VRef+ 2.5 when it failed). A pod reporting a
   // sample rate of 0 leaves the stream at the rate it had.
-  int GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type, uint16_t* sampleRate);
+  PodResult GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type, uint16_t* sampleRate);
   // "SetStreamInfo"; on success the stream is configured for the pod given.
-  int SetStreamInfo(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type, uint16_t sampleRate);
-  int SetVrefAdjust(uint8_t stream, uint8_t adjustment);
-  int GetVrefAdjust(uint8_t stream, uint8_t* adjustment);
+  PodResult SetStreamInfo(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type, uint16_t sampleRate);
+  PodResult SetVrefAdjust(uint8_t stream, uint8_t adjustment);
+  PodResult GetVrefAdjust(uint8_t stream, uint8_t* adjustment);
   // "RFPod_GetId": the id of the RF pod the receiver is connected to.
-  int GetRFPodId(uint16_t* id);
+  PodResult GetRFPodId(uint16_t* id);
 
   // ---- local changes of the stream records (nothing is sent); streams
   // outside 0-7 are ignored.

@@ -19,6 +19,8 @@
 #include "devices/PodKinds.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/gui/PodPanelKinds.h"
+#include "devices/rf/gui/p5463_SettingsPanel.h"
+#include "devices/rf/p5463.h"
 #include "support/GuiTest.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -46,6 +48,8 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDeviceAndPanel) {
       {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200,
        &typeid(RotavexSettingsPanel), "RotavexSettingsPanel"},
       {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0, nullptr, ""},
+      {"5463 EU receiver at 230,400", PodKind::k5463Eu, 25, 230400, &typeid(p5463), "5463", 230400,
+       &typeid(p5463_SettingsPanel), "Wireless EEG/EMG/BIO Settings Panel"},
       {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
        "Generic Pod", 19200, &typeid(BlankPodControlPanel), "PodControlPanel"},
       {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200,
@@ -106,6 +110,7 @@ std::string Demangled(const std::type_info& type) {
 // what the factories build.
 TEST(IdentificationTest, EveryKindBuildsItsClassAtItsRateAndItsPanel) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "kinds");
+  jex::test::MessageBoxRecorder boxes;  // panels of devices without a connection may say so
   std::set<int> types;
   for (const PodKindDescriptor& kind : PodKinds()) {
     SCOPED_TRACE(kind.name);
@@ -141,7 +146,7 @@ TEST(IdentificationTest, FactoryEdges) {
   EXPECT_EQ(legacy->GetName(), "GenericLegacyPod");
   EXPECT_TRUE(legacy->IsLegacy());
   EXPECT_EQ(legacy->GetConnection(), nullptr);
-  std::unique_ptr<PodDevice> generic(CreatePodDevice(25));
+  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
   EXPECT_NE(dynamic_cast<GenericPodDevice*>(generic.get()), nullptr);
   EXPECT_FALSE(generic->IsLegacy());
 

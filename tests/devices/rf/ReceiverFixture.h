@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EmulatedReceiver.h"
-#include "PodDeviceFixture.h"
+#include "support/Wait.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "devices/rf/p5463.h"
@@ -21,7 +21,7 @@
 namespace rftest {
 
 using namespace std::chrono_literals;
-using podtest::WaitUntil;
+using jex::test::WaitUntil;
 namespace emulation = jex::ftdi::emulation;
 
 inline std::string NextSerial() {

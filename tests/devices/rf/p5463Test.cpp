@@ -136,11 +136,11 @@ TEST(p5463Test, StreamNumbersAbove7AreRefused) {
   EmulatedReceiverOnUsb emulated;
   auto receiver = emulated.Connect();
   uint8_t adjustment = 9;
-  EXPECT_EQ(receiver->GetStreamInfo(8, nullptr, nullptr, nullptr, nullptr), p5463::kStreamRefused);
-  EXPECT_EQ(receiver->SetStreamInfo(8, 23, 1, 1, 200), p5463::kStreamRefused);
-  EXPECT_EQ(receiver->StreamChannelEnable(8, 1), p5463::kStreamRefused);
-  EXPECT_EQ(receiver->SetVrefAdjust(255, 1), p5463::kStreamRefused);
-  EXPECT_EQ(receiver->GetVrefAdjust(8, &adjustment), p5463::kStreamRefused);
+  EXPECT_EQ(receiver->GetStreamInfo(8, nullptr, nullptr, nullptr, nullptr), kPodOutOfRange);
+  EXPECT_EQ(receiver->SetStreamInfo(8, 23, 1, 1, 200), kPodOutOfRange);
+  EXPECT_EQ(receiver->StreamChannelEnable(8, 1), kPodOutOfRange);
+  EXPECT_EQ(receiver->SetVrefAdjust(255, 1), kPodOutOfRange);
+  EXPECT_EQ(receiver->GetVrefAdjust(8, &adjustment), kPodOutOfRange);
   EXPECT_EQ(adjustment, 9);
   EXPECT_TRUE(emulated.pod().Received().empty());
   // Local changes outside 0-7, and empty names, change nothing.
