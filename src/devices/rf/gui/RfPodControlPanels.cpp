@@ -39,6 +39,59 @@ std::string Format(const char* format, int a, const std::string& b) {
   return wxString::Format(format, a, wxString(b)).ToStdString();
 }
 
+// Whether every query of a read-back was answered (none is asked detached).
+class ReadBack {
+ public:
+  explicit ReadBack(bool attached) : complete_(attached) {}
+  bool Took(PodResult result) {
+    complete_ = complete_ && result == kPodOk;
+    return result == kPodOk;
+  }
+  bool Complete() const { return complete_; }
+
+ private:
+  bool complete_;
+};
+
+// The pod's type and RF channel, into the panel's members as they come.
+void ReadTypeAndChannel(const RfPodCommandSet& set, ReadBack& read, uint16_t* type, uint8_t* band,
+                        uint8_t* channel) {
+  if (!set.receiver) return;
+  uint16_t readType = *type;
+  uint8_t readBand = *band, readChannel = *channel;
+  if (read.Took(set.receiver->Query("RFPod_DevType", &readType))) *type = readType;
+  if (read.Took(set.receiver->Query(set.Name("GetFreq"), &readBand, &readChannel))) {
+    *band = readBand;
+    *channel = readChannel;
+  }
+}
+
+// The end of a read-back: the channel's text when everything came, and the
+// panel refreshed, laid out and repainted at once.
+void ShowReadBack(wxPanel* panel, wxStaticText* channelLabel, const ReadBack& read, uint8_t band, uint8_t channel) {
+  if (read.Complete()) channelLabel->SetLabel(RfPodChannelText(band, channel));
+  panel->Refresh(true);
+  panel->Layout();
+  panel->Update();
+}
+
+// "ID:" and its control, each half of the row.
+wxBoxSizer* IdRow(wxWindow* parent, wxSpinCtrl* idControl) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, wxID_ANY, "ID:"), 1, wxEXPAND | wxALL, 2);
+  row->Add(idControl, 1, wxEXPAND | wxALL, 2);
+  return row;
+}
+
+// The label, Set and Clear at the foot of a panel.
+wxBoxSizer* ButtonRow(wxWindow* parent, const char* label, wxButton* set, wxButton* clear) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  row->Add(set, 0, wxALL, 2);
+  row->Add(clear, 0, wxALL, 2);
+  return row;
+}
+
 }  // namespace
 
 std::string RfPodChannelText(uint8_t band, uint8_t channel) {
@@ -83,9 +136,7 @@ RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& nam
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(channelLabel_, 0, wxALL, 2);
-  auto* idRow = new wxBoxSizer(wxHORIZONTAL);
-  idRow->Add(new wxStaticText(this, wxID_ANY, "ID:"), 1, wxEXPAND | wxALL, 2);
-  idRow->Add(idControl_, 1, wxEXPAND | wxALL, 2);
+  wxBoxSizer* idRow = IdRow(this, idControl_);
   idRow->Add(new wxStaticText(this, wxID_ANY, "Samples/Second"), 1, wxEXPAND | wxALL, 2);
   idRow->Add(samplesControl_, 1, wxEXPAND | wxALL, 2);
   sizer->Add(idRow, 0, wxEXPAND);
@@ -99,11 +150,7 @@ RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& nam
   grid->Add(bias2Label_, 0, wxEXPAND | wxALL, 2);
   grid->Add(bias2Control_, 0, wxEXPAND | wxALL, 2);
   sizer->Add(grid, 0, wxEXPAND);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxStaticText(this, wxID_ANY, "Config"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  buttons->Add(setButton_, 0, wxALL, 2);
-  buttons->Add(clearButton_, 0, wxALL, 2);
-  sizer->Add(buttons, 0);
+  sizer->Add(ButtonRow(this, "Config", setButton_, clearButton_), 0);
   SetSizer(sizer);
 }
 
@@ -122,50 +169,37 @@ void RfBioPodControlPanel::ShowChannel2(bool on) {
 void RfBioPodControlPanel::UpdateFromPod() {
   if (!commandSet) return;
   p5463* receiver = commandSet->receiver;
-  bool complete = receiver != nullptr;
-  auto read = [&](int result) {
-    complete = complete && result == kPodOk;
-    return result == kPodOk;
-  };
+  ReadBack read(receiver != nullptr);
 
   // The reference: 2.5 V less the pod's correction in millivolts.
   float vref = static_cast<float>(kVrefTop);
   uint8_t correction = 0;
-  if (receiver && read(receiver->Query(commandSet->Name("GetVrefCorrection"), &correction)))
+  if (receiver && read.Took(receiver->Query(commandSet->Name("GetVrefCorrection"), &correction)))
     vref = static_cast<float>(kVrefTop - correction / 1000.0);
-  else
-    complete = false;
   vrefControl_->SetValue(vref);
   Pause();
 
   double bias1 = 0, bias2 = 0;
-  if (read(commandSet->GetBias(&bias1, &bias2))) {
+  if (read.Took(commandSet->GetBias(&bias1, &bias2))) {
     bias1Control_->SetValue(bias1);
     bias2Control_->SetValue(bias2);
   }
   bool channel2 = false;
-  if (read(commandSet->GetChannel2(&channel2))) {
+  if (read.Took(commandSet->GetChannel2(&channel2))) {
     useChannel2Box_->SetValue(channel2);
     ShowChannel2(channel2);
   }
   if (receiver) {
-    uint16_t id = podId, type = podDeviceType;
-    uint8_t samples = secondsPerSample, readBand = band, readChannel = channel;
-    if (read(receiver->Query("RFPod_GetId", &id))) podId = id;
-    if (read(receiver->Query(commandSet->Name("GetSecondsPerSample"), &samples))) secondsPerSample = samples;
-    if (read(receiver->Query("RFPod_DevType", &type))) podDeviceType = type;
-    if (read(receiver->Query(commandSet->Name("GetFreq"), &readBand, &readChannel))) {
-      band = readBand;
-      channel = readChannel;
-    }
+    uint16_t id = podId;
+    uint8_t samples = secondsPerSample;
+    if (read.Took(receiver->Query("RFPod_GetId", &id))) podId = id;
+    if (read.Took(receiver->Query(commandSet->Name("GetSecondsPerSample"), &samples))) secondsPerSample = samples;
   }
   idControl_->SetValue(podId);
   samplesControl_->SetValue(secondsPerSample);
-  if (complete) channelLabel_->SetLabel(RfPodChannelText(band, channel));
-  readBack_ = complete;
-  Refresh(true);
-  Layout();
-  Update();
+  ReadTypeAndChannel(*commandSet, read, &podDeviceType, &band, &channel);
+  readBack_ = read.Complete();
+  ShowReadBack(this, channelLabel_, read, band, channel);
 }
 
 void RfBioPodControlPanel::OnSet(wxCommandEvent&) {
@@ -264,10 +298,7 @@ p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(channelLabel_, 0, wxALL, 2);
-  auto* idRow = new wxBoxSizer(wxHORIZONTAL);
-  idRow->Add(new wxStaticText(this, wxID_ANY, "ID:"), 1, wxEXPAND | wxALL, 2);
-  idRow->Add(idControl_, 1, wxEXPAND | wxALL, 2);
-  sizer->Add(idRow, 0, wxEXPAND);
+  sizer->Add(IdRow(this, idControl_), 0, wxEXPAND);
   auto* grid = new wxFlexGridSizer(2, 0, 0);
   grid->AddGrowableCol(1);
   grid->Add(new wxStaticText(this, wxID_ANY, "Configuration"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -277,11 +308,7 @@ p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
   grid->Add(new wxStaticText(this, wxID_ANY, "Sample Rate"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   grid->Add(sampleRateChoice_, 0, wxEXPAND | wxALL, 2);
   sizer->Add(grid, 0, wxEXPAND);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxStaticText(this, wxID_ANY, "Configure"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  buttons->Add(setButton_, 0, wxALL, 2);
-  buttons->Add(clearButton_, 0, wxALL, 2);
-  sizer->Add(buttons, 0);
+  sizer->Add(ButtonRow(this, "Configure", setButton_, clearButton_), 0);
   SetSizer(sizer);
 }
 
@@ -297,19 +324,15 @@ uint16_t p5311_ControlPanel::GetChosenRate() const {
 void p5311_ControlPanel::UpdateFromPod() {
   if (!commandSet) return;
   p5463* receiver = commandSet->receiver;
-  bool complete = receiver != nullptr;
-  auto read = [&](int result) {
-    complete = complete && result == kPodOk;
-    return result == kPodOk;
-  };
+  ReadBack read(receiver != nullptr);
   double bias = 0.6;
   uint16_t rate = 200, id = 0;
   uint8_t configuration = 0;
-  read(commandSet->GetBias(&bias));
+  read.Took(commandSet->GetBias(&bias));
   if (receiver) {
-    read(receiver->Query("5311_GetSampleRate", &rate));
-    read(receiver->Query("5311_GetConfig", &configuration));
-    read(receiver->Query("RFPod_GetId", &id));
+    read.Took(receiver->Query("5311_GetSampleRate", &rate));
+    read.Took(receiver->Query("5311_GetConfig", &configuration));
+    read.Took(receiver->Query("RFPod_GetId", &id));
   }
   biasControl_->SetValue(bias);
   idControl_->SetValue(id);
@@ -321,20 +344,9 @@ void p5311_ControlPanel::UpdateFromPod() {
     configurationChoice_->SetSelection(configuration);
   else
     configurationChoice_->SetValue("");
-  if (receiver) {
-    uint16_t type = podDeviceType;
-    uint8_t readBand = band, readChannel = channel;
-    if (read(receiver->Query("RFPod_DevType", &type))) podDeviceType = type;
-    if (read(receiver->Query("5311_GetFreq", &readBand, &readChannel))) {
-      band = readBand;
-      channel = readChannel;
-    }
-  }
-  if (complete) channelLabel_->SetLabel(RfPodChannelText(band, channel));
-  readBack_ = complete;
-  Refresh(true);
-  Layout();
-  Update();
+  ReadTypeAndChannel(*commandSet, read, &podDeviceType, &band, &channel);
+  readBack_ = read.Complete();
+  ShowReadBack(this, channelLabel_, read, band, channel);
 }
 
 void p5311_ControlPanel::OnSet(wxCommandEvent&) {
