@@ -326,6 +326,32 @@ TEST(p5463Test, ATwoChannelBioPodOnTransceiverB) {
   EXPECT_EQ(emulated.receiver->Transmit(index, 1), 0);
 }
 
+// The stream records change on one thread while the packet thread decodes
+// with them (the sanitizer builds check the guard); every value stays finite.
+TEST(p5463Test, RecordsChangeWhilePacketsAreDecoded) {
+  EmulatedReceiverOnUsb emulated;
+  podsim::EmulatedRfPod pod;
+  pod.deviceType = 23;
+  pod.id = 5;
+  pod.sampleRate = 1000;
+  emulated.receiver->AddRfPod(pod);
+  for (uint8_t s = 0; s < 4; ++s) emulated.receiver->SetStream(s, {23, 5, 1, 1000, true, 0});
+  auto receiver = emulated.Connect();
+  receiver->ReadState();
+  SampleRecorder recorder(*receiver);
+  emulated.receiver->SetAutoTransmit(true);
+  const rf_stream_config_t reported = receiver->GetStreamConfig(1);
+  for (int round = 0; round < 200; ++round) {
+    receiver->ApplyStreamConfig(1, round % 2 ? rf_channel_default() : reported);
+    receiver->SetStreamName(2, "EEG " + std::to_string(round));
+    receiver->SetStreamEnabled(0, round % 3 == 0);
+    std::this_thread::sleep_for(1ms);
+  }
+  emulated.receiver->SetAutoTransmit(false);
+  ASSERT_TRUE(recorder.WaitFor(27));
+  for (const auto& sample : recorder.Take()) EXPECT_TRUE(std::isfinite(sample.value)) << sample.stream;
+}
+
 TEST(p5463Test, KeepAliveAndRawDataResetThePokeCountRepliesDoNot) {
   EmulatedReceiverOnUsb emulated;
   auto receiver = emulated.Connect();
