@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "RfPanelFixture.h"
+#include "devices/gui/PodControlPanelFactory.h"
 #include "devices/rf/gui/RfSignalBar.h"
 #include "devices/rf/gui/p5463_PodConfigPanel.h"
 #include "devices/rf/gui/p5463_PodLCDPanel.h"
@@ -44,9 +45,12 @@ class ReceiverPanelsTest : public RfPanelFrame {
   }
 };
 
-TEST_F(ReceiverPanelsTest, AnEuReceiverGetsTheEuListsAndItsPagesWork) {
-  p5463_SettingsPanel* panel = Build(25);
-  panel->SetDevice(receiver_.get());
+TEST_F(ReceiverPanelsTest, TheFactorysPanelOfAnEuReceiverHasTheEuListsAndItsPagesWork) {
+  Open(25);
+  auto* panel = dynamic_cast<p5463_SettingsPanel*>(CreatePodControlPanel(frame_, receiver_.get()));
+  ASSERT_NE(panel, nullptr);
+  Fill(panel);
+  EXPECT_EQ(panel->GetDevice(), receiver_.get());
   EXPECT_EQ(panel->GetFirmwareLabel()->GetLabel(), "Firmware 2.4.17");
   EXPECT_EQ(panel->GetName(), "Wireless EEG/EMG/BIO Settings Panel");
   wxNotebook* notebook = panel->GetNotebook();
