@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "RecordingFixtures.h"
 #include "storage/container/zvfs.h"
 #include "storage/datafiles/CreateDataFile.h"
+#include "storage/datafiles/RecordingFixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/ChunkFileFuzz.h"
+#include "storage/container/fuzz/ChunkFileFuzz.h"
 #include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ContainerTestFiles.h"
+#include "storage/container/ContainerTestFiles.h"
 #include "storage/container/chunk_file.h"
 #include "storage/container/zvfs.h"
 #include "support/TestPaths.h"

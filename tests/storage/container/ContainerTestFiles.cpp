@@ -1,4 +1,4 @@
-#include "ContainerTestFiles.h"
+#include "storage/container/ContainerTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ContainerTestFiles.h"
+#include "storage/container/ContainerTestFiles.h"
 #include "storage/container/zvfs.h"
 #include "support/TestPaths.h"
 

@@ -8,10 +8,10 @@
 
 #include <wx/wxsqlite3.h>
 
-#include "RecordingFixtures.h"
 #include "storage/container/chunk_file.h"
 #include "storage/datafiles/ChunkStreamFile.h"
 #include "storage/datafiles/RecordingContainerFile.h"
+#include "storage/datafiles/RecordingFixtures.h"
 #include "storage/datafiles/ZVFSDataFile.h"
 #include "support/TestPaths.h"
 

@@ -9,12 +9,12 @@
 #include <functional>
 #include <map>
 
-#include "RecordingFixtures.h"
 #include "storage/datafiles/ChunkStreamFile.h"
 #include "storage/datafiles/CreateDataFile.h"
 #include "storage/datafiles/EDFDataFile.h"
 #include "storage/datafiles/OrvellaEDFDataFile.h"
 #include "storage/datafiles/RecordingContainerFile.h"
+#include "storage/datafiles/RecordingFixtures.h"
 #include "storage/datafiles/ZVFSDataFile.h"
 #include "support/TestPaths.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "RecordingFixtures.h"
-#include "fuzz/DataFilesFuzz.h"
 #include "storage/container/zvfs.h"
+#include "storage/datafiles/RecordingFixtures.h"
+#include "storage/datafiles/fuzz/DataFilesFuzz.h"
 #include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 

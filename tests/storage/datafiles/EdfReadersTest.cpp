@@ -3,9 +3,9 @@
 // label, and files whose record count the header does not tell.
 #include <gtest/gtest.h>
 
-#include "RecordingFixtures.h"
 #include "storage/datafiles/EDFDataFile.h"
 #include "storage/datafiles/OrvellaEDFDataFile.h"
+#include "storage/datafiles/RecordingFixtures.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "RecordingFixtures.h"
 #include "storage/datafiles/CreateDataFile.h"
 #include "storage/datafiles/EDFDataFile.h"
+#include "storage/datafiles/RecordingFixtures.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestPaths.h"
 

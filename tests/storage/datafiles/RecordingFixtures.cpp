@@ -1,4 +1,4 @@
-#include "RecordingFixtures.h"
+#include "storage/datafiles/RecordingFixtures.h"
 
 #include <algorithm>
 #include <cmath>

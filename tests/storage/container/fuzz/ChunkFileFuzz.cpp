@@ -1,4 +1,4 @@
-#include "fuzz/ChunkFileFuzz.h"
+#include "storage/container/fuzz/ChunkFileFuzz.h"
 
 #include "storage/container/chunk_file.h"
 #include "support/MemoryFile.h"

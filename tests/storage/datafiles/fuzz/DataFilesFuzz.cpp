@@ -1,4 +1,4 @@
-#include "fuzz/DataFilesFuzz.h"
+#include "storage/datafiles/fuzz/DataFilesFuzz.h"
 
 #include <algorithm>
 #include <vector>
