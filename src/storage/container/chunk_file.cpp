@@ -381,6 +381,8 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
                           ComplexArray& times, int max_count) {
   values.Clear();
   times.Clear();
+  // The whole read under the store's lock: a writer's flush changes the header.
+  cpMutexLocker lock(store->mutex);
   const chunk_header_t& h = store->header;
   if (!store->carrier || start > end || start > h.end || end < h.start || max_count == 0) return kChunkRangeRefused;
   if (start < h.start) start = h.start;
@@ -391,7 +393,6 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
   const int64_t blocks = h.block_count;
   if (blocks == 0) return 0;
 
-  cpMutexLocker lock(store->mutex);
   // First guess from the block duration, then walk to the block holding start.
   const double guess = std::floor(SecondsBetween(start, h.start) / ((h.block_size / 4) / rate));
   int64_t k = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, blocks - 1)) : 0;
