@@ -1,0 +1,70 @@
+#include "video/GstSupport.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace jex::video {
+
+bool EnsureGstreamer(std::string* error) {
+  static std::once_flag once;
+  static bool ready = false;
+  static std::string failure;
+  std::call_once(once, [] {
+    GError* problem = nullptr;
+    ready = gst_init_check(nullptr, nullptr, &problem);
+    if (!ready) failure = problem ? problem->message : "GStreamer cannot be initialised";
+    if (problem) g_error_free(problem);
+  });
+  if (!ready && error) *error = failure;
+  return ready;
+}
+
+GstElement* MakeElement(const char* factory, const char* name) { return gst_element_factory_make(factory, name); }
+
+std::string ErrorText(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+    gst_message_parse_error(message, &error, &debug);
+  else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+    gst_message_parse_warning(message, &error, &debug);
+  std::string text = error ? error->message : "unknown GStreamer error";
+  if (GST_MESSAGE_SRC(message)) {
+    gchar* source = gst_object_get_path_string(GST_MESSAGE_SRC(message));
+    text += std::string(" (") + source + ")";
+    g_free(source);
+  }
+  if (error) g_error_free(error);
+  g_free(debug);
+  return text;
+}
+
+cpHighTime PreciseNow() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto micro = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+  int64_t seconds = micro / 1000000;
+  int64_t rest = micro % 1000000;
+  if (rest < 0) {
+    rest += 1000000;
+    --seconds;
+  }
+  return cpHighTime(seconds, static_cast<double>(rest) / 1e6);
+}
+
+bool WallTimeOfRunningTime(GstElement* pipeline, GstClockTime runningTime, cpHighTime* wall) {
+  GstClock* clock = gst_element_get_clock(pipeline);
+  if (!clock || !GST_CLOCK_TIME_IS_VALID(runningTime)) {
+    if (clock) gst_object_unref(clock);
+    return false;
+  }
+  cpHighTime now = PreciseNow();
+  GstClockTime clockNow = gst_clock_get_time(clock);
+  GstClockTime base = gst_element_get_base_time(pipeline);
+  gst_object_unref(clock);
+  // How long ago (in seconds; negative: still ahead) the running time was.
+  double ago = (static_cast<double>(clockNow) - static_cast<double>(base) - static_cast<double>(runningTime)) / 1e9;
+  *wall = now + (-ago);
+  return true;
+}
+
+}  // namespace jex::video

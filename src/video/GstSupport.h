@@ -1,0 +1,43 @@
+// Small helpers over GStreamer shared by the capture and playback pipelines.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <string>
+
+#include "core/util/cpHighTime.h"
+
+namespace jex::video {
+
+// Initialises GStreamer once per process; false with the reason when it
+// cannot be initialised (then no video works, and callers say so).
+bool EnsureGstreamer(std::string* error = nullptr);
+
+// Owning handles for GStreamer objects.
+struct GstObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) gst_object_unref(object);
+  }
+};
+template <typename T>
+using GstHandle = std::unique_ptr<T, GstObjectUnref>;
+using ElementHandle = GstHandle<GstElement>;
+using PadHandle = GstHandle<GstPad>;
+using BusHandle = GstHandle<GstBus>;
+
+// Makes an element of the given factory; null when the plug-in is missing.
+GstElement* MakeElement(const char* factory, const char* name = nullptr);
+
+// The error text and debug detail of an error message, as one line.
+std::string ErrorText(GstMessage* message);
+
+// The wall clock with microseconds (the system's time stamps carry only
+// milliseconds; the index times of the video parts want the frames' own).
+cpHighTime PreciseNow();
+
+// Converts a running time of a playing pipeline to wall-clock time, sampled
+// against the pipeline's clock now. False when the pipeline has no clock yet.
+bool WallTimeOfRunningTime(GstElement* pipeline, GstClockTime runningTime, cpHighTime* wall);
+
+}  // namespace jex::video
