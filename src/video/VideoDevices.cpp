@@ -68,7 +68,8 @@ GstElement* VideoInput::MakeSource() const {
   if (device) return gst_device_create_element(device.get(), nullptr);
   if (!emulated) return nullptr;
   GstElement* source = MakeElement("videotestsrc");
-  if (source) g_object_set(source, "is-live", TRUE, "pattern", pattern, nullptr);
+  // Scrolling, so that a picture that stops moving shows.
+  if (source) g_object_set(source, "is-live", TRUE, "pattern", pattern, "horizontal-speed", 2, nullptr);
   return source;
 }
 
@@ -147,8 +148,7 @@ std::vector<VideoInput> ListVideoInputs() {
     VideoInput input;
     input.deviceName = "Test pattern " + std::to_string(i + 1) + " (emulated)";
     input.emulated = true;
-    // Patterns that move or change, so that a frozen picture shows.
-    static const int kPatterns[] = {18 /* ball */, 0 /* bars */, 24 /* gamut */, 1 /* snow */};
+    static const int kPatterns[] = {0 /* colour bars */, 18 /* ball */, 24 /* gamut */, 1 /* snow */};
     input.pattern = kPatterns[i % 4];
     input.sizes = EmulatedSizes();
     inputs.push_back(std::move(input));

@@ -108,18 +108,18 @@ void VideoPlayer::Unload() {
     gst_bus_set_flushing(bus.get(), FALSE);
   }
   path_.clear();
-  loading_ = loaded_ = playing_ = false;
+  loading_ = loaded_ = playing_ = seeking_ = false;
   rate_ = 1.0;
 }
 
 bool VideoPlayer::Play() {
-  if (!playbin_ || path_.empty()) return false;
+  if (!playbin_ || !HasMedia()) return false;
   playing_ = true;
   return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool VideoPlayer::Pause() {
-  if (!playbin_ || path_.empty()) return false;
+  if (!playbin_ || !HasMedia()) return false;
   playing_ = false;
   return gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
@@ -132,13 +132,17 @@ bool VideoPlayer::Stop() {
 bool VideoPlayer::Seek(int64_t milliseconds) { return Seek(milliseconds, rate_); }
 
 bool VideoPlayer::Seek(int64_t milliseconds, double rate) {
-  if (!playbin_ || path_.empty() || !std::isfinite(rate) || rate <= 0.0) return false;
+  if (!playbin_ || !HasMedia() || !std::isfinite(rate) || rate <= 0.0) return false;
   if (milliseconds < 0) milliseconds = 0;
   rate_ = rate;
   auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  return gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                          static_cast<gint64>(milliseconds) * GST_MSECOND, GST_SEEK_TYPE_NONE,
-                          static_cast<gint64>(GST_CLOCK_TIME_NONE));
+  if (!gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                        static_cast<gint64>(milliseconds) * GST_MSECOND, GST_SEEK_TYPE_NONE,
+                        static_cast<gint64>(GST_CLOCK_TIME_NONE)))
+    return false;
+  seekTargetMs_ = milliseconds;
+  seeking_ = true;
+  return true;
 }
 
 bool VideoPlayer::SetPlaybackRate(double rate) {
@@ -147,8 +151,10 @@ bool VideoPlayer::SetPlaybackRate(double rate) {
 }
 
 int64_t VideoPlayer::Tell() const {
+  // Until a seek has completed the pipeline still reports the old position.
+  if (seeking_ && HasMedia()) return seekTargetMs_;
   gint64 position = 0;
-  if (!playbin_ || path_.empty() || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
+  if (!playbin_ || !HasMedia() || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
       position < 0)
     return -1;
   return position / static_cast<gint64>(GST_MSECOND);
@@ -156,7 +162,7 @@ int64_t VideoPlayer::Tell() const {
 
 int64_t VideoPlayer::Length() const {
   gint64 duration = 0;
-  if (!playbin_ || path_.empty() || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
+  if (!playbin_ || !HasMedia() || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
       duration < 0)
     return -1;
   return duration / static_cast<gint64>(GST_MSECOND);
@@ -179,6 +185,7 @@ gboolean VideoPlayer::OnBusMessage(GstBus*, GstMessage* message, gpointer self) 
 void VideoPlayer::Handle(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
+      seeking_ = false;
       if (loading_) {
         loading_ = false;
         loaded_ = true;
@@ -191,7 +198,7 @@ void VideoPlayer::Handle(GstMessage* message) {
     case GST_MESSAGE_ERROR: {
       std::string text = ErrorText(message);
       gst_element_set_state(playbin_, GST_STATE_NULL);
-      loading_ = loaded_ = playing_ = false;
+      loading_ = loaded_ = playing_ = seeking_ = false;
       if (listener_) listener_->OnMediaError(text);
       break;
     }

@@ -55,7 +55,8 @@ class VideoPlayer {
   bool SetPlaybackRate(double rate);
   double GetPlaybackRate() const { return rate_; }
 
-  // Media position and length in milliseconds; -1 when unknown.
+  // Media position and length in milliseconds; -1 when unknown. While a seek
+  // completes, the position it goes to.
   int64_t Tell() const;
   int64_t Length() const;
 
@@ -64,6 +65,8 @@ class VideoPlayer {
 
  private:
   bool Build(std::string* error);
+  // A file is loaded or loading, and has not failed.
+  bool HasMedia() const { return loaded_ || loading_; }
   void Handle(GstMessage* message);
   static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
@@ -75,6 +78,8 @@ class VideoPlayer {
   bool loading_ = false;
   bool loaded_ = false;
   bool playing_ = false;
+  bool seeking_ = false;  // a flushing seek has not completed yet
+  int64_t seekTargetMs_ = 0;
   double rate_ = 1.0;
 };
 

@@ -114,6 +114,11 @@ wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, w
   row->AddStretchSpacer();
   inner->SetSizer(row);
   shade_->SetPanel(inner);
+  // The picture stays centred however large the shade grows.
+  if (wxSizerItem* item = shade_->GetContentSizer()->GetItem(inner)) {
+    item->SetProportion(1);
+    item->SetFlag(wxEXPAND);
+  }
   main->Add(shade_, 1, wxEXPAND);
 
   seekBar_ = new wxDoubleScrollbar(this, "doublescrollBar");

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
+#include "platform/modal/ModalSeam.h"
+#include "support/WidgetTest.h"
+#include "video/VideoDevices.h"
+#include "video/gui/GStreamerVideoCaptureCtrl.h"
+#include "video/gui/VideoCaptureSettingsPanel.h"
+#include "video/gui/VideoFrameView.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
+
+namespace {
+
+using jex::test::PumpUntil;
+using jex::test::SaveScreenshot;
+using Panel = wxVideoCaptureSettingsPanel;
+
+class VideoSettingsPanelTest : public jex::test::WidgetTest {
+ protected:
+  void Make(int cameras) {
+    jex::video::SetEmulatedCameraCountForTesting(cameras);
+    frame_->SetSize(900, 560);
+    settings_ = new Panel(panel_);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(settings_, 1, wxEXPAND);
+    panel_->SetSizer(sizer);
+    panel_->Layout();
+    Watch(wxEVT_COMMAND_VALUE_CHANGED);
+  }
+  void TearDown() override {
+    if (settings_) settings_->SetPreview(false);
+    WidgetTest::TearDown();
+    jex::video::SetEmulatedCameraCountForTesting(-1);
+    jex::modal::SetFileDialogHandler(nullptr);
+  }
+  wxGStreamerVideoCaptureCtrl* Camera() const { return settings_->GetPreviewCtrl()->GetCaptureCtrl(); }
+  void ClickMultipleFiles(bool checked) {
+    settings_->GetMultipleFilesBox()->SetValue(checked);
+    wxCommandEvent click(wxEVT_CHECKBOX, Panel::kMultipleFilesId);
+    click.SetInt(checked);
+    Send(settings_->GetMultipleFilesBox(), click);
+  }
+
+  Panel* settings_ = nullptr;
+};
+
+TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
+  Make(0);
+  if (jex::video::CountVideoInputs() > 0) GTEST_SKIP() << "this machine has a camera";
+  EXPECT_EQ(settings_->GetSourceBox()->GetCount(), 0u);
+  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No camera found");
+  EXPECT_EQ(settings_->GetResolutionBox()->GetValue(), "Default");
+  VideoCaptureSettings s = settings_->GetSettings();
+  EXPECT_EQ(s.sourceIndex, -1);
+  EXPECT_EQ(s.width, -1);
+  EXPECT_EQ(s.height, -1);
+  EXPECT_EQ(s.fileName, "capture.avi.multi");
+  EXPECT_TRUE(s.multipleFiles);
+  EXPECT_EQ(s.partInterval.GetSeconds(), 7200);
+  EXPECT_EQ(s.name, "Camera");
+  EXPECT_TRUE(s.comment.empty());
+  // The first compressor listed is number 0, and MJPEG is chosen for the user.
+  EXPECT_EQ(settings_->GetCompressorBox()->GetString(0), "None");
+  EXPECT_EQ(s.compressorIndex, jex::video::PreferredCompressor(jex::video::ListVideoCompressors()));
+  settings_->GetCompressorBox()->SetSelection(0);
+  EXPECT_EQ(settings_->GetSettings().compressorIndex, -1);
+
+  settings_->SetPreview(true);  // nothing to show, nothing said, nothing runs
+  EXPECT_FALSE(Camera()->IsRunning());
+  wxCommandEvent refresh(wxEVT_BUTTON, Panel::kSourceRefreshId);
+  Send(settings_, refresh);
+  EXPECT_EQ(settings_->GetSourceBox()->GetCount(), 0u);
+  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No camera found");
+
+  std::string shot = SaveScreenshot(frame_, "video_settings_no_camera");
+  ASSERT_FALSE(shot.empty());
+  wxImage picture(shot);
+  EXPECT_EQ(picture.GetWidth(), frame_->GetSize().x);
+}
+
+TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {
+  Make(0);
+  ClickMultipleFiles(false);
+  EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), "capture.avi");
+  EXPECT_FALSE(settings_->GetIntervalSpin()->IsEnabled());
+  ClickMultipleFiles(true);
+  EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), "capture.avi.multi");
+  EXPECT_TRUE(settings_->GetIntervalSpin()->IsEnabled());
+
+  struct Case {
+    const char* typed;
+    bool multi;
+    const char* expected;
+  } cases[] = {
+      {"run", false, "run.avi"},         {"run", true, "run.avi.multi"},
+      {"run.avi", true, "run.avi.multi"}, {"run.avi.multi", false, "run.avi"},
+      {"run.AVI", false, "run.AVI.avi"},  // endings are case-sensitive
+  };
+  for (const Case& c : cases) {
+    settings_->GetFileCtrl()->SetValue(c.typed);
+    settings_->SetMultipleFiles(c.multi);
+    EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), c.expected) << c.typed;
+  }
+  settings_->GetIntervalSpin()->SetValue(120);
+  EXPECT_EQ(settings_->GetSettings().partInterval.GetSeconds(), 7200);
+
+  // Notices: a click says 2 when the name changed, then 4 twice.
+  std::vector<int> codes;
+  panel_->Bind(wxEVT_COMMAND_VALUE_CHANGED, [&](wxCommandEvent& e) {
+    if (e.GetEventObject() == settings_) codes.push_back(e.GetInt());
+    e.Skip();
+  });
+  settings_->GetFileCtrl()->SetValue("x.avi.multi");
+  ClickMultipleFiles(false);
+  EXPECT_EQ(codes, (std::vector<int>{2, 4, 4}));
+}
+
+TEST_F(VideoSettingsPanelTest, BrowsingToAnIndexChecksMultipleFiles) {
+  Make(0);
+  settings_->SetMultipleFiles(false);
+  jex::modal::SetFileDialogHandler([](wxFileDialog*, wxString* path) {
+    *path = "/data/rat7.avi.multi";
+    return static_cast<int>(wxID_OK);
+  });
+  settings_->GetFileCtrl()->Browse();
+  EXPECT_TRUE(settings_->GetMultipleFilesBox()->GetValue());
+  EXPECT_TRUE(settings_->GetIntervalSpin()->IsEnabled());
+  EXPECT_EQ(settings_->GetSettings().fileName, "/data/rat7.avi.multi");
+  EXPECT_TRUE(settings_->HasUserChosenFile());
+}
+
+TEST_F(VideoSettingsPanelTest, TheVideoIsNamedAfterTheExperimentUntilTheUserNamesIt) {
+  Make(0);
+  settings_->SetExperimentFile("/data/rat12.edf");
+  EXPECT_EQ(settings_->GetSettings().fileName, "/data/rat12.avi.multi");
+  settings_->SetMultipleFiles(false);
+  settings_->SetExperimentFile("/data/rat13.edf");
+  EXPECT_EQ(settings_->GetSettings().fileName, "/data/rat13.avi");
+  // Typing makes the name the user's own.
+  settings_->GetFileCtrl()->GetTextCtrl()->SetValue("/videos/mine.avi");
+  settings_->SetExperimentFile("/data/rat14.edf");
+  EXPECT_EQ(settings_->GetSettings().fileName, "/videos/mine.avi");
+}
+
+TEST_F(VideoSettingsPanelTest, ACameraIsOnlyOpenedWhenThePreviewIsAskedFor) {
+  Make(2);
+  ASSERT_GE(settings_->GetSourceBox()->GetCount(), 2u);
+  // Construction picks 320 x 240 on the first camera and leaves it closed.
+  EXPECT_EQ(settings_->GetResolutionBox()->GetValue(), "320x240");
+  EXPECT_EQ(settings_->GetSettings().width, 320);
+  EXPECT_FALSE(Camera()->IsRunning());
+  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No picture");
+
+  // Choosing a camera previews that camera.
+  int second = static_cast<int>(settings_->GetSourceBox()->GetCount()) - 1;
+  settings_->GetSourceBox()->SetSelection(second);
+  wxCommandEvent choose(wxEVT_COMBOBOX, Panel::kSourceId);
+  Send(settings_->GetSourceBox(), choose);
+  EXPECT_EQ(settings_->GetPreviewCtrl()->GetMode(), wxVideoPreviewCapturePlayCtrl::kPreview);
+  ASSERT_TRUE(Camera()->IsRunning());
+  EXPECT_EQ(Camera()->GetSettings().sourceIndex, second);
+  EXPECT_EQ(Camera()->GetFrameSize(), wxSize(320, 240));
+
+  // A new size keeps the chosen camera.
+  settings_->GetResolutionBox()->SetSelection(3);
+  wxCommandEvent size(wxEVT_COMBOBOX, Panel::kResolutionId);
+  Send(settings_->GetResolutionBox(), size);
+  ASSERT_TRUE(Camera()->IsRunning());
+  EXPECT_EQ(Camera()->GetSettings().sourceIndex, second);
+  EXPECT_EQ(Camera()->GetSettings().sourceName, "Test pattern 2 (emulated)");
+  EXPECT_EQ(Camera()->GetFrameSize(), wxSize(640, 480));
+  settings_->SetResolution(320, 240);
+  EXPECT_FALSE(settings_->SetResolution(300, 200));
+  EXPECT_TRUE(PumpUntil([&] { return Camera()->GetView()->GetFramesShown() > 2; }));
+
+  settings_->ShowSettingControls(false);
+  EXPECT_FALSE(settings_->GetNameText()->IsShown());
+  std::string shot = SaveScreenshot(frame_, "video_settings_preview");
+  EXPECT_FALSE(shot.empty());
+  settings_->SetPreview(false);
+  EXPECT_FALSE(Camera()->IsRunning());
+}
+
+}  // namespace
