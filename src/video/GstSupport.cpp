@@ -1,6 +1,7 @@
 #include "video/GstSupport.h"
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace jex::video {
@@ -29,11 +30,9 @@ std::string ErrorText(GstMessage* message) {
   else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
     gst_message_parse_warning(message, &error, &debug);
   std::string text = error ? error->message : "unknown GStreamer error";
-  if (GST_MESSAGE_SRC(message)) {
-    gchar* source = gst_object_get_path_string(GST_MESSAGE_SRC(message));
-    text += std::string(" (") + source + ")";
-    g_free(source);
-  }
+  // The operating system's reason, when the detail names one.
+  const char* system = debug ? std::strstr(debug, "system error: ") : nullptr;
+  if (system) text += std::string(" (") + (system + std::strlen("system error: ")) + ")";
   if (error) g_error_free(error);
   g_free(debug);
   return text;

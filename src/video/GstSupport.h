@@ -29,7 +29,7 @@ using BusHandle = GstHandle<GstBus>;
 // Makes an element of the given factory; null when the plug-in is missing.
 GstElement* MakeElement(const char* factory, const char* name = nullptr);
 
-// The error text and debug detail of an error message, as one line.
+// The text of an error or warning message, with the system's reason when it gives one.
 std::string ErrorText(GstMessage* message);
 
 // The wall clock with microseconds (the system's time stamps carry only

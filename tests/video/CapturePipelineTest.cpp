@@ -170,6 +170,26 @@ TEST(CapturePipelineTest, FailuresToStartAreReportedAndLeaveNothingRunning) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("cap_0000.avi")));
 }
 
+TEST(CapturePipelineTest, APartThatCannotBeWrittenStopsTheCaptureAndKeepsTheFinishedParts) {
+  TempDir dir;
+  PartLog log;
+  CapturePipeline pipeline(&log);
+  CapturePipeline::Plan plan = RecordingPlan(dir.path(), 300 * GST_MSECOND);
+  std::string good = dir.File("cap_0000.avi");
+  plan.partPath = [good, &dir](unsigned n) { return n == 0 ? good : dir.File("gone/cap_0001.avi"); };
+  std::string error;
+  ASSERT_TRUE(pipeline.Start(plan, &error)) << error;
+  ASSERT_TRUE(IterateUntil([&] { return !log.errors.empty(); }, 3000));
+  EXPECT_FALSE(pipeline.Stop(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(pipeline.IsRunning());
+  ASSERT_GE(log.closed.size(), 1u);
+  EXPECT_EQ(log.closed[0].path, good);
+  VideoFileInfo info = DiscoverVideoFile(good);
+  ASSERT_TRUE(info.ok) << info.error;
+  EXPECT_NEAR(static_cast<double>(info.durationMs), 300.0, 34.0);
+}
+
 TEST(CapturePipelineTest, OneFileWhenThereIsNoPartInterval) {
   TempDir dir;
   PartLog log;
