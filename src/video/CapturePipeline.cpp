@@ -9,7 +9,7 @@
 namespace jex::video {
 namespace {
 
-std::atomic<int> startTimeoutMs{5000};
+constexpr int kStartTimeoutMs = 5000;      // a camera may take a while to deliver
 constexpr int kStopTimeoutMs = 10000;    // the file branch drains its queue
 constexpr int kFailedStopTimeoutMs = 2000;
 
@@ -22,8 +22,6 @@ GstElement* Add(GstElement* bin, GstElement* element) {
 }
 
 }  // namespace
-
-void CapturePipeline::SetStartTimeoutForTesting(int milliseconds) { startTimeoutMs = milliseconds; }
 
 CapturePipeline::CapturePipeline(Listener* listener) : listener_(listener) {}
 
@@ -52,6 +50,7 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
     gst_segment_init(&fileSegment_, GST_FORMAT_TIME);
     lastFileEnd_ = GST_CLOCK_TIME_NONE;
     partEvents_.clear();
+    anchored_ = false;
   }
   errorReported_ = false;
   if (!Build(error)) {
@@ -66,7 +65,7 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
   // Running means pictures flow and, when recording, the first part is open.
   bool flowing = change != GST_STATE_CHANGE_FAILURE &&
                  WaitFor([this] { return (firstFrame_ && (!plan_.record || openParts_ > 0)) || errorSeen_; },
-                         startTimeoutMs.load());
+                         kStartTimeoutMs);
   std::string failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -318,8 +317,22 @@ GstBusSyncReply CapturePipeline::OnSyncMessage(GstBus*, GstMessage* message, gpo
       if (!opened && self->fileEosPassed_ && GST_CLOCK_TIME_IS_VALID(self->lastFileEnd_) &&
           (!GST_CLOCK_TIME_IS_VALID(running) || self->lastFileEnd_ > running))
         running = self->lastFileEnd_;
+      // One anchor between running time and wall clock serves a part's close
+      // and the next part's open, so that the two times agree exactly; it is
+      // taken afresh at each close, so the wall clock is followed.
+      if (!self->anchored_ || !opened) {
+        cpHighTime wallNow;
+        GstClockTime runningNow = 0;
+        if (SampleWallClock(self->pipeline_, &wallNow, &runningNow)) {
+          self->anchorWall_ = wallNow;
+          self->anchorRunning_ = runningNow;
+          self->anchored_ = true;
+        }
+      }
       cpHighTime wall = PreciseNow();
-      WallTimeOfRunningTime(self->pipeline_, running, &wall);
+      if (self->anchored_ && GST_CLOCK_TIME_IS_VALID(running))
+        wall = self->anchorWall_ +
+               (static_cast<double>(running) - static_cast<double>(self->anchorRunning_)) / 1e9;
       self->partEvents_.push_back(PartEvent{opened, location ? location : "", wall});
       self->openParts_ += opened ? 1 : -1;
       self->changed_.notify_all();

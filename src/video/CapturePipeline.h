@@ -96,8 +96,6 @@ class CapturePipeline {
   // run the default main context.
   void ProcessMessages();
 
-  static void SetStartTimeoutForTesting(int milliseconds);
-
  private:
   struct PartEvent {
     bool opened;
@@ -143,6 +141,9 @@ class CapturePipeline {
   GstSegment fileSegment_{};
   GstClockTime lastFileEnd_ = GST_CLOCK_TIME_NONE;  // running time after the last frame to file
   std::deque<PartEvent> partEvents_;
+  bool anchored_ = false;  // anchorWall_ is the wall-clock time of running time anchorRunning_
+  cpHighTime anchorWall_;
+  GstClockTime anchorRunning_ = 0;
   bool errorReported_ = false;                // main context only
   std::map<std::string, cpHighTime> partStarts_;  // main context only
 };

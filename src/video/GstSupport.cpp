@@ -50,19 +50,19 @@ cpHighTime PreciseNow() {
   return cpHighTime(seconds, static_cast<double>(rest) / 1e6);
 }
 
-bool WallTimeOfRunningTime(GstElement* pipeline, GstClockTime runningTime, cpHighTime* wall) {
+bool SampleWallClock(GstElement* pipeline, cpHighTime* wall, GstClockTime* runningTime) {
   GstClock* clock = gst_element_get_clock(pipeline);
-  if (!clock || !GST_CLOCK_TIME_IS_VALID(runningTime)) {
-    if (clock) gst_object_unref(clock);
-    return false;
-  }
+  if (!clock) return false;
+  // The wall clock read between two readings of the pipeline's clock.
+  GstClockTime before = gst_clock_get_time(clock);
   cpHighTime now = PreciseNow();
-  GstClockTime clockNow = gst_clock_get_time(clock);
+  GstClockTime after = gst_clock_get_time(clock);
   GstClockTime base = gst_element_get_base_time(pipeline);
   gst_object_unref(clock);
-  // How long ago (in seconds; negative: still ahead) the running time was.
-  double ago = (static_cast<double>(clockNow) - static_cast<double>(base) - static_cast<double>(runningTime)) / 1e9;
-  *wall = now + (-ago);
+  GstClockTime middle = before + (after - before) / 2;
+  if (middle < base) return false;
+  *wall = now;
+  *runningTime = middle - base;
   return true;
 }
 

@@ -36,8 +36,9 @@ std::string ErrorText(GstMessage* message);
 // milliseconds; the index times of the video parts want the frames' own).
 cpHighTime PreciseNow();
 
-// Converts a running time of a playing pipeline to wall-clock time, sampled
-// against the pipeline's clock now. False when the pipeline has no clock yet.
-bool WallTimeOfRunningTime(GstElement* pipeline, GstClockTime runningTime, cpHighTime* wall);
+// The wall-clock time and the pipeline's running time at one moment, for
+// turning running times into wall-clock times. False when the pipeline has no
+// clock yet.
+bool SampleWallClock(GstElement* pipeline, cpHighTime* wall, GstClockTime* runningTime);
 
 }  // namespace jex::video

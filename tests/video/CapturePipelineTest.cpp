@@ -84,9 +84,9 @@ TEST(CapturePipelineTest, RecordsTimedPartsEachReadableAtTheChosenSize) {
   ASSERT_TRUE(pipeline.Start(RecordingPlan(dir.path(), 400 * GST_MSECOND), &error)) << error;
   EXPECT_EQ(pipeline.GetWidth(), 320);
   EXPECT_EQ(pipeline.GetHeight(), 240);
-  // Three parts: stop a little after the third has opened.
+  // Three parts: stop a few frames after the third has opened.
   ASSERT_TRUE(IterateUntil([&] { return log.opened.size() >= 3; }));
-  IterateUntil([] { return false; }, 200);
+  ASSERT_TRUE(IterateUntil([&] { return pipeline.GetStats().framesToFile >= 2 * 12 + 5; }));
   ASSERT_TRUE(pipeline.Stop(&error)) << error;
   EXPECT_FALSE(pipeline.IsRunning());
 
@@ -196,12 +196,12 @@ TEST(CapturePipelineTest, OneFileWhenThereIsNoPartInterval) {
   CapturePipeline pipeline(&log);
   std::string error;
   ASSERT_TRUE(pipeline.Start(RecordingPlan(dir.path(), 0), &error)) << error;
-  IterateUntil([] { return false; }, 500);
+  ASSERT_TRUE(IterateUntil([&] { return pipeline.GetStats().framesToFile >= 15; }));
   ASSERT_TRUE(pipeline.Stop(&error)) << error;
   ASSERT_EQ(log.closed.size(), 1u);
   VideoFileInfo info = DiscoverVideoFile(log.closed[0].path);
   ASSERT_TRUE(info.ok) << info.error;
-  EXPECT_GT(info.durationMs, 300);
+  EXPECT_GE(info.durationMs, 15 * 1000 / 30);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
+#include "support/Wait.h"
 #include "video/GstSupport.h"
 #include "video/MultiPartIndexFile.h"
 
@@ -71,12 +71,13 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
 }
 
 bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return WaitUntil(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return done();
+      },
+      std::chrono::milliseconds(maxMilliseconds));
 }
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {

@@ -123,7 +123,7 @@ TEST_F(VideoPlayCtrlTest, CapturesThreePartsWithAnIndexRecordForEach) {
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kCapture);
   EXPECT_EQ(ctrl_->GetPreviewShade()->GetTitle(), "Capturing " + dir_.File("cap_0000.avi"));
   ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir_.File("cap_0002.avi")); }, 4000));
-  PumpUntil([] { return false; }, 150);
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->GetCaptureCtrl()->GetStats().framesToFile >= 2 * 15 + 4; }));
   ctrl_->Stop();
   EXPECT_EQ(ctrl_->GetSettings().fileName, indexPath);
 
