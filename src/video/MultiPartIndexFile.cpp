@@ -28,6 +28,12 @@ uint64_t GetU64(const uint8_t* at) {
   return value;
 }
 
+uint32_t GetU32(const uint8_t* at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return value;
+}
+
 void PutTime(uint8_t* at, const cpHighTime& time) {
   PutU64(at, static_cast<uint64_t>(time.GetSeconds()));
   PutU64(at + 8, std::bit_cast<uint64_t>(time.GetFraction()));
@@ -160,7 +166,7 @@ bool MultiPartIndexFile::ReadHeader() {
     return Fail(wxString::Format("The video index %s is damaged: its header holds no valid times.", path_));
   firstStart_ = first;
   lastEnd_ = last;
-  count_ = static_cast<int32_t>(static_cast<uint32_t>(GetU64(header + 2 * kTimeBytes) & 0xFFFFFFFFu));
+  count_ = static_cast<int32_t>(GetU32(header + 2 * kTimeBytes));
   return true;
 }
 
