@@ -6,18 +6,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include "plot/plot2d/ComplexPlottableLine.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "plot/plot2d/PlottableAnnotations.h"
 #include "plot/plot2d/PlotterWindow.h"
+#include "support/WxBench.h"
 
 namespace {
 
@@ -42,11 +41,6 @@ Figures Measure(int repeats, Body body) {
   std::sort(times.begin(), times.end());
   return {times[times.size() / 2], times.back()};
 }
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
 
 int Run(bool quick) {
   const int kPoints = 20000;   // 2000 Hz x 10 s
@@ -125,17 +119,4 @@ int Run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot initialise wx (is DISPLAY set?)\n");
-    return 1;
-  }
-  int rc = Run(quick);
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return rc;
-}
+int main(int argc, char** argv) { return jex::bench::RunWithWindows(argc, argv, Run); }

@@ -13,18 +13,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "support/WxBench.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFixtures.h"
@@ -45,11 +43,6 @@ double ProcessCpuSeconds() {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
 
 void Pump() {
   while (wxTheApp->Pending()) wxTheApp->Dispatch();
@@ -207,23 +200,4 @@ int Run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot initialise wx (is DISPLAY set?)\n");
-    return 1;
-  }
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  int rc;
-  {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    rc = Run(quick);
-  }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return rc;
-}
+int main(int argc, char** argv) { return jex::bench::RunWithWindows(argc, argv, Run); }

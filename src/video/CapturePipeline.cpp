@@ -59,7 +59,7 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
   }
   BusHandle bus(gst_element_get_bus(pipeline_));
   gst_bus_set_sync_handler(bus.get(), &CapturePipeline::OnSyncMessage, this, nullptr);
-  busWatch_ = gst_bus_add_watch(bus.get(), &CapturePipeline::OnBusMessage, this);
+  busWatch_ = WatchBus(pipeline_, [this](GstMessage* message) { Handle(message); });
 
   GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   // Running means pictures flow and, when recording, the first part is open.
@@ -230,17 +230,7 @@ bool CapturePipeline::Stop(std::string* error) {
 }
 
 void CapturePipeline::ProcessMessages() {
-  if (!pipeline_) return;
-  BusHandle bus(gst_element_get_bus(pipeline_));
-  while (GstMessage* message = gst_bus_pop(bus.get())) {
-    Handle(message);
-    gst_message_unref(message);
-  }
-}
-
-gboolean CapturePipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
-  static_cast<CapturePipeline*>(self)->Handle(message);
-  return G_SOURCE_CONTINUE;
+  if (pipeline_) DrainBus(pipeline_, [this](GstMessage* message) { Handle(message); });
 }
 
 // On the main context: hands what the streaming threads noted to the listener,

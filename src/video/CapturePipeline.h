@@ -109,7 +109,6 @@ class CapturePipeline {
   void Handle(GstMessage* message);
 
   static GstBusSyncReply OnSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
-  static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   static GstPadProbeReturn OnTeeProbe(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn OnFileProbe(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static gchar* OnFormatLocation(GstElement* splitter, guint fragment, gpointer self);

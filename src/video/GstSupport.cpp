@@ -22,6 +22,26 @@ bool EnsureGstreamer(std::string* error) {
 
 GstElement* MakeElement(const char* factory, const char* name) { return gst_element_factory_make(factory, name); }
 
+guint WatchBus(GstElement* element, std::function<void(GstMessage*)> handle) {
+  using Handler = std::function<void(GstMessage*)>;
+  BusHandle bus(gst_element_get_bus(element));
+  return gst_bus_add_watch_full(
+      bus.get(), G_PRIORITY_DEFAULT,
+      [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
+        (*static_cast<Handler*>(data))(message);
+        return G_SOURCE_CONTINUE;
+      },
+      new Handler(std::move(handle)), [](gpointer data) { delete static_cast<Handler*>(data); });
+}
+
+void DrainBus(GstElement* element, const std::function<void(GstMessage*)>& handle) {
+  BusHandle bus(gst_element_get_bus(element));
+  while (GstMessage* message = gst_bus_pop(bus.get())) {
+    handle(message);
+    gst_message_unref(message);
+  }
+}
+
 std::string ErrorText(GstMessage* message) {
   GError* error = nullptr;
   gchar* debug = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,12 @@ using BusHandle = GstHandle<GstBus>;
 
 // Makes an element of the given factory; null when the plug-in is missing.
 GstElement* MakeElement(const char* factory, const char* name = nullptr);
+
+// Calls `handle` with every message of the element's bus, on the thread that
+// runs the default main context; the watch ends with gst_bus_remove_watch.
+guint WatchBus(GstElement* element, std::function<void(GstMessage*)> handle);
+// Hands every message waiting on the element's bus to `handle` now, in order.
+void DrainBus(GstElement* element, const std::function<void(GstMessage*)>& handle);
 
 // The text of an error or warning message, with the system's reason when it gives one.
 std::string ErrorText(GstMessage* message);

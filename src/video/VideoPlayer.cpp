@@ -69,8 +69,7 @@ bool VideoPlayer::Build(std::string* error) {
   }
   gst_object_ref_sink(playbin_);
   g_object_set(playbin_, "video-sink", sink, "audio-sink", silence, "flags", kPlayVideo, nullptr);
-  BusHandle bus(gst_element_get_bus(playbin_));
-  busWatch_ = gst_bus_add_watch(bus.get(), &VideoPlayer::OnBusMessage, this);
+  busWatch_ = WatchBus(playbin_, [this](GstMessage* message) { Handle(message); });
   return true;
 }
 
@@ -169,23 +168,15 @@ int64_t VideoPlayer::Length() const {
 }
 
 void VideoPlayer::ProcessMessages() {
-  if (!playbin_) return;
-  BusHandle bus(gst_element_get_bus(playbin_));
-  while (GstMessage* message = gst_bus_pop(bus.get())) {
-    Handle(message);
-    gst_message_unref(message);
-  }
-}
-
-gboolean VideoPlayer::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
-  static_cast<VideoPlayer*>(self)->Handle(message);
-  return G_SOURCE_CONTINUE;
+  if (playbin_) DrainBus(playbin_, [this](GstMessage* message) { Handle(message); });
 }
 
 void VideoPlayer::Handle(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
-      seeking_ = false;
+      // A message of an earlier seek may arrive after a later seek began:
+      // the seek is done only when nothing waits for a preroll any more.
+      seeking_ = gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
       if (loading_) {
         loading_ = false;
         loaded_ = true;

@@ -68,7 +68,6 @@ class VideoPlayer {
   // A file is loaded or loading, and has not failed.
   bool HasMedia() const { return loaded_ || loading_; }
   void Handle(GstMessage* message);
-  static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   Listener* listener_;
   FrameReceiver display_;

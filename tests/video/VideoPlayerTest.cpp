@@ -62,6 +62,20 @@ TEST_F(VideoPlayerTest, LoadsPausedWithItsLengthThenSeeksAndPlaysToTheEnd) {
   EXPECT_TRUE(events_.errors.empty());
 }
 
+TEST_F(VideoPlayerTest, APositionReadDuringQuickSeeksIsTheLastTarget) {
+  std::string error;
+  ASSERT_TRUE(player_.Load(dir_.File("clip.avi"), &error)) << error;
+  ASSERT_TRUE(IterateUntil([&] { return events_.loaded == 1; }));
+  ASSERT_TRUE(player_.Seek(500));
+  ASSERT_TRUE(player_.Seek(1500));  // before the first has finished
+  std::vector<int64_t> read;
+  ASSERT_TRUE(IterateUntil([&] {
+    read.push_back(player_.Tell());
+    return ShownMs() >= 1466;
+  }));
+  for (int64_t ms : read) EXPECT_NEAR(static_cast<double>(ms), 1500.0, 34.0);
+}
+
 TEST_F(VideoPlayerTest, FilesThatCannotBePlayedAreReported) {
   std::ofstream(dir_.File("notes.avi")) << "not a video at all";
   std::string error;
