@@ -411,7 +411,9 @@ bool wxVideoPreviewCapturePlayCtrl::LoadPart(int part) {
 void wxVideoPreviewCapturePlayCtrl::OnMediaLoaded() {
   cpMutexLocker lock(mutex_);
   partLoaded_ = true;
+  // The prerolled pipeline knows the length; the discoverer reads it when not.
   int64_t lengthMs = player_.Length();
+  if (lengthMs <= 0) lengthMs = jex::video::DiscoverVideoFile(player_.GetPath()).durationMs;
   if (IsMultiPart()) {
     // Media time over wall time: a part that lost frames plays slower.
     double media = static_cast<double>(lengthMs) / 1000.0;
