@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
 #include "platform/modal/ModalSeam.h"
-#include "support/WxBench.h"
+#include "support/GuiBench.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFixtures.h"
@@ -172,6 +174,10 @@ int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const std::string& folder, bo
 }
 
 int Run(bool quick) {
+  // Pending() and Dispatch() need an active loop: the benchmark pumps it.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   jex::video::SetEmulatedCameraCountForTesting(1);
   jex::modal::SetMessageBoxHandler([](const wxString& message, const wxString&, long, wxWindow*) {
     std::fprintf(stderr, "message: %s\n", message.utf8_str().data());
@@ -200,4 +206,4 @@ int Run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return jex::bench::RunWithWindows(argc, argv, Run); }
+int main(int argc, char** argv) { return jex::bench::RunGuiBenchmark(argc, argv, Run); }
