@@ -150,13 +150,13 @@ int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const std::string& folder, bo
     if (!ctrl->Seek(target)) return 1;
     bool shown = PumpUntil(
         [&] {
-          auto picture = ctrl->GetPlayerView()->GetShownFrame();
+          auto picture = ctrl->GetPlayerViewForTesting()->GetShownFrameForTesting();
           return ctrl->GetCurrentPart() == part && ctrl->IsPartLoaded() && picture &&
                  std::llabs(picture->timestampNs / 1000000 - wantMs) <= 34;
         },
         5.0);
     if (!shown) {
-      auto picture = ctrl->GetPlayerView()->GetShownFrame();
+      auto picture = ctrl->GetPlayerViewForTesting()->GetShownFrameForTesting();
       std::fprintf(stderr, "the picture of part %d never showed (part %d, loaded %d, picture at %lld ms)\n", part,
                    ctrl->GetCurrentPart(), ctrl->IsPartLoaded(),
                    picture ? static_cast<long long>(picture->timestampNs / 1000000) : -1LL);

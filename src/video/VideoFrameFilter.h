@@ -46,8 +46,7 @@ class VideoFilterController {
   // width x height x 3 (sizes taken modulo 65536); other frames are dropped.
   void DispatchFrameToFilters(const uint8_t* data, int32_t length, uint16_t width, uint16_t height);
 
-  VideoFilterUserDataStore& GetFilterStore() { return filters_; }
-  cpMutex& GetFilterMutex() { return mutex_; }
+  cpMutex& GetFilterMutexForTesting() { return mutex_; }
 
  private:
   cpMutex mutex_;                      // guards filters_

@@ -47,7 +47,7 @@ TEST(VideoFrameFilterTest, OnlyWholeFramesReachTheFiltersInOrder) {
   EXPECT_EQ(first.calls[0].user, &userA);
   ASSERT_EQ(second.calls.size(), 2u);
   EXPECT_EQ(second.calls[1].user, &userB);
-  EXPECT_EQ(controller.GetFilterMutex().GetLockCount(), 0);
+  EXPECT_EQ(controller.GetFilterMutexForTesting().GetLockCount(), 0);
 }
 
 TEST(VideoFrameFilterTest, SizesAreTakenModulo65536) {

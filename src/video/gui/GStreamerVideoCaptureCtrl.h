@@ -48,12 +48,10 @@ class wxGStreamerVideoCaptureCtrl : public wxVideoCaptureInterface,
   wxSize SetResolution(int width, int height);
 
   bool IsRunning() const { return pipeline_.IsRunning(); }
-  bool IsCapturing() const { return pipeline_.IsRecording(); }
   // The size the camera's pictures have (the negotiated one).
   wxSize GetFrameSize() const { return frameSize_; }
-  wxSize GetRequestedSize() const { return requestedSize_; }
   jex::video::CapturePipeline::Stats GetStats() const { return pipeline_.GetStats(); }
-  VideoFrameView* GetView() const { return view_; }
+  VideoFrameView* GetViewForTesting() const { return view_; }
   // Says whether there is a camera at all, while nothing runs.
   void ShowIdleMessage();
 

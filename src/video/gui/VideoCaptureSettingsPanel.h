@@ -55,14 +55,14 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
   static const std::array<wxSize, 4>& ResolutionTable();
 
   wxVideoPreviewCapturePlayCtrl* GetPreviewCtrl() const { return preview_; }
-  wxFileTextCtrl* GetFileCtrl() const { return file_; }
-  wxComboBox* GetSourceBox() const { return source_; }
-  wxComboBox* GetCompressorBox() const { return compressor_; }
-  wxComboBox* GetResolutionBox() const { return resolution_; }
-  wxCheckBox* GetMultipleFilesBox() const { return multipleFiles_; }
-  wxSpinCtrl* GetIntervalSpin() const { return interval_; }
-  wxTextCtrl* GetNameText() const { return name_; }
-  wxTextCtrl* GetCommentText() const { return comment_; }
+  wxFileTextCtrl* GetFileCtrlForTesting() const { return file_; }
+  wxComboBox* GetSourceBoxForTesting() const { return source_; }
+  wxComboBox* GetCompressorBoxForTesting() const { return compressor_; }
+  wxComboBox* GetResolutionBoxForTesting() const { return resolution_; }
+  wxCheckBox* GetMultipleFilesBoxForTesting() const { return multipleFiles_; }
+  wxSpinCtrl* GetIntervalSpinForTesting() const { return interval_; }
+  wxTextCtrl* GetNameTextForTesting() const { return name_; }
+  wxTextCtrl* GetCommentTextForTesting() const { return comment_; }
 
  private:
   void Notify(int code);

@@ -25,13 +25,13 @@ class VideoFrameView : public wxPanel {
 
   // The text shown while there is no picture.
   void SetMessage(const wxString& text);
-  wxString GetMessage() const { return message_; }
+  wxString GetMessageForTesting() const { return message_; }
   // Forgets the picture (the message shows again).
   void ClearPicture();
 
   // The picture shown now (null when none) and how many have been shown.
-  std::shared_ptr<const jex::video::VideoFrame> GetShownFrame() const { return shown_; }
-  uint64_t GetFramesShown() const { return framesShown_; }
+  std::shared_ptr<const jex::video::VideoFrame> GetShownFrameForTesting() const { return shown_; }
+  uint64_t GetFramesShownForTesting() const { return framesShown_; }
 
  private:
   struct Mailbox {

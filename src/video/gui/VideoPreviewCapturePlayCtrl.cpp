@@ -164,7 +164,7 @@ void wxVideoPreviewCapturePlayCtrl::SetMediaLabel(const wxString& text) {
   mediaBox_->GetStaticBox()->SetLabel(text);
 }
 
-wxString wxVideoPreviewCapturePlayCtrl::GetMediaLabel() const { return mediaBox_->GetStaticBox()->GetLabel(); }
+wxString wxVideoPreviewCapturePlayCtrl::GetMediaLabelForTesting() const { return mediaBox_->GetStaticBox()->GetLabel(); }
 
 void wxVideoPreviewCapturePlayCtrl::ShowMedia(bool show) {
   GetSizer()->Show(mediaBox_, show);

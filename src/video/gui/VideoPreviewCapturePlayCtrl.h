@@ -85,14 +85,12 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   Mode GetMode() const { return mode_; }
   bool IsPlaying() const { return playing_; }
   int GetCurrentPart() const { return partIndex_; }
-  cpHighTime GetRecordingStart() const { return recordingStart_; }
-  cpHighTime GetRecordingEnd() const { return recordingEnd_; }
   double GetPlaybackRate() const { return rate_; }
   wxGStreamerVideoCaptureCtrl* GetCaptureCtrl() const { return capture_; }
-  VideoFrameView* GetPlayerView() const { return playerView_; }
-  wxDoubleScrollbar* GetSeekBar() const { return seekBar_; }
-  wxWindowShade* GetPreviewShade() const { return shade_; }
-  wxString GetMediaLabel() const;
+  VideoFrameView* GetPlayerViewForTesting() const { return playerView_; }
+  wxDoubleScrollbar* GetSeekBarForTesting() const { return seekBar_; }
+  wxWindowShade* GetPreviewShadeForTesting() const { return shade_; }
+  wxString GetMediaLabelForTesting() const;
   bool IsPartLoaded() const { return partLoaded_; }
 
  private:

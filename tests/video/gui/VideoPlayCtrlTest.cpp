@@ -61,7 +61,7 @@ class VideoPlayCtrlTest : public jex::test::WidgetTest {
   // The player's picture, once one with this media time (ms) is shown.
   bool ShowsMediaTime(int64_t ms, int64_t tolerance = 34) {
     return PumpUntil([&] {
-      auto frame = ctrl_->GetPlayerView()->GetShownFrame();
+      auto frame = ctrl_->GetPlayerViewForTesting()->GetShownFrameForTesting();
       return frame && std::llabs(frame->timestampNs / 1000000 - ms) <= tolerance;
     });
   }
@@ -74,11 +74,11 @@ TEST_F(VideoPlayCtrlTest, StartsIdleWithNoPositionAndTheButtonsOfEachMode) {
   EXPECT_EQ(ctrl_->GetName(), "VideoCapturePlaybackControl");
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kIdle);
   EXPECT_EQ(ctrl_->GetPlaybackPosition(), -1);
-  EXPECT_EQ(ctrl_->GetSeekBar()->GetId(), 3);
-  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBar()->GetStep(), 0.033);
+  EXPECT_EQ(ctrl_->GetSeekBarForTesting()->GetId(), 3);
+  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBarForTesting()->GetStep(), 0.033);
   auto shown = [this](int id) { return wxWindow::FindWindowById(id, ctrl_)->IsShown(); };
   EXPECT_FALSE(shown(Ctrl::kStopId));
-  EXPECT_FALSE(ctrl_->GetSeekBar()->IsShown());
+  EXPECT_FALSE(ctrl_->GetSeekBarForTesting()->IsShown());
 
   ctrl_->SetSettings(CameraSettings(dir_.File("cap.avi"), false, 60));
   ASSERT_TRUE(ctrl_->StartPreview());
@@ -86,7 +86,7 @@ TEST_F(VideoPlayCtrlTest, StartsIdleWithNoPositionAndTheButtonsOfEachMode) {
   EXPECT_TRUE(shown(Ctrl::kRecordId));
   EXPECT_FALSE(shown(Ctrl::kPauseId));
   EXPECT_EQ(ctrl_->GetPlaybackPosition(), -1);
-  EXPECT_TRUE(PumpUntil([&] { return ctrl_->GetCaptureCtrl()->GetView()->GetFramesShown() > 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return ctrl_->GetCaptureCtrl()->GetViewForTesting()->GetFramesShownForTesting() > 2; }));
   std::string shot = SaveScreenshot(frame_, "video_control_preview");
   EXPECT_FALSE(shot.empty());
   wxImage picture(shot);
@@ -121,7 +121,7 @@ TEST_F(VideoPlayCtrlTest, CapturesThreePartsWithAnIndexRecordForEach) {
   ctrl_->SetSettings(CameraSettings(indexPath, true, 0.5));
   ASSERT_TRUE(ctrl_->StartCapture());
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kCapture);
-  EXPECT_EQ(ctrl_->GetPreviewShade()->GetTitle(), "Capturing " + dir_.File("cap_0000.avi"));
+  EXPECT_EQ(ctrl_->GetPreviewShadeForTesting()->GetTitle(), "Capturing " + dir_.File("cap_0000.avi"));
   ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir_.File("cap_0002.avi")); }, 4000));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->GetCaptureCtrl()->GetStats().framesToFile >= 2 * 15 + 4; }));
   ctrl_->Stop();
@@ -216,11 +216,11 @@ class VideoPlaybackTest : public VideoPlayCtrlTest {
 TEST_F(VideoPlaybackTest, OpensPausedAtTheStartAndSeeksAcrossParts) {
   ASSERT_TRUE(ctrl_->OpenPlayback(index_, false));
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kPlay);
-  EXPECT_TRUE(ctrl_->GetSeekBar()->IsShown());
-  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBar()->GetMaximum(), 4.0);  // the gaps included
+  EXPECT_TRUE(ctrl_->GetSeekBarForTesting()->IsShown());
+  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBarForTesting()->GetMaximum(), 4.0);  // the gaps included
   EXPECT_EQ(ctrl_->GetCurrentPart(), 0);
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
-  EXPECT_EQ(ctrl_->GetMediaLabel(), "run_0000");
+  EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "run_0000");
   EXPECT_EQ(ctrl_->GetPlaybackPosition(), 0);
   EXPECT_NEAR(ctrl_->GetPlaybackRate(), 1.0, 1e-9);
   EXPECT_TRUE(ShowsMediaTime(0));
@@ -230,10 +230,10 @@ TEST_F(VideoPlaybackTest, OpensPausedAtTheStartAndSeeksAcrossParts) {
   EXPECT_EQ(ctrl_->GetCurrentPart(), 2);
   EXPECT_EQ(ctrl_->GetPlaybackPosition(), 3500);
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
-  EXPECT_EQ(ctrl_->GetMediaLabel(), "run_0002");
+  EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "run_0002");
   EXPECT_TRUE(ShowsMediaTime(500));
   EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), 3500.0, 34.0);
-  EXPECT_NEAR(ctrl_->GetSeekBar()->GetValue(), 3.5, 0.07);
+  EXPECT_NEAR(ctrl_->GetSeekBarForTesting()->GetValue(), 3.5, 0.07);
 
   struct Case {
     const char* what;
@@ -313,7 +313,7 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
     EXPECT_FALSE(ctrl_->Seek(At(2.0)));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].message.Find("run_0001.avi"), wxNOT_FOUND) << boxes.shown()[0].message;
-    EXPECT_EQ(ctrl_->GetMediaLabel(), "Load Failure");
+    EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "Load Failure");
     EXPECT_TRUE(ctrl_->Seek(At(3.5)));  // the other parts still play
   }
   // An index whose count exceeds the file, and a missing index.
@@ -326,7 +326,7 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
     EXPECT_FALSE(ctrl_->OpenPlayback(path, false)) << path;
     ASSERT_EQ(boxes.shown().size(), 1u) << path;
     EXPECT_NE(boxes.shown()[0].message.Find("video index"), wxNOT_FOUND) << boxes.shown()[0].message;
-    EXPECT_EQ(ctrl_->GetMediaLabel(), "Load Failure");
+    EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "Load Failure");
     EXPECT_EQ(ctrl_->GetMode(), Ctrl::kPlay);
     EXPECT_EQ(ctrl_->GetPlaybackPosition(), 0);
   }
@@ -337,7 +337,7 @@ TEST_F(VideoPlaybackTest, OneFileAndNamesWithOtherCase) {
   ASSERT_TRUE(ctrl_->OpenPlayback(dir_.File("run_0001.avi"), false));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
   EXPECT_FALSE(ctrl_->GetSettings().multipleFiles);
-  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBar()->GetMaximum(), 1.0);
+  EXPECT_DOUBLE_EQ(ctrl_->GetSeekBarForTesting()->GetMaximum(), 1.0);
   ASSERT_TRUE(ctrl_->Seek(cpHighTime(0.5)));
   EXPECT_TRUE(ShowsMediaTime(500));
   EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), 500.0, 34.0);

@@ -44,10 +44,10 @@ class VideoSettingsPanelTest : public jex::test::WidgetTest {
   }
   wxGStreamerVideoCaptureCtrl* Camera() const { return settings_->GetPreviewCtrl()->GetCaptureCtrl(); }
   void ClickMultipleFiles(bool checked) {
-    settings_->GetMultipleFilesBox()->SetValue(checked);
+    settings_->GetMultipleFilesBoxForTesting()->SetValue(checked);
     wxCommandEvent click(wxEVT_CHECKBOX, Panel::kMultipleFilesId);
     click.SetInt(checked);
-    Send(settings_->GetMultipleFilesBox(), click);
+    Send(settings_->GetMultipleFilesBoxForTesting(), click);
   }
 
   Panel* settings_ = nullptr;
@@ -56,9 +56,9 @@ class VideoSettingsPanelTest : public jex::test::WidgetTest {
 TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
   Make(0);
   if (jex::video::CountVideoInputs() > 0) GTEST_SKIP() << "this machine has a camera";
-  EXPECT_EQ(settings_->GetSourceBox()->GetCount(), 0u);
-  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No camera found");
-  EXPECT_EQ(settings_->GetResolutionBox()->GetValue(), "Default");
+  EXPECT_EQ(settings_->GetSourceBoxForTesting()->GetCount(), 0u);
+  EXPECT_EQ(Camera()->GetViewForTesting()->GetMessageForTesting(), "No camera found");
+  EXPECT_EQ(settings_->GetResolutionBoxForTesting()->GetValue(), "Default");
   VideoCaptureSettings s = settings_->GetSettings();
   EXPECT_EQ(s.sourceIndex, -1);
   EXPECT_EQ(s.width, -1);
@@ -69,17 +69,17 @@ TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
   EXPECT_EQ(s.name, "Camera");
   EXPECT_TRUE(s.comment.empty());
   // The first compressor listed is number 0, and MJPEG is chosen for the user.
-  EXPECT_EQ(settings_->GetCompressorBox()->GetString(0), "None");
+  EXPECT_EQ(settings_->GetCompressorBoxForTesting()->GetString(0), "None");
   EXPECT_EQ(s.compressorIndex, jex::video::PreferredCompressor(jex::video::ListVideoCompressors()));
-  settings_->GetCompressorBox()->SetSelection(0);
+  settings_->GetCompressorBoxForTesting()->SetSelection(0);
   EXPECT_EQ(settings_->GetSettings().compressorIndex, -1);
 
   settings_->SetPreview(true);  // nothing to show, nothing said, nothing runs
   EXPECT_FALSE(Camera()->IsRunning());
   wxCommandEvent refresh(wxEVT_BUTTON, Panel::kSourceRefreshId);
   Send(settings_, refresh);
-  EXPECT_EQ(settings_->GetSourceBox()->GetCount(), 0u);
-  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No camera found");
+  EXPECT_EQ(settings_->GetSourceBoxForTesting()->GetCount(), 0u);
+  EXPECT_EQ(Camera()->GetViewForTesting()->GetMessageForTesting(), "No camera found");
 
   std::string shot = SaveScreenshot(frame_, "video_settings_no_camera");
   ASSERT_FALSE(shot.empty());
@@ -90,11 +90,11 @@ TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
 TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {
   Make(0);
   ClickMultipleFiles(false);
-  EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), "capture.avi");
-  EXPECT_FALSE(settings_->GetIntervalSpin()->IsEnabled());
+  EXPECT_EQ(settings_->GetFileCtrlForTesting()->GetValue(), "capture.avi");
+  EXPECT_FALSE(settings_->GetIntervalSpinForTesting()->IsEnabled());
   ClickMultipleFiles(true);
-  EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), "capture.avi.multi");
-  EXPECT_TRUE(settings_->GetIntervalSpin()->IsEnabled());
+  EXPECT_EQ(settings_->GetFileCtrlForTesting()->GetValue(), "capture.avi.multi");
+  EXPECT_TRUE(settings_->GetIntervalSpinForTesting()->IsEnabled());
 
   struct Case {
     const char* typed;
@@ -106,11 +106,11 @@ TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {
       {"run.AVI", false, "run.AVI.avi"},  // endings are case-sensitive
   };
   for (const Case& c : cases) {
-    settings_->GetFileCtrl()->SetValue(c.typed);
+    settings_->GetFileCtrlForTesting()->SetValue(c.typed);
     settings_->SetMultipleFiles(c.multi);
-    EXPECT_EQ(settings_->GetFileCtrl()->GetValue(), c.expected) << c.typed;
+    EXPECT_EQ(settings_->GetFileCtrlForTesting()->GetValue(), c.expected) << c.typed;
   }
-  settings_->GetIntervalSpin()->SetValue(120);
+  settings_->GetIntervalSpinForTesting()->SetValue(120);
   EXPECT_EQ(settings_->GetSettings().partInterval.GetSeconds(), 7200);
 
   // Notices: a click says 2 when the name changed, then 4 twice.
@@ -119,7 +119,7 @@ TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {
     if (e.GetEventObject() == settings_) codes.push_back(e.GetInt());
     e.Skip();
   });
-  settings_->GetFileCtrl()->SetValue("x.avi.multi");
+  settings_->GetFileCtrlForTesting()->SetValue("x.avi.multi");
   ClickMultipleFiles(false);
   EXPECT_EQ(codes, (std::vector<int>{2, 4, 4}));
 }
@@ -131,9 +131,9 @@ TEST_F(VideoSettingsPanelTest, BrowsingToAnIndexChecksMultipleFiles) {
     *path = "/data/rat7.avi.multi";
     return static_cast<int>(wxID_OK);
   });
-  settings_->GetFileCtrl()->Browse();
-  EXPECT_TRUE(settings_->GetMultipleFilesBox()->GetValue());
-  EXPECT_TRUE(settings_->GetIntervalSpin()->IsEnabled());
+  settings_->GetFileCtrlForTesting()->Browse();
+  EXPECT_TRUE(settings_->GetMultipleFilesBoxForTesting()->GetValue());
+  EXPECT_TRUE(settings_->GetIntervalSpinForTesting()->IsEnabled());
   EXPECT_EQ(settings_->GetSettings().fileName, "/data/rat7.avi.multi");
   EXPECT_TRUE(settings_->HasUserChosenFile());
 }
@@ -146,44 +146,44 @@ TEST_F(VideoSettingsPanelTest, TheVideoIsNamedAfterTheExperimentUntilTheUserName
   settings_->SetExperimentFile("/data/rat13.edf");
   EXPECT_EQ(settings_->GetSettings().fileName, "/data/rat13.avi");
   // Typing makes the name the user's own.
-  settings_->GetFileCtrl()->GetTextCtrl()->SetValue("/videos/mine.avi");
+  settings_->GetFileCtrlForTesting()->GetTextCtrl()->SetValue("/videos/mine.avi");
   settings_->SetExperimentFile("/data/rat14.edf");
   EXPECT_EQ(settings_->GetSettings().fileName, "/videos/mine.avi");
 }
 
 TEST_F(VideoSettingsPanelTest, ACameraIsOnlyOpenedWhenThePreviewIsAskedFor) {
   Make(2);
-  ASSERT_GE(settings_->GetSourceBox()->GetCount(), 2u);
+  ASSERT_GE(settings_->GetSourceBoxForTesting()->GetCount(), 2u);
   // Construction picks 320 x 240 on the first camera and leaves it closed.
-  EXPECT_EQ(settings_->GetResolutionBox()->GetValue(), "320x240");
+  EXPECT_EQ(settings_->GetResolutionBoxForTesting()->GetValue(), "320x240");
   EXPECT_EQ(settings_->GetSettings().width, 320);
   EXPECT_FALSE(Camera()->IsRunning());
-  EXPECT_EQ(Camera()->GetView()->GetMessage(), "No picture");
+  EXPECT_EQ(Camera()->GetViewForTesting()->GetMessageForTesting(), "No picture");
 
   // Choosing a camera previews that camera.
-  int second = static_cast<int>(settings_->GetSourceBox()->GetCount()) - 1;
-  settings_->GetSourceBox()->SetSelection(second);
+  int second = static_cast<int>(settings_->GetSourceBoxForTesting()->GetCount()) - 1;
+  settings_->GetSourceBoxForTesting()->SetSelection(second);
   wxCommandEvent choose(wxEVT_COMBOBOX, Panel::kSourceId);
-  Send(settings_->GetSourceBox(), choose);
+  Send(settings_->GetSourceBoxForTesting(), choose);
   EXPECT_EQ(settings_->GetPreviewCtrl()->GetMode(), wxVideoPreviewCapturePlayCtrl::kPreview);
   ASSERT_TRUE(Camera()->IsRunning());
   EXPECT_EQ(Camera()->GetSettings().sourceIndex, second);
   EXPECT_EQ(Camera()->GetFrameSize(), wxSize(320, 240));
 
   // A new size keeps the chosen camera.
-  settings_->GetResolutionBox()->SetSelection(3);
+  settings_->GetResolutionBoxForTesting()->SetSelection(3);
   wxCommandEvent size(wxEVT_COMBOBOX, Panel::kResolutionId);
-  Send(settings_->GetResolutionBox(), size);
+  Send(settings_->GetResolutionBoxForTesting(), size);
   ASSERT_TRUE(Camera()->IsRunning());
   EXPECT_EQ(Camera()->GetSettings().sourceIndex, second);
   EXPECT_EQ(Camera()->GetSettings().sourceName, "Test pattern 2 (emulated)");
   EXPECT_EQ(Camera()->GetFrameSize(), wxSize(640, 480));
   settings_->SetResolution(320, 240);
   EXPECT_FALSE(settings_->SetResolution(300, 200));
-  EXPECT_TRUE(PumpUntil([&] { return Camera()->GetView()->GetFramesShown() > 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return Camera()->GetViewForTesting()->GetFramesShownForTesting() > 2; }));
 
   settings_->ShowSettingControls(false);
-  EXPECT_FALSE(settings_->GetNameText()->IsShown());
+  EXPECT_FALSE(settings_->GetNameTextForTesting()->IsShown());
   std::string shot = SaveScreenshot(frame_, "video_settings_preview");
   EXPECT_FALSE(shot.empty());
   settings_->SetPreview(false);
