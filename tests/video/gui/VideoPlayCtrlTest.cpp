@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <wx/bmpbuttn.h>
 #include <wx/sizer.h>
 
@@ -196,6 +197,17 @@ TEST_F(VideoPlayCtrlTest, AnUnwritableTargetIsReportedAndNothingRuns) {
   ctrl_->SetSettings(CameraSettings(dir_.File("plain/single.avi"), false, 60));
   EXPECT_FALSE(ctrl_->StartCapture());
   EXPECT_EQ(boxes.shown().size(), 3u);
+
+  // A read-only folder (root writes into it anyway).
+  std::filesystem::create_directory(dir_.File("locked"));
+  std::filesystem::permissions(dir_.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (geteuid() != 0) {
+    ctrl_->SetSettings(CameraSettings(dir_.File("locked/cap.avi.multi"), true, 60));
+    EXPECT_FALSE(ctrl_->StartCapture());
+    EXPECT_EQ(boxes.shown().size(), 5u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.File("locked")));
+  }
+  std::filesystem::permissions(dir_.File("locked"), std::filesystem::perms::owner_all);
 }
 
 class VideoPlaybackTest : public VideoPlayCtrlTest {
