@@ -19,8 +19,8 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/log.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include "platform/modal/ModalSeam.h"

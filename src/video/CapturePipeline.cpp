@@ -9,8 +9,8 @@
 namespace jex::video {
 namespace {
 
-constexpr int kStartTimeoutMs = 5000;      // a camera may take a while to deliver
-constexpr int kStopTimeoutMs = 10000;    // the file branch drains its queue
+constexpr int kStartTimeoutMs = 5000;  // a camera may take a while to deliver
+constexpr int kStopTimeoutMs = 10000;  // the file branch drains its queue
 constexpr int kFailedStopTimeoutMs = 2000;
 
 constexpr const char* kPartOpened = "splitmuxsink-fragment-opened";
@@ -63,9 +63,9 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
 
   GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   // Running means pictures flow and, when recording, the first part is open.
-  bool flowing = change != GST_STATE_CHANGE_FAILURE &&
-                 WaitFor([this] { return (firstFrame_ && (!plan_.record || openParts_ > 0)) || errorSeen_; },
-                         kStartTimeoutMs);
+  bool flowing =
+      change != GST_STATE_CHANGE_FAILURE &&
+      WaitFor([this] { return (firstFrame_ && (!plan_.record || openParts_ > 0)) || errorSeen_; }, kStartTimeoutMs);
   std::string failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -123,8 +123,7 @@ bool CapturePipeline::Build(std::string* error) {
       return false;
     }
     // Keep the newest picture: the display must never hold up the recording.
-    g_object_set(queue, "leaky", 2, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64{0},
-                 nullptr);
+    g_object_set(queue, "leaky", 2, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64{0}, nullptr);
     gst_element_link_many(tee, queue, sink, nullptr);
     branches = true;
   }
@@ -137,8 +136,8 @@ bool CapturePipeline::Build(std::string* error) {
       if (error) *error = "Cannot Render to AVI: the GStreamer AVI plug-ins are missing (avimux, splitmuxsink)";
       return false;
     }
-    g_object_set(fileQueue_, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
-                 guint64{4} * GST_SECOND, nullptr);
+    g_object_set(fileQueue_, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", guint64{4} * GST_SECOND,
+                 nullptr);
     g_object_set(splitter, "muxer", muxer, "max-size-time", static_cast<guint64>(plan_.partIntervalNs), nullptr);
     g_signal_connect(splitter, "format-location", G_CALLBACK(&CapturePipeline::OnFormatLocation), this);
     GstElement* last = fileQueue_;
@@ -157,8 +156,8 @@ bool CapturePipeline::Build(std::string* error) {
                       &CapturePipeline::OnFileProbe, this, nullptr);
     GstPad* splitterIn = gst_element_request_pad_simple(splitter, "video");
     PadHandle lastOut(gst_element_get_static_pad(last, "src"));
-    bool linked = gst_element_link(tee, fileQueue_) && splitterIn &&
-                  gst_pad_link(lastOut.get(), splitterIn) == GST_PAD_LINK_OK;
+    bool linked =
+        gst_element_link(tee, fileQueue_) && splitterIn && gst_pad_link(lastOut.get(), splitterIn) == GST_PAD_LINK_OK;
     if (splitterIn) gst_object_unref(splitterIn);
     if (!linked) {
       if (error) *error = "Cannot Render to AVI";
@@ -321,15 +320,13 @@ GstBusSyncReply CapturePipeline::OnSyncMessage(GstBus*, GstMessage* message, gpo
       }
       cpHighTime wall = PreciseNow();
       if (self->anchored_ && GST_CLOCK_TIME_IS_VALID(running))
-        wall = self->anchorWall_ +
-               (static_cast<double>(running) - static_cast<double>(self->anchorRunning_)) / 1e9;
+        wall = self->anchorWall_ + (static_cast<double>(running) - static_cast<double>(self->anchorRunning_)) / 1e9;
       self->partEvents_.push_back(PartEvent{opened, location ? location : "", wall});
       self->openParts_ += opened ? 1 : -1;
       self->changed_.notify_all();
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return GST_BUS_PASS;
 }
@@ -384,8 +381,8 @@ GstPadProbeReturn CapturePipeline::OnFileProbe(GstPad*, GstPadProbeInfo* info, g
   if (!buffer) return GST_PAD_PROBE_OK;
   self->framesToFile_.fetch_add(1);
   if (GST_BUFFER_PTS_IS_VALID(buffer)) {
-    GstClockTime end = GST_BUFFER_PTS(buffer) +
-                       (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+    GstClockTime end =
+        GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->lastFileEnd_ = gst_segment_to_running_time(&self->fileSegment_, GST_FORMAT_TIME, end);
   }

@@ -143,7 +143,7 @@ class CapturePipeline {
   bool anchored_ = false;  // anchorWall_ is the wall-clock time of running time anchorRunning_
   cpHighTime anchorWall_;
   GstClockTime anchorRunning_ = 0;
-  bool errorReported_ = false;                // main context only
+  bool errorReported_ = false;                    // main context only
   std::map<std::string, cpHighTime> partStarts_;  // main context only
 };
 

@@ -188,8 +188,7 @@ bool MultiPartIndexFile::WriteHeader() {
 
 bool MultiPartIndexFile::ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name) {
   if (!IsOpen()) return Fail("No video index is open.");
-  if (index < 0 || index >= count_)
-    return Fail(wxString::Format("The video index %s has no part %d.", path_, index));
+  if (index < 0 || index >= count_) return Fail(wxString::Format("The video index %s has no part %d.", path_, index));
   uint8_t record[kRecordBytes];
   int code = 0;
   int64_t offset = kHeaderBytes + static_cast<int64_t>(kRecordBytes) * index;
@@ -218,7 +217,8 @@ bool MultiPartIndexFile::AppendPart(const wxString& name, const cpHighTime& star
   if (!IsOpen()) return Fail("No video index is open.");
   if (!writable_) return Fail(wxString::Format("The video index %s is read-only.", path_));
   wxScopedCharBuffer utf8 = name.utf8_str();
-  if (utf8.length() == 0 || utf8.length() >= static_cast<size_t>(kNameBytes) || name.find_first_of("/\\") != wxString::npos)
+  if (utf8.length() == 0 || utf8.length() >= static_cast<size_t>(kNameBytes) ||
+      name.find_first_of("/\\") != wxString::npos)
     return Fail(wxString::Format("The part name \"%s\" cannot be stored in a video index.", name));
   if (count_ == INT32_MAX) return Fail(wxString::Format("The video index %s is full.", path_));
 

@@ -26,7 +26,7 @@ struct VideoInput {
   std::string name;        // as listed: a repeated name gets " (2)", " (3)", ...
   std::string deviceName;  // as the device calls itself
   bool emulated = false;
-  int pattern = 0;         // emulated: the test pattern
+  int pattern = 0;  // emulated: the test pattern
   std::vector<VideoSizeRange> sizes;
   std::shared_ptr<GstDevice> device;  // a real camera
 

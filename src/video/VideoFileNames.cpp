@@ -43,11 +43,9 @@ std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool mult
   wxString entry;
   for (bool more = dir.GetFirst(&entry, prefix + "*.avi", wxDIR_FILES); more; more = dir.GetNext(&entry)) {
     wxString digits = entry.Mid(prefix.length(), entry.length() - prefix.length() - 4);
-    bool numbered = digits.length() >= 4 && std::all_of(digits.begin(), digits.end(), [](wxUniChar c) {
-      return c >= '0' && c <= '9';
-    });
-    if (numbered && entry.StartsWith(prefix))
-      files.push_back(folder + wxFileName::GetPathSeparator() + entry);
+    bool numbered = digits.length() >= 4 &&
+                    std::all_of(digits.begin(), digits.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+    if (numbered && entry.StartsWith(prefix)) files.push_back(folder + wxFileName::GetPathSeparator() + entry);
   }
   return files;
 }

@@ -60,8 +60,8 @@ GstElement* MakeDisplaySink(const FrameReceiver* receiver, bool sync) {
   GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB");
   g_object_set(filter, "caps", rgb, nullptr);
   gst_caps_unref(rgb);
-  g_object_set(sink, "sync", sync ? TRUE : FALSE, "max-buffers", 1u, "drop", sync ? FALSE : TRUE,
-               "enable-last-sample", FALSE, "qos", sync ? TRUE : FALSE, nullptr);
+  g_object_set(sink, "sync", sync ? TRUE : FALSE, "max-buffers", 1u, "drop", sync ? FALSE : TRUE, "enable-last-sample",
+               FALSE, "qos", sync ? TRUE : FALSE, nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = OnSample;
   callbacks.new_preroll = OnPreroll;

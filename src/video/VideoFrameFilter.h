@@ -49,6 +49,6 @@ class VideoFilterController {
   cpMutex& GetFilterMutexForTesting() { return mutex_; }
 
  private:
-  cpMutex mutex_;                      // guards filters_
+  cpMutex mutex_;  // guards filters_
   VideoFilterUserDataStore filters_;
 };

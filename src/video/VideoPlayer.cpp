@@ -153,16 +153,14 @@ int64_t VideoPlayer::Tell() const {
   // Until a seek has completed the pipeline still reports the old position.
   if (seeking_ && HasMedia()) return seekTargetMs_;
   gint64 position = 0;
-  if (!playbin_ || !HasMedia() || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
-      position < 0)
+  if (!playbin_ || !HasMedia() || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) || position < 0)
     return -1;
   return position / static_cast<gint64>(GST_MSECOND);
 }
 
 int64_t VideoPlayer::Length() const {
   gint64 duration = 0;
-  if (!playbin_ || !HasMedia() || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
-      duration < 0)
+  if (!playbin_ || !HasMedia() || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) || duration < 0)
     return -1;
   return duration / static_cast<gint64>(GST_MSECOND);
 }
@@ -193,8 +191,7 @@ void VideoPlayer::Handle(GstMessage* message) {
       if (listener_) listener_->OnMediaError(text);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

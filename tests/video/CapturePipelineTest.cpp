@@ -146,13 +146,15 @@ TEST(CapturePipelineTest, FailuresToStartAreReportedAndLeaveNothingRunning) {
     const char* what;
     CapturePipeline::Plan plan;
   } cases[] = {
-      {"no video input", [] {
+      {"no video input",
+       [] {
          CapturePipeline::Plan p;
          p.source = VideoInput{};
          return p;
        }()},
       {"unwritable folder", RecordingPlan(dir.File("plain"), 0)},
-      {"missing encoder", [&] {
+      {"missing encoder",
+       [&] {
          CapturePipeline::Plan p = RecordingPlan(dir.path(), 0);
          p.encoder = "no-such-encoder";
          return p;

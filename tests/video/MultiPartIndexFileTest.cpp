@@ -184,17 +184,17 @@ TEST_F(FindPartTest, MapsTimesToPartsGapsAndOutside) {
     int index;
     int next;
   } cases[] = {
-      {cpHighTime(100, 0.0), true, 0, 0},     // the first start belongs to part 0
+      {cpHighTime(100, 0.0), true, 0, 0},  // the first start belongs to part 0
       {cpHighTime(150, 0.0), true, 0, 0},
-      {cpHighTime(200, 0.0), true, 0, 0},     // a part's own end
-      {cpHighTime(200, 0.25), true, -1, 1},   // between part 0 and part 1
+      {cpHighTime(200, 0.0), true, 0, 0},    // a part's own end
+      {cpHighTime(200, 0.25), true, -1, 1},  // between part 0 and part 1
       {cpHighTime(200, 0.5), true, 1, 1},
       {cpHighTime(305, 0.0), true, -1, 2},
-      {cpHighTime(315, 0.0), true, 2, 2},     // the mean-length guess lands on part 1
+      {cpHighTime(315, 0.0), true, 2, 2},  // the mean-length guess lands on part 1
       {cpHighTime(320, 0.5), true, -1, 3},
       {cpHighTime(322, 0.0), true, 3, 3},
       {cpHighTime(899, 0.999), true, 3, 3},
-      {cpHighTime(900, 0.0), true, 3, 3},     // the last end belongs to the last part
+      {cpHighTime(900, 0.0), true, 3, 3},  // the last end belongs to the last part
       {cpHighTime(99, 0.999), false, 7, 7},
       {cpHighTime(900, 0.001), false, 7, 7},
   };

@@ -11,8 +11,7 @@ TEST(VideoDevicesTest, RepeatedCameraNamesAreNumbered) {
   EXPECT_EQ(NumberRepeatedNames({"Cam", "Cam", "Other", "Cam"}),
             (std::vector<std::string>{"Cam", "Cam (2)", "Other", "Cam (3)"}));
   // A camera really called "Cam (2)" keeps its name; the repeat takes the next free number.
-  EXPECT_EQ(NumberRepeatedNames({"Cam (2)", "Cam", "Cam"}),
-            (std::vector<std::string>{"Cam (2)", "Cam", "Cam (3)"}));
+  EXPECT_EQ(NumberRepeatedNames({"Cam (2)", "Cam", "Cam"}), (std::vector<std::string>{"Cam (2)", "Cam", "Cam (3)"}));
 }
 
 TEST(VideoDevicesTest, NearestOfferedSize) {
@@ -26,9 +25,9 @@ TEST(VideoDevicesTest, NearestOfferedSize) {
   } cases[] = {
       {{fixed320, fixed640}, 640, 480, {640, 480, true}},
       {{fixed320, fixed640}, 300, 200, {320, 240, true}},
-      {{fixed640, fixed320}, 480, 360, {640, 480, true}},   // a tie keeps the size listed first
-      {{stepped}, 300, 200, {304, 200, true}},               // on the grid of 16 x 8
-      {{stepped}, 10, 5000, {160, 960, true}},               // clamped into the range
+      {{fixed640, fixed320}, 480, 360, {640, 480, true}},                        // a tie keeps the size listed first
+      {{stepped}, 300, 200, {304, 200, true}},                                   // on the grid of 16 x 8
+      {{stepped}, 10, 5000, {160, 960, true}},                                   // clamped into the range
       {{VideoSizeRange{320, 640, 0, 240, 480, 0}}, 500, 400, {320, 240, true}},  // no step: the minimum
       {{}, 320, 240, {-1, -1, false}},
   };

@@ -33,8 +33,8 @@ bool WriteTestVideo(const std::string& path, int width, int height, int frames, 
             gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
   if (ok) {
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (!ok && error) *error = message ? video::ErrorText(message) : "timed out writing " + path;
     if (message) gst_message_unref(message);

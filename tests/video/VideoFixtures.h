@@ -19,8 +19,7 @@ bool WriteTestVideo(const std::string& path, int width, int height, int frames, 
 // lasts `seconds` (its file holds seconds x fps frames). Returns the index
 // path, or empty on failure (the reason in *error).
 std::string WriteTestRecording(const std::string& folder, const std::string& base, int parts, double seconds,
-                               double gap, const cpHighTime& start, int width, int height, int fps,
-                               std::string* error);
+                               double gap, const cpHighTime& start, int width, int height, int fps, std::string* error);
 
 // Runs the default GLib main context (GStreamer's bus watches) until `done`
 // holds or the time runs out; returns `done`.

@@ -204,7 +204,8 @@ wxSize wxGStreamerVideoCaptureCtrl::SetResolution(int width, int height) {
       if (wxString::FromUTF8(inputs[i].name) == settings_.sourceName) index = static_cast<int>(i);
   }
   if (index < 0 || index >= static_cast<int>(inputs.size())) return wxSize(-1, -1);
-  jex::video::NearestSize nearest = jex::video::FindNearestSize(inputs[static_cast<size_t>(index)].sizes, width, height);
+  jex::video::NearestSize nearest =
+      jex::video::FindNearestSize(inputs[static_cast<size_t>(index)].sizes, width, height);
   sizeChosen_ = nearest.found;
   requestedSize_ = wxSize(nearest.width, nearest.height);
   return requestedSize_;

@@ -166,7 +166,8 @@ void wxVideoCaptureSettingsPanel::SetMultipleFiles(bool multi) {
   wxString file = file_->GetValue();
   wxString changed = file;
   if (multi) {
-    if (!jex::video::IsMultiPartName(file)) changed = jex::video::IsAviName(file) ? file + ".multi" : file + ".avi.multi";
+    if (!jex::video::IsMultiPartName(file))
+      changed = jex::video::IsAviName(file) ? file + ".multi" : file + ".avi.multi";
   } else {
     if (!jex::video::IsAviName(file))
       changed = jex::video::IsMultiPartName(file) ? file.Left(file.length() - 6) : file + ".avi";

@@ -40,9 +40,7 @@ wxBitmap ButtonPicture(Picture picture) {
       dc.DrawPolygon(3, points);
     };
     switch (picture) {
-      case Picture::kStop:
-        dc.DrawRectangle(3, 3, 10, 10);
-        break;
+      case Picture::kStop: dc.DrawRectangle(3, 3, 10, 10); break;
       case Picture::kRecord:
         dc.SetPen(wxPen(wxColour(160, 0, 0)));
         dc.SetBrush(wxBrush(wxColour(220, 0, 0)));
@@ -52,9 +50,7 @@ wxBitmap ButtonPicture(Picture picture) {
         dc.DrawRectangle(3, 3, 4, 10);
         dc.DrawRectangle(9, 3, 4, 10);
         break;
-      case Picture::kPlay:
-        triangle(4, 8, true);
-        break;
+      case Picture::kPlay: triangle(4, 8, true); break;
       case Picture::kStepBack:
         triangle(1, 6, false);
         triangle(8, 6, false);
@@ -86,9 +82,7 @@ wxEND_EVENT_TABLE()
 
 wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                              const wxSize& size, long style, const wxString& name)
-    : wxPanel(parent, id, pos, size, style, name),
-      player_(this),
-      positionTimer_(this, kPositionTimerId) {
+    : wxPanel(parent, id, pos, size, style, name), player_(this), positionTimer_(this, kPositionTimerId) {
   auto* main = new wxBoxSizer(wxVERTICAL);
 
   mediaBox_ = new wxStaticBoxSizer(wxVERTICAL, this, "Media 1");
@@ -160,11 +154,11 @@ void wxVideoPreviewCapturePlayCtrl::Notify(int code) {
   jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED, code);
 }
 
-void wxVideoPreviewCapturePlayCtrl::SetMediaLabel(const wxString& text) {
-  mediaBox_->GetStaticBox()->SetLabel(text);
-}
+void wxVideoPreviewCapturePlayCtrl::SetMediaLabel(const wxString& text) { mediaBox_->GetStaticBox()->SetLabel(text); }
 
-wxString wxVideoPreviewCapturePlayCtrl::GetMediaLabelForTesting() const { return mediaBox_->GetStaticBox()->GetLabel(); }
+wxString wxVideoPreviewCapturePlayCtrl::GetMediaLabelForTesting() const {
+  return mediaBox_->GetStaticBox()->GetLabel();
+}
 
 void wxVideoPreviewCapturePlayCtrl::ShowMedia(bool show) {
   GetSizer()->Show(mediaBox_, show);
@@ -178,12 +172,8 @@ void wxVideoPreviewCapturePlayCtrl::SetSettings(const VideoCaptureSettings& sett
   settings_ = settings;
   baseName_ = jex::video::RecordingBaseName(settings_.fileName);
   switch (running) {
-    case kPreview:
-      StartPreview();
-      break;
-    case kCapture:
-      StartCapture();
-      break;
+    case kPreview: StartPreview(); break;
+    case kCapture: StartCapture(); break;
     case kPlay: {
       cpMutexLocker lock(mutex_);
       mode_ = kPlay;
@@ -193,8 +183,7 @@ void wxVideoPreviewCapturePlayCtrl::SetSettings(const VideoCaptureSettings& sett
       RefreshButtons();
       break;
     }
-    case kIdle:
-      break;
+    case kIdle: break;
   }
 }
 
@@ -234,8 +223,8 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     // An earlier recording of this name is replaced only when the user agrees.
     std::vector<wxString> existing = jex::video::ExistingRecordingFiles(settings_.fileName, true);
     if (!existing.empty()) {
-      wxString question = wxString::Format(
-          "Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
+      wxString question =
+          wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
       if (jex::modal::MessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, this) != wxYES) {
         Stop();
         return false;
@@ -323,8 +312,7 @@ void wxVideoPreviewCapturePlayCtrl::Stop() {
       index_.Close();
       break;
     }
-    case kIdle:
-      break;
+    case kIdle: break;
   }
   mode_ = kIdle;
   RefreshButtons();
@@ -485,12 +473,9 @@ void wxVideoPreviewCapturePlayCtrl::StartPositionTimer() { positionTimer_.Start(
 cpHighTime wxVideoPreviewCapturePlayCtrl::CurrentTime() {
   switch (mode_) {
     case kPreview:
-    case kCapture:
-      return cpHighTime::Now();
-    case kIdle:
-      return cpHighTime();
-    case kPlay:
-      break;
+    case kCapture: return cpHighTime::Now();
+    case kIdle: return cpHighTime();
+    case kPlay: break;
   }
   cpMutexLocker lock(mutex_);
   if (!IsMultiPart()) {
@@ -515,7 +500,9 @@ int64_t wxVideoPreviewCapturePlayCtrl::GetPlaybackPosition() {
 
 bool wxVideoPreviewCapturePlayCtrl::Seek(const cpHighTime& requested) {
   if (mode_ != kPlay) return false;
-  cpHighTime time = requested < recordingStart_ ? recordingStart_ : requested > recordingEnd_ ? recordingEnd_ : requested;
+  cpHighTime time = requested < recordingStart_ ? recordingStart_
+                    : requested > recordingEnd_ ? recordingEnd_
+                                                : requested;
   cpMutexLocker lock(mutex_);
   if (playing_) positionTimer_.Stop();
   seekBar_->SetValue((time - recordingStart_).ToDouble());
@@ -601,18 +588,14 @@ void wxVideoPreviewCapturePlayCtrl::ShowRecordButton(bool show) {
 }
 
 void wxVideoPreviewCapturePlayCtrl::RefreshButtons() {
-  for (wxWindow* w : {static_cast<wxWindow*>(seekBar_), static_cast<wxWindow*>(record_), static_cast<wxWindow*>(play_),
-                      static_cast<wxWindow*>(stepBack_), static_cast<wxWindow*>(stepForward_),
-                      static_cast<wxWindow*>(pause_)})
+  for (wxWindow* w :
+       {static_cast<wxWindow*>(seekBar_), static_cast<wxWindow*>(record_), static_cast<wxWindow*>(play_),
+        static_cast<wxWindow*>(stepBack_), static_cast<wxWindow*>(stepForward_), static_cast<wxWindow*>(pause_)})
     w->Hide();
   stop_->Show(showStop_);
   switch (mode_) {
-    case kPreview:
-      record_->Show(showRecord_);
-      break;
-    case kCapture:
-      pause_->Show(showPause_);
-      break;
+    case kPreview: record_->Show(showRecord_); break;
+    case kCapture: pause_->Show(showPause_); break;
     case kPlay:
       seekBar_->Show(showSeekBar_);
       stepBack_->Show(showSteps_);
@@ -624,9 +607,7 @@ void wxVideoPreviewCapturePlayCtrl::RefreshButtons() {
       else
         play_->Show(showPlay_);
       break;
-    case kIdle:
-      stop_->Hide();
-      break;
+    case kIdle: stop_->Hide(); break;
   }
   Layout();
 }

@@ -93,12 +93,13 @@ TEST_F(VideoPlayCtrlTest, StartsIdleWithNoPositionAndTheButtonsOfEachMode) {
   wxImage picture(shot);
   ASSERT_TRUE(picture.IsOk());
   // The camera's picture is there: the middle of the preview is not the idle black.
-  wxPoint centre = ctrl_->GetCaptureCtrl()->GetScreenRect().GetPosition() - frame_->GetScreenPosition() +
-                   wxPoint(160, 120);
+  wxPoint centre =
+      ctrl_->GetCaptureCtrl()->GetScreenRect().GetPosition() - frame_->GetScreenPosition() + wxPoint(160, 120);
   bool coloured = false;
   for (int dx = -40; dx <= 40 && !coloured; dx += 8)
     coloured = picture.GetRed(centre.x + dx, centre.y) + picture.GetGreen(centre.x + dx, centre.y) +
-                   picture.GetBlue(centre.x + dx, centre.y) > 60;
+                   picture.GetBlue(centre.x + dx, centre.y) >
+               60;
   EXPECT_TRUE(coloured);
 
   // Record in preview starts the capture; Pause in capture goes back to preview.
@@ -200,7 +201,8 @@ TEST_F(VideoPlayCtrlTest, AnUnwritableTargetIsReportedAndNothingRuns) {
 
   // A read-only folder (root writes into it anyway).
   std::filesystem::create_directory(dir_.File("locked"));
-  std::filesystem::permissions(dir_.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir_.File("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (geteuid() != 0) {
     ctrl_->SetSettings(CameraSettings(dir_.File("locked/cap.avi.multi"), true, 60));
     EXPECT_FALSE(ctrl_->StartCapture());
@@ -331,8 +333,8 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
   // An index whose count exceeds the file, and a missing index.
   std::vector<unsigned char> bytes = ReadFileBytes(index_);
   bytes[32] = 9;
-  std::ofstream(index_, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                  static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(index_, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   for (const std::string& path : {index_, dir_.File("none.avi.multi")}) {
     MessageBoxRecorder boxes;
     EXPECT_FALSE(ctrl_->OpenPlayback(path, false)) << path;

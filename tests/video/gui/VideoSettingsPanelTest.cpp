@@ -101,9 +101,8 @@ TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {
     bool multi;
     const char* expected;
   } cases[] = {
-      {"run", false, "run.avi"},         {"run", true, "run.avi.multi"},
-      {"run.avi", true, "run.avi.multi"}, {"run.avi.multi", false, "run.avi"},
-      {"run.AVI", false, "run.AVI.avi"},  // endings are case-sensitive
+      {"run", false, "run.avi"},           {"run", true, "run.avi.multi"},    {"run.avi", true, "run.avi.multi"},
+      {"run.avi.multi", false, "run.avi"}, {"run.AVI", false, "run.AVI.avi"},  // endings are case-sensitive
   };
   for (const Case& c : cases) {
     settings_->GetFileCtrlForTesting()->SetValue(c.typed);
