@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 namespace jex::video {
@@ -37,15 +38,22 @@ std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool mult
   if (wxFileName::Exists(index)) files.push_back(index);
   wxFileName base(RecordingBaseName(fileName));
   wxString folder = base.GetPath().empty() ? wxString(".") : base.GetPath();
-  wxString prefix = base.GetFullName() + "_";
-  wxDir dir;
-  if (!wxDir::Exists(folder) || !dir.Open(folder)) return files;
-  wxString entry;
-  for (bool more = dir.GetFirst(&entry, prefix + "*.avi", wxDIR_FILES); more; more = dir.GetNext(&entry)) {
-    wxString digits = entry.Mid(prefix.length(), entry.length() - prefix.length() - 4);
-    bool numbered = digits.length() >= 4 &&
-                    std::all_of(digits.begin(), digits.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
-    if (numbered && entry.StartsWith(prefix)) files.push_back(folder + wxFileName::GetPathSeparator() + entry);
+  std::string prefix(wxString(base.GetFullName() + "_").utf8_str());
+  std::error_code error;
+  std::filesystem::directory_iterator entries(std::string(folder.fn_str()), error), end;
+  for (; !error && entries != end; entries.increment(error)) {
+    const std::filesystem::directory_entry& entry = *entries;
+    std::string name = entry.path().filename().string();
+    if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".avi") != 0)
+      continue;
+    std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    bool numbered = digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    std::error_code kind;
+    if (numbered && entry.is_regular_file(kind))
+      files.push_back(folder + wxFileName::GetPathSeparator() + wxString::FromUTF8(name));
   }
   return files;
 }

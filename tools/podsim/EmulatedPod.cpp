@@ -1,4 +1,4 @@
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 #include <algorithm>
 #include <cstdio>

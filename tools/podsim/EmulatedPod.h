@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "SimCommands.h"
-#include "SimWire.h"
+#include "podsim/SimCommands.h"
+#include "podsim/SimWire.h"
 
 namespace podsim {
 

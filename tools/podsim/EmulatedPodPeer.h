@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 

@@ -1,11 +1,11 @@
-#include "PodSim.h"
+#include "podsim/PodSim.h"
 
 #include <memory>
 
-#include "EchoPod.h"
-#include "EmulatedPodPeer.h"
-#include "UnitKinds.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/EchoPod.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/UnitKinds.h"
 
 namespace podsim {
 

@@ -25,7 +25,7 @@
 // on a half-destroyed object, the destructor of every most-derived class
 // calls StopThreads() first. Packet callbacks run on the engine's thread:
 // they may send (SendCommand) and parse (ParseReply) but must not wait for a
-// reply of their own device.
+// reply of their own device: such a wait returns kPodWrongThread at once.
 #pragma once
 
 #include <array>
@@ -223,7 +223,7 @@ class PodDevice : public DataStreamController {
   AsyncIOConnection asyncConnection_;
 
   mutable cpMutex connectionLock_;
-  std::unique_ptr<IOConnection> connection_;  // under connectionLock_
+  std::unique_ptr<IOConnection> connection_ JEX_GUARDED_BY(connectionLock_);
 
   PodCommandRegistry commands_;
   std::unique_ptr<AsyncPod> engine_;

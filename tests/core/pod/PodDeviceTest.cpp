@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "PodDeviceFixture.h"
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodChecksum.h"
+#include "core/pod/PodDeviceFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <FTGL/ftgl.h>
 #include <filesystem>
 
-#include "PglTestSupport.h"
+#include "plot/pgl/PglTestSupport.h"
 #include "core/widgets/WidgetEvents.h"
 #include "plot/pgl/pglDefaultFont.h"
 #include "plot/pgl/pglMouseTools.h"

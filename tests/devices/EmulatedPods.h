@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedPodPeer.h"
-#include "UnitTestSupport.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "units/UnitTestSupport.h"
 
 namespace devicetest {
 
