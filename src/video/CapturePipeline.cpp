@@ -28,7 +28,7 @@ CapturePipeline::CapturePipeline(Listener* listener) : listener_(listener) {}
 CapturePipeline::~CapturePipeline() { Stop(); }
 
 bool CapturePipeline::WaitFor(const std::function<bool()>& done, int milliseconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<PlainMutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
 }
 
@@ -43,7 +43,7 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
   width_ = height_ = -1;
   framesIn_ = framesToFile_ = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     firstFrame_ = errorSeen_ = eosSeen_ = fileEosPassed_ = false;
     errorText_.clear();
     openParts_ = 0;
@@ -65,10 +65,12 @@ bool CapturePipeline::Start(const Plan& plan, std::string* error) {
   // Running means pictures flow and, when recording, the first part is open.
   bool flowing =
       change != GST_STATE_CHANGE_FAILURE &&
-      WaitFor([this] { return (firstFrame_ && (!plan_.record || openParts_ > 0)) || errorSeen_; }, kStartTimeoutMs);
+      WaitFor([this]()
+                  JEX_REQUIRES(mutex_) { return (firstFrame_ && (!plan_.record || openParts_ > 0)) || errorSeen_; },
+              kStartTimeoutMs);
   std::string failure;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     if (errorSeen_)
       failure = errorText_;
     else if (change == GST_STATE_CHANGE_FAILURE)
@@ -194,19 +196,19 @@ bool CapturePipeline::Stop(std::string* error) {
   if (plan_.record) {
     bool failed;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      PlainLock lock(mutex_);
       failed = errorSeen_;
     }
     if (!failed) {
       // EOS from the source drains every queued frame into the open part.
       gst_element_send_event(pipeline_, gst_event_new_eos());
-      finished = WaitFor([this] { return eosSeen_ || errorSeen_; }, kStopTimeoutMs);
-      WaitFor([this] { return openParts_ == 0; }, kFailedStopTimeoutMs);
+      finished = WaitFor([this]() JEX_REQUIRES(mutex_) { return eosSeen_ || errorSeen_; }, kStopTimeoutMs);
+      WaitFor([this]() JEX_REQUIRES(mutex_) { return openParts_ == 0; }, kFailedStopTimeoutMs);
     } else {
       // Something upstream failed: finish the open part with what it holds.
       PadHandle in(gst_element_get_static_pad(fileQueue_, "sink"));
       gst_pad_send_event(in.get(), gst_event_new_eos());
-      WaitFor([this] { return openParts_ == 0; }, kFailedStopTimeoutMs);
+      WaitFor([this]() JEX_REQUIRES(mutex_) { return openParts_ == 0; }, kFailedStopTimeoutMs);
       finished = false;
     }
   }
@@ -215,7 +217,7 @@ bool CapturePipeline::Stop(std::string* error) {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   std::string reason;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     if (errorSeen_) {
       finished = false;
       reason = errorText_;
@@ -240,7 +242,7 @@ void CapturePipeline::Handle(GstMessage* message) {
     errorReported_ = true;
     std::string text;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      PlainLock lock(mutex_);
       text = errorText_.empty() ? ErrorText(message) : errorText_;
     }
     if (listener_) listener_->OnCaptureError(text);
@@ -255,7 +257,7 @@ void CapturePipeline::Handle(GstMessage* message) {
   PartEvent event{opened, path, cpHighTime()};
   bool found = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     for (auto it = partEvents_.begin(); it != partEvents_.end(); ++it) {
       if (it->opened == opened && it->path == path) {
         event = *it;
@@ -281,14 +283,14 @@ GstBusSyncReply CapturePipeline::OnSyncMessage(GstBus*, GstMessage* message, gpo
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
       std::string text = ErrorText(message);
-      std::lock_guard<std::mutex> lock(self->mutex_);
+      PlainLock lock(self->mutex_);
       if (!self->errorSeen_) self->errorText_ = text;
       self->errorSeen_ = true;
       self->changed_.notify_all();
       break;
     }
     case GST_MESSAGE_EOS: {
-      std::lock_guard<std::mutex> lock(self->mutex_);
+      PlainLock lock(self->mutex_);
       self->eosSeen_ = true;
       self->changed_.notify_all();
       break;
@@ -301,7 +303,7 @@ GstBusSyncReply CapturePipeline::OnSyncMessage(GstBus*, GstMessage* message, gpo
       guint64 running = GST_CLOCK_TIME_NONE;
       gst_structure_get_uint64(s, "running-time", &running);
       const gchar* location = gst_structure_get_string(s, "location");
-      std::lock_guard<std::mutex> lock(self->mutex_);
+      PlainLock lock(self->mutex_);
       // The last part closes at the start of its last frame: count that frame.
       if (!opened && self->fileEosPassed_ && GST_CLOCK_TIME_IS_VALID(self->lastFileEnd_) &&
           (!GST_CLOCK_TIME_IS_VALID(running) || self->lastFileEnd_ > running))
@@ -356,7 +358,7 @@ GstPadProbeReturn CapturePipeline::OnTeeProbe(GstPad*, GstPadProbeInfo* info, gp
     }
   }
   if (self->framesIn_.fetch_add(1) == 0) {
-    std::lock_guard<std::mutex> lock(self->mutex_);
+    PlainLock lock(self->mutex_);
     self->firstFrame_ = true;
     self->changed_.notify_all();
   }
@@ -367,7 +369,7 @@ GstPadProbeReturn CapturePipeline::OnFileProbe(GstPad*, GstPadProbeInfo* info, g
   auto* self = static_cast<CapturePipeline*>(data);
   if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    std::lock_guard<std::mutex> lock(self->mutex_);
+    PlainLock lock(self->mutex_);
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
       const GstSegment* segment = nullptr;
       gst_event_parse_segment(event, &segment);
@@ -383,7 +385,7 @@ GstPadProbeReturn CapturePipeline::OnFileProbe(GstPad*, GstPadProbeInfo* info, g
   if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     GstClockTime end =
         GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-    std::lock_guard<std::mutex> lock(self->mutex_);
+    PlainLock lock(self->mutex_);
     self->lastFileEnd_ = gst_segment_to_running_time(&self->fileSegment_, GST_FORMAT_TIME, end);
   }
   return GST_PAD_PROBE_OK;

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/util/PlainMutex.h"
 #include "core/util/cpHighTime.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFrame.h"
@@ -129,20 +130,22 @@ class CapturePipeline {
   std::atomic<uint64_t> framesIn_{0};
   std::atomic<uint64_t> framesToFile_{0};
 
-  std::mutex mutex_;  // guards everything below, shared with the streaming threads
-  std::condition_variable changed_;
-  bool firstFrame_ = false;
-  bool errorSeen_ = false;
-  std::string errorText_;
-  bool eosSeen_ = false;
-  bool fileEosPassed_ = false;
-  int openParts_ = 0;
-  GstSegment fileSegment_{};
-  GstClockTime lastFileEnd_ = GST_CLOCK_TIME_NONE;  // running time after the last frame to file
-  std::deque<PartEvent> partEvents_;
-  bool anchored_ = false;  // anchorWall_ is the wall-clock time of running time anchorRunning_
-  cpHighTime anchorWall_;
-  GstClockTime anchorRunning_ = 0;
+  PlainMutex mutex_;                     // shared with the streaming threads
+  std::condition_variable_any changed_;  // signalled under mutex_
+  bool firstFrame_ JEX_GUARDED_BY(mutex_) = false;
+  bool errorSeen_ JEX_GUARDED_BY(mutex_) = false;
+  std::string errorText_ JEX_GUARDED_BY(mutex_);
+  bool eosSeen_ JEX_GUARDED_BY(mutex_) = false;
+  bool fileEosPassed_ JEX_GUARDED_BY(mutex_) = false;
+  int openParts_ JEX_GUARDED_BY(mutex_) = 0;
+  GstSegment fileSegment_ JEX_GUARDED_BY(mutex_){};
+  // Running time after the last frame handed to the file branch.
+  GstClockTime lastFileEnd_ JEX_GUARDED_BY(mutex_) = GST_CLOCK_TIME_NONE;
+  std::deque<PartEvent> partEvents_ JEX_GUARDED_BY(mutex_);
+  // anchorWall_ is the wall-clock time of running time anchorRunning_.
+  bool anchored_ JEX_GUARDED_BY(mutex_) = false;
+  cpHighTime anchorWall_ JEX_GUARDED_BY(mutex_);
+  GstClockTime anchorRunning_ JEX_GUARDED_BY(mutex_) = 0;
   bool errorReported_ = false;                    // main context only
   std::map<std::string, cpHighTime> partStarts_;  // main context only
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/util/DataStore.h"
+#include "core/util/ThreadAnnotations.h"
 #include "core/util/cpMutex.h"
 
 class VideoFrameFilter {
