@@ -15,6 +15,7 @@
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
+#include "devices/rf/p5463.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
       {"5730 at 250,000", PodKind::k5730, 1, 250000, &typeid(Tamsel1740), "1740", 250000},
       {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200},
       {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0},
+      {"5463 EU receiver at 230,400", PodKind::k5463Eu, 25, 230400, &typeid(p5463), "5463", 230400},
       {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
        "Generic Pod", 19200},
       {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200},
@@ -97,10 +99,10 @@ TEST(IdentificationTest, FactoryEdges) {
   EXPECT_EQ(legacy->GetName(), "GenericLegacyPod");
   EXPECT_TRUE(legacy->IsLegacy());
   EXPECT_EQ(legacy->GetConnection(), nullptr);
-  std::unique_ptr<PodDevice> generic(CreatePodDevice(25));
+  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
   EXPECT_NE(dynamic_cast<GenericPodDevice*>(generic.get()), nullptr);
   EXPECT_FALSE(generic->IsLegacy());
-  EXPECT_EQ(PodWorkingBaudRate(25), 0);
+  EXPECT_EQ(PodWorkingBaudRate(99), 0);
 
   // Missing settings, or a device that is not there.
   EXPECT_EQ(IdentifyPodDevice(nullptr), nullptr);

@@ -69,6 +69,11 @@ void EmulatedPod::AddCommands(const std::vector<SimCommand>& commands) {
   for (const auto& command : commands) AddCommand(command);
 }
 
+void EmulatedPod::RemoveCommand(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::erase_if(commands_, [&](const SimCommand& c) { return c.name == name; });
+}
+
 bool EmulatedPod::HasCommand(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return FindByName(name) != nullptr;

@@ -5,6 +5,7 @@
 #include "platform/ftdi/EmulatedKinds.h"
 #include "podsim/EchoPod.h"
 #include "podsim/EmulatedPodPeer.h"
+#include "podsim/RfKinds.h"
 #include "podsim/UnitKinds.h"
 
 namespace podsim {
@@ -16,6 +17,7 @@ void RegisterEmulatedKinds() {
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();
+  RegisterRfKinds();
 }
 
 bool SetUpEmulatedDevices() {

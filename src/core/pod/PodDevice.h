@@ -113,8 +113,8 @@ class PodDevice : public DataStreamController {
   bool RegisterPacketCallback(int commandId, PodPacketCallback fn, void* context, unsigned timeoutMs = 0);
   bool UnregisterPacketCallback(int commandId, PodPacketCallback fn, void* context);
 
-  // ---- command registry (filled while the device is built, before other
-  // threads use it)
+  // ---- command registry (filled while the device is built; commands added
+  // later are safe to add while other threads send, see PodCommandRegistry)
   // Stores a copy; a name already present is replaced and moves to the end
   // of the list, and the old command is handed back (null for a new name).
   std::unique_ptr<PodCommand> AddCommand(const PodCommand& command);

@@ -12,6 +12,7 @@
 #include "devices/PodKinds.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/gui/PodPanelKinds.h"
+#include "devices/rf/gui/p5463_SettingsPanel.h"
 #include "support/GuiTest.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
@@ -39,9 +40,11 @@ TEST_F(PanelFactoryTest, EachTypeGetsItsPanelOrTheBlankOne) {
   const Row rows[] = {
       {1, &typeid(Tamsel_1740_SettingsPanel), "Tamsel_1740_SettingsPanel"},
       {14, &typeid(RotavexSettingsPanel), "RotavexSettingsPanel"},
+      {25, &typeid(p5463_SettingsPanel), "Wireless EEG/EMG/BIO Settings Panel"},
       {13, &typeid(BlankPodControlPanel), "PodControlPanel"},
       {5, &typeid(BlankPodControlPanel), "PodControlPanel"},
   };
+  jex::test::MessageBoxRecorder boxes;  // panels of devices without a link may say so
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
     std::unique_ptr<PodDevice> device(CreatePodDevice(static_cast<int>(row.type)));
@@ -74,7 +77,7 @@ TEST_F(PanelFactoryTest, EveryPanelBelongsToAKindAndRefusesOtherClasses) {
 }
 
 TEST_F(PanelFactoryTest, Edges) {
-  std::unique_ptr<PodDevice> generic(CreatePodDevice(25));
+  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
   EXPECT_EQ(CreatePodControlPanel(nullptr, generic.get()), nullptr);
   auto* blank = dynamic_cast<BlankPodControlPanel*>(CreatePodControlPanel(frame_, nullptr));
   ASSERT_NE(blank, nullptr);
