@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/util/LittleEndian.h"
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 #include "storage/container/zvfs.h"
 
 namespace {
@@ -48,24 +48,25 @@ class FileCarrier final : public chunk_carrier_t {
     }
     int code = 0;
     if (wanted >= kReadAhead || offset + wanted > length_) {
-      if (ReadFully(fd_, bytes, n, offset, &code)) return true;
+      if (jex::posix_file::ReadAllAt(fd_, bytes, n, offset, &code)) return true;
     } else {
       ahead_.resize(static_cast<size_t>(std::min(kReadAhead, length_ - offset)));
       ahead_start_ = offset;
-      if (ReadFully(fd_, ahead_.data(), ahead_.size(), offset, &code)) {
+      if (jex::posix_file::ReadAllAt(fd_, ahead_.data(), ahead_.size(), offset, &code)) {
         std::memcpy(bytes, ahead_.data(), n);
         return true;
       }
       ahead_.clear();
     }
-    *error = DescribeIOFailure(("cannot read the chunk file at offset " + std::to_string(offset)).c_str(), code);
+    *error = jex::posix_file::DescribeFailure(
+        ("cannot read the chunk file at offset " + std::to_string(offset)).c_str(), code);
     return false;
   }
   bool Write(int64_t offset, const void* bytes, size_t n, std::string* error) override {
     ahead_.clear();
     int code = 0;
-    if (!WriteFully(fd_, bytes, n, offset, &code)) {
-      *error = DescribeIOFailure("cannot write the chunk file", code);
+    if (!jex::posix_file::WriteAllAt(fd_, bytes, n, offset, &code)) {
+      *error = jex::posix_file::DescribeFailure("cannot write the chunk file", code);
       return false;
     }
     length_ = std::max<int64_t>(length_, offset + static_cast<int64_t>(n));
@@ -267,7 +268,7 @@ chunk_file_t::~chunk_file_t() { chunk_file_close(this); }
 bool chunk_file_open(chunk_file_t* store, const char* path) {
   chunk_file_close(store);
   int64_t length = 0;
-  const int fd = OpenRegularFileReadOnly(path, &length, &store->error);
+  const int fd = jex::posix_file::OpenRegularFileReadOnly(path, &length, &store->error);
   if (fd < 0) return false;
   return Adopt(store, std::make_unique<FileCarrier>(fd, length));
 }
@@ -282,7 +283,7 @@ bool chunk_file_open_inner(chunk_file_t* store, zvfs_container_t* container, con
 bool chunk_file_create(chunk_file_t* store, const char* path, float rate, const cpHighTime& start) {
   chunk_file_close(store);
   if (!UsableRate(rate)) return Fail(store, "a chunk stream needs a sample rate above 0");
-  const int fd = CreateNewFile(path, &store->error);
+  const int fd = jex::posix_file::CreateNewFile(path, &store->error);
   if (fd < 0) return false;
   if (Start(store, std::make_unique<FileCarrier>(fd, 0), rate, start)) return true;
   unlink(path);  // ours, just made

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/util/LittleEndian.h"
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
   }
   uint8_t header[kZvfsBlockHeaderBytes + 8];
   int code = 0;
-  if (!ReadFully(c->descriptor, header, sizeof header, offset, &code)) {
-    return Fail(c, DescribeIOFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
+  if (!jex::posix_file::ReadAllAt(c->descriptor, header, sizeof header, offset, &code)) {
+    return Fail(c, jex::posix_file::DescribeFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
   }
   zvfs_block_t read;
   read.kind = header[0];
@@ -116,9 +116,9 @@ bool ReadBlock(zvfs_container_t* c, int64_t offset, unsigned kinds, zvfs_block_t
   const uint32_t held = HeldPayload(c, read.kind, read.used);
   read.payload.resize(held);
   if (held > 0) std::memcpy(read.payload.data(), header + kZvfsBlockHeaderBytes, std::min<uint32_t>(held, 8));
-  if (held > 8 &&
-      !ReadFully(c->descriptor, read.payload.data() + 8, held - 8, offset + kZvfsBlockHeaderBytes + 8, &code)) {
-    return Fail(c, DescribeIOFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
+  if (held > 8 && !jex::posix_file::ReadAllAt(c->descriptor, read.payload.data() + 8, held - 8,
+                                              offset + kZvfsBlockHeaderBytes + 8, &code)) {
+    return Fail(c, jex::posix_file::DescribeFailure(("cannot read the block at " + Offset(offset)).c_str(), code));
   }
   *block = std::move(read);
   return true;
@@ -135,15 +135,16 @@ bool WriteBlock(zvfs_container_t* c, zvfs_block_t& block) {
     StoreLittleEndian(header + 9, block.self);
     StoreLittleEndian(header + 17, block.next);
     StoreLittleEndian(header + 25, block.used);
-    if (!WriteFully(c->descriptor, header, sizeof header, block.self, &code)) {
-      return Fail(c, DescribeIOFailure("cannot write to the container", code));
+    if (!jex::posix_file::WriteAllAt(c->descriptor, header, sizeof header, block.self, &code)) {
+      return Fail(c, jex::posix_file::DescribeFailure("cannot write to the container", code));
     }
     block.header_dirty = false;
   }
   if (block.dirty_from < block.dirty_to) {
-    if (!WriteFully(c->descriptor, block.payload.data() + block.dirty_from, block.dirty_to - block.dirty_from,
-                    block.self + kZvfsBlockHeaderBytes + block.dirty_from, &code)) {
-      return Fail(c, DescribeIOFailure("cannot write to the container", code));
+    if (!jex::posix_file::WriteAllAt(c->descriptor, block.payload.data() + block.dirty_from,
+                                     block.dirty_to - block.dirty_from,
+                                     block.self + kZvfsBlockHeaderBytes + block.dirty_from, &code)) {
+      return Fail(c, jex::posix_file::DescribeFailure("cannot write to the container", code));
     }
     block.dirty_from = block.dirty_to = 0;
   }
@@ -157,8 +158,8 @@ bool AllocateBlock(zvfs_container_t* c, uint8_t kind, zvfs_block_t* block) {
   const int64_t offset = c->end_offset;
   const uint8_t end_byte = 0xFF;
   int code = 0;
-  if (!WriteFully(c->descriptor, &end_byte, 1, offset + c->BlockBytes(), &code)) {
-    return Fail(c, DescribeIOFailure("cannot grow the container", code));
+  if (!jex::posix_file::WriteAllAt(c->descriptor, &end_byte, 1, offset + c->BlockBytes(), &code)) {
+    return Fail(c, jex::posix_file::DescribeFailure("cannot grow the container", code));
   }
   c->end_offset = offset + c->BlockBytes();
   *block = zvfs_block_t{};
@@ -192,9 +193,10 @@ bool WriteDirectoryEntry(zvfs_container_t* c, int64_t directory, uint32_t i, con
   StoreLittleEndian(bytes + 8, entry.length);
   std::memcpy(bytes + 16, entry.name.data(), std::min<size_t>(entry.name.size(), kZvfsNameBytes - 1));
   int code = 0;
-  if (!WriteFully(c->descriptor, bytes, sizeof bytes,
-                  directory + kZvfsBlockHeaderBytes + static_cast<int64_t>(kZvfsDirectoryEntryBytes) * i, &code)) {
-    return Fail(c, DescribeIOFailure("cannot write the container's directory", code));
+  if (!jex::posix_file::WriteAllAt(
+          c->descriptor, bytes, sizeof bytes,
+          directory + kZvfsBlockHeaderBytes + static_cast<int64_t>(kZvfsDirectoryEntryBytes) * i, &code)) {
+    return Fail(c, jex::posix_file::DescribeFailure("cannot write the container's directory", code));
   }
   return true;
 }
@@ -388,9 +390,10 @@ int64_t ReadBytes(zvfs_file_t* f, uint8_t* out, int64_t n) {
       const int64_t ahead = std::max(take, std::min({kReadAheadBytes, d - in_block, f->entry.length - f->position}));
       f->cache.resize(static_cast<size_t>(ahead));
       int code = 0;
-      if (!ReadFully(c->descriptor, f->cache.data(), f->cache.size(), f->data.self + kDataOffset + in_block, &code)) {
+      if (!jex::posix_file::ReadAllAt(c->descriptor, f->cache.data(), f->cache.size(),
+                                      f->data.self + kDataOffset + in_block, &code)) {
         f->cache.clear();
-        Fail(c, DescribeIOFailure("cannot read from the container", code));
+        Fail(c, jex::posix_file::DescribeFailure("cannot read from the container", code));
         f->status = ZVFS_FAILED;
         break;
       }
@@ -420,9 +423,9 @@ int64_t WriteBytes(zvfs_file_t* f, const uint8_t* bytes, int64_t n) {
     }
     const int64_t take = std::min(n - done, d - in_block);
     int code = 0;
-    if (!WriteFully(c->descriptor, bytes + done, static_cast<size_t>(take), f->data.self + kDataOffset + in_block,
-                    &code)) {
-      Fail(c, DescribeIOFailure("cannot write to the container", code));
+    if (!jex::posix_file::WriteAllAt(c->descriptor, bytes + done, static_cast<size_t>(take),
+                                     f->data.self + kDataOffset + in_block, &code)) {
+      Fail(c, jex::posix_file::DescribeFailure("cannot write to the container", code));
       break;
     }
     done += take;
@@ -450,7 +453,7 @@ zvfs_container_t* zvfs_create(const char* path, uint32_t payload, std::string* e
     if (error) *error = "a container's block payload must lie between 272 bytes and 64 MiB";
     return nullptr;
   }
-  const int fd = CreateNewFile(path, &reason);
+  const int fd = jex::posix_file::CreateNewFile(path, &reason);
   if (fd < 0) {
     if (error) *error = reason;
     return nullptr;
@@ -467,8 +470,8 @@ zvfs_container_t* zvfs_create(const char* path, uint32_t payload, std::string* e
   StoreLittleEndian(header + 12, c->first_block);
   int code = 0;
   zvfs_block_t directory;
-  bool ok = WriteFully(fd, header, sizeof header, 0, &code);
-  if (!ok) c->error = DescribeIOFailure("cannot write the container's header", code);
+  bool ok = jex::posix_file::WriteAllAt(fd, header, sizeof header, 0, &code);
+  if (!ok) c->error = jex::posix_file::DescribeFailure("cannot write the container's header", code);
   ok = ok && AllocateBlock(c.get(), ZVFS_DIRECTORY_BLOCK, &directory) && WriteBlock(c.get(), directory);
   if (!ok) {
     if (error) *error = c->error;
@@ -482,7 +485,7 @@ zvfs_container_t* zvfs_create(const char* path, uint32_t payload, std::string* e
 zvfs_container_t* zvfs_open(const char* path, std::string* error) {
   std::string reason;
   int64_t size = 0;
-  const int fd = OpenRegularFileReadOnly(path, &size, &reason);
+  const int fd = jex::posix_file::OpenRegularFileReadOnly(path, &size, &reason);
   if (fd < 0) {
     if (error) *error = reason;
     return nullptr;
@@ -496,8 +499,8 @@ zvfs_container_t* zvfs_open(const char* path, std::string* error) {
   };
   uint8_t header[kZvfsHeaderBytes];
   int code = 0;
-  if (size < kZvfsHeaderBytes || !ReadFully(fd, header, sizeof header, 0, &code)) {
-    return refuse(code ? DescribeIOFailure("cannot read the header", code)
+  if (size < kZvfsHeaderBytes || !jex::posix_file::ReadAllAt(fd, header, sizeof header, 0, &code)) {
+    return refuse(code ? jex::posix_file::DescribeFailure("cannot read the header", code)
                        : "it is not a container (shorter than a container header)");
   }
   if (std::memcmp(header, kZvfsMagic, 4) != 0) return refuse("it is not a container (no \"ZVFS\" at its start)");

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/util/LogWriter.h"
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 #include "storage/container/zvfs.h"
 
 namespace {
@@ -96,7 +96,7 @@ bool ExperimentDatabase::Open(const wxString& path) {
   last_error_.clear();
   std::string reason;
   int64_t size = 0;
-  const int fd = OpenRegularFileReadOnly(path.fn_str(), &size, &reason);
+  const int fd = jex::posix_file::OpenRegularFileReadOnly(path.fn_str(), &size, &reason);
   if (fd < 0) return Fail("\"" + path + "\": " + wxString::FromUTF8(reason));
   if (size > kMaxImageBytes) {
     close(fd);
@@ -104,9 +104,10 @@ bool ExperimentDatabase::Open(const wxString& path) {
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   int code = 0;
-  const bool read = ReadFully(fd, bytes.data(), bytes.size(), 0, &code);
+  const bool read = jex::posix_file::ReadAllAt(fd, bytes.data(), bytes.size(), 0, &code);
   close(fd);
-  if (!read) return Fail("\"" + path + "\": " + wxString::FromUTF8(DescribeIOFailure("cannot read it", code)));
+  if (!read)
+    return Fail("\"" + path + "\": " + wxString::FromUTF8(jex::posix_file::DescribeFailure("cannot read it", code)));
   if (!OpenImage(bytes.data(), bytes.size())) return Fail("\"" + path + "\": " + last_error_);
   path_ = path;
   return true;
@@ -130,7 +131,7 @@ bool ExperimentDatabase::Create(const wxString& path) {
   const bool in_memory = path == ":memory:";
   if (!in_memory) {
     std::string reason;
-    const int fd = CreateNewFile(path.fn_str(), &reason);
+    const int fd = jex::posix_file::CreateNewFile(path.fn_str(), &reason);
     if (fd < 0) return Fail("\"" + path + "\": " + wxString::FromUTF8(reason));
     close(fd);
   }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 
 int64_t FloorSamples(double x) {
   const double floored = std::floor(x + 1e-6);
@@ -75,9 +75,11 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
       const int32_t count = std::min(fit, file->record_count - r);
       ahead_.resize(record_samples * static_cast<size_t>(count));
       int code = 0;
-      if (!ReadFully(file->descriptor, ahead_.data(), 2 * ahead_.size(), edf_file_record_offset(file, r), &code)) {
+      if (!jex::posix_file::ReadAllAt(file->descriptor, ahead_.data(), 2 * ahead_.size(),
+                                      edf_file_record_offset(file, r), &code)) {
         ahead_count_ = 0;
-        error_ = wxString::FromUTF8(DescribeIOFailure(("cannot read record " + std::to_string(r)).c_str(), code));
+        error_ = wxString::FromUTF8(
+            jex::posix_file::DescribeFailure(("cannot read record " + std::to_string(r)).c_str(), code));
         return false;
       }
       ahead_first_ = r;

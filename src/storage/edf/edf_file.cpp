@@ -12,7 +12,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 #include "storage/edf/edf_fields.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -33,6 +33,9 @@ const edf_signal_field_t edf_signal_field_layout[10] = {
 
 namespace {
 
+using jex::posix_file::ReadAllAt;
+using jex::posix_file::WriteAllAt;
+
 // Main header field offsets.
 constexpr int kVersion = 0;
 constexpr int kPatient = 8;
@@ -52,11 +55,6 @@ void SetError(std::string* error, const std::string& text) {
 std::string SystemError(const char* what, int code) {
   return std::string(what) + ": " + std::strerror(code);
 }
-
-// Whole reads and writes at an offset (a read that meets the file's end
-// fails with code 0).
-constexpr auto& WriteAll = WriteFully;
-constexpr auto& ReadAll = ReadFully;
 
 void PutNumberText(char* field, int width, const std::string& text) {
   edf_fields::PutText(field, width, text.substr(0, static_cast<size_t>(width)));
@@ -160,7 +158,7 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   const int64_t size = info.st_size;
   char main[kEdfMainHeaderBytes];
   int code = 0;
-  if (size < kEdfMainHeaderBytes || !ReadAll(fd, main, sizeof main, 0, &code)) {
+  if (size < kEdfMainHeaderBytes || !ReadAllAt(fd, main, sizeof main, 0, &code)) {
     SetError(error, code ? SystemError("cannot read the header", code)
                          : std::string("the file is shorter than an EDF header (256 bytes)"));
     return nullptr;
@@ -222,7 +220,7 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   file->record_duration = static_cast<float>(duration);
 
   std::vector<char> block(static_cast<size_t>(signals) * kEdfSignalHeaderBytes);
-  if (!ReadAll(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {
+  if (!ReadAllAt(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {
     SetError(error, code ? SystemError("cannot read the signal headers", code)
                          : std::string("the file ends inside its header"));
     return nullptr;
@@ -433,7 +431,7 @@ bool edf_file_write_header(edf_file_t* file, std::string* error) {
   }
   std::vector<char> header = edf_file_render_header(file);
   int code = 0;
-  if (!WriteAll(file->descriptor, header.data(), header.size(), 0, &code)) {
+  if (!WriteAllAt(file->descriptor, header.data(), header.size(), 0, &code)) {
     SetError(error, SystemError("cannot write the header", code));
     return false;
   }
@@ -467,7 +465,7 @@ int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::st
     SetError(error, reason);
     return -1;
   }
-  if (!WriteAll(file->descriptor, samples, bytes, offset, &code)) {
+  if (!WriteAllAt(file->descriptor, samples, bytes, offset, &code)) {
     reason = SystemError("cannot write the record", code);
   } else {
     ++file->record_count;
@@ -496,7 +494,7 @@ bool edf_file_write_record(edf_file_t* file, int32_t n, const int16_t* samples, 
     return false;
   }
   int code = 0;
-  if (!WriteAll(file->descriptor, samples, 2 * static_cast<size_t>(file->record_size),
+  if (!WriteAllAt(file->descriptor, samples, 2 * static_cast<size_t>(file->record_size),
                 edf_file_record_offset(file, n), &code)) {
     SetError(error, SystemError("cannot write the record", code));
     return false;
@@ -518,7 +516,7 @@ bool edf_file_read_record(const edf_file_t* file, int32_t n, int16_t* buffer, st
     return false;
   }
   int code = 0;
-  if (!ReadAll(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size),
+  if (!ReadAllAt(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size),
                edf_file_record_offset(file, n), &code)) {
     SetError(error, code ? SystemError("cannot read the record", code)
                          : "record " + std::to_string(n) + " is cut short");

@@ -1,4 +1,4 @@
-#include "core/util/PositionalIO.h"
+#include "core/util/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,44 +7,42 @@
 #include <cerrno>
 #include <cstring>
 
+namespace jex::posix_file {
 namespace {
 
-// Repeats a transfer until size bytes are done; a transfer of 0 bytes ends
-// it with end_code (EOF for a read, no room for a write).
-template <class Transfer>
-bool TransferFully(Transfer transfer, size_t size, int64_t offset, int end_code, int* code) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = transfer(done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (n < 0) {
+// Moves all `size` bytes with pread or pwrite, retrying short and interrupted
+// calls. A call that moves nothing ends it: `atEnd` is the code then.
+template <typename Byte, typename Call>
+bool TransferAllAt(Call call, int fd, Byte* bytes, size_t size, int64_t offset, int atEnd, int* code) {
+  while (size > 0) {
+    ssize_t done = call(fd, bytes, size, static_cast<off_t>(offset));
+    if (done < 0) {
       if (errno == EINTR) continue;
       *code = errno;
       return false;
     }
-    if (n == 0) {
-      *code = end_code;
+    if (done == 0) {
+      *code = atEnd;
       return false;
     }
-    done += static_cast<size_t>(n);
+    bytes += done;
+    size -= static_cast<size_t>(done);
+    offset += done;
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadFully(int fd, void* data, size_t size, int64_t offset, int* code) {
-  char* bytes = static_cast<char*>(data);
-  return TransferFully([&](size_t at, size_t n, off_t where) { return pread(fd, bytes + at, n, where); }, size, offset,
-                       0, code);
+bool WriteAllAt(int fd, const void* data, size_t size, int64_t offset, int* code) {
+  return TransferAllAt(::pwrite, fd, static_cast<const char*>(data), size, offset, EIO, code);
 }
 
-bool WriteFully(int fd, const void* data, size_t size, int64_t offset, int* code) {
-  const char* bytes = static_cast<const char*>(data);
-  return TransferFully([&](size_t at, size_t n, off_t where) { return pwrite(fd, bytes + at, n, where); }, size, offset,
-                       EIO, code);
+bool ReadAllAt(int fd, void* data, size_t size, int64_t offset, int* code) {
+  return TransferAllAt(::pread, fd, static_cast<char*>(data), size, offset, 0, code);
 }
 
-std::string DescribeIOFailure(const char* what, int code) {
+std::string DescribeFailure(const char* what, int code) {
   return std::string(what) + ": " + (code ? std::strerror(code) : "the file ends too soon");
 }
 
@@ -80,3 +78,5 @@ int CreateNewFile(const char* path, std::string* error) {
   }
   return fd;
 }
+
+}  // namespace jex::posix_file
