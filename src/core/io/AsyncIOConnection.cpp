@@ -21,6 +21,7 @@ AsyncIOConnection::~AsyncIOConnection() {
     cpMutexLocker lock(innerLock_);
     running_.store(false);
   }
+  Kick();
   WaitForThread();
   GiveUpWrapped();
 }
@@ -35,39 +36,104 @@ void AsyncIOConnection::GiveUpWrapped() {
     wrapped_ = nullptr;
     ownsWrapped_ = false;
   }
+  StopWaitingOn(old);
   if (owned) delete old;
 }
 
 int AsyncIOConnection::Run() {
+  bool early = false;  // the last wait ended before its bound
   while (running_.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
-    cpMutexLocker lock(innerLock_);
-    if (!running_.load()) break;
-    if (!wrapped_) continue;
-    bool connected = wrapped_->IsConnected();
-    if (connected != lastConnected_) {
-      lastConnected_ = connected;
-      event_.SetKind(connected ? AsyncIOEvent::kConnected : AsyncIOEvent::kDisconnected);
-      Notify();
-    } else if (wrapped_->HasError()) {
-      event_.SetKind(AsyncIOEvent::kError);
-      Notify();
-      if (wrapped_) wrapped_->ClearError();
-    } else {
-      uint32_t available = wrapped_->BytesAvailable();
-      if (available > 0) {
-        int wanted = static_cast<int>(std::min<uint32_t>(available, kBufferSize));
-        int got = wrapped_->Read(buffer_.data(), wanted);
-        if (got >= 0 && static_cast<uint32_t>(got) <= available) {
-          buffer_[static_cast<size_t>(got)] = 0;
-          event_.SetKind(AsyncIOEvent::kData);
-          event_.SetData(buffer_.data(), got);
-          Notify();
-        }
-      }
+    bool found = false;
+    {
+      cpMutexLocker lock(innerLock_);
+      if (!running_.load()) break;
+      if (wrapped_) found = Pass();
     }
+    // A wait that ends at once with nothing to show (a descriptor that
+    // stays readable after a hang-up): no faster than polling.
+    if (early && !found) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    early = !WaitForWork();
   }
   return 0;
+}
+
+bool AsyncIOConnection::Pass() {
+  bool connected = wrapped_->IsConnected();
+  if (connected != lastConnected_) {
+    lastConnected_ = connected;
+    event_.SetKind(connected ? AsyncIOEvent::kConnected : AsyncIOEvent::kDisconnected);
+    Notify();
+    return true;
+  }
+  if (wrapped_->HasError()) {
+    event_.SetKind(AsyncIOEvent::kError);
+    Notify();
+    if (wrapped_) wrapped_->ClearError();
+    return true;
+  }
+  uint32_t available = wrapped_->BytesAvailable();
+  if (available == 0) return false;
+  int wanted = static_cast<int>(std::min<uint32_t>(available, kBufferSize));
+  int got = wrapped_->Read(buffer_.data(), wanted);
+  if (got >= 0 && static_cast<uint32_t>(got) <= available) {
+    buffer_[static_cast<size_t>(got)] = 0;
+    event_.SetKind(AsyncIOEvent::kData);
+    event_.SetData(buffer_.data(), got);
+    Notify();
+  }
+  return true;
+}
+
+bool AsyncIOConnection::WaitForWork() {
+  const auto bound = std::chrono::milliseconds(kWaitBoundMilliseconds);
+  std::unique_lock<std::mutex> wait(waitLock_, std::defer_lock);
+  IOConnection* connection = nullptr;
+  {
+    cpMutexLocker lock(innerLock_);
+    if (!running_.load()) return true;
+    connection = wrapped_;
+    // A change or an error the last pass left for the next one: no wait.
+    if (connection && (connection->IsConnected() != lastConnected_ || connection->HasError())) return true;
+    wait.lock();
+    waiting_ = true;
+    waitingOn_ = connection;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool polls = false;
+  if (connection) {
+    wait.unlock();
+    polls = !connection->WaitForInput(bound);
+    wait.lock();
+  } else {
+    waitChanged_.wait_for(wait, bound, [this] { return kicked_; });
+  }
+  kicked_ = false;
+  waiting_ = false;
+  waitingOn_ = nullptr;
+  waitChanged_.notify_all();
+  wait.unlock();
+  if (polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    return true;
+  }
+  return std::chrono::steady_clock::now() - start >= bound;
+}
+
+void AsyncIOConnection::StopWaitingOn(IOConnection* old) {
+  if (!old) return;
+  std::unique_lock<std::mutex> wait(waitLock_);
+  while (waiting_ && waitingOn_ == old) {
+    old->WakeInputWait();
+    waitChanged_.wait_for(wait, std::chrono::milliseconds(kWaitBoundMilliseconds));
+  }
+}
+
+void AsyncIOConnection::Kick() {
+  std::lock_guard<std::mutex> wait(waitLock_);
+  kicked_ = true;
+  // Still wrapped or just given up: whoever unwraps it waits for this wait to end.
+  if (waitingOn_) waitingOn_->WakeInputWait();
+  waitChanged_.notify_all();
 }
 
 void AsyncIOConnection::Notify() {
@@ -81,16 +147,27 @@ void AsyncIOConnection::Notify() {
 }
 
 void AsyncIOConnection::Attach(IOConnection* connection) {
-  cpMutexLocker lock(innerLock_);
-  wrapped_ = connection;
-  ownsWrapped_ = false;
-  lastConnected_ = connection && connection->IsConnected();
+  IOConnection* old;
+  {
+    cpMutexLocker lock(innerLock_);
+    old = wrapped_;
+    wrapped_ = connection;
+    ownsWrapped_ = false;
+    lastConnected_ = connection && connection->IsConnected();
+  }
+  if (old != connection) StopWaitingOn(old);
+  Kick();
 }
 
 void AsyncIOConnection::Detach() {
-  cpMutexLocker lock(innerLock_);
-  wrapped_ = nullptr;
-  ownsWrapped_ = false;
+  IOConnection* old;
+  {
+    cpMutexLocker lock(innerLock_);
+    old = wrapped_;
+    wrapped_ = nullptr;
+    ownsWrapped_ = false;
+  }
+  StopWaitingOn(old);
 }
 
 // Only the listener lock: taking the inner lock here as well would invert the
@@ -121,11 +198,16 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
   if (!settings) return true;
   IOConnection* connection = CreateConnection(settings);
   if (!connection) return false;
-  cpMutexLocker lock(innerLock_);
-  wrapped_ = connection;
-  ownsWrapped_ = true;
-  lastConnected_ = connection->IsConnected();
-  return connection->IsOpen();
+  bool open;
+  {
+    cpMutexLocker lock(innerLock_);
+    wrapped_ = connection;
+    ownsWrapped_ = true;
+    lastConnected_ = connection->IsConnected();
+    open = connection->IsOpen();
+  }
+  Kick();
+  return open;
 }
 
 // The pass-through operations hold the inner lock for the call, so that the
@@ -161,6 +243,7 @@ bool AsyncIOConnection::Close() {
     ownsWrapped_ = false;
   }
   if (!old) return true;
+  StopWaitingOn(old);
   bool closed = old->Close();
   if (owned) delete old;
   return closed;
