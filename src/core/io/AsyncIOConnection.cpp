@@ -85,7 +85,7 @@ bool AsyncIOConnection::Pass() {
 }
 
 bool AsyncIOConnection::WaitForWork() {
-  const auto bound = std::chrono::milliseconds(kWaitBoundMilliseconds);
+  const auto bound = std::chrono::milliseconds(waitBound_.load());
   std::unique_lock<std::mutex> wait(waitLock_, std::defer_lock);
   IOConnection* connection = nullptr;
   {

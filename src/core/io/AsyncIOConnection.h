@@ -64,6 +64,9 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   static constexpr int kPollMilliseconds = 1;
   static constexpr int kWaitBoundMilliseconds = 50;
   static constexpr int kBufferSize = 65535;
+  // Another bound for the waits (tests lengthen it to show that a signal,
+  // not the bound, ended a wait).
+  void SetWaitBound(std::chrono::milliseconds bound) { waitBound_.store(static_cast<int>(bound.count())); }
 
  private:
   void Notify();  // called with the inner lock held; releases it meanwhile
@@ -88,6 +91,7 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   bool lastConnected_ = false;
   std::atomic<bool> running_{true};
   bool ownsWrapped_ = false;
+  std::atomic<int> waitBound_{kWaitBoundMilliseconds};
 
   // The connection the reader waits in (null: none, or no connection wrapped),
   // and a kick for a reader that waits with nothing wrapped.
