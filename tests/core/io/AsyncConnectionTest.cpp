@@ -236,18 +236,24 @@ TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
   EXPECT_EQ(listener.calls.load(), after);
 }
 
-class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {};
+class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {
+ protected:
+  // An echoing emulated device at 250,000 baud, and a connection open on it.
+  std::unique_ptr<FTDI_IOConnection> OpenEcho(const std::string& serial) {
+    device = jex::ftdi::emulation::AddDevice("Pod", serial, std::make_shared<jex::test::RecordingPeer>(250000, true));
+    FTDI_ConnectionSettings settings("Pod*", serial, 250000, 0);
+    return std::make_unique<FTDI_IOConnection>(&settings);
+  }
+  std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> device;
+};
 
 TEST_F(AsyncOverEmulatedDevice, UnplugGivesDisconnectAndReplugLetsReopenSucceed) {
-  auto peer = std::make_shared<jex::test::RecordingPeer>(250000, true);
-  auto device = jex::ftdi::emulation::AddDevice("Pod", "E1", peer);
-  FTDI_ConnectionSettings settings("Pod*", "E1", 250000, 0);
-  FTDI_IOConnection connection(&settings);
-  ASSERT_TRUE(connection.IsConnected());
+  auto connection = OpenEcho("E1");
+  ASSERT_TRUE(connection->IsConnected());
   Recorder recorder;
   AsyncIOConnection async;
   async.AddListener(&recorder);
-  async.Attach(&connection);
+  async.Attach(connection.get());
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("\x02hello\x03"), 7), 7);
   ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 7; }));
 
@@ -429,16 +435,13 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
 }
 
 TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChanges) {
-  auto peer = std::make_shared<jex::test::RecordingPeer>(250000, true);
-  auto device = jex::ftdi::emulation::AddDevice("Pod", "E3", peer);
-  FTDI_ConnectionSettings settings("Pod*", "E3", 250000, 0);
-  FTDI_IOConnection connection(&settings);
-  ASSERT_TRUE(connection.IsConnected());
+  auto connection = OpenEcho("E3");
+  ASSERT_TRUE(connection->IsConnected());
   Recorder recorder;
   AsyncIOConnection async;
   async.SetWaitBound(std::chrono::seconds(30));
   async.AddListener(&recorder);
-  async.Attach(&connection);
+  async.Attach(connection.get());
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
   ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 4; }, 5000));
@@ -458,19 +461,16 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChange
 
 TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
   jex::ftdi::emulation::SetInputNotification(false);
-  auto peer = std::make_shared<jex::test::RecordingPeer>(250000, true);
-  jex::ftdi::emulation::AddDevice("Pod", "E4", peer);
-  FTDI_ConnectionSettings settings("Pod*", "E4", 250000, 0);
-  FTDI_IOConnection connection(&settings);
+  auto connection = OpenEcho("E4");
   const auto start = std::chrono::steady_clock::now();
-  connection.WaitForInput(std::chrono::seconds(30));  // the open's own wake, if still pending
-  EXPECT_FALSE(connection.WaitForInput(std::chrono::seconds(30))) << "cannot tell";
+  connection->WaitForInput(std::chrono::seconds(30));  // the open's own wake, if still pending
+  EXPECT_FALSE(connection->WaitForInput(std::chrono::seconds(30))) << "cannot tell";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "returns at once";
   Recorder recorder;
   AsyncIOConnection async;
   async.SetWaitBound(std::chrono::seconds(30));
   async.AddListener(&recorder);
-  async.Attach(&connection);
+  async.Attach(connection.get());
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
   EXPECT_TRUE(WaitFor([&] { return recorder.ByteCount() == 4; }, 5000));
   async.Detach();
