@@ -70,22 +70,16 @@ double KissWorkPerPoint(uint64_t n) {
   return work;
 }
 
-// The length of the chirp-z convolution for n points: of the products of 2, 3
-// and 5 from 2n - 1 up to twice that, the one KISS FFT does with least work.
+// The length of the chirp-z convolution for n points: the smallest product
+// of 2, 3 and 5 from 2n - 1 on (at these sizes the passes over memory cost
+// more than the radices' arithmetic, and the shortest length has the fewest).
 uint64_t WideLength(uint32_t n) {
   const uint64_t least = 2 * static_cast<uint64_t>(n) - 1;
   uint64_t best = 0;
-  double bestWork = 0;
-  for (uint64_t a = 1; a < 4 * least; a *= 2)
-    for (uint64_t b = a; b < 4 * least; b *= 3)
-      for (uint64_t c = b; c < 4 * least; c *= 5) {
-        if (c < least || c >= 2 * least) continue;
-        const double work = static_cast<double>(c) * KissWorkPerPoint(c);
-        if (best == 0 || work < bestWork) {
-          best = c;
-          bestWork = work;
-        }
-      }
+  for (uint64_t a = 1; a < 2 * least; a *= 2)
+    for (uint64_t b = a; b < 2 * least; b *= 3)
+      for (uint64_t c = b; c < 2 * least; c *= 5)
+        if (c >= least && (best == 0 || c < best)) best = c;
   return best;
 }
 
