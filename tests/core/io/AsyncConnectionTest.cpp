@@ -362,12 +362,12 @@ TEST(AsyncWait, ALinkGoingDownAndComingBackIsReportedWithinTheBound) {
   async.SetWaitBound(bound);
   async.AddListener(&recorder);
   async.Attach(&link);
-  ASSERT_TRUE(WaitFor([&] { return link.waits.load() >= 2; })) << "the reader waits instead of polling";
+  ASSERT_TRUE(WaitUntil([&] { return link.waits.load() >= 2; })) << "the reader waits instead of polling";
   for (bool up : {false, true}) {
     const int waitsBefore = link.waits.load();
     const auto flipped = std::chrono::steady_clock::now();
     link.up = up;
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count() == (up ? 2u : 1u); }));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == (up ? 2u : 1u); }));
     const auto took = std::chrono::steady_clock::now() - flipped;
     // Nothing told the reader: it saw the change at its first look after the
     // wait in progress ran out, so at most one more wait began before the event.
@@ -384,7 +384,7 @@ TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
   AsyncIOConnection async;
   async.SetWaitBound(std::chrono::seconds(20));
   async.Attach(link.get());
-  ASSERT_TRUE(WaitFor([&] { return link->waits.load() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return link->waits.load() >= 1; }));
   const auto start = std::chrono::steady_clock::now();
   async.Detach();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -395,7 +395,7 @@ TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
   Recorder recorder;
   async.AddListener(&recorder);
   async.Attach(&next);  // wrapping again ends the reader's wait for a connection
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 3; }));
   async.Detach();
 }
 
@@ -410,7 +410,7 @@ void ExpectPromptDelivery(IOConnection& connection, const std::function<void(con
   for (uint8_t round = 1; round <= 3; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     send(std::vector<uint8_t>(round, round));
-    ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == round * (round + 1u) / 2; }, 5000)) << int(round);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == round * (round + 1u) / 2; })) << int(round);
   }
   async.Detach();
 }
@@ -444,18 +444,18 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChange
   async.Attach(connection.get());
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 4; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
   device->Unplug();
   auto firstChange = [&] {
     for (int kind : recorder.Kinds())
       if (kind != AsyncIOEvent::kData) return kind;
     return -1;
   };
-  ASSERT_TRUE(WaitFor([&] { return firstChange() != -1; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return firstChange() != -1; }));
   EXPECT_EQ(firstChange(), AsyncIOEvent::kDisconnected);
   device->Replug();
   ASSERT_TRUE(async.Reopen());
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
   async.Detach();
 }
 
@@ -472,7 +472,7 @@ TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
   async.AddListener(&recorder);
   async.Attach(connection.get());
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
-  EXPECT_TRUE(WaitFor([&] { return recorder.ByteCount() == 4; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
   async.Detach();
   jex::ftdi::emulation::SetInputNotification(true);
 }
