@@ -61,6 +61,20 @@ double ThreadCpuSeconds(int tid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// How often a thread of this process went to sleep of its own accord
+// (each is a wake-up later).
+double ThreadSleeps(int tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return 0;
+  char line[256];
+  double count = 0;
+  while (std::fgets(line, sizeof line, file))
+    if (std::sscanf(line, "voluntary_ctxt_switches: %lf", &count) == 1) break;
+  std::fclose(file);
+  return count;
+}
+
 double CpuSeconds(const std::set<int>& threads) {
   double sum = 0;
   for (int tid : threads) sum += ThreadCpuSeconds(tid);
@@ -117,8 +131,11 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // settle
 
   const uint64_t samples0 = counter.Count();
-  std::vector<double> perThread0;
-  for (int tid : deviceThreads) perThread0.push_back(ThreadCpuSeconds(tid));
+  std::vector<double> perThread0, sleeps0;
+  for (int tid : deviceThreads) {
+    perThread0.push_back(ThreadCpuSeconds(tid));
+    sleeps0.push_back(ThreadSleeps(tid));
+  }
   const double device0 = CpuSeconds(deviceThreads), emulator0 = CpuSeconds(emulatorThreads);
   const double process0 = ProcessCpuSeconds();
   const auto wall0 = Clock::now();
@@ -128,9 +145,13 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   const double process1 = ProcessCpuSeconds();
   const uint64_t samples = counter.Count() - samples0;
   // Each device thread's share, the busiest first.
-  std::vector<double> perThread;
+  // Each thread's share and wake-ups a second, the busiest first.
+  std::vector<std::pair<double, double>> perThread;
   size_t k = 0;
-  for (int tid : deviceThreads) perThread.push_back(ThreadCpuSeconds(tid) - perThread0[k++]);
+  for (int tid : deviceThreads) {
+    perThread.push_back({ThreadCpuSeconds(tid) - perThread0[k], (ThreadSleeps(tid) - sleeps0[k]) / wall});
+    ++k;
+  }
   std::sort(perThread.rbegin(), perThread.rend());
 
   device->SetStreaming(false);
@@ -143,8 +164,11 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   std::printf("units_process_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (process1 - process0) / wall);
   std::printf("units_samples_received_%dhz_%s: %.1f samples/s\n", rate, mode, static_cast<double>(samples) / 3 / wall);
   std::printf("units_device_threads_%dhz_%s: %zu threads\n", rate, mode, deviceThreads.size());
-  for (size_t t = 0; t < perThread.size(); ++t)
-    std::printf("units_device_thread%zu_cpu_%dhz_%s: %.3f %% of one core\n", t + 1, rate, mode, 100 * perThread[t] / wall);
+  for (size_t t = 0; t < perThread.size(); ++t) {
+    std::printf("units_device_thread%zu_cpu_%dhz_%s: %.3f %% of one core\n", t + 1, rate, mode,
+                100 * perThread[t].first / wall);
+    std::printf("units_device_thread%zu_wakes_%dhz_%s: %.0f /s\n", t + 1, rate, mode, perThread[t].second);
+  }
   std::fflush(stdout);
 }
 
