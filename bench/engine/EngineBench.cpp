@@ -18,7 +18,8 @@
 //     motor state on its 500 ms tick), mean, p95 and maximum; the figure
 //     measured from the score, as it was before, beside them;
 //   - resident memory after 1 and after 10 minutes of streaming.
-// Prints "name: value unit" lines; --quick runs every part briefly.
+// Prints "name: value unit" lines; --quick runs every part briefly;
+// --cpu-only SECONDS and --latency-only SECONDS run only those parts.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -395,12 +396,44 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   }
 }
 
+// The model signal's agreement, then live runs at 400 Hz (CPU, resident
+// memory over time, agreement) and at 2000 Hz for each way of the readers.
+bool AgreementCpuAndMemory(bool quick) {
+  OfflineAgreement(quick);
+
+  LiveOptions slow;
+  slow.seconds = quick ? 2.5 : 600;
+  slow.epoch = quick ? 1 : 10;
+  slow.memoryAt = quick ? std::vector<double>{1, 2} : std::vector<double>{60, 600};
+  const LiveResult at400 = LiveRun(slow, "a");
+  if (!at400.ok) return false;
+  ReportCpu("400hz", at400);
+  Print(quick ? "rss_after_1s" : "rss_after_1min", at400.memory[0], "MiB");
+  Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
+  ReportAgreement("live_400hz", at400.confusion);
+
+  for (const ReaderMode& mode : kReaderModes) {
+    jex::ftdi::emulation::SetInputNotification(mode.notify);
+    LiveOptions fast;
+    fast.rate = 2000;
+    fast.seconds = quick ? 2 : 60;
+    fast.epoch = quick ? 1 : 10;
+    const LiveResult at2000 = LiveRun(fast, std::string("b") + mode.name);
+    if (!at2000.ok) return false;
+    ReportCpu((std::string("2000hz_") + mode.name).c_str(), at2000);
+  }
+  jex::ftdi::emulation::SetInputNotification(true);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  // --cpu-only SECONDS: only the two CPU runs, each this long.
+  // --cpu-only SECONDS: only the CPU runs, each this long; --latency-only
+  // SECONDS: only the latency runs.
   const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
+  const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   if (cpuOnly > 0) {
@@ -419,31 +452,7 @@ int main(int argc, char** argv) {
     jex::ftdi::emulation::SetInputNotification(true);
     return 0;
   }
-  OfflineAgreement(quick);
-
-  // 400 Hz with 10 s epochs: CPU, resident memory over time, live agreement.
-  LiveOptions slow;
-  slow.seconds = quick ? 2.5 : 600;
-  slow.epoch = quick ? 1 : 10;
-  slow.memoryAt = quick ? std::vector<double>{1, 2} : std::vector<double>{60, 600};
-  const LiveResult at400 = LiveRun(slow, "a");
-  if (!at400.ok) return 1;
-  ReportCpu("400hz", at400);
-  Print(quick ? "rss_after_1s" : "rss_after_1min", at400.memory[0], "MiB");
-  Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
-  ReportAgreement("live_400hz", at400.confusion);
-
-  for (const ReaderMode& mode : kReaderModes) {
-    jex::ftdi::emulation::SetInputNotification(mode.notify);
-    LiveOptions fast;
-    fast.rate = 2000;
-    fast.seconds = quick ? 2 : 60;
-    fast.epoch = quick ? 1 : 10;
-    const LiveResult at2000 = LiveRun(fast, std::string("b") + mode.name);
-    if (!at2000.ok) return 1;
-    ReportCpu((std::string("2000hz_") + mode.name).c_str(), at2000);
-  }
-  jex::ftdi::emulation::SetInputNotification(true);
+  if (latencyOnly <= 0 && !AgreementCpuAndMemory(quick)) return 1;
 
   // Decisions that change every two epochs: the motor follows each change;
   // over 100 changes in the full run, for each way of the readers.
@@ -451,7 +460,7 @@ int main(int argc, char** argv) {
     jex::ftdi::emulation::SetInputNotification(mode.notify);
     LiveOptions changes;
     changes.epoch = 1;
-    changes.seconds = quick ? 4.5 : 215;
+    changes.seconds = latencyOnly > 0 ? latencyOnly : quick ? 4.5 : 215;
     changes.wakeOffDelay = 1;
     changes.latency = true;
     changes.hypnogram = podsim::Hypnogram::Scripted({{SleepStage::kWake, 2}, {SleepStage::kNonRem, 2}}, 1.0);
