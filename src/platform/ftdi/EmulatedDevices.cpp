@@ -52,6 +52,8 @@ class EmulatedOpenDevice : public OpenDevice {
     return device_->CloseSession(session_);
   }
   Status GetQueueStatus(uint32_t* bytesWaiting) override {
+    // Counted before looking: a change from now on ends the next wait.
+    seen_.store(device_->Changes());
     if (Status status = device_->SessionCall(session_, Call::kGetQueueStatus)) return status;
     return device_->QueueStatus(session_, bytesWaiting);
   }
@@ -103,12 +105,15 @@ class EmulatedOpenDevice : public OpenDevice {
     device_->SetEeprom(data);
     return kOk;
   }
-  bool WaitForInput(uint32_t milliseconds) override { return device_->WaitForHost(session_, milliseconds); }
+  bool WaitForInput(uint32_t milliseconds) override {
+    return device_->WaitForHost(session_, seen_.load(), milliseconds);
+  }
   void WakeInputWait() override { device_->WakeHostWait(); }
 
  private:
   std::shared_ptr<EmulatedDevice> device_;
   uint64_t session_;
+  std::atomic<uint64_t> seen_{0};  // the device's changes when the queue was last looked at
 };
 
 }  // namespace
@@ -186,10 +191,14 @@ void EmulatedDevice::ChangedLocked() {
   hostWait_.notify_all();
 }
 
-bool EmulatedDevice::WaitForHost(uint64_t session, uint32_t milliseconds) {
+uint64_t EmulatedDevice::Changes() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return changes_;
+}
+
+bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds) {
   if (!g_inputNotification.load()) return false;
   std::unique_lock<std::mutex> lock(lock_);
-  const uint64_t seen = changes_;
   hostWait_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
     return wakeHostWait_ || changes_ != seen || (SessionLiveLocked(session) && toHost_.size() > toHostPos_);
   });

@@ -120,10 +120,13 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   Status ReadHost(uint64_t session, uint8_t* buffer, uint32_t count, uint32_t* bytesRead);
   Status WriteDevice(uint64_t session, const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten);
   Status ChangeLine(uint64_t session, const std::function<void(LineSettings&)>& change);
-  // Waits until bytes wait for the session, the device changes (unplugged,
-  // opened, closed, a failure set up), WakeHostWait, or the time is up.
-  // False at once while input notification is off.
-  bool WaitForHost(uint64_t session, uint32_t milliseconds);
+  // Counts the changes of the device (unplugged, replugged, opened, closed,
+  // a failure or delay set up).
+  uint64_t Changes() const;
+  // Waits until bytes wait for the session, the device has changed since
+  // the count `seen`, WakeHostWait, or the time is up. False at once while
+  // input notification is off.
+  bool WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds);
   void WakeHostWait();
   void Attach();
   void Detach();
