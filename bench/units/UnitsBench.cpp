@@ -24,10 +24,10 @@
 #include <vector>
 #include <unistd.h>
 
-#include "Emulated5730.h"
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/Emulated5730.h"
 #include "units/Tamsel1740.h"
 
 namespace {

@@ -26,19 +26,22 @@ AsyncIOConnection::~AsyncIOConnection() {
   GiveUpWrapped();
 }
 
-void AsyncIOConnection::GiveUpWrapped() {
+std::unique_ptr<IOConnection> AsyncIOConnection::TakeWrapped(IOConnection** wrapped) {
   IOConnection* old = nullptr;
-  bool owned = false;
+  std::unique_ptr<IOConnection> owned;
   {
     cpMutexLocker lock(innerLock_);
     old = wrapped_;
-    owned = ownsWrapped_;
     wrapped_ = nullptr;
-    ownsWrapped_ = false;
+    owned = std::move(owned_);
   }
+  // The reader may wait in it without the inner lock.
   StopWaitingOn(old);
-  if (owned) delete old;
+  if (wrapped) *wrapped = old;
+  return owned;
 }
+
+void AsyncIOConnection::GiveUpWrapped() { TakeWrapped(nullptr).reset(); }
 
 int AsyncIOConnection::Run() {
   bool early = false;  // the last wait ended before its bound
@@ -84,9 +87,10 @@ bool AsyncIOConnection::Pass() {
   return true;
 }
 
-bool AsyncIOConnection::WaitForWork() {
+// The wait lock is let go and taken again inside the condition's wait.
+bool AsyncIOConnection::WaitForWork() JEX_NO_THREAD_SAFETY_ANALYSIS {
   const auto bound = std::chrono::milliseconds(waitBound_.load());
-  std::unique_lock<std::mutex> wait(waitLock_, std::defer_lock);
+  std::unique_lock<PlainMutex> wait(waitLock_, std::defer_lock);
   IOConnection* connection = nullptr;
   {
     cpMutexLocker lock(innerLock_);
@@ -105,7 +109,9 @@ bool AsyncIOConnection::WaitForWork() {
     polls = !connection->WaitForInput(bound);
     wait.lock();
   } else {
-    waitChanged_.wait_for(wait, bound, [this] { return kicked_; });
+    const auto deadline = start + bound;
+    while (!kicked_ && waitChanged_.wait_until(wait, deadline) != std::cv_status::timeout) {
+    }
   }
   kicked_ = false;
   waiting_ = false;
@@ -119,9 +125,10 @@ bool AsyncIOConnection::WaitForWork() {
   return std::chrono::steady_clock::now() - start >= bound;
 }
 
-void AsyncIOConnection::StopWaitingOn(IOConnection* old) {
+// The wait lock is let go and taken again inside the condition's wait.
+void AsyncIOConnection::StopWaitingOn(IOConnection* old) JEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!old) return;
-  std::unique_lock<std::mutex> wait(waitLock_);
+  std::unique_lock<PlainMutex> wait(waitLock_);
   while (waiting_ && waitingOn_ == old) {
     old->WakeInputWait();
     waitChanged_.wait_for(wait, std::chrono::milliseconds(kWaitBoundMilliseconds));
@@ -129,7 +136,7 @@ void AsyncIOConnection::StopWaitingOn(IOConnection* old) {
 }
 
 void AsyncIOConnection::Kick() {
-  std::lock_guard<std::mutex> wait(waitLock_);
+  PlainLock wait(waitLock_);
   kicked_ = true;
   // Still wrapped or just given up: whoever unwraps it waits for this wait to end.
   if (waitingOn_) waitingOn_->WakeInputWait();
@@ -147,28 +154,20 @@ void AsyncIOConnection::Notify() {
 }
 
 void AsyncIOConnection::Attach(IOConnection* connection) {
-  IOConnection* old;
+  std::unique_ptr<IOConnection> owned;
+  IOConnection* old = nullptr;
   {
     cpMutexLocker lock(innerLock_);
     old = wrapped_;
+    owned = std::move(owned_);  // deleted once the reader is out of it
     wrapped_ = connection;
-    ownsWrapped_ = false;
     lastConnected_ = connection && connection->IsConnected();
   }
   if (old != connection) StopWaitingOn(old);
   Kick();
 }
 
-void AsyncIOConnection::Detach() {
-  IOConnection* old;
-  {
-    cpMutexLocker lock(innerLock_);
-    old = wrapped_;
-    wrapped_ = nullptr;
-    ownsWrapped_ = false;
-  }
-  StopWaitingOn(old);
-}
+void AsyncIOConnection::Detach() { GiveUpWrapped(); }
 
 // Only the listener lock: taking the inner lock here as well would invert the
 // lock order when a listener calls these from inside its notification.
@@ -188,7 +187,7 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
   bool owned;
   {
     cpMutexLocker lock(innerLock_);
-    owned = ownsWrapped_;
+    owned = owned_ != nullptr;
   }
   if (owned) {
     GiveUpWrapped();
@@ -196,15 +195,15 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
     Close();
   }
   if (!settings) return true;
-  IOConnection* connection = CreateConnection(settings);
+  std::unique_ptr<IOConnection> connection(CreateConnection(settings));
   if (!connection) return false;
-  bool open;
+  bool open = false;
   {
     cpMutexLocker lock(innerLock_);
-    wrapped_ = connection;
-    ownsWrapped_ = true;
+    wrapped_ = connection.get();
     lastConnected_ = connection->IsConnected();
-    open = connection->IsOpen();
+    owned_ = std::move(connection);
+    open = wrapped_->IsOpen();
   }
   Kick();
   return open;
@@ -233,20 +232,9 @@ int AsyncIOConnection::Write(const uint8_t* buffer, int count) {
 }
 
 bool AsyncIOConnection::Close() {
-  IOConnection* old;
-  bool owned;
-  {
-    cpMutexLocker lock(innerLock_);
-    old = wrapped_;
-    owned = ownsWrapped_;
-    wrapped_ = nullptr;
-    ownsWrapped_ = false;
-  }
-  if (!old) return true;
-  StopWaitingOn(old);
-  bool closed = old->Close();
-  if (owned) delete old;
-  return closed;
+  IOConnection* old = nullptr;
+  std::unique_ptr<IOConnection> owned = TakeWrapped(&old);
+  return !old || old->Close();
 }
 
 bool AsyncIOConnection::Reopen() {

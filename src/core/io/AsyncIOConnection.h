@@ -20,11 +20,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/io/AsyncIOEvent.h"
 #include "core/io/IOConnection.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpThread.h"
 
 class AsyncIOConnection : public cpThread, public IOConnection {
@@ -36,8 +38,8 @@ class AsyncIOConnection : public cpThread, public IOConnection {
 
   // Wraps a connection (not owned); raises no event for its present state.
   void Attach(IOConnection* connection);
-  // Forgets the wrapped connection without closing or deleting it; returns
-  // once the reader no longer waits in it.
+  // Forgets the wrapped connection without closing it (one it owns, from
+  // Open, is deleted); returns once the reader no longer waits in it.
   void Detach();
   void AddListener(AsyncIOListener* listener);
   // Removes one entry (a listener added twice stays once).
@@ -69,11 +71,14 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   void SetWaitBound(std::chrono::milliseconds bound) { waitBound_.store(static_cast<int>(bound.count())); }
 
  private:
-  void Notify();  // called with the inner lock held; releases it meanwhile
+  void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile
+  // Forgets the wrapped connection once the reader no longer waits in it;
+  // the owned one (if it was) is handed back.
+  std::unique_ptr<IOConnection> TakeWrapped(IOConnection** wrapped);
   void GiveUpWrapped();
-  // One look at the wrapped connection (inner lock held); true when it
-  // reported something or read bytes.
-  bool Pass();
+  // One look at the wrapped connection; true when it reported something or
+  // read bytes.
+  bool Pass() JEX_REQUIRES(innerLock_);
   // Waits before the next pass; false when the wait ended before its bound.
   bool WaitForWork();
   // Returns once the reader no longer waits in `old` (no longer wrapped).
@@ -84,20 +89,20 @@ class AsyncIOConnection : public cpThread, public IOConnection {
 
   cpMutex innerLock_;
   cpMutex listenerLock_;
-  IOConnection* wrapped_ = nullptr;
+  IOConnection* wrapped_ JEX_GUARDED_BY(innerLock_) = nullptr;
   std::vector<uint8_t> buffer_;
   AsyncIOEvent event_;
-  std::vector<AsyncIOListener*> listeners_;
-  bool lastConnected_ = false;
+  std::vector<AsyncIOListener*> listeners_ JEX_GUARDED_BY(listenerLock_);
+  bool lastConnected_ JEX_GUARDED_BY(innerLock_) = false;
   std::atomic<bool> running_{true};
-  bool ownsWrapped_ = false;
+  std::unique_ptr<IOConnection> owned_ JEX_GUARDED_BY(innerLock_);  // the wrapped one, when it came from Open
   std::atomic<int> waitBound_{kWaitBoundMilliseconds};
 
-  // The connection the reader waits in (null: none, or no connection wrapped),
-  // and a kick for a reader that waits with nothing wrapped.
-  std::mutex waitLock_;
-  std::condition_variable waitChanged_;
-  IOConnection* waitingOn_ = nullptr;  // under the wait lock
-  bool waiting_ = false;               // under the wait lock
-  bool kicked_ = false;                // under the wait lock
+  // The connection the reader waits in (null: none, or no connection
+  // wrapped), and a kick for a reader that waits with nothing wrapped.
+  PlainMutex waitLock_;
+  std::condition_variable_any waitChanged_;
+  IOConnection* waitingOn_ JEX_GUARDED_BY(waitLock_) = nullptr;
+  bool waiting_ JEX_GUARDED_BY(waitLock_) = false;
+  bool kicked_ JEX_GUARDED_BY(waitLock_) = false;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <wx/window.h>
 
+#include "devices/rf/RfPodTypes.h"
+#include "devices/rf/gui/p5463_SettingsPanel.h"
+#include "devices/rf/p5463.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -29,9 +32,19 @@ PodControlPanel* MakeRotavexPanel(wxWindow* parent, PodDevice* device) {
   return MakeWithSetDevice<RotavexSettingsPanel, Rotavex>(parent, device, "RotavexSettingsPanel");
 }
 
+PodControlPanel* MakeReceiverPanel(wxWindow* parent, PodDevice* device) {
+  auto* receiver = dynamic_cast<p5463*>(device);
+  if (!receiver) return nullptr;
+  auto* panel = new p5463_SettingsPanel(parent, "Wireless EEG/EMG/BIO Settings Panel");
+  panel->SetDevice(receiver);
+  return panel;
+}
+
 constexpr PodPanelKindDescriptor kPanels[] = {
     {Tamsel1740::kDeviceType, &MakeTamselPanel},
     {Rotavex::kDeviceType, &MakeRotavexPanel},
+    {kRfReceiverTypeNA, &MakeReceiverPanel},
+    {kRfReceiverTypeEU, &MakeReceiverPanel},
 };
 
 }  // namespace
