@@ -139,8 +139,8 @@ int Run(bool quick) {
         const double median = MeasureCpu(quick ? 2 : (points > 20000 && !search ? 5 : 20), [&] {
           dc.Clear();
           for (auto& line : zoomLines) {
-            plot_viewport_t view = zoom;
-            line.Draw(dc, view);
+            plot_viewport_t lineView = zoom;
+            line.Draw(dc, lineView);
           }
         });
         std::printf("plot2d_repaint_3x%d_1_of_%d_%s: %.2f ms\n", points, share, search ? "after" : "before", median);
