@@ -380,22 +380,15 @@ bool NewExperimentDialog::Confirm() {
     return false;
   video_->SetExperimentFile(path);
   video_->SetPreview(false);
-  Finish(wxID_OK);
+  SetReturnCode(wxID_OK);  // also when it is not shown modally
+  EndDialog(wxID_OK);
   return true;
 }
 
 void NewExperimentDialog::Cancel() {
   video_->SetPreview(false);
-  Finish(wxID_CANCEL);
-}
-
-void NewExperimentDialog::Finish(int code) {
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    SetReturnCode(code);
-    Hide();
-  }
+  SetReturnCode(wxID_CANCEL);
+  EndDialog(wxID_CANCEL);
 }
 
 std::unique_ptr<Tamsel1740> NewExperimentDialog::TakeAcquisitionUnit() {

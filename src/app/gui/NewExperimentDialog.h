@@ -121,8 +121,6 @@ class NewExperimentDialog : public wxDialog {
   void SizeDeprivationPage();
   // Sizes the dialog to its pages after a label or a settings panel changed.
   void FitToContents();
-  // Ends the dialog with `code` (hides it when it is not shown modally).
-  void Finish(int code);
   // The dialog's own control of an id, to tell its events from those of
   // the panels inside it, which use the same small ids.
   wxWindow* ControlOf(int id) const;

@@ -95,12 +95,8 @@ void PlaybackDialog::OnButton(wxCommandEvent& event) {
 
 void PlaybackDialog::Finish(int code) {
   if (code != wxID_OK) DisconnectDevice();
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    SetReturnCode(code);
-    Hide();
-  }
+  SetReturnCode(code);  // also when it is not shown modally
+  EndDialog(code);
 }
 
 void PlaybackDialog::OnPodChosen(wxCommandEvent& event) {

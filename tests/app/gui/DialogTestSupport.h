@@ -11,24 +11,17 @@
 #include <wx/listbox.h>
 #include <wx/window.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
 
 namespace dialogtest {
 
-// Hands a command event of `type` from the control (its id) to its handlers,
-// which pass it up to the dialog.
-inline void Fire(wxWindow* control, wxEventType type, int value = 0) {
-  wxCommandEvent event(type, control->GetId());
-  event.SetEventObject(control);
-  event.SetInt(value);
-  control->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void Click(wxWindow* button) { Fire(button, wxEVT_BUTTON); }
+// Works a control as the user does: its event goes to its handlers and up to the dialog.
+inline void Click(wxWindow* button) { jex::widgets::PostChange(button, wxEVT_BUTTON); }
 
 inline void SetChecked(wxCheckBox* box, bool checked) {
   box->SetValue(checked);
-  Fire(box, wxEVT_CHECKBOX, checked ? 1 : 0);
+  jex::widgets::PostChange(box, wxEVT_CHECKBOX, checked ? 1 : 0);
 }
 
 // Selects the line in the list and raises the selection event, as a click does.
@@ -36,7 +29,7 @@ inline void PickLine(wxListBox* list, const std::string& line) {
   const int index = list->FindString(wxString::FromUTF8(line), true);
   ASSERT_NE(index, wxNOT_FOUND) << line;
   list->SetSelection(index);
-  Fire(list, wxEVT_LISTBOX, index);
+  jex::widgets::PostChange(list, wxEVT_LISTBOX, index);
 }
 
 // The window's own child of that id (not one deeper inside a panel).
