@@ -370,6 +370,18 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
   // The yoke stays here, yoked to the unit handed over.
   EXPECT_EQ(deprivation->GetYokedUnit(), dialog_->GetYokeUnit());
   EXPECT_EQ(Label(Yoke()), Named(yoke_));
+  // While that unit leads it, the yoke is not taken from it by a new one.
+  EmulatedPodOnUsb second(PodKind::k5790);
+  Click(Deprivation().GetRefreshButton());
+  {
+    jex::test::MessageBoxRecorder boxes;
+    Pick(Deprivation(), second);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, "The yoke unit already follows another 5790 and cannot be yoked to this one.");
+  }
+  ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), nullptr);
+  EXPECT_EQ(deprivation->GetYokedUnit(), dialog_->GetYokeUnit());
 
   // The frame's own settings panel keeps the gain chosen here.
   auto* framePanel = new Tamsel_1740_SettingsPanel(dialog_);
