@@ -5,6 +5,8 @@
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/FrameArt.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/PlaybackDialog.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
@@ -55,9 +57,13 @@ void SleepDep_wxFrame::BuildNotebook() {
 }
 
 void SleepDep_wxFrame::BuildDialogs() {
+  newExperimentDialog_ = new NewExperimentDialog(this, wxID_ANY, "New Experiment", wxDefaultPosition, wxSize(600, 600),
+                                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "NewExperimentDialog");
   aboutDialog_ = new AboutDialog(this, frame::kProgramName, frame::kVersion, frame::kBuildDate, frame::kBuildTime,
                                  wxID_ANY, "About", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE,
                                  "AboutDialog");
+  playbackDialog_ = new PlaybackDialog(this, wxID_ANY, "Load Playback Files", wxDefaultPosition, wxSize(500, 200),
+                                       wxDEFAULT_DIALOG_STYLE, "PlaybackDialog");
 }
 
 void SleepDep_wxFrame::ApplyMotorMode(int mode) {

@@ -26,6 +26,8 @@ class AboutDialog;
 class DefaultPlotter;
 class EDFSettingsPanel;
 class ExperimentEngine;
+class NewExperimentDialog;
+class PlaybackDialog;
 class RadioButtons;
 class RotavexSettingsPanel;
 class Tamsel_1740_SettingsPanel;
@@ -92,6 +94,9 @@ class SleepDep_wxFrame : public wxFrame {
   const FrameWindows& GetWindows() const { return windows_; }
   FramePlotObjects& GetPlotObjects() { return plots_; }
   AboutDialog* GetAboutDialog() const { return aboutDialog_; }
+  // Built once; they keep their units and settings from one showing to the next.
+  NewExperimentDialog* GetNewExperimentDialog() const { return newExperimentDialog_; }
+  PlaybackDialog* GetPlaybackDialog() const { return playbackDialog_; }
   wxTimer& GetDisplayTimer() { return displayTimer_; }
   wxTimer& GetPlaybackTimer() { return playbackTimer_; }
 
@@ -145,6 +150,8 @@ class SleepDep_wxFrame : public wxFrame {
   std::unique_ptr<ExperimentEngine> engine_;
   wxTimer displayTimer_;
   wxTimer playbackTimer_;
+  NewExperimentDialog* newExperimentDialog_ = nullptr;
   AboutDialog* aboutDialog_ = nullptr;
+  PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
 };

@@ -19,6 +19,8 @@
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/DipSwitch.h"
@@ -190,6 +192,14 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
   // The video control waits hidden above the notebook.
   EXPECT_EQ(W().videoControl->GetName(), "VideoCapturePlaybackControl");
   EXPECT_FALSE(W().videoControl->IsShown());
+  // The dialogs, built once.
+  ASSERT_NE(frame_->GetNewExperimentDialog(), nullptr);
+  EXPECT_EQ(frame_->GetNewExperimentDialog()->GetTitle(), "New Experiment");
+  EXPECT_EQ(frame_->GetNewExperimentDialog()->GetName(), "NewExperimentDialog");
+  EXPECT_EQ(frame_->GetNewExperimentDialog()->GetParent(), frame_);
+  ASSERT_NE(frame_->GetPlaybackDialog(), nullptr);
+  EXPECT_EQ(frame_->GetPlaybackDialog()->GetTitle(), "Load Playback Files");
+  EXPECT_EQ(frame_->GetPlaybackDialog()->GetName(), "PlaybackDialog");
   EXPECT_NE(frame_->GetAboutDialog(), nullptr);
   EXPECT_EQ(frame_->GetAboutDialog()->GetName(), "AboutDialog");
   EXPECT_EQ(frame_->GetAboutDialog()->GetProductLine(), "JEX 5790 - Razoz Ivi");
