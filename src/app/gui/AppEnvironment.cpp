@@ -30,8 +30,9 @@ bool GiveUp(const wxString& why) {
 }  // namespace
 
 bool InitApplicationEnvironment(const wxString& appName) {
-  // Every image type, for the pictures the program holds and the ones it loads.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // Every image type, for the pictures the program holds and the ones it
+  // loads (once: the toolkit may have added the PNG handler by itself).
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
 
   std::string problem;
   if (!jex::home::SetupHomeFolder(&problem)) return GiveUp(wxString::FromUTF8(problem) + "\n Shutting down.");
@@ -52,7 +53,7 @@ bool InitApplicationEnvironment(const wxString& appName) {
                                "\nand a new one was made: your preferences start afresh.",
                            "Message", wxOK | wxCENTRE);
   }
-  SetPreferencesUser(wxGetUserId());
+  if (!SetPreferencesUser(wxGetUserId())) Log("The user's preferences table cannot be used: nothing is kept.");
 
   // Back to the folder the user worked in last time, when it still exists.
   wxString lastFolder;

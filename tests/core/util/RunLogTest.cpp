@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/util/LogWriter.h"
 #include "core/util/RunLog.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RunLog, ASecondRunOfTheSameSecondAddsToTheLogInsteadOfErasingIt) {
   jex::test::TempDir dir;
@@ -27,14 +19,14 @@ TEST(RunLog, ASecondRunOfTheSameSecondAddsToTheLogInsteadOfErasingIt) {
   // Retried should the clock pass a second between naming and opening.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::string expected = jex::runlog::LogFilePath(dir.path(), "prog");
-    std::ofstream(expected) << "an earlier run's line\n";
+    jex::test::WriteFileBytes(expected, "an earlier run's line\n");
     path = jex::runlog::OpenLogFile(dir.path(), "prog", &error);
     if (path == expected) break;
   }
   ASSERT_FALSE(path.empty()) << error;
   EXPECT_TRUE(LogWriter::Instance().WriteLogLine("this run"));
   jex::runlog::StopLogging();
-  const std::string text = Contents(path);
+  const std::string text = jex::test::ReadFileBytes(path);
   EXPECT_EQ(text.rfind("an earlier run's line\n", 0), 0u) << text;
   EXPECT_NE(text.find(": this run\n"), std::string::npos) << text;
   EXPECT_NE(text.find(": Stopped Logging\n"), std::string::npos) << text;
