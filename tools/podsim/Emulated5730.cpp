@@ -17,16 +17,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A pod peer that keeps the emulated unit around it alive.
-class KeepAlivePodPeer : public EmulatedPodPeer {
- public:
-  KeepAlivePodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate, std::shared_ptr<void> owner)
-      : EmulatedPodPeer(std::move(pod), baudRate), owner_(std::move(owner)) {}
-
- private:
-  std::shared_ptr<void> owner_;
-};
-
 SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }
 

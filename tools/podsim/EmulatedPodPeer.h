@@ -31,6 +31,17 @@ class EmulatedPodPeer : public jex::ftdi::emulation::EmulatedPeer {
   std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
 };
 
+// A pod peer that also keeps the emulated unit around its pod alive (the
+// unit's state, threads and responders live as long as the device does).
+class KeepAlivePodPeer : public EmulatedPodPeer {
+ public:
+  KeepAlivePodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate, std::shared_ptr<void> owner)
+      : EmulatedPodPeer(std::move(pod), baudRate), owner_(std::move(owner)) {}
+
+ private:
+  std::shared_ptr<void> owner_;
+};
+
 // Adds an emulated FTDI device with a pod behind it. DropLink() on the pod
 // unplugs the device and RestoreLink() plugs it back in.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(

@@ -4,6 +4,7 @@
 
 #include "EchoPod.h"
 #include "EmulatedPodPeer.h"
+#include "PreampKinds.h"
 #include "UnitKinds.h"
 #include "platform/ftdi/EmulatedKinds.h"
 
@@ -16,6 +17,7 @@ void RegisterEmulatedKinds() {
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();
+  RegisterPreampKinds();
 }
 
 bool SetUpEmulatedDevices() {
