@@ -210,6 +210,11 @@ void p5310::AddParameters() {
 
 double p5310::ActualSampleRate(uint16_t rate) { return rate == 500 ? 499.56 : static_cast<double>(rate); }
 
+uint32_t p5310::LowPassHundredths(double hertz) {
+  if (!(hertz > 0.0)) return 0;
+  return static_cast<uint32_t>(std::min(std::round(hertz * 100.0), 4294967295.0));
+}
+
 uint16_t p5310::BiasToCode(double volts) { return bias_dac::CodeOfVolts(volts); }
 
 double p5310::CodeToBias(uint16_t code) { return bias_dac::VoltsOfCode(code); }
@@ -342,7 +347,7 @@ int p5310::SetChannel(uint8_t channel, const p5310_channel_t& record) {
   int first = SetBias(channel, record.bias);
   KeepFirst(&first, SetDCType(channel, record.dc_type));
   KeepFirst(&first, SetHighPass(channel, record.high_pass));
-  KeepFirst(&first, SetLowPass(channel, static_cast<uint32_t>(std::lround(std::max(0.0f, record.low_pass) * 100.0))));
+  KeepFirst(&first, SetLowPass(channel, LowPassHundredths(record.low_pass)));
   KeepFirst(&first, SetGain(channel, record.pga_gain));
   if (!SetPreampGain(channel, record.preamp_gain)) KeepFirst(&first, kPodValueMismatch);
   if (!SetDesiredSampleRate(channel, static_cast<uint8_t>(std::min<uint16_t>(record.desired_sample_rate, 255))))

@@ -128,6 +128,9 @@ class p5310 : public PodDevice {
   uint32_t GetSerialNumber() const;
   // The rate the unit really runs at for a system rate (500 Hz is 499.56 Hz).
   static double ActualSampleRate(uint16_t rate);
+  // A low-pass corner in the hundredths of a hertz the unit is sent:
+  // rounded to nearest, 0 for a corner that is not a positive number.
+  static uint32_t LowPassHundredths(double hertz);
   // The DAC code of a voltage, clamped to 0..65535; and back.
   static uint16_t BiasToCode(double volts);
   static double CodeToBias(uint16_t code);
