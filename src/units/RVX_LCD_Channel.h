@@ -44,9 +44,9 @@ class RVX_LCD_Channel {
   Rotavex* GetDevice() const { return unit_.load(); }
 
   // "SetLCDMode" 0 / 2 (boot load also polls the unit's packets every 10 ms).
-  // The query's result; 5 (not connected) without a unit.
-  int SetNormalMode();
-  int SetBootLoadMode();
+  // The query's result; kPodNotConnected without a unit.
+  PodResult SetNormalMode();
+  PodResult SetBootLoadMode();
 
   // One byte through "SendToLCD"; true when the unit took it.
   bool SendByte(uint8_t byte);

@@ -156,11 +156,11 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   Rotavex::ScheduleRow row{};
   EXPECT_EQ(first->GetDaySchedule(7, &row), kPodValueMismatch);
 
-  // A unit that stops answering: the days before stay read, the failure's low byte is returned.
+  // A unit that stops answering: the days before stay read, the time-out is returned as such.
   std::memset(back, 0xEE, sizeof back);
   emuFirst.pod().IgnoreNext(100);
   first->GetPacketEngine()->replyTimeout = 20;
-  EXPECT_EQ(first->GetSchedule(backTable), 1);
+  EXPECT_EQ(first->GetSchedule(backTable), kPodTimeout);
   EXPECT_EQ(back[0][0], 0xEE);
 }
 

@@ -25,8 +25,8 @@ namespace unittest {
 using namespace std::chrono_literals;
 namespace emulation = jex::ftdi::emulation;
 
+using jex::test::WaitUntil;
 using podtest::CapturedLog;
-using podtest::WaitUntil;
 
 // A fresh serial number made of digits, so that it also reads back as one.
 inline std::string NextSerial() {

@@ -8,7 +8,9 @@
 #include "app/engine/EngineTimerThread.h"
 #include "app/engine/EpochSettings.h"
 #include "app/engine/OutputTables.h"
+#include "core/pod/PodResult.h"
 #include "core/util/LogWriter.h"
+#include "units/Rotavex.h"
 
 ExperimentEngine::ExperimentEngine(EngineView* view, EngineOptions options)
     : view_(view), options_(std::move(options)) {
@@ -349,7 +351,7 @@ void ExperimentEngine::OnDataStreamEvent(data_stream_event_t* event) {
 void ExperimentEngine::OnAcquisitionUnitPacket(PodEvent* event) {
   auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
   // The reset report, or the notice that the link was reopened after one.
-  if (!engine || event->GetCommandId() != kAcquisitionResetId) return;
+  if (!engine || event->GetCommandId() != kPodResetId) return;
   engine->state_.motorDecision.store(0);
   cpMutexLocker locker(engine->state_.decisionMutex);
   cpMutexLocker ruleLock(engine->state_.rules.GetLock());
@@ -365,7 +367,7 @@ void ExperimentEngine::OnDeviceAnnotation(data_stream_event_t* event, void* cont
 
 void ExperimentEngine::OnDeprivationUnitPacket(PodEvent* event) {
   auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
-  if (!engine || event->GetCommandId() != kReverseTimeEventId || !event->packet) return;
+  if (!engine || event->GetCommandId() != Rotavex::kReverseTimeEventId || !event->packet) return;
   int16_t seconds = 0;
   // Registered only while the unit is attached; detaching waits for this call.
   if (engine->deprivation_->ParseReverseTimeEvent(event->packet, &seconds)) {

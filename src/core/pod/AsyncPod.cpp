@@ -10,13 +10,13 @@
 struct AsyncPod::Transaction {
   AsyncPod* engine = nullptr;
   PodPacket* reply = nullptr;
-  int status = kPodTimeout;
+  PodResult status = kPodTimeout;
   bool done = false;
   uint64_t donePass = 0;  // the dispatch pass that completed it
 };
 
 AsyncPod::AsyncPod() {
-  reopenNotice_.Reset(3);
+  reopenNotice_.Reset(kPodReopenNoticeId);
   handlers_.reserve(100);
   CreateThread();
 }
@@ -221,7 +221,7 @@ void AsyncPod::DeliverReopenNotices() {
   ++walkDepth_;
   for (int n = 0; n < notices; ++n) {
     PodPacket notice = reopenNotice_;
-    PodEvent event(3, &notice, kPodReopened, nullptr);
+    PodEvent event(kPodReopenNoticeId, &notice, kPodReopened, nullptr);
     auto every = handlers_.find(kPodAnyId);
     if (every != handlers_.end()) CallHandlers(every->second, event, UINT64_MAX, nextGeneration_);
   }
@@ -287,8 +287,8 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
   replyCondition_.Set();
 }
 
-int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
-                       bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
+PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
+                             bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
   cpMutexLocker serial(transactionLock_);
   {
     cpMutexLocker lock(replyLock_);
@@ -323,7 +323,8 @@ int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& ha
   return transaction.status;
 }
 
-int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs, int replyId) {
+PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
+                                int replyId) {
   if (!reply) return kPodTimeout;
   if (!IsConnected()) return kPodNotConnected;
   Transaction transaction;
@@ -339,7 +340,7 @@ int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignore
   return Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
 }
 
-int AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
+PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
   if (!reply) return kPodTimeout;
   Transaction transaction;
   transaction.engine = this;

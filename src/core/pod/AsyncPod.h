@@ -81,16 +81,16 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // Sends the packet and waits for the first packet with the reply id (-1:
   // the sent id), resending after replyTimeout + extraMs up to `retries`
-  // times. 0 with the reply copied, 5 without a connected connection,
-  // kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
+  // times. kPodOk with the reply copied, kPodNotConnected without a
+  // connected connection, kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
   // packet of the reply id that began to arrive before the send is not taken
   // as the reply; nothing received is dropped either way.
-  int SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
-                  int replyId = kPodAnyId);
+  PodResult SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
+                        int replyId = kPodAnyId);
   // Writes bytes unframed and waits for the next packet of any id (the boot
-  // loader's transaction): 0 with that packet, kPodTimeout when none came
+  // loader's transaction): kPodOk with that packet, kPodTimeout when none came
   // within replyTimeout x retries, kPodReopened when the link was reopened.
-  int WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply);
+  PodResult WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply);
 
   // Drops every unparsed byte and every waiting packet.
   void Flush();
@@ -128,8 +128,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);
   // Registers the reply handler (its deadline timeoutMs from now), sends,
   // waits for the reply or the end of the resends, removes the handler.
-  int Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs, bool ignoreEarlier,
-               const PodPacket* packet, const uint8_t* raw, int rawCount);
+  PodResult Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
+                     bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount);
 
   void DispatchPackets();
   void DeliverReopenNotices();

@@ -188,7 +188,7 @@ bool PodBootloader::RunUpload() {
   device_->SetStreaming(false);
   device_->SetPingEnabled(false);
   // A device that did not enter its boot loader gets no record.
-  const int entered = device_->Query(pod_names::kBootload);
+  const PodResult entered = device_->Query(pod_names::kBootload);
   if (entered != kPodOk) return fail(entered == kPodTimeout ? kTimedOut : kFailure);
   if (!Pause(bootloadPauseMs.load())) return fail(kCancelled);
   device_->EnterBootloadMode();

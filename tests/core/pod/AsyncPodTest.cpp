@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "EmulatedPodPeer.h"
+#include "PodTestPackets.h"
 #include "SimServers.h"
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
 #include "core/pod/AsyncPod.h"
 #include "core/pod/PodChecksum.h"
-#include "PodTestPackets.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ namespace emulation = jex::ftdi::emulation;
 using podtest::TextPacket;
 PodPacket Packet(uint16_t id, const std::string& text = "") { return TextPacket(id, text); }
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 2000ms) {
-  auto end = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using jex::test::WaitUntil;
 
 // Records what a callback was called with.
 struct Recorder {
@@ -132,10 +125,12 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   auto start = Clock::now();
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
   EXPECT_GE(Clock::now() - start, 200ms);  // once plus three resends, 50 ms apart
-  ASSERT_TRUE(pod->WaitForReceived("Ping", 4, 1000ms));
-  std::this_thread::sleep_for(120ms);
-  EXPECT_EQ(pod->CountReceived("Ping"), 4);
+  // Resends come only from the transaction's handler, which is gone; a
+  // later request that the pod hears shows that no fifth frame came before it.
   EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  pod->SetSilent(false);
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
+  EXPECT_EQ(pod->CountReceived("Ping"), 4);
 }
 
 TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
@@ -144,7 +139,10 @@ TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
   PodPacket reply;
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
   EXPECT_EQ(reply.id, 2);
-  std::this_thread::sleep_for(600ms);  // three more time-outs' worth: no resend may follow
+  // No resend may follow: the handler that would make it is gone, and a
+  // later request that the pod hears finds only the two Pings before it.
+  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
 }
 

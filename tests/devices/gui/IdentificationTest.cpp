@@ -1,7 +1,11 @@
 // Identification of the pod on an FTDI device, and the two factories.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <wx/frame.h>
@@ -12,7 +16,9 @@
 #include "core/pod/gui/PodControlPanel.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
+#include "devices/PodKinds.h"
 #include "devices/gui/PodControlPanelFactory.h"
+#include "devices/gui/PodPanelKinds.h"
 #include "support/GuiTest.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -83,6 +89,47 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDeviceAndPanel) {
     panel->Destroy();  // lets go of the device before it goes
     device.reset();
     EXPECT_FALSE(pod.usb->IsOpen());
+  }
+  frame->Destroy();
+  jex::test::PumpEvents();
+}
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : type.name();
+  std::free(name);
+  return text;
+}
+
+// The table of kinds and the table of panels agree with each other and with
+// what the factories build.
+TEST(IdentificationTest, EveryKindBuildsItsClassAtItsRateAndItsPanel) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "kinds");
+  std::set<int> types;
+  for (const PodKindDescriptor& kind : PodKinds()) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(types.insert(kind.type).second) << "type listed twice";
+    std::unique_ptr<PodDevice> device(CreatePodDevice(kind.type));
+    ASSERT_NE(device, nullptr);
+    const PodDevice& built = *device;
+    EXPECT_EQ(Demangled(typeid(built)), kind.className);
+    EXPECT_EQ(device->GetKnownDeviceType(), kind.type);
+    EXPECT_EQ(device->GetConnection(), nullptr);
+    EXPECT_EQ(PodWorkingBaudRate(kind.type), kind.workingBaudRate);
+    if (FindPodPanelKind(kind.type)) {
+      PodControlPanel* panel = CreatePodControlPanel(frame, device.get());
+      EXPECT_EQ(dynamic_cast<BlankPodControlPanel*>(panel), nullptr);
+      panel->Destroy();
+      jex::test::PumpEvents();
+    }
+  }
+  for (const PodPanelKindDescriptor& panel : PodPanelKinds()) {
+    EXPECT_NE(FindPodKind(panel.type), nullptr) << "a panel for type " << panel.type << " without a kind";
+    // A device of another class under that type gets no panel of the kind.
+    GenericPodDevice stranger("Generic Pod");
+    stranger.SetDeviceType(panel.type);
+    EXPECT_EQ(panel.make(frame, &stranger), nullptr);
   }
   frame->Destroy();
   jex::test::PumpEvents();
