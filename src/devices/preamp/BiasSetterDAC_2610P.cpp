@@ -65,23 +65,23 @@ BiasSetterDAC_2610P::HeadStage BiasSetterDAC_2610P::ClassifyHeadStage(uint8_t ty
   }
 }
 
-int BiasSetterDAC_2610P::SetBias(uint16_t code) { return Query("Set Bias", &code); }
+PodResult BiasSetterDAC_2610P::SetBias(uint16_t code) { return Query("Set Bias", &code); }
 
-int BiasSetterDAC_2610P::SetBias2(uint16_t code1, uint16_t code2, uint8_t enable) {
+PodResult BiasSetterDAC_2610P::SetBias2(uint16_t code1, uint16_t code2, uint8_t enable) {
   return Query("Set Bias 2", &code1, &code2, &enable);
 }
 
-int BiasSetterDAC_2610P::GetBias(uint16_t* code) {
+PodResult BiasSetterDAC_2610P::GetBias(uint16_t* code) {
   uint16_t value = 0;
-  const int result = Query("Get Bias", &value);
+  const PodResult result = Query("Get Bias", &value);
   if (result == kPodOk && code) *code = value;
   return result;
 }
 
-int BiasSetterDAC_2610P::GetBias2(uint16_t* code1, uint16_t* code2, uint8_t* enabled) {
+PodResult BiasSetterDAC_2610P::GetBias2(uint16_t* code1, uint16_t* code2, uint8_t* enabled) {
   uint16_t v1 = 0, v2 = 0;
   uint8_t on = 0;
-  const int result = Query("Get Bias 2", &v1, &v2, &on);
+  const PodResult result = Query("Get Bias 2", &v1, &v2, &on);
   if (result != kPodOk) return result;
   if (code1) *code1 = v1;
   if (code2) *code2 = v2;
@@ -89,9 +89,9 @@ int BiasSetterDAC_2610P::GetBias2(uint16_t* code1, uint16_t* code2, uint8_t* ena
   return result;
 }
 
-int BiasSetterDAC_2610P::GetHeadStageType(uint8_t* type) {
+PodResult BiasSetterDAC_2610P::GetHeadStageType(uint8_t* type) {
   uint8_t value = 0;
-  const int result = Query("Get BD Type", &value);
+  const PodResult result = Query("Get BD Type", &value);
   if (result == kPodOk && type) *type = value;
   return result;
 }

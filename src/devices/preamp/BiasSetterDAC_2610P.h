@@ -29,12 +29,12 @@ class BiasSetterDAC_2610P : public PodDevice {
   bool ReadSerialNumber(uint32_t*) override { return false; }
 
   // "Set Bias" with the code; the query's result.
-  int SetBias(uint16_t code);
+  PodResult SetBias(uint16_t code);
   // "Set Bias 2" with both codes and the second channel's enable flag.
-  int SetBias2(uint16_t code1, uint16_t code2, uint8_t enable);
-  int GetBias(uint16_t* code);
-  int GetBias2(uint16_t* code1, uint16_t* code2, uint8_t* enabled);
-  int GetHeadStageType(uint8_t* type);
+  PodResult SetBias2(uint16_t code1, uint16_t code2, uint8_t enable);
+  PodResult GetBias(uint16_t* code);
+  PodResult GetBias2(uint16_t* code1, uint16_t* code2, uint8_t* enabled);
+  PodResult GetHeadStageType(uint8_t* type);
 
   // 'B' or 'b' is the one-channel head stage; 'C', 'D', 'c' or 'd' a
   // two-channel one.

@@ -104,7 +104,7 @@ PodCommand OffsetsCommand(const char* name, uint16_t id, int extraTimeoutMs) {
 }
 
 // The first failure of a series, or 0.
-void KeepFirst(int* first, int result) {
+void KeepFirst(PodResult* first, PodResult result) {
   if (*first == kPodOk) *first = result;
 }
 
@@ -239,7 +239,7 @@ void p5310::RestoreState() {
   SetStreaming(IsStreaming());
 }
 
-int p5310::ApplyConfig(const p5310_config_t& config) {
+PodResult p5310::ApplyConfig(const p5310_config_t& config) {
   {
     cpMutexLocker lock(configLock_);
     config_.name = config.name;
@@ -260,7 +260,7 @@ int p5310::ApplyConfig(const p5310_config_t& config) {
     cpMutexLocker lock(configLock_);
     serialNumber_ = serial;
   }
-  int first = SetSampleRate(config.sample_rate);
+  PodResult first = SetSampleRate(config.sample_rate);
   for (uint8_t c = 0; c < kChannels; ++c) KeepFirst(&first, SetChannel(c, config.channels[c]));
   return first;
 }
@@ -274,9 +274,9 @@ void p5310::GetConfig(p5310_config_t* out) const {
   if (out) *out = GetConfig();
 }
 
-int p5310::ReadConfig() {
+PodResult p5310::ReadConfig() {
   uint16_t identification = 0;
-  int first = Query(kGetADC, &identification);
+  PodResult first = Query(kGetADC, &identification);
   if (first == kPodOk) {
     const p5310_config_t preset = p5310_config_lookup(identification);
     {
@@ -291,7 +291,7 @@ int p5310::ReadConfig() {
   KeepFirst(&first, GetSampleRate(&rate));
   for (uint8_t c = 0; c < kChannels; ++c) {
     uint16_t code = 0;
-    int result = Query(kGetDACChannel, &c, reinterpret_cast<int16_t*>(&code));
+    PodResult result = Query(kGetDACChannel, &c, reinterpret_cast<int16_t*>(&code));
     KeepFirst(&first, result);
     if (result == kPodOk) {
       cpMutexLocker lock(configLock_);
@@ -330,8 +330,8 @@ int p5310::ReadConfig() {
 
 // ---- channels
 
-int p5310::GetChannel(p5310_channel_t* out, uint8_t channel) {
-  if (!ValidChannel(channel)) return kBadChannel;
+PodResult p5310::GetChannel(p5310_channel_t* out, uint8_t channel) {
+  if (!ValidChannel(channel)) return kPodValueMismatch;
   p5310_channel_t record;
   {
     cpMutexLocker lock(configLock_);
@@ -342,9 +342,9 @@ int p5310::GetChannel(p5310_channel_t* out, uint8_t channel) {
   return kPodOk;
 }
 
-int p5310::SetChannel(uint8_t channel, const p5310_channel_t& record) {
-  if (!ValidChannel(channel)) return kBadChannel;
-  int first = SetBias(channel, record.bias);
+PodResult p5310::SetChannel(uint8_t channel, const p5310_channel_t& record) {
+  if (!ValidChannel(channel)) return kPodValueMismatch;
+  PodResult first = SetBias(channel, record.bias);
   KeepFirst(&first, SetDCType(channel, record.dc_type));
   KeepFirst(&first, SetHighPass(channel, record.high_pass));
   KeepFirst(&first, SetLowPass(channel, LowPassHundredths(record.low_pass)));
@@ -364,9 +364,9 @@ int p5310::SetChannel(uint8_t channel, const p5310_channel_t& record) {
   return first;
 }
 
-int p5310::SetSampleRate(uint16_t rate) {
+PodResult p5310::SetSampleRate(uint16_t rate) {
   if (rate == 0) return kPodValueMismatch;
-  const int result = Query(kSetSampleRate, &rate);
+  const PodResult result = Query(kSetSampleRate, &rate);
   if (result != kPodOk) return result;
   {
     cpMutexLocker lock(configLock_);
@@ -376,9 +376,9 @@ int p5310::SetSampleRate(uint16_t rate) {
   return result;
 }
 
-int p5310::GetSampleRate(uint16_t* rate) {
+PodResult p5310::GetSampleRate(uint16_t* rate) {
   uint16_t reply = 0;
-  const int result = Query(kGetSampleRate, &reply);
+  const PodResult result = Query(kGetSampleRate, &reply);
   if (result != kPodOk) return result;
   if (reply != 0) {
     {
@@ -425,9 +425,9 @@ void p5310::ApplyReferenceRule(uint8_t channel, uint16_t index) {
   if (kFixedRates[index] > reference->GetSampleRate()) reference_.store(channel);
 }
 
-int p5310::SetHighPass(uint8_t channel, uint8_t index) {
+PodResult p5310::SetHighPass(uint8_t channel, uint8_t index) {
   if (index >= p5310_high_pass_names.size()) return kPodValueMismatch;
-  const int result = Query(kSetHighPass, &channel, &index);
+  const PodResult result = Query(kSetHighPass, &channel, &index);
   if (result == kPodOk && ValidChannel(channel)) {
     {
       cpMutexLocker lock(configLock_);
@@ -438,9 +438,9 @@ int p5310::SetHighPass(uint8_t channel, uint8_t index) {
   return result;
 }
 
-int p5310::GetHighPass(uint8_t channel, uint8_t* index) {
+PodResult p5310::GetHighPass(uint8_t channel, uint8_t* index) {
   uint8_t reply = 0;
-  const int result = Query(kGetHighPass, &channel, &reply);
+  const PodResult result = Query(kGetHighPass, &channel, &reply);
   if (result != kPodOk) return result;
   if (reply >= p5310_high_pass_names.size()) return kPodShortReply;
   if (ValidChannel(channel)) {
@@ -454,9 +454,9 @@ int p5310::GetHighPass(uint8_t channel, uint8_t* index) {
   return result;
 }
 
-int p5310::SetDCType(uint8_t channel, uint8_t type) {
+PodResult p5310::SetDCType(uint8_t channel, uint8_t type) {
   if (type >= p5310_dc_type_names.size()) return kPodValueMismatch;
-  const int result = Query(kSetDCType, &channel, &type);
+  const PodResult result = Query(kSetDCType, &channel, &type);
   if (result == kPodOk && ValidChannel(channel)) {
     cpMutexLocker lock(configLock_);
     config_.channels[channel].dc_type = type;
@@ -464,8 +464,8 @@ int p5310::SetDCType(uint8_t channel, uint8_t type) {
   return result;
 }
 
-int p5310::SetLowPass(uint8_t channel, uint32_t hundredths) {
-  const int result = Query(kSetLowPass, &channel, &hundredths);
+PodResult p5310::SetLowPass(uint8_t channel, uint32_t hundredths) {
+  const PodResult result = Query(kSetLowPass, &channel, &hundredths);
   if (result == kPodOk && ValidChannel(channel)) {
     cpMutexLocker lock(configLock_);
     config_.channels[channel].low_pass = static_cast<float>(hundredths / 100.0);
@@ -473,8 +473,8 @@ int p5310::SetLowPass(uint8_t channel, uint32_t hundredths) {
   return result;
 }
 
-int p5310::SetGain(uint8_t channel, uint8_t gain) {
-  const int result = Query(kSetGain, &channel, &gain);
+PodResult p5310::SetGain(uint8_t channel, uint8_t gain) {
+  const PodResult result = Query(kSetGain, &channel, &gain);
   if (result == kPodOk && ValidChannel(channel)) {
     {
       cpMutexLocker lock(configLock_);
@@ -485,9 +485,9 @@ int p5310::SetGain(uint8_t channel, uint8_t gain) {
   return result;
 }
 
-int p5310::GetGain(uint8_t channel, uint8_t* gain) {
+PodResult p5310::GetGain(uint8_t channel, uint8_t* gain) {
   uint8_t reply = 0;
-  const int result = Query(kGetGain, &channel, &reply);
+  const PodResult result = Query(kGetGain, &channel, &reply);
   if (result != kPodOk) return result;
   if (ValidChannel(channel)) {
     {
@@ -500,14 +500,14 @@ int p5310::GetGain(uint8_t channel, uint8_t* gain) {
   return result;
 }
 
-int p5310::SetBias(uint8_t channel, double volts) {
+PodResult p5310::SetBias(uint8_t channel, double volts) {
   if (!std::isfinite(volts)) return kPodValueMismatch;
   return SetDAC_CH(channel, BiasToCode(volts));
 }
 
-int p5310::SetDAC_CH(uint8_t channel, uint16_t code) {
+PodResult p5310::SetDAC_CH(uint8_t channel, uint16_t code) {
   const auto dac = static_cast<int16_t>(code);
-  const int result = Query(kSetDACChannel, &channel, &dac);
+  const PodResult result = Query(kSetDACChannel, &channel, &dac);
   if (result == kPodOk && ValidChannel(channel)) {
     cpMutexLocker lock(configLock_);
     config_.channels[channel].bias = static_cast<float>(CodeToBias(code));
@@ -566,7 +566,7 @@ float p5310::GetPreampOffset(uint8_t channel) const {
 
 namespace {
 
-int QueryOffsets(PodDevice& device, const char* name, int16_t values[16]) {
+PodResult QueryOffsets(PodDevice& device, const char* name, int16_t values[16]) {
   std::array<PodValueRef, 16> refs{
       &values[0], &values[1], &values[2],  &values[3],  &values[4],  &values[5],  &values[6],  &values[7],
       &values[8], &values[9], &values[10], &values[11], &values[12], &values[13], &values[14], &values[15]};
@@ -575,16 +575,16 @@ int QueryOffsets(PodDevice& device, const char* name, int16_t values[16]) {
 
 }  // namespace
 
-int p5310::MeasureOffsets(int16_t out[16]) {
+PodResult p5310::MeasureOffsets(int16_t out[16]) {
   int16_t values[16] = {};
-  const int result = QueryOffsets(*this, kMeasureOffsets, values);
+  const PodResult result = QueryOffsets(*this, kMeasureOffsets, values);
   if (result == kPodOk && out) std::copy(values, values + 16, out);
   return result;
 }
 
-int p5310::GetOffsets(int16_t out[16]) {
+PodResult p5310::GetOffsets(int16_t out[16]) {
   int16_t values[16] = {};
-  const int result = QueryOffsets(*this, kGetOffsets, values);
+  const PodResult result = QueryOffsets(*this, kGetOffsets, values);
   if (result != kPodOk) return result;
   {
     cpMutexLocker lock(configLock_);
@@ -597,22 +597,22 @@ int p5310::GetOffsets(int16_t out[16]) {
 
 // ---- other commands
 
-int p5310::GetGroundControl(bool* on) {
+PodResult p5310::GetGroundControl(bool* on) {
   uint8_t reply = 0;
-  const int result = Query(kGetGroundControl, &reply);
+  const PodResult result = Query(kGetGroundControl, &reply);
   if (result == kPodOk && on) *on = reply != 0;
   return result;
 }
 
-int p5310::EnableDAC_AC(uint8_t channel, bool enable) {
+PodResult p5310::EnableDAC_AC(uint8_t channel, bool enable) {
   const uint8_t value = enable ? 1 : 0;
   uint8_t reply = 0;
   return Query(kEnableDACAC, &channel, &value, &reply);
 }
 
-int p5310::GetEnableDAC_AC(uint8_t channel, bool* enabled) {
+PodResult p5310::GetEnableDAC_AC(uint8_t channel, bool* enabled) {
   uint8_t reply = 0;
-  const int result = Query(kGetEnableDACAC, &channel, &reply);
+  const PodResult result = Query(kGetEnableDACAC, &channel, &reply);
   if (result == kPodOk && enabled) *enabled = reply == 1;
   return result;
 }

@@ -11,8 +11,8 @@
 // The bias of a channel is a voltage applied to an electrode: every code
 // sent is the code of the value asked for, clamped to the DAC's range, and a
 // setting enters the configuration only once the unit has accepted it. The
-// operations that send return the first failure (0 when every command was
-// answered).
+// operations that send return the first failure (kPodOk when every command
+// was answered); a channel above 3 is refused with kPodValueMismatch.
 //
 // Threads: the operations wait for replies on the caller's thread (the GUI,
 // or the watchdog for RestoreState), never on the packet thread. The packet
@@ -41,8 +41,6 @@ class p5310 : public PodDevice {
   static constexpr int kChannels = 4;
   static constexpr uint16_t kTtl1ReportId = 128;
   static constexpr uint16_t kTtl2ReportId = 133;
-  // Result of the channel operations for a channel above 3.
-  static constexpr int kBadChannel = 6;
   // The gain of the unit's amplifier ahead of the preamp gain: with a high
   // pass, and without one (high-pass index 3).
   static constexpr double kBaseGain = 49.259;
@@ -64,43 +62,43 @@ class p5310 : public PodDevice {
   // Sends the configuration's sample rate and its four channels (21 awaited
   // commands); each field enters the current configuration once the unit
   // took it (name, unit, type and the fields no command carries at once).
-  int ApplyConfig(const p5310_config_t& config);
+  PodResult ApplyConfig(const p5310_config_t& config);
   p5310_config_t GetConfig() const;
   void GetConfig(p5310_config_t* out) const;
   // Reads the configuration back from the unit: the preset of its
   // identification (the current one kept when it does not answer), then
   // rate, bias, DC type, filters and gain of each channel. Sets the
   // read-back flag.
-  int ReadConfig();
+  PodResult ReadConfig();
   bool IsReadBack() const { return readBack_.load(); }
 
   // ---- channels (0-3)
-  // kBadChannel for a channel above 3, the output untouched.
-  int GetChannel(p5310_channel_t* out, uint8_t channel);
+  // kPodValueMismatch for a channel above 3, the output untouched.
+  PodResult GetChannel(p5310_channel_t* out, uint8_t channel);
   // Sends every setting of the record (bias, DC type, high pass, low pass,
   // gain) even after a failure, applies the rest locally, and returns the
   // first failure.
-  int SetChannel(uint8_t channel, const p5310_channel_t& record);
+  PodResult SetChannel(uint8_t channel, const p5310_channel_t& record);
   // "SetSampleRate"; the rate and the streams' rates change once the unit
   // took it. A rate of 0 is refused (kPodValueMismatch) without sending.
-  int SetSampleRate(uint16_t rate);
-  int GetSampleRate(uint16_t* rate);
+  PodResult SetSampleRate(uint16_t rate);
+  PodResult GetSampleRate(uint16_t* rate);
   // False for a channel above 3 or an index above 4.
   bool SetDesiredSampleRate(uint8_t channel, uint8_t index);
   // Index fields outside their tables (high pass above 3, DC type above 1)
   // are refused without sending (kPodValueMismatch).
-  int SetHighPass(uint8_t channel, uint8_t index);
-  int GetHighPass(uint8_t channel, uint8_t* index);
-  int SetDCType(uint8_t channel, uint8_t type);
+  PodResult SetHighPass(uint8_t channel, uint8_t index);
+  PodResult GetHighPass(uint8_t channel, uint8_t* index);
+  PodResult SetDCType(uint8_t channel, uint8_t type);
   // The corner in hundredths of a hertz.
-  int SetLowPass(uint8_t channel, uint32_t hundredths);
-  int SetGain(uint8_t channel, uint8_t gain);
-  int GetGain(uint8_t channel, uint8_t* gain);
+  PodResult SetLowPass(uint8_t channel, uint32_t hundredths);
+  PodResult SetGain(uint8_t channel, uint8_t gain);
+  PodResult GetGain(uint8_t channel, uint8_t* gain);
   // Sends the DAC code of the voltage, clamped to the DAC's range; a value
   // that is not a number is refused (kPodValueMismatch).
-  int SetBias(uint8_t channel, double volts);
+  PodResult SetBias(uint8_t channel, double volts);
   // On success the channel's bias becomes the code's voltage.
-  int SetDAC_CH(uint8_t channel, uint16_t code);
+  PodResult SetDAC_CH(uint8_t channel, uint16_t code);
   // No command: the stream's scaling. False for a channel above 3 or a gain
   // that is not a positive number.
   bool SetPreampGain(uint8_t channel, double gain);
@@ -112,14 +110,14 @@ class p5310 : public PodDevice {
 
   // ---- offsets: 16 values, channel-major, high-pass index minor. Written
   // only when the unit answered.
-  int MeasureOffsets(int16_t out[16]);
+  PodResult MeasureOffsets(int16_t out[16]);
   // Also keeps them as the channels' zero offsets.
-  int GetOffsets(int16_t out[16]);
+  PodResult GetOffsets(int16_t out[16]);
 
   // ---- other commands
-  int GetGroundControl(bool* on);
-  int EnableDAC_AC(uint8_t channel, bool enable);
-  int GetEnableDAC_AC(uint8_t channel, bool* enabled);
+  PodResult GetGroundControl(bool* on);
+  PodResult EnableDAC_AC(uint8_t channel, bool enable);
+  PodResult GetEnableDAC_AC(uint8_t channel, bool* enabled);
 
   // ---- streams and conversions
   AnalogDataStream* GetChannelStream(int channel) const;

@@ -139,28 +139,28 @@ void p5900::RestoreState() {
   for (auto& stream : streams_) stream->GetRegulator().Reset();
 }
 
-int p5900::SetBias(double volts) {
+PodResult p5900::SetBias(double volts) {
   if (!std::isfinite(volts)) return kPodValueMismatch;
   const uint8_t channel = 0;
   const auto code = static_cast<int16_t>(bias_dac::CodeOfVolts(biasOffset_.load() + volts));
-  const int result = Query(kSetDACChannel, &channel, &code);
+  const PodResult result = Query(kSetDACChannel, &channel, &code);
   if (result == kPodOk) lastBias_.store(volts);
   return result;
 }
 
-int p5900::SetPump1DAC(uint16_t code) {
+PodResult p5900::SetPump1DAC(uint16_t code) {
   const uint8_t channel = 1;
   const auto dac = static_cast<int16_t>(code);
   return Query(kSetDACChannel, &channel, &dac);
 }
 
-int p5900::SetPump2DAC(uint16_t code) {
+PodResult p5900::SetPump2DAC(uint16_t code) {
   const uint8_t channel = 2;
   const auto dac = static_cast<int16_t>(code);
   return Query(kSetDACChannel, &channel, &dac);
 }
 
-int p5900::SetGroundControl(uint8_t mode) {
+PodResult p5900::SetGroundControl(uint8_t mode) {
   if (mode > 1) return kPodValueMismatch;
   const uint8_t ground = mode == 0 ? 1 : 0;
   return Query("SetGroundControl", &ground);
@@ -168,7 +168,7 @@ int p5900::SetGroundControl(uint8_t mode) {
 
 void p5900::Annotate(const std::string& text) { AddAnnotation(text, -1, cpHighTime::Now()); }
 
-int p5900::InjectSample(uint16_t timeMs, bool positive) {
+PodResult p5900::InjectSample(uint16_t timeMs, bool positive) {
   char text[96];
   std::snprintf(text, sizeof text, "Injected Sample: %d ms delay, %s On", static_cast<int>(timeMs),
                 positive ? "Positive" : "Negative");
@@ -177,7 +177,7 @@ int p5900::InjectSample(uint16_t timeMs, bool positive) {
   return Query("InjectSample", &timeMs, &polarity);
 }
 
-int p5900::Switch(const char* command, const char* annotation, bool on) {
+PodResult p5900::Switch(const char* command, const char* annotation, bool on) {
   char text[96];
   std::snprintf(text, sizeof text, "%s %s", annotation, on ? "Enabled" : "Disabled");
   Annotate(text);
@@ -185,15 +185,15 @@ int p5900::Switch(const char* command, const char* annotation, bool on) {
   return Query(command, &enable);
 }
 
-int p5900::EnableHighVoltage(bool on) { return Switch("EnableHighVoltage", "High Voltage", on); }
-int p5900::EnableHighVoltagePositive(bool on) {
+PodResult p5900::EnableHighVoltage(bool on) { return Switch("EnableHighVoltage", "High Voltage", on); }
+PodResult p5900::EnableHighVoltagePositive(bool on) {
   return Switch("EnableHighVoltagePositive", "High Voltage Positive", on);
 }
-int p5900::EnableHighVoltageNegative(bool on) {
+PodResult p5900::EnableHighVoltageNegative(bool on) {
   return Switch("EnableHighVoltageNegative", "High Voltage Negative", on);
 }
-int p5900::EnableCMAPump(bool on) { return Switch("EnableCMAPump", "CMA Pump is", on); }
-int p5900::EnableSolenoid(bool on) { return Switch("EnableSolenoid", "Solenoid is", on); }
+PodResult p5900::EnableCMAPump(bool on) { return Switch("EnableCMAPump", "CMA Pump is", on); }
+PodResult p5900::EnableSolenoid(bool on) { return Switch("EnableSolenoid", "Solenoid is", on); }
 
 bool p5900::SetSampleRate(uint32_t rate) {
   if (rate == 0 || rate > kMaxSampleRate) return false;

@@ -42,20 +42,20 @@ class p5900 : public PodDevice {
   // clamped to the DAC's range. On success the bias asked for (without the
   // offset) is kept as the last bias. A value that is not a number is
   // refused (kPodValueMismatch) without sending.
-  int SetBias(double volts);
-  int SetPump1DAC(uint16_t code);
-  int SetPump2DAC(uint16_t code);
+  PodResult SetBias(double volts);
+  PodResult SetPump1DAC(uint16_t code);
+  PodResult SetPump2DAC(uint16_t code);
   // Mode 0 (data) sends ground control 1, mode 1 (bias offset) sends 0; any
   // other mode is refused (kPodValueMismatch) without sending.
-  int SetGroundControl(uint8_t mode);
+  PodResult SetGroundControl(uint8_t mode);
   // Annotates "Injected Sample: %d ms delay, %s On", then "InjectSample".
-  int InjectSample(uint16_t timeMs, bool positive);
+  PodResult InjectSample(uint16_t timeMs, bool positive);
   // Each annotates ("High Voltage %s" ...) before it sends.
-  int EnableHighVoltage(bool on);
-  int EnableHighVoltagePositive(bool on);
-  int EnableHighVoltageNegative(bool on);
-  int EnableCMAPump(bool on);
-  int EnableSolenoid(bool on);
+  PodResult EnableHighVoltage(bool on);
+  PodResult EnableHighVoltagePositive(bool on);
+  PodResult EnableHighVoltageNegative(bool on);
+  PodResult EnableCMAPump(bool on);
+  PodResult EnableSolenoid(bool on);
   // The streams' rate (1-2000 Hz); the pod is not told. False otherwise.
   bool SetSampleRate(uint32_t rate);
 
@@ -76,7 +76,7 @@ class p5900 : public PodDevice {
   void CreateStreams();
   void OnPacket(PodEvent* event);
   void Annotate(const std::string& text);
-  int Switch(const char* command, const char* annotation, bool on);
+  PodResult Switch(const char* command, const char* annotation, bool on);
 
   std::array<std::unique_ptr<AnalogDataStream>, 2> streams_;
   std::atomic<double> biasOffset_{0.0};

@@ -1,16 +1,21 @@
-// The pods identification meets: the two units and generic pods of either
-// command set, each on an emulated FTDI device of its own.
+// The pods identification meets: the two units, the preamplifier family and
+// generic pods of either command set, each on an emulated FTDI device of its
+// own.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "Emulated5310.h"
+#include "Emulated5900.h"
+#include "EmulatedBiasSetter.h"
 #include "EmulatedPodPeer.h"
+#include "EmulatedZenth.h"
 #include "UnitTestSupport.h"
 
 namespace devicetest {
 
-enum class PodKind { k5730, k5790, kGeneric, kLegacy, kSilent };
+enum class PodKind { k5730, k5790, k5310, k5900, kBiasSetter, kZenth, kGeneric, kLegacy, kSilent };
 
 struct EmulatedPodOnUsb {
   EmulatedPodOnUsb(PodKind kind, unsigned type = 0) {
@@ -23,6 +28,18 @@ struct EmulatedPodOnUsb {
       case PodKind::k5790:
         deprivation = std::make_shared<podsim::Emulated5790>();
         usb = podsim::AddEmulated5790Device(deprivation, serial);
+        break;
+      case PodKind::k5310:
+        usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial);
+        break;
+      case PodKind::k5900:
+        usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial);
+        break;
+      case PodKind::kBiasSetter:
+        usb = podsim::AddEmulatedBiasSetterDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
+        break;
+      case PodKind::kZenth:
+        usb = podsim::AddEmulatedZenthDevice(std::make_shared<podsim::EmulatedZenth>(), serial);
         break;
       case PodKind::kGeneric:
       case PodKind::kLegacy:

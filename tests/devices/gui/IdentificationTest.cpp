@@ -20,6 +20,13 @@
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/gui/PodPanelKinds.h"
 #include "support/GuiTest.h"
+#include "devices/preamp/BiasSetterDAC_2610P.h"
+#include "devices/preamp/ZENTH_POD.h"
+#include "devices/preamp/gui/BiasSetterDAC_2610P_SettingsPanel.h"
+#include "devices/preamp/gui/p5310_SettingsPanel.h"
+#include "devices/preamp/gui/p5900_ControlPanel.h"
+#include "devices/preamp/p5310.h"
+#include "devices/preamp/p5900.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 
@@ -46,8 +53,15 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDeviceAndPanel) {
       {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200,
        &typeid(RotavexSettingsPanel), "RotavexSettingsPanel"},
       {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0, nullptr, ""},
-      {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
-       "Generic Pod", 19200, &typeid(BlankPodControlPanel), "PodControlPanel"},
+      {"5310 at 250,000", PodKind::k5310, 8, 250000, &typeid(p5310), "5310", 250000, &typeid(p5310_SettingsPanel),
+       "p5310_SettingsPanel"},
+      {"5310 at 19,200 does not hear", PodKind::k5310, 8, 19200, nullptr, "", 0, nullptr, ""},
+      {"5900 at 19,200", PodKind::k5900, 16, 19200, &typeid(p5900), "5900 Prototype", 19200,
+       &typeid(p5900_ControlPanel), "p5900_ControlPanel"},
+      {"2610P at 9,600", PodKind::kBiasSetter, 15, 9600, &typeid(BiasSetterDAC_2610P), "Bias Setter DAC - 2610P", 9600,
+       &typeid(BiasSetterDAC_2610P_SettingsPanel), "BiasSetterDAC_2610P_SettingsPanel"},
+      {"the sensor prototype, without a panel of its own", PodKind::kZenth, 13, 19200, &typeid(ZENTH_POD), "ZENTH 2",
+       19200, &typeid(BlankPodControlPanel), "PodControlPanel"},
       {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200,
        &typeid(BlankPodControlPanel), "PodControlPanel"},
       {"a legacy-only pod", PodKind::kLegacy, 7, 19200, &typeid(GenericLegacyPodDevice), "GenericLegacyPod", 19200,

@@ -136,9 +136,9 @@ TEST_F(p5310Test, ChannelSettingsEnterTheConfigurationOnlyWhenTaken) {
   EXPECT_FALSE(device_->SetPreampGain(0, 0.0));
   EXPECT_EQ(static_cast<int>(Sent().size()), sent);
   p5310_channel_t untouched = record;
-  EXPECT_EQ(device_->GetChannel(&untouched, 4), p5310::kBadChannel);
+  EXPECT_EQ(device_->GetChannel(&untouched, 4), kPodValueMismatch);
   EXPECT_EQ(untouched, record);
-  EXPECT_EQ(device_->SetChannel(4, record), p5310::kBadChannel);
+  EXPECT_EQ(device_->SetChannel(4, record), kPodValueMismatch);
 }
 
 TEST_F(p5310Test, SampleRateChangesOnlyOnceTheUnitTookIt) {

@@ -84,7 +84,7 @@ void BiasSetterDAC_2610P_SettingsPanel::SetDevice(BiasSetterDAC_2610P* device) {
                                                             bias2Label_, bias2_, setTwo_})
     control->Enable(device_ != nullptr);
   OnEnableClicked(enable_->IsChecked());
-  if (!device_) return;
+  if (!device_ || !device_->GetConnection()) return;
   Busy("");
   ReadDeviceType();
   busy_->Hide();

@@ -28,8 +28,8 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   ~BiasSetterDAC_2610P_SettingsPanel() override;
 
   // Takes the device's working link (9,600 baud on an FTDI connection, long
-  // replies), enables the controls and reads the head stage's type; null
-  // disables them.
+  // replies), enables the controls and reads the head stage's type (when it
+  // has a connection); null disables them.
   void SetDevice(BiasSetterDAC_2610P* device);
 
   void UpdateFromDevice() override {}

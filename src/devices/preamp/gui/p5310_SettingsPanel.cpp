@@ -182,7 +182,7 @@ void p5310_SettingsPanel::ApplyPreset(const p5310_config_t& config) {
     channelsDialog_->GetChannelsPanel()->SetConfig(config);
     return;
   }
-  const int result = device_->ApplyConfig(config);
+  const PodResult result = device_->ApplyConfig(config);
   // The dialog shows what the unit holds now, refusals and DAC codes included.
   channelsDialog_->GetChannelsPanel()->SetConfig(device_->GetConfig());
   if (result != kPodOk)

@@ -189,7 +189,7 @@ void p5900_ControlPanel::SetDevice(p5900* device) {
   StopListening();
   timer_.Stop();
   device_ = device;
-  if (!device_) return;
+  if (!device_ || !device_->GetConnection()) return;  // nothing to tell a device without a link
   wxString refused;
   for (int id : {kHighVoltageId, kPositiveId, kNegativeId, kCmaId, kSolenoidId})
     if (!SendSwitch(id, GetSwitch(id)->GetValue())) refused += wxString(refused.empty() ? "" : ", ") + SwitchName(id);
@@ -200,7 +200,7 @@ void p5900_ControlPanel::SetDevice(p5900* device) {
 }
 
 bool p5900_ControlPanel::SendSwitch(int id, bool on) {
-  int result = kPodOk;
+  PodResult result = kPodOk;
   switch (id) {
     case kHighVoltageId: result = device_->EnableHighVoltage(on); break;
     case kPositiveId: result = device_->EnableHighVoltagePositive(on); break;

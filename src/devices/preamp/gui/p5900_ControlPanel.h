@@ -50,8 +50,8 @@ class p5900_ControlPanel : public PodControlPanel {
   p5900_ControlPanel(wxWindow* parent, const wxString& name = "p5900_ControlPanel");
   ~p5900_ControlPanel() override;
 
-  // Keeps the device (not owned; null lets go of it) and sends it the
-  // switches' states as shown.
+  // Keeps the device (not owned; null lets go of it) and, when it has a
+  // connection, sends it the switches' states as shown.
   void SetDevice(p5900* device);
   p5900* GetDevice() const { return device_; }
 
