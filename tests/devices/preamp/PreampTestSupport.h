@@ -19,12 +19,13 @@
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/streams/DataStream.h"
+#include "support/Wait.h"
 
 namespace preamptest {
 
 using namespace std::chrono_literals;
 namespace emulation = jex::ftdi::emulation;
-using podtest::WaitUntil;
+using jex::test::WaitUntil;
 
 inline std::string NextSerial() {
   static std::atomic<int> next{310000};
@@ -35,8 +36,8 @@ inline std::string NextSerial() {
 template <typename Unit>
 struct OnUsb {
   template <typename Add>
-  explicit OnUsb(Add add) : unit(std::make_shared<Unit>()), serial(NextSerial()) {
-    usb = add(unit, serial, std::string("Test ") + typeid(Unit).name());
+  OnUsb(Add add, const char* description) : unit(std::make_shared<Unit>()), serial(NextSerial()) {
+    usb = add(unit, serial, description);
   }
   ~OnUsb() { emulation::RemoveDevice(usb); }
   OnUsb(const OnUsb&) = delete;
@@ -54,16 +55,16 @@ struct OnUsb {
 };
 
 struct Usb5310 : OnUsb<podsim::Emulated5310> {
-  Usb5310() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5310Device(u, s, d); }) {}
+  Usb5310() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5310Device(u, s, d); }, "Test 5310") {}
 };
 struct Usb5900 : OnUsb<podsim::Emulated5900> {
-  Usb5900() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5900Device(u, s, d); }) {}
+  Usb5900() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5900Device(u, s, d); }, "Test 5900") {}
 };
 struct UsbBiasSetter : OnUsb<podsim::EmulatedBiasSetter> {
-  UsbBiasSetter() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedBiasSetterDevice(u, s, d); }) {}
+  UsbBiasSetter() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedBiasSetterDevice(u, s, d); }, "Test 2610P") {}
 };
 struct UsbZenth : OnUsb<podsim::EmulatedZenth> {
-  UsbZenth() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedZenthDevice(u, s, d); }) {}
+  UsbZenth() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedZenthDevice(u, s, d); }, "Test ZENTH") {}
 };
 
 // Replies within `replyMs`, `retries` resends, a quiet watchdog.

@@ -41,6 +41,7 @@ wxArrayString Texts(const Names& names) {
 
 wxFloatSpinCtrl* Spin(wxWindow* parent, int id, double minimum, double maximum, double step, double value) {
   auto* spin = new wxFloatSpinCtrl(parent, id, minimum, maximum, step, "%0.3f", "FloatSpinButton");
+  spin->GetTextCtrl()->SetMinSize(wxSize(90, -1));  // room for "10000.000"
   spin->SetValue(value);
   return spin;
 }

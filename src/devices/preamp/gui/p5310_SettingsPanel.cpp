@@ -41,7 +41,6 @@ p5310_SettingsPanel::p5310_SettingsPanel(wxWindow* parent, const wxString& name)
                                                      "p5310_ChannelsSettingsDialog");
   advancedDialog_ = new p5310_AdvancedDialog(this, wxID_ANY, "5310 Advanced.", wxDefaultPosition, wxDefaultSize,
                                              wxDEFAULT_DIALOG_STYLE, "p5310_AdvancedDialog");
-  SetScrollRate(10, 10);
 }
 
 p5310_SettingsPanel::~p5310_SettingsPanel() {
@@ -56,13 +55,14 @@ void p5310_SettingsPanel::CreateControls() {
   grid->AddGrowableCol(2);
 
   id_ = Label(this, "???");
-  grid->Add(Label(this, "ID"));
-  grid->Add(id_);
+  const int label = wxALIGN_CENTER_VERTICAL | wxRIGHT;
+  grid->Add(Label(this, "ID"), 0, label, 6);
+  grid->Add(id_, 0, wxALIGN_CENTER_VERTICAL);
   grid->AddStretchSpacer(1);
 
   firmware_ = Label(this, "?.?.?");
-  grid->Add(Label(this, "Firmware Version"));
-  grid->Add(firmware_);
+  grid->Add(Label(this, "Firmware Version"), 0, label, 6);
+  grid->Add(firmware_, 0, wxALIGN_CENTER_VERTICAL);
   grid->AddStretchSpacer(1);
 
   wxArrayString presets;
@@ -71,7 +71,7 @@ void p5310_SettingsPanel::CreateControls() {
   preset_ = new wxComboBox(this, kPresetId, wxEmptyString, wxDefaultPosition, wxDefaultSize, presets, 0,
                            wxDefaultValidator, "comboBox");
   checkPreamp_ = new wxButton(this, kCheckPreampId, "Check Preamp");
-  grid->Add(Label(this, "Pre-amp Configuration"));
+  grid->Add(Label(this, "Pre-amp Configuration"), 0, label, 6);
   grid->Add(preset_);
   grid->Add(checkPreamp_);
 
@@ -82,7 +82,7 @@ void p5310_SettingsPanel::CreateControls() {
                                wxCB_READONLY, wxDefaultValidator, "comboBox");
   wxStaticText* rateLabel = Label(this, "System Sample Rate (Hz)");
   rateLabel->SetToolTip("Frequency at which the data is recorded from the 5310");
-  grid->Add(rateLabel, 0, wxEXPAND | wxALL, 0);
+  grid->Add(rateLabel, 0, label, 6);
   grid->Add(sampleRate_, 0, wxEXPAND | wxALL, 0);
   grid->AddStretchSpacer(1);
 

@@ -32,6 +32,7 @@ awxCheckButton* Toggle(wxWindow* parent, int id, bool on) {
 
 wxFloatSpinCtrl* Volts(wxWindow* parent, int id, double step) {
   auto* spin = new wxFloatSpinCtrl(parent, id, -2.048, 2.048, step, "%0.3f", "FloatSpinButton");
+  spin->GetTextCtrl()->SetMinSize(wxSize(70, -1));
   spin->SetValue(0.0);
   return spin;
 }
@@ -75,7 +76,6 @@ p5900_ControlPanel::p5900_ControlPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
       timer_(this, kTimerId) {
   CreateControls();
-  SetScrollRate(10, 10);
 }
 
 p5900_ControlPanel::~p5900_ControlPanel() {
@@ -131,6 +131,7 @@ void p5900_ControlPanel::CreateControls() {
 
   auto* offsetRow = new wxBoxSizer(wxHORIZONTAL);
   biasOffset_ = new wxFloatSpinCtrl(this, wxID_ANY, -DBL_MAX, DBL_MAX, 1.0, "%0.3f", "FloatSpinButton");
+  biasOffset_->GetTextCtrl()->SetMinSize(wxSize(70, -1));
   offsetRow->Add(Label(this, "Bias Offset"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   offsetRow->Add(biasOffset_, 0, wxALIGN_CENTER_VERTICAL);
   offsetRow->Add(new wxButton(this, kSetBiasOffsetId, "Set Bias Offset"), 0, wxLEFT, 4);
