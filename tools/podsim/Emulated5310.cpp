@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "EmulatedPodPeer.h"
+#include "LockedResponder.h"
 #include "SimCommands.h"
 
 namespace podsim {
@@ -15,7 +16,6 @@ namespace emulation = jex::ftdi::emulation;
 namespace {
 
 using Args = std::vector<SimValue>;
-using Replies = std::vector<SimReply>;
 
 SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }
@@ -144,14 +144,7 @@ Emulated5310::Emulated5310() : state_(std::make_shared<State>()), pod_(std::make
   pod->SetStreamBlock(0, std::chrono::milliseconds(kBlockMilliseconds));
 
   // Answers under the state's lock; no answer (a refusal) when `set` says no.
-  auto respond = [&](const std::string& name, auto body) {
-    pod->SetResponder(name, [state, name, body](const Args& a) {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      std::vector<SimValue> reply;
-      if (!body(*state, a, reply)) return Replies{};
-      return Replies{{name, reply}};
-    });
-  };
+  auto respond = [&](const std::string& name, auto body) { RespondLocked(*pod, state, name, body); };
   // A per-channel setting: refused for a channel above 3 or a value above `max`.
   auto channelSetter = [&](const std::string& name, auto field, int64_t max) {
     respond(name, [field, max](State& s, const Args& a, Args&) {
@@ -385,8 +378,7 @@ void Emulated5310::Unplug() { pod_->DropLink(); }
 void Emulated5310::Replug() { pod_->RestoreLink(); }
 
 std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5310Peer(std::shared_ptr<Emulated5310> unit) {
-  auto pod = unit->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), Emulated5310::kBaudRate, std::move(unit));
+  return MakeKeepAlivePeer(std::move(unit), Emulated5310::kBaudRate);
 }
 
 std::shared_ptr<emulation::EmulatedDevice> AddEmulated5310Device(std::shared_ptr<Emulated5310> unit,

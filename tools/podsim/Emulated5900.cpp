@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "EmulatedPodPeer.h"
+#include "LockedResponder.h"
 #include "SimCommands.h"
 
 namespace podsim {
@@ -13,7 +14,6 @@ namespace emulation = jex::ftdi::emulation;
 namespace {
 
 using Args = std::vector<SimValue>;
-using Replies = std::vector<SimReply>;
 
 void PutUInt16(std::string& raw, uint16_t value) {
   raw.push_back(static_cast<char>(value & 0xFF));
@@ -86,14 +86,7 @@ Emulated5900::Emulated5900() : state_(std::make_shared<State>()), pod_(std::make
   pod->SetBlockGenerator([state](uint64_t) { return state->NextStreamBlock(); });
   pod->SetStreamBlock(6, std::chrono::milliseconds(kRecordMilliseconds));
 
-  auto respond = [&](const std::string& name, auto body) {
-    pod->SetResponder(name, [state, name, body](const Args& a) {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      std::vector<SimValue> reply;
-      if (!body(*state, a, reply)) return Replies{};
-      return Replies{{name, reply}};
-    });
-  };
+  auto respond = [&](const std::string& name, auto body) { RespondLocked(*pod, state, name, body); };
   auto switchSetter = [&](const std::string& name, uint8_t Switches::*field) {
     respond(name, [field](State& s, const Args& a, Args&) {
       s.switches.*field = static_cast<uint8_t>(a[0].integer);
@@ -178,8 +171,7 @@ void Emulated5900::Unplug() { pod_->DropLink(); }
 void Emulated5900::Replug() { pod_->RestoreLink(); }
 
 std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5900Peer(std::shared_ptr<Emulated5900> unit) {
-  auto pod = unit->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), Emulated5900::kBaudRate, std::move(unit));
+  return MakeKeepAlivePeer(std::move(unit), Emulated5900::kBaudRate);
 }
 
 std::shared_ptr<emulation::EmulatedDevice> AddEmulated5900Device(std::shared_ptr<Emulated5900> unit,

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "EmulatedPodPeer.h"
+#include "LockedResponder.h"
 #include "SimCommands.h"
 
 namespace podsim {
@@ -12,7 +13,6 @@ namespace emulation = jex::ftdi::emulation;
 namespace {
 
 using Args = std::vector<SimValue>;
-using Replies = std::vector<SimReply>;
 constexpr int64_t kMaxCode = 1023;
 
 SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }
@@ -50,14 +50,7 @@ EmulatedBiasSetter::EmulatedBiasSetter()
   identity.deviceType = kDeviceType;
   pod->SetIdentity(identity);
 
-  auto respond = [&](const std::string& name, auto body) {
-    pod->SetResponder(name, [state, name, body](const Args& a) {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      std::vector<SimValue> reply;
-      if (!body(*state, a, reply)) return Replies{};
-      return Replies{{name, reply}};
-    });
-  };
+  auto respond = [&](const std::string& name, auto body) { RespondLocked(*pod, state, name, body); };
   respond("Set Bias", [](State& s, const Args& a, Args&) {
     if (a[0].integer > kMaxCode) return false;
     s.biases.code1 = static_cast<uint16_t>(a[0].integer);
@@ -103,8 +96,7 @@ void EmulatedBiasSetter::SetHeadStageType(char type) {
 void EmulatedBiasSetter::SetSilent(bool silent) { pod_->SetSilent(silent); }
 
 std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedBiasSetterPeer(std::shared_ptr<EmulatedBiasSetter> unit) {
-  auto pod = unit->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), EmulatedBiasSetter::kBaudRate, std::move(unit));
+  return MakeKeepAlivePeer(std::move(unit), EmulatedBiasSetter::kBaudRate);
 }
 
 std::shared_ptr<emulation::EmulatedDevice> AddEmulatedBiasSetterDevice(std::shared_ptr<EmulatedBiasSetter> unit,

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "EmulatedPodPeer.h"
+#include "LockedResponder.h"
 #include "SimCommands.h"
 
 namespace podsim {
@@ -13,7 +14,6 @@ namespace emulation = jex::ftdi::emulation;
 namespace {
 
 using Args = std::vector<SimValue>;
-using Replies = std::vector<SimReply>;
 
 SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 
@@ -56,12 +56,11 @@ EmulatedZenth::EmulatedZenth() : state_(std::make_shared<State>()), pod_(std::ma
   identity.deviceType = kDeviceType;
   pod->SetIdentity(identity);
 
+  // The pod answers every request.
   auto respond = [&](const std::string& name, auto body) {
-    pod->SetResponder(name, [state, name, body](const Args& a) {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      std::vector<SimValue> reply;
-      body(*state, a, reply);
-      return Replies{{name, reply}};
+    RespondLocked(*pod, state, name, [body](State& s, const Args& a, Args& reply) {
+      body(s, a, reply);
+      return true;
     });
   };
   for (size_t port = 0; port < 2; ++port) {
@@ -93,8 +92,7 @@ void EmulatedZenth::SetClimate(float temperature, float humidity) {
 }
 
 std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedZenthPeer(std::shared_ptr<EmulatedZenth> unit) {
-  auto pod = unit->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), EmulatedZenth::kBaudRate, std::move(unit));
+  return MakeKeepAlivePeer(std::move(unit), EmulatedZenth::kBaudRate);
 }
 
 std::shared_ptr<emulation::EmulatedDevice> AddEmulatedZenthDevice(std::shared_ptr<EmulatedZenth> unit,

@@ -10,6 +10,7 @@
 #include "core/util/LogWriter.h"
 #include "core/variables/CoreType.h"
 #include "devices/preamp/BiasDac.h"
+#include "devices/preamp/PreampCommands.h"
 
 namespace {
 
@@ -39,34 +40,10 @@ const char* const kStreamUnits[p5310::kChannels] = {"uV", "uV", "uV", "uA"};
 // The rate of a desired-rate index 0-3 ("1 Hz" ... "125 Hz").
 constexpr double kFixedRates[4] = {1.0, 5.0, 25.0, 125.0};
 
+// The 5310's own commands besides those of the family.
 std::span<const PodCommand> CommandTable() {
   static const PodCommand table[] = {
-      PodCommand(kGetSampleRate, 100, "", "uint16 rate"),
-      PodCommand(kSetSampleRate, 101, "uint16 rate", ""),
-      PodCommand(kGetHighPass, 102, "uint8 channel", "uint8 high_pass"),
-      PodCommand(kSetHighPass, 103, "uint8 channel;uint8 high_pass", ""),
-      PodCommand(kGetLowPass, 104, "uint8 channel", "uint32 low_pass"),
-      PodCommand(kSetLowPass, 105, "uint8 channel;uint32 low_pass", ""),
-      PodCommand(kGetDCType, 106, "uint8 channel", "uint8 dc_type"),
-      PodCommand(kSetDCType, 107, "uint8 channel;uint8 dc_type", ""),
-      PodCommand(kGetGain, 108, "uint8 channel", "uint8 gain"),
-      PodCommand(kSetGain, 109, "uint8 channel;uint8 gain", ""),
-      PodCommand("GetDAC", 110, "", "sint16 dac"),
-      PodCommand("SetDAC", 111, "sint16 dac", ""),
-      PodCommand(kGetDACChannel, 112, "uint8 channel;", "sint16 dac"),
-      PodCommand(kSetDACChannel, 113, "uint8 channel;sint16 dac", ""),
-      PodCommand(kGetADC, 114, "", "uint16 adc"),
       PodCommand("GetOffset", 117, "uint8 channel;uint8 type", "uint16 offset"),
-      PodCommand("SetGroundControl", 118, "uint8 gnd", ""),
-      PodCommand(kGetGroundControl, 119, "", "uint8 gnd"),
-      PodCommand("SetDAC_AC", 120, "uint8 channel;uint8 freq;uint8 amp", "uint8 freq;uint8 amp"),
-      PodCommand(kEnableDACAC, 121, "uint8 channel;uint8 enable", "uint8 enable"),
-      PodCommand("GetDAC_AC", 122, "uint8 channel", "uint8 freq;uint8 amp"),
-      PodCommand(kGetEnableDACAC, 123, "uint8 channel", "uint8 enable"),
-      PodCommand("SetTTLOut", 124, "uint8 ttl", ""),
-      PodCommand("GetTTLOut", 125, "", "uint8 ttl"),
-      PodCommand("GetTTLIn", 126, "", "uint8 ttl"),
-      PodCommand("EnableTTLEvents", 127, "uint8 enable", ""),
       PodCommand(kResetADC, 131, "", ""),
       PodCommand("CycleEnable", 132, "uint8 enable", ""),
       PodCommand("EnableTTLEvents2", 134, "uint8 enable", ""),
@@ -170,6 +147,7 @@ p5310::~p5310() {
 }
 
 void p5310::InitCommands() {
+  AddCommands(PreampFamilyCommands());
   AddCommands(CommandTable());
   AddCommand(OffsetsCommand(kMeasureOffsets, 115, 10000));
   AddCommand(OffsetsCommand(kGetOffsets, 116, 0));
@@ -290,29 +268,21 @@ PodResult p5310::ReadConfig() {
   uint16_t rate = 0;
   KeepFirst(&first, GetSampleRate(&rate));
   for (uint8_t c = 0; c < kChannels; ++c) {
-    uint16_t code = 0;
-    PodResult result = Query(kGetDACChannel, &c, reinterpret_cast<int16_t*>(&code));
+    int16_t dac = 0;
+    PodResult result = Query(kGetDACChannel, &c, &dac);
     KeepFirst(&first, result);
-    if (result == kPodOk) {
-      cpMutexLocker lock(configLock_);
-      config_.channels[c].bias = static_cast<float>(CodeToBias(code));
-    }
+    if (result == kPodOk)
+      Keep(c, &p5310_channel_t::bias, static_cast<float>(CodeToBias(static_cast<uint16_t>(dac))), false);
     uint8_t dcType = 0;
     result = Query(kGetDCType, &c, &dcType);
     KeepFirst(&first, result);
-    if (result == kPodOk && dcType < p5310_dc_type_names.size()) {
-      cpMutexLocker lock(configLock_);
-      config_.channels[c].dc_type = dcType;
-    }
+    if (result == kPodOk && dcType < p5310_dc_type_names.size()) Keep(c, &p5310_channel_t::dc_type, dcType, false);
     uint8_t highPass = 0;
     KeepFirst(&first, GetHighPass(c, &highPass));
     uint32_t lowPass = 0;
     result = Query(kGetLowPass, &c, &lowPass);
     KeepFirst(&first, result);
-    if (result == kPodOk) {
-      cpMutexLocker lock(configLock_);
-      config_.channels[c].low_pass = static_cast<float>(lowPass / 100.0);
-    }
+    if (result == kPodOk) Keep(c, &p5310_channel_t::low_pass, static_cast<float>(lowPass / 100.0), false);
     uint8_t gain = 0;
     KeepFirst(&first, GetGain(c, &gain));
     p5310_channel_t channel;
@@ -428,13 +398,7 @@ void p5310::ApplyReferenceRule(uint8_t channel, uint16_t index) {
 PodResult p5310::SetHighPass(uint8_t channel, uint8_t index) {
   if (index >= p5310_high_pass_names.size()) return kPodValueMismatch;
   const PodResult result = Query(kSetHighPass, &channel, &index);
-  if (result == kPodOk && ValidChannel(channel)) {
-    {
-      cpMutexLocker lock(configLock_);
-      config_.channels[channel].high_pass = index;
-    }
-    UpdateStreamGain(channel);
-  }
+  if (result == kPodOk) Keep(channel, &p5310_channel_t::high_pass, index, true);
   return result;
 }
 
@@ -443,13 +407,7 @@ PodResult p5310::GetHighPass(uint8_t channel, uint8_t* index) {
   const PodResult result = Query(kGetHighPass, &channel, &reply);
   if (result != kPodOk) return result;
   if (reply >= p5310_high_pass_names.size()) return kPodShortReply;
-  if (ValidChannel(channel)) {
-    {
-      cpMutexLocker lock(configLock_);
-      config_.channels[channel].high_pass = reply;
-    }
-    UpdateStreamGain(channel);
-  }
+  Keep(channel, &p5310_channel_t::high_pass, reply, true);
   if (index) *index = reply;
   return result;
 }
@@ -457,31 +415,19 @@ PodResult p5310::GetHighPass(uint8_t channel, uint8_t* index) {
 PodResult p5310::SetDCType(uint8_t channel, uint8_t type) {
   if (type >= p5310_dc_type_names.size()) return kPodValueMismatch;
   const PodResult result = Query(kSetDCType, &channel, &type);
-  if (result == kPodOk && ValidChannel(channel)) {
-    cpMutexLocker lock(configLock_);
-    config_.channels[channel].dc_type = type;
-  }
+  if (result == kPodOk) Keep(channel, &p5310_channel_t::dc_type, type, false);
   return result;
 }
 
 PodResult p5310::SetLowPass(uint8_t channel, uint32_t hundredths) {
   const PodResult result = Query(kSetLowPass, &channel, &hundredths);
-  if (result == kPodOk && ValidChannel(channel)) {
-    cpMutexLocker lock(configLock_);
-    config_.channels[channel].low_pass = static_cast<float>(hundredths / 100.0);
-  }
+  if (result == kPodOk) Keep(channel, &p5310_channel_t::low_pass, static_cast<float>(hundredths / 100.0), false);
   return result;
 }
 
 PodResult p5310::SetGain(uint8_t channel, uint8_t gain) {
   const PodResult result = Query(kSetGain, &channel, &gain);
-  if (result == kPodOk && ValidChannel(channel)) {
-    {
-      cpMutexLocker lock(configLock_);
-      config_.channels[channel].pga_gain = gain;
-    }
-    UpdateStreamGain(channel);
-  }
+  if (result == kPodOk) Keep(channel, &p5310_channel_t::pga_gain, gain, true);
   return result;
 }
 
@@ -489,13 +435,7 @@ PodResult p5310::GetGain(uint8_t channel, uint8_t* gain) {
   uint8_t reply = 0;
   const PodResult result = Query(kGetGain, &channel, &reply);
   if (result != kPodOk) return result;
-  if (ValidChannel(channel)) {
-    {
-      cpMutexLocker lock(configLock_);
-      config_.channels[channel].pga_gain = reply;
-    }
-    UpdateStreamGain(channel);
-  }
+  Keep(channel, &p5310_channel_t::pga_gain, reply, true);
   if (gain) *gain = reply;
   return result;
 }
@@ -508,20 +448,13 @@ PodResult p5310::SetBias(uint8_t channel, double volts) {
 PodResult p5310::SetDAC_CH(uint8_t channel, uint16_t code) {
   const auto dac = static_cast<int16_t>(code);
   const PodResult result = Query(kSetDACChannel, &channel, &dac);
-  if (result == kPodOk && ValidChannel(channel)) {
-    cpMutexLocker lock(configLock_);
-    config_.channels[channel].bias = static_cast<float>(CodeToBias(code));
-  }
+  if (result == kPodOk) Keep(channel, &p5310_channel_t::bias, static_cast<float>(CodeToBias(code)), false);
   return result;
 }
 
 bool p5310::SetPreampGain(uint8_t channel, double gain) {
   if (!ValidChannel(channel) || !std::isfinite(gain) || gain <= 0.0) return false;
-  {
-    cpMutexLocker lock(configLock_);
-    config_.channels[channel].preamp_gain = static_cast<float>(gain);
-  }
-  UpdateStreamGain(channel);
+  Keep(channel, &p5310_channel_t::preamp_gain, static_cast<float>(gain), true);
   return true;
 }
 
@@ -683,6 +616,8 @@ void p5310::HandleTtlReport(const PodPacket& packet, int line) {
   if (packet.length < 2 || !PodIsHexDigit(packet.text[0]) || !PodIsHexDigit(packet.text[1])) return;
   char text[32];
   std::snprintf(text, sizeof text, "TTL%d In = %d", line, static_cast<int>(PodReadDigits(packet.text, 2)));
+  // Stamped with the reference stream's latest sample; before any, now.
   const int reference = std::clamp(reference_.load(), 0, kChannels - 1);
-  AddAnnotation(text, -1, latestTimes_[static_cast<size_t>(reference)]);
+  const cpHighTime& latest = latestTimes_[static_cast<size_t>(reference)];
+  AddAnnotation(text, -1, latest.GetSeconds() == 0 ? cpHighTime::Now() : latest);
 }

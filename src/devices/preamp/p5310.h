@@ -154,6 +154,17 @@ class p5310 : public PodDevice {
   void UpdateStreamGain(uint8_t channel);
   void UpdateStreamRate(uint8_t channel);
   void ApplyReferenceRule(uint8_t channel, uint16_t index);
+  // Stores a value the unit took into the channel's record (channels 0-3
+  // only), and gives the stream its gain again when it depends on the field.
+  template <typename T>
+  void Keep(uint8_t channel, T p5310_channel_t::*field, T value, bool regain) {
+    if (!ValidChannel(channel)) return;
+    {
+      cpMutexLocker lock(configLock_);
+      config_.channels[channel].*field = value;
+    }
+    if (regain) UpdateStreamGain(channel);
+  }
   static bool ValidChannel(uint8_t channel) { return channel < kChannels; }
 
   // Guards the configuration, the serial number and the bound parameters.

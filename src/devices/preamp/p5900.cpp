@@ -10,39 +10,16 @@
 #include "core/pod/PodWatchDogThread.h"
 #include "core/variables/CoreType.h"
 #include "devices/preamp/BiasDac.h"
+#include "devices/preamp/PreampCommands.h"
 
 namespace {
 
 const char* const kSetDACChannel = "SetDAC_CH";
 
+// The prototype's own commands besides those of the family.
 std::span<const PodCommand> CommandTable() {
   static const PodCommand table[] = {
-      PodCommand("GetSampleRate", 100, "", "uint16 rate"),
-      PodCommand("SetSampleRate", 101, "uint16 rate", ""),
-      PodCommand("GetHighPass", 102, "uint8 channel", "uint8 high_pass"),
-      PodCommand("SetHighPass", 103, "uint8 channel;uint8 high_pass", ""),
-      PodCommand("GetLowPass", 104, "uint8 channel", "uint32 low_pass"),
-      PodCommand("SetLowPass", 105, "uint8 channel;uint32 low_pass", ""),
-      PodCommand("GetDCType", 106, "uint8 channel", "uint8 dc_type"),
-      PodCommand("SetDCType", 107, "uint8 channel;uint8 dc_type", ""),
-      PodCommand("GetGain", 108, "uint8 channel", "uint8 gain"),
-      PodCommand("SetGain", 109, "uint8 channel;uint8 gain", ""),
-      PodCommand("GetDAC", 110, "", "sint16 dac"),
-      PodCommand("SetDAC", 111, "sint16 dac", ""),
-      PodCommand("GetDAC_CH", 112, "uint8 channel;", "sint16 dac"),
-      PodCommand(kSetDACChannel, 113, "uint8 channel;sint16 dac", ""),
-      PodCommand("GetADC", 114, "", "uint16 adc"),
       PodCommand("GetOffset", 117, "uint8 channel;", "uint16 offset"),
-      PodCommand("SetGroundControl", 118, "uint8 gnd", ""),
-      PodCommand("GetGroundControl", 119, "", "uint8 gnd"),
-      PodCommand("SetDAC_AC", 120, "uint8 channel;uint8 freq;uint8 amp", "uint8 freq;uint8 amp"),
-      PodCommand("EnableDAC_AC", 121, "uint8 channel;uint8 enable", "uint8 enable"),
-      PodCommand("GetDAC_AC", 122, "uint8 channel", "uint8 freq;uint8 amp"),
-      PodCommand("GetEnableDAC_AC", 123, "uint8 channel", "uint8 enable"),
-      PodCommand("SetTTLOut", 124, "uint8 ttl", ""),
-      PodCommand("GetTTLOut", 125, "", "uint8 ttl"),
-      PodCommand("GetTTLIn", 126, "", "uint8 ttl"),
-      PodCommand("EnableTTLEvents", 127, "uint8 enable", ""),
       PodCommand("EnableHighVoltage", 131, "uint8 enable", ""),
       PodCommand("EnableHighVoltagePositive", 132, "uint8 enable", ""),
       PodCommand("EnableHighVoltageNegative", 133, "uint8 enable", ""),
@@ -111,15 +88,16 @@ p5900::~p5900() {
   UnregisterPacketCallback(kPodAnyId, &p5900::PacketCallback, this);
   StopThreads();
   DetachConnection();
-  for (auto& stream : streams_) {
-    RemoveStream(stream->GetName());
-    stream.reset();
-  }
+  // Registered under their first names, whatever they are called now.
+  RemoveStream("Bias Offset");
+  RemoveStream("Data");
+  for (auto& stream : streams_) stream.reset();
   event_.value = nullptr;
   event_.source = nullptr;
 }
 
 void p5900::InitCommands() {
+  AddCommands(PreampFamilyCommands());
   AddCommands(CommandTable());
   AddCommand(OffsetsCommand("MeasureOffsets", 115, 10000));
   AddCommand(OffsetsCommand("GetOffsets", 116, 0));

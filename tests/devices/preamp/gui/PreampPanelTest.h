@@ -7,9 +7,9 @@
 
 #include <map>
 #include <string>
-#include <wx/frame.h>
 #include <wx/image.h>
 
+#include "PanelFrame.h"
 #include "PreampTestSupport.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
@@ -17,25 +17,9 @@
 
 namespace preamptest {
 
-class PanelTest : public ::testing::Test {
+// The units' panel frame, with what the preamplifier family's tests add.
+class PanelTest : public unitgui::PanelFrame {
  protected:
-  void SetUp() override {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "preamp panel", wxPoint(0, 0), wxSize(720, 760));
-    frame_->Show();
-    jex::test::PumpEvents();
-  }
-  void TearDown() override {
-    frame_->Destroy();
-    jex::test::PumpEvents();
-  }
-
-  // Hands a command event of `type` from `control` (its id) to its handlers.
-  static void Fire(wxWindow* control, wxEventType type, int value = 0) {
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(value);
-    control->GetEventHandler()->ProcessEvent(event);
-  }
   // Pumps events until the condition holds (values arriving from a device).
   static bool PumpUntil(const std::function<bool()>& done) { return jex::test::PumpUntil(done, 3000); }
 
@@ -68,7 +52,6 @@ class PanelTest : public ::testing::Test {
     frame_->Layout();
   }
 
-  wxFrame* frame_ = nullptr;
 };
 
 // While it lives, every dialog shown modally is answered with `answer` and counted.
