@@ -5,8 +5,11 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor
                     -Wcast-align -Wnull-dereference -Wformat=2 -Winvalid-pch)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+endif()
 
 if(JEX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -14,8 +17,14 @@ if(JEX_SANITIZE STREQUAL "address")
 elseif(JEX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(JEX_SANITIZE STREQUAL "threadsafety")
+  # Compile only: clang's lock analysis over the non-GUI libraries.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "JEX_SANITIZE=threadsafety needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
 elseif(NOT JEX_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "JEX_SANITIZE must be empty, 'address' or 'thread'")
+  message(FATAL_ERROR "JEX_SANITIZE must be empty, 'address', 'thread' or 'threadsafety'")
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

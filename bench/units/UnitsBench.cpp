@@ -19,8 +19,8 @@
 #include <vector>
 #include <unistd.h>
 
-#include "Emulated5730.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "podsim/Emulated5730.h"
 #include "units/Tamsel1740.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include "devices/preamp/ZENTH_POD.h"
 #include "devices/preamp/p5310.h"
 #include "devices/preamp/p5900.h"
+#include "devices/rf/p5463.h"
+#include "devices/rf/RfPodTypes.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 
@@ -20,6 +22,7 @@ template <typename Device>
 PodDevice* MakePod(uint16_t) {
   return new Device();
 }
+PodDevice* MakeReceiver(uint16_t type) { return new p5463(type); }
 
 constexpr PodKindDescriptor kKinds[] = {
     {Tamsel1740::kDeviceType, "5730 acquisition unit", "Tamsel1740", Tamsel1740::kBaudRate, &MakeUnit<Tamsel1740>},
@@ -29,6 +32,8 @@ constexpr PodKindDescriptor kKinds[] = {
     {BiasSetterDAC_2610P::kDeviceType, "2610P bias setter", "BiasSetterDAC_2610P", BiasSetterDAC_2610P::kBaudRate,
      &MakePod<BiasSetterDAC_2610P>},
     {p5900::kDeviceType, "5900 high-voltage prototype", "p5900", p5900::kBaudRate, &MakePod<p5900>},
+    {kRfReceiverTypeNA, "5463 wireless receiver (NA band)", "p5463", p5463::kBaudRate, &MakeReceiver},
+    {kRfReceiverTypeEU, "5463 wireless receiver (EU band)", "p5463", p5463::kBaudRate, &MakeReceiver},
 };
 
 }  // namespace

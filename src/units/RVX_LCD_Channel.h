@@ -83,9 +83,9 @@ class RVX_LCD_Channel {
   std::atomic<Rotavex*> unit_{nullptr};
   uint8_t block_[kLcdBlockSize] = {};
   mutable cpMutex mutex_;
-  uint8_t ring_[kRingCapacity] = {};  // under mutex_
-  uint32_t writeIndex_ = 0;
-  uint32_t readIndex_ = 0;
-  uint32_t count_ = 0;
+  uint8_t ring_[kRingCapacity] JEX_GUARDED_BY(mutex_) = {};
+  uint32_t writeIndex_ JEX_GUARDED_BY(mutex_) = 0;
+  uint32_t readIndex_ JEX_GUARDED_BY(mutex_) = 0;
+  uint32_t count_ JEX_GUARDED_BY(mutex_) = 0;
   std::atomic<uint8_t> written_{0};
 };

@@ -114,8 +114,8 @@ class Tamsel1740 : public PodDevice {
  private:
   static void OnPacket(PodEvent* event);
   void HandlePacket(const PodPacket& packet);
-  void HandleSampleBlock(const PodPacket& packet);
-  void HandleTtlEvent(const PodPacket& packet);
+  void HandleSampleBlock(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
+  void HandleTtlEvent(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void KeepConfiguration(const Configuration& configuration);
 
   cpMutex deviceMutex_;  // held per packet and while the streams go away
@@ -123,16 +123,16 @@ class Tamsel1740 : public PodDevice {
   std::array<std::string, kChannels> firstNames_;
   CoreVariable data_;
   data_stream_event_t event_;  // shared by every sample notification
-  cpHighTime lastEeg1Time_;    // stamp of the latest EEG1 sample; under deviceMutex_
+  cpHighTime lastEeg1Time_ JEX_GUARDED_BY(deviceMutex_);  // stamp of the latest EEG1 sample
 
   // Bound into the parameter set; under fieldsMutex_ for this class's own use.
   mutable cpMutex fieldsMutex_;
-  uint8_t eegGain_ = 0;
-  uint16_t eegFilter_ = 0;
-  uint8_t emgGain_ = 0;
-  uint16_t emgFilter_ = 0;
-  uint16_t dataRate_ = 400;
-  bool ttlOut_ = false;
-  bool ttlIn_ = false;
-  bool hasConfiguration_ = false;
+  uint8_t eegGain_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t eegFilter_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint8_t emgGain_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t emgFilter_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t dataRate_ JEX_GUARDED_BY(fieldsMutex_) = 400;
+  bool ttlOut_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  bool ttlIn_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  bool hasConfiguration_ JEX_GUARDED_BY(fieldsMutex_) = false;
 };

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 namespace {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "SimServers.h"
+#include "podsim/SimServers.h"
 #include "support/Wait.h"
 
 extern char** environ;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "UnitTestSupport.h"
 #include "core/pod/PodBootloader.h"
 #include "core/util/BcdClock.h"
+#include "units/UnitTestSupport.h"
 
 namespace {
 

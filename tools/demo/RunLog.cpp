@@ -1,4 +1,4 @@
-#include "RunLog.h"
+#include "demo/RunLog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -24,16 +24,16 @@
 #include <thread>
 #include <vector>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedMouseRules.h"
-#include "PodSim.h"
-#include "RunLog.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/util/LogWriter.h"
+#include "demo/EmulatedMouseRules.h"
+#include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
+#include "podsim/PodSim.h"
 
 namespace {
 

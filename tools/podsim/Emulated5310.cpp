@@ -1,13 +1,13 @@
-#include "Emulated5310.h"
+#include "podsim/Emulated5310.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "LockedResponder.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/LockedResponder.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

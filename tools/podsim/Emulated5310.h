@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
 
 namespace podsim {

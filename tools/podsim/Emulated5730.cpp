@@ -1,4 +1,4 @@
-#include "Emulated5730.h"
+#include "podsim/Emulated5730.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

@@ -1,11 +1,11 @@
-#include "Emulated5900.h"
+#include "podsim/Emulated5900.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "LockedResponder.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/LockedResponder.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

@@ -1,10 +1,10 @@
-#include "EmulatedBiasSetter.h"
+#include "podsim/EmulatedBiasSetter.h"
 
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "LockedResponder.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/LockedResponder.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
 
 namespace podsim {

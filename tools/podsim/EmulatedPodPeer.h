@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 
@@ -31,8 +31,7 @@ class EmulatedPodPeer : public jex::ftdi::emulation::EmulatedPeer {
   std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
 };
 
-// A pod peer that also keeps the emulated unit around its pod alive (the
-// unit's state, threads and responders live as long as the device does).
+// A pod peer that also keeps the emulated device its pod belongs to alive.
 class KeepAlivePodPeer : public EmulatedPodPeer {
  public:
   KeepAlivePodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate, std::shared_ptr<void> owner)

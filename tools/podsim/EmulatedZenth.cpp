@@ -1,11 +1,11 @@
-#include "EmulatedZenth.h"
+#include "podsim/EmulatedZenth.h"
 
 #include <array>
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "LockedResponder.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/LockedResponder.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

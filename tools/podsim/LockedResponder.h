@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 

@@ -1,12 +1,13 @@
-#include "PodSim.h"
+#include "podsim/PodSim.h"
 
 #include <memory>
 
-#include "EchoPod.h"
-#include "EmulatedPodPeer.h"
-#include "PreampKinds.h"
-#include "UnitKinds.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/EchoPod.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/PreampKinds.h"
+#include "podsim/RfKinds.h"
+#include "podsim/UnitKinds.h"
 
 namespace podsim {
 
@@ -17,6 +18,7 @@ void RegisterEmulatedKinds() {
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();
+  RegisterRfKinds();
   RegisterPreampKinds();
 }
 

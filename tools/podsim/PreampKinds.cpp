@@ -1,11 +1,11 @@
-#include "PreampKinds.h"
+#include "podsim/PreampKinds.h"
 
 #include <memory>
 
-#include "Emulated5310.h"
-#include "Emulated5900.h"
-#include "EmulatedBiasSetter.h"
-#include "EmulatedZenth.h"
+#include "podsim/Emulated5310.h"
+#include "podsim/Emulated5900.h"
+#include "podsim/EmulatedBiasSetter.h"
+#include "podsim/EmulatedZenth.h"
 #include "platform/ftdi/EmulatedKinds.h"
 
 namespace podsim {

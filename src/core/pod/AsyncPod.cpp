@@ -1,8 +1,10 @@
 #include "core/pod/AsyncPod.h"
 
 #include <chrono>
+#include <string>
 
 #include "core/pod/PodFrame.h"
+#include "core/util/LogWriter.h"
 
 // The state of one transaction, on its caller's stack. The reply handler's
 // context points here, so a report can only ever reach the transaction that
@@ -55,11 +57,24 @@ void AsyncPod::SetConnection(AsyncIOConnection* connection) {
   listenConnection_ = connection;
   if (connection) connection->AddListener(this);
   writeConnection_ = connection;
+  listening_.store(connection);
 }
 
 bool AsyncPod::IsConnected() {
   cpMutexLocker lock(writeLock_);
   return writeConnection_ && listenConnection_ && writeConnection_->IsConnected() && listenConnection_->IsConnected();
+}
+
+bool AsyncPod::WaitWouldDeadlock(const char* what) {
+  // No lock here: the reader thread calls in holding its listener lock,
+  // which SetConnection takes after the write lock.
+  const AsyncIOConnection* listening = listening_.load();
+  const bool readerThread = listening && listening->IsCallingThread();
+  if (!readerThread && !IsCallingThread()) return false;
+  LogWriter::Instance().WriteLogLineString(std::string("Packet engine: ") + what + " refused on the " +
+                                           (readerThread ? "connection's reader" : "packet engine's") +
+                                           " thread, which delivers the reply");
+  return true;
 }
 
 // ---- writing
@@ -164,7 +179,7 @@ bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
   return fn ? RemoveHandler(id, fn, context) : false;
 }
 
-size_t AsyncPod::GetHandlerCount() {
+size_t AsyncPod::GetHandlerCountForTesting() {
   cpMutexLocker lock(handlerLock_);
   size_t count = 0;
   for (const auto& entry : handlers_)
@@ -312,7 +327,7 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
   if (raw) WriteRaw(raw, rawCount);
   replyLock_.Lock();
   while (!transaction.done) {
-    replyCondition_.Wait();  // releases replyLock_ while it waits; returns without it
+    replyCondition_.Wait(replyLock_);  // releases replyLock_ while it waits; returns without it
     replyLock_.Lock();
   }
   replyLock_.Unlock();
@@ -326,6 +341,7 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
                                 int replyId) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a send-and-wait")) return kPodWrongThread;
   if (!IsConnected()) return kPodNotConnected;
   Transaction transaction;
   transaction.engine = this;
@@ -342,6 +358,7 @@ PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool 
 
 PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a raw send-and-wait")) return kPodWrongThread;
   Transaction transaction;
   transaction.engine = this;
   transaction.reply = reply;

@@ -10,6 +10,9 @@
 // Callbacks run on the engine thread with the handler lock held. They may
 // write packets and register or unregister handlers; they must not start a
 // transaction on the same engine, whose reply only that thread can deliver.
+// Nor may the connection's reader thread, which brings the reply's bytes: a
+// transaction started on either thread is refused at once with
+// kPodWrongThread and logged, instead of waiting for ever.
 #pragma once
 
 #include <atomic>
@@ -106,10 +109,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnAsyncIOEvent(AsyncIOEvent* event) override;
 
   // For tests and diagnostics.
-  size_t GetUnparsedCount() { return receiver_.UnparsedCount(); }
-  size_t GetQueuedCount() { return receiver_.QueuedCount(); }
+  size_t GetUnparsedCountForTesting() { return receiver_.UnparsedCount(); }
+  size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
-  size_t GetHandlerCount();
+  size_t GetHandlerCountForTesting();
 
  protected:
   int Run() override;
@@ -123,6 +126,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnReply(Transaction* transaction, PodEvent* event);
 
   bool IsConnected();
+  // True (and logged) when the calling thread is the one that would have to
+  // deliver the reply: the engine's own, or the connection's reader.
+  bool WaitWouldDeadlock(const char* what);
   // Adds a record under the handler lock; the record as stored.
   pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);
@@ -135,13 +141,15 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void DeliverReopenNotices();
   void CheckTimeouts();
   // Calls the handlers of the list for one packet (or notice).
-  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit);
+  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit)
+      JEX_REQUIRES(handlerLock_);
   // Frees removed records and empty lists once no walk is in progress.
-  void Sweep();
+  void Sweep() JEX_REQUIRES(handlerLock_);
 
   std::atomic<bool> legacyFraming_{false};
-  AsyncIOConnection* writeConnection_ = nullptr;   // under writeLock_
-  AsyncIOConnection* listenConnection_ = nullptr;  // under writeLock_
+  AsyncIOConnection* writeConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  AsyncIOConnection* listenConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  std::atomic<const AsyncIOConnection*> listening_{nullptr};  // the same, for the affinity check
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
@@ -151,10 +159,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   cpMutex replyLock_;
   cpCondition replyCondition_{&replyLock_};
 
-  std::unordered_map<int, HandlerList> handlers_;  // under handlerLock_
-  uint64_t nextGeneration_ = 1;
-  int walkDepth_ = 0;
-  bool sweepNeeded_ = false;
+  std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
+  uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
+  int walkDepth_ JEX_GUARDED_BY(handlerLock_) = 0;
+  bool sweepNeeded_ JEX_GUARDED_BY(handlerLock_) = false;
   uint64_t dispatchPass_ = 0;  // engine thread
 
   std::atomic<int> reopenNotices_{0};

@@ -297,7 +297,7 @@ int PodBootloaderThread::Run() {
     threadLock_.Lock();
     // The event keeps a wake-up that came before the wait.
     while (command_ == kNone) {
-      wake_.Wait();
+      wake_.Wait(threadLock_);
       threadLock_.Lock();
     }
     const int command = command_;

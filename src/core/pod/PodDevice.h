@@ -25,7 +25,7 @@
 // on a half-destroyed object, the destructor of every most-derived class
 // calls StopThreads() first. Packet callbacks run on the engine's thread:
 // they may send (SendCommand) and parse (ParseReply) but must not wait for a
-// reply of their own device.
+// reply of their own device: such a wait returns kPodWrongThread at once.
 #pragma once
 
 #include <array>
@@ -114,8 +114,8 @@ class PodDevice : public DataStreamController {
   bool RegisterPacketCallback(int commandId, PodPacketCallback fn, void* context, unsigned timeoutMs = 0);
   bool UnregisterPacketCallback(int commandId, PodPacketCallback fn, void* context);
 
-  // ---- command registry (filled while the device is built, before other
-  // threads use it)
+  // ---- command registry (filled while the device is built; commands added
+  // later are safe to add while other threads send, see PodCommandRegistry)
   // Stores a copy; a name already present is replaced and moves to the end
   // of the list, and the old command is handed back (null for a new name).
   std::unique_ptr<PodCommand> AddCommand(const PodCommand& command);
@@ -224,7 +224,7 @@ class PodDevice : public DataStreamController {
   AsyncIOConnection asyncConnection_;
 
   mutable cpMutex connectionLock_;
-  std::unique_ptr<IOConnection> connection_;  // under connectionLock_
+  std::unique_ptr<IOConnection> connection_ JEX_GUARDED_BY(connectionLock_);
 
   PodCommandRegistry commands_;
   std::unique_ptr<AsyncPod> engine_;

@@ -9,6 +9,7 @@ const char* PodResultText(PodResult result) {
     case kPodShortReply: return "reply shorter than expected";
     case kPodNotConnected: return "not connected";
     case kPodWrongThread: return "waited on the thread that delivers the reply";
+    case kPodOutOfRange: return "a number the device does not take";
     case kPodTimeout: return "no reply after the resends";
     case kPodResent: return "resent, still waiting";
     case kPodReopened: return "connection reopened";

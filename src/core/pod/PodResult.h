@@ -16,6 +16,7 @@ enum PodResult : int32_t {
   kPodShortReply = 4,      // the reply was shorter than its signature; no value was written
   kPodNotConnected = 5,    // no connection, or not connected
   kPodWrongThread = 6,     // a wait on the thread that delivers the reply; refused, nothing was sent
+  kPodOutOfRange = 7,      // a number the device does not take (a receiver stream above 7); nothing was sent
   kPodTimeout = static_cast<int32_t>(0x80000001u),   // no reply after the resends
   kPodResent = static_cast<int32_t>(0x80000003u),    // event status: a resend was made; still waiting
   kPodReopened = static_cast<int32_t>(0x80000004u),  // event status: the connection was reopened

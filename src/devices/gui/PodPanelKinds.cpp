@@ -9,6 +9,9 @@
 #include "devices/preamp/gui/p5900_ControlPanel.h"
 #include "devices/preamp/p5310.h"
 #include "devices/preamp/p5900.h"
+#include "devices/rf/RfPodTypes.h"
+#include "devices/rf/gui/p5463_SettingsPanel.h"
+#include "devices/rf/p5463.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -35,7 +38,7 @@ PodControlPanel* MakeRotavexPanel(wxWindow* parent, PodDevice* device) {
   return MakeWithSetDevice<RotavexSettingsPanel, Rotavex>(parent, device, "RotavexSettingsPanel");
 }
 
-// The preamplifier family's panels take the parent and their name only.
+// Panels that take the parent and their name only, then the device.
 template <typename Panel, typename Device>
 PodControlPanel* MakeNamed(wxWindow* parent, PodDevice* device, const char* name) {
   auto* pod = dynamic_cast<Device*>(device);
@@ -60,12 +63,18 @@ PodControlPanel* MakePrototypePanel(wxWindow* parent, PodDevice* device) {
   return MakeNamed<p5900_ControlPanel, p5900>(parent, device, "p5900_ControlPanel");
 }
 
+PodControlPanel* MakeReceiverPanel(wxWindow* parent, PodDevice* device) {
+  return MakeNamed<p5463_SettingsPanel, p5463>(parent, device, "Wireless EEG/EMG/BIO Settings Panel");
+}
+
 constexpr PodPanelKindDescriptor kPanels[] = {
     {Tamsel1740::kDeviceType, &MakeTamselPanel},
     {p5310::kDeviceType, &MakePreampPanel},
     {Rotavex::kDeviceType, &MakeRotavexPanel},
     {BiasSetterDAC_2610P::kDeviceType, &MakeBiasSetterPanel},
     {p5900::kDeviceType, &MakePrototypePanel},
+    {kRfReceiverTypeNA, &MakeReceiverPanel},
+    {kRfReceiverTypeEU, &MakeReceiverPanel},
 };
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <sstream>
 #include <thread>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedMouseRules.h"
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
+#include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/EpochCycle.h"
 #include "scoring/ScheduleEntry.h"
 #include "storage/edf/ExperimentSignalSet.h"

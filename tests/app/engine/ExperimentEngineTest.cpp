@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "EmulatedBootLoader.h"
-#include "EmulatedPodPeer.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodBootloader.h"
 #include "core/pod/PodDevice.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/util/LogWriter.h"
+#include "podsim/EmulatedBootLoader.h"
+#include "podsim/EmulatedPodPeer.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 

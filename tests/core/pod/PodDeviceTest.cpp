@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "PodDeviceFixture.h"
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodChecksum.h"
+#include "core/pod/PodDeviceFixture.h"
 
 namespace {
 
@@ -153,6 +153,7 @@ TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
                                                                {kPodShortReply, 4},
                                                                {kPodNotConnected, 5},
                                                                {kPodWrongThread, 6},
+                                                               {kPodOutOfRange, 7},
                                                                {kPodTimeout, 0x80000001u},
                                                                {kPodResent, 0x80000003u},
                                                                {kPodReopened, 0x80000004u}};
@@ -163,7 +164,7 @@ TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), results.size());
   EXPECT_EQ(texts.count("unknown result"), 0u);
-  EXPECT_STREQ(PodResultText(static_cast<PodResult>(7)), "unknown result");
+  EXPECT_STREQ(PodResultText(static_cast<PodResult>(8)), "unknown result");
 }
 
 // Values must fit the signature: count, types, writable reply fields.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/PreampBlockFuzz.h"
+#include "devices/preamp/fuzz/PreampBlockFuzz.h"
 #include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Emulated5310.h"
-#include "Emulated5900.h"
-#include "EmulatedBiasSetter.h"
-#include "EmulatedZenth.h"
-#include "PodDeviceFixture.h"
+#include "podsim/Emulated5310.h"
+#include "podsim/Emulated5900.h"
+#include "podsim/EmulatedBiasSetter.h"
+#include "podsim/EmulatedZenth.h"
+#include "core/pod/PodDeviceFixture.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/streams/DataStream.h"

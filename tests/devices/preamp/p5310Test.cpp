@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "PreampTestSupport.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "core/io/SerialIOConnection.h"
 #include "devices/preamp/p5310.h"
 

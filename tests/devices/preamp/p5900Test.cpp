@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "PreampTestSupport.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "devices/preamp/p5900.h"
 #include "devices/preamp/p5900_RecordDecoder.h"
 

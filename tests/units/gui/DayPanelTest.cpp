@@ -6,9 +6,9 @@
 #include <memory>
 #include <wx/combobox.h>
 
-#include "PanelFrame.h"
-#include "UnitTestSupport.h"
 #include "platform/modal/ModalSeam.h"
+#include "units/UnitTestSupport.h"
+#include "units/gui/PanelFrame.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 #include "units/gui/RotavexSetDayPanel.h"
 

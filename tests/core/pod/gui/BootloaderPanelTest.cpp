@@ -11,7 +11,6 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "EmulatedBootLoader.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodBootloader.h"
@@ -19,6 +18,7 @@
 #include "core/pod/gui/PodBootloaderPanel.h"
 #include "core/widgets/FilePickers.h"
 #include "platform/modal/ModalSeam.h"
+#include "podsim/EmulatedBootLoader.h"
 #include "support/GuiTest.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"

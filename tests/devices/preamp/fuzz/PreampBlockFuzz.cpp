@@ -1,4 +1,4 @@
-#include "fuzz/PreampBlockFuzz.h"
+#include "devices/preamp/fuzz/PreampBlockFuzz.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/WorkingMessage.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/preamp/BiasSetterDAC_2610P.h"

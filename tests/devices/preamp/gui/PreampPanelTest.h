@@ -9,8 +9,8 @@
 #include <string>
 #include <wx/image.h>
 
-#include "PanelFrame.h"
-#include "PreampTestSupport.h"
+#include "units/gui/PanelFrame.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"

@@ -7,7 +7,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"

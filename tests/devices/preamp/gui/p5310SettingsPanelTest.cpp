@@ -6,7 +6,7 @@
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"

@@ -8,7 +8,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5310_PreampZeroWizard.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
 

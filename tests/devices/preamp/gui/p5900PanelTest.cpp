@@ -4,7 +4,7 @@
 
 #include <wx/textctrl.h>
 
-#include "PreampPanelTest.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/RadioButtons.h"

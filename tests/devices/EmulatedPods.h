@@ -1,21 +1,22 @@
-// The pods identification meets: the two units, the preamplifier family and
-// generic pods of either command set, each on an emulated FTDI device of its
-// own.
+// The pods identification meets: the two units, the wireless receiver, the
+// preamplifier family and generic pods of either command set, each on an
+// emulated FTDI device of its own.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "Emulated5310.h"
-#include "Emulated5900.h"
-#include "EmulatedBiasSetter.h"
-#include "EmulatedPodPeer.h"
-#include "EmulatedZenth.h"
-#include "UnitTestSupport.h"
+#include "podsim/Emulated5310.h"
+#include "podsim/Emulated5900.h"
+#include "podsim/EmulatedBiasSetter.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/EmulatedReceiver.h"
+#include "podsim/EmulatedZenth.h"
+#include "units/UnitTestSupport.h"
 
 namespace devicetest {
 
-enum class PodKind { k5730, k5790, k5310, k5900, kBiasSetter, kZenth, kGeneric, kLegacy, kSilent };
+enum class PodKind { k5730, k5790, k5463Eu, k5310, k5900, kBiasSetter, kZenth, kGeneric, kLegacy, kSilent };
 
 struct EmulatedPodOnUsb {
   EmulatedPodOnUsb(PodKind kind, unsigned type = 0) {
@@ -28,6 +29,10 @@ struct EmulatedPodOnUsb {
       case PodKind::k5790:
         deprivation = std::make_shared<podsim::Emulated5790>();
         usb = podsim::AddEmulated5790Device(deprivation, serial);
+        break;
+      case PodKind::k5463Eu:
+        receiver = podsim::MakeDemoReceiver(true);
+        usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
         break;
       case PodKind::k5310:
         usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial);
@@ -67,6 +72,7 @@ struct EmulatedPodOnUsb {
   std::string serial;
   std::shared_ptr<podsim::Emulated5730> acquisition;
   std::shared_ptr<podsim::Emulated5790> deprivation;
+  std::shared_ptr<podsim::EmulatedReceiver> receiver;
   std::shared_ptr<podsim::EmulatedPod> pod;
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
 };
