@@ -168,6 +168,7 @@ void p5310::CreateStreams() {
 }
 
 void p5310::AddParameters() {
+  cpMutexLocker lock(configLock_);
   CoreVariableSet& parameters = GetConfiguration();
   parameters.AddWithText("ConfigName", "string", config_.name);
   parameters.AddWithStorage("SampleRate", "uint16", &config_.sample_rate);

@@ -28,6 +28,7 @@
 
 #include "core/pod/PodDevice.h"
 #include "core/streams/AnalogDataStream.h"
+#include "core/util/ThreadAnnotations.h"
 #include "core/util/cpMutex.h"
 #include "core/variables/CoreVariable.h"
 #include "devices/preamp/p5310_BlockDecoder.h"
@@ -169,8 +170,8 @@ class p5310 : public PodDevice {
 
   // Guards the configuration, the serial number and the bound parameters.
   mutable cpMutex configLock_;
-  uint32_t serialNumber_ = 0;
-  p5310_config_t config_;
+  uint32_t serialNumber_ JEX_GUARDED_BY(configLock_) = 0;
+  p5310_config_t config_ JEX_GUARDED_BY(configLock_);
   std::atomic<bool> readBack_{false};
   std::atomic<int> reference_{0};
 

@@ -88,7 +88,7 @@ void p5310_ZeroingPreampWizardPage::UpdateOffsetLabel() {
 }
 
 bool p5310_ZeroingPreampWizardPage::IsMeasuring() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return measuring_;
 }
 
@@ -116,7 +116,7 @@ void p5310_ZeroingPreampWizardPage::Begin() {
   wasStreaming_ = device_->IsStreaming();
   if (!wasStreaming_) device_->SetStreaming(true);
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     measuring_ = true;
     ++run_;
     sum_ = 0.0;
@@ -131,7 +131,7 @@ void p5310_ZeroingPreampWizardPage::OnData(int32_t, double value, cpHighTime*) {
   uint64_t run;
   int count, wanted;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!measuring_ || count_ >= wanted_) return;
     sum_ += value;
     count = ++count_;
@@ -148,7 +148,7 @@ void p5310_ZeroingPreampWizardPage::OnData(int32_t, double value, cpHighTime*) {
 
 void p5310_ZeroingPreampWizardPage::ShowProgress(uint64_t run, int count, int wanted) {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (run != run_) return;
   }
   gauge_->SetValue(count);
@@ -158,7 +158,7 @@ void p5310_ZeroingPreampWizardPage::ShowProgress(uint64_t run, int count, int wa
 void p5310_ZeroingPreampWizardPage::OnMeasurementDone(wxCommandEvent& event) {
   double average;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!measuring_ || static_cast<long>(run_) != event.GetExtraLong()) return;
     measuring_ = false;
     average = sum_ / wanted_;
@@ -174,7 +174,7 @@ void p5310_ZeroingPreampWizardPage::OnMeasurementDone(wxCommandEvent& event) {
 void p5310_ZeroingPreampWizardPage::Abort() {
   int wanted;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!measuring_) return;
     measuring_ = false;
     ++run_;  // progress still queued is stale now

@@ -16,11 +16,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <wx/wizard.h>
 
 #include "core/streams/DataSink.h"
+#include "core/util/PlainMutex.h"
+#include "core/util/ThreadAnnotations.h"
 
 class p5310;
 class wxButton;
@@ -80,12 +81,12 @@ class p5310_ZeroingPreampWizardPage : public wxWizardPage, public DataSink {
   wxStaticText* countLabel_;
 
   // Shared with the packet thread.
-  mutable std::mutex lock_;
-  bool measuring_ = false;  // under lock_
-  uint64_t run_ = 0;        // under lock_: numbers each measurement
-  double sum_ = 0.0;        // under lock_
-  int count_ = 0;           // under lock_
-  int wanted_ = 0;          // under lock_
+  mutable PlainMutex lock_;
+  bool measuring_ JEX_GUARDED_BY(lock_) = false;
+  uint64_t run_ JEX_GUARDED_BY(lock_) = 0;  // numbers each measurement
+  double sum_ JEX_GUARDED_BY(lock_) = 0.0;
+  int count_ JEX_GUARDED_BY(lock_) = 0;
+  int wanted_ JEX_GUARDED_BY(lock_) = 0;
 
   // The GUI thread's own.
   bool wasStreaming_ = false;

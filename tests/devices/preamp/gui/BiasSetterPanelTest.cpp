@@ -30,7 +30,7 @@ class BiasSetterPanelTest : public PanelTest {
     panel_ = dynamic_cast<BiasSetterDAC_2610P_SettingsPanel*>(CreatePodControlPanel(frame_, device_.get()));
     ASSERT_NE(panel_, nullptr);
     Hold(panel_);
-    Shorten(*device_, 150, 0);
+    Shorten(*device_);
   }
   void Click(int id) {
     wxCommandEvent click(wxEVT_BUTTON, id);
@@ -98,7 +98,9 @@ TEST_F(BiasSetterPanelTest, WhatIsNotABiasIsRefusedAndNothingIsSent) {
   EXPECT_EQ(boxes.shown()[2].caption, "Set Bias Error.");
   EXPECT_TRUE(usb_.pod().ReceivedNames().empty());
 
-  // The pod refuses: told, and the field is not read back.
+  // The pod refuses: told, and the field is not read back. (The command's
+  // extra 6 s for a reply is shortened for the test.)
+  device_->AddCommand(PodCommand("Set Bias", 128, "uint16 value", "", 0));
   panel_->GetBiasText(1)->ChangeValue("0.5");
   usb_.pod().RefuseNext("Set Bias");
   Click(BiasSetterDAC_2610P_SettingsPanel::kSetOneId);
