@@ -143,19 +143,28 @@ bool EDFFile::ReadRecord(int32_t n, EDFDataRecord& record) {
   return true;
 }
 
+bool EDFFile::HoldsRecordMemory() const {
+  // A file being written needs its records; one being read holds at least
+  // one whole record on disk before its size is trusted.
+  return file_ && (file_->writable || file_->record_count > 0);
+}
+
 EDFDataRecord EDFFile::MakeRecord() const {
-  if (!file_) return EDFDataRecord();
+  if (!HoldsRecordMemory()) return EDFDataRecord();
   return EDFDataRecord(signals_, offsets_, file_->record_size);
 }
 
 std::unique_ptr<EDFDataRecord> EDFFile::NewRecord() const {
   if (!file_) return nullptr;
+  if (!HoldsRecordMemory()) return std::make_unique<EDFDataRecord>();
   return std::make_unique<EDFDataRecord>(signals_, offsets_, file_->record_size);
 }
 
 std::vector<std::vector<int32_t>> EDFFile::AllocateSignalBuffers() const {
   std::vector<std::vector<int32_t>> buffers;
   if (!file_) return buffers;
-  for (const EDFSignal& signal : signals_) buffers.emplace_back(static_cast<size_t>(signal.GetSamplesPerRecord()), 0);
+  const bool sized = HoldsRecordMemory();
+  for (const EDFSignal& signal : signals_)
+    buffers.emplace_back(sized ? static_cast<size_t>(signal.GetSamplesPerRecord()) : 0, 0);
   return buffers;
 }
