@@ -192,7 +192,11 @@ int Tamsel1740::GetTTLIn(bool* on) {
 
 bool Tamsel1740::SendTTLOut(bool on) {
   const uint8_t level = on ? 1 : 0;
-  return SendCommand(kSetTTLOut, &level);
+  if (!SendCommand(kSetTTLOut, &level)) return false;
+  // Kept as the level the application last set, for RestoreState.
+  cpMutexLocker lock(fieldsMutex_);
+  ttlOut_ = on;
+  return true;
 }
 
 int Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }

@@ -81,7 +81,8 @@ class Tamsel1740 : public PodDevice {
   int GetTTLOut(bool* on);
   int GetTTLIn(bool* on);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
-  // true when the packet was written. The kept level is not changed.
+  // true when the packet was written, and then the level is kept, so that
+  // RestoreState drives the level last set.
   bool SendTTLOut(bool on);
   // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
   int EnableTTLEvents(uint8_t mask);

@@ -226,6 +226,10 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
   ASSERT_EQ(device->SetTTLOut(true), kPodOk);
   ASSERT_EQ(device->SetStreaming(true), kPodOk);
   ASSERT_TRUE(WaitUntil([&] { return samples.Count() > 30; }));
+  // The level the application last set is sent without waiting, as its
+  // pulses are: the restore drives that one.
+  ASSERT_TRUE(device->SendTTLOut(false));
+  ASSERT_TRUE(WaitUntil([&] { return !emu.unit->GetTtlOut(); }));
   emu.pod().ClearReceived();
 
   emu.unit->ReportReset();
@@ -238,7 +242,8 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
     if (p.id == 101 || p.id == 112 || p.id == 6) order.push_back(p.id);
   EXPECT_EQ(order, (std::vector<unsigned>{101, 112, 6}));
   EXPECT_EQ(emu.unit->GetConfiguration(), (podsim::Emulated5730::Configuration{4000, 2, 10000, 1, 800}));
-  EXPECT_TRUE(emu.unit->GetTtlOut());
+  EXPECT_FALSE(emu.unit->GetTtlOut());
+  EXPECT_FALSE(device->GetKeptTTLOut());
   const size_t before = samples.Count();
   EXPECT_TRUE(WaitUntil([&] { return samples.Count() > before + 30; })) << "samples flow again";
 }
