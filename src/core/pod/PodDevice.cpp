@@ -157,7 +157,8 @@ int PodDevice::TransactV(const PodCommand* command, const PodCommand* replyComma
   const auto outputs = values.subspan(argumentCount);
   if (!PodValuesFit(replyCommand->GetReplyFields(), outputs, true)) return kPodValueMismatch;
   PodPacket packet;
-  if (!EncodePodCall(*command, arguments, &packet)) return kPodValueMismatch;
+  // A packet the writer would refuse is refused here, before any wait.
+  if (!EncodePodCall(*command, arguments, &packet) || !engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   int result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId());
   if (result != kPodOk) return result;
@@ -172,6 +173,7 @@ int PodDevice::Transact(PodCommand* command) {
     cpMutexLocker lock(commands_.GetLock());
     if (!command->EncodeArguments(&packet)) return kPodValueMismatch;
   }
+  if (!engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   int result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId);
   if (result != kPodOk) return result;

@@ -2,7 +2,9 @@
 // emulated FTDI backend with short intervals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -101,6 +103,39 @@ TEST_P(PodDeviceTest, SetStreamingSwitchesThePodAndThePoke) {
   EXPECT_EQ(device->SetStreaming(true), kPodTimeout);
   EXPECT_TRUE(device->IsStreaming());
   EXPECT_TRUE(device->GetWatchdog()->pokeEnabled.load());
+}
+
+// Values the writer cannot put on the wire fail the call at once with the
+// "values do not fit" result and send nothing, in either command set.
+TEST_P(PodDeviceTest, AFrameTheWriterRefusesFailsAtOnce) {
+  // 200 bytes of text: 402 characters, more than a legacy frame carries;
+  // 1100 bytes: more than any frame carries.
+  device->AddCommand(PodCommand("Label", 0x40, "string text", ""));
+  device->AddCommand(PodCommand("Wide", 0x41, "string a;string b;string c;string d;string e", ""));
+  device->AddCommand(PodCommand("High", 0x140, "", ""));
+  const std::string medium(200, 'x');
+  const std::string large(220, 'y');
+  PodCommand* label = device->FindCommand("Label");
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->SetArgumentText("text", medium));
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    bool refused;
+  } cases[] = {
+      {"long text", [&] { return device->Query("Label", &medium); }, Legacy()},
+      {"long text by Transact", [&] { return device->Transact(label); }, Legacy()},
+      {"text beyond any frame", [&] { return device->Query("Wide", &large, &large, &large, &large, &large); }, true},
+      {"id beyond two digits", [&] { return device->Query("High"); }, Legacy()},
+  };
+  unit->pod->SetSilent(true);  // an accepted call would wait for its time-out
+  for (const Case& c : cases) {
+    if (!c.refused) continue;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.call(), kPodValueMismatch) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << c.name;  // a wait takes 400 ms
+  }
+  EXPECT_TRUE(unit->Requests().empty());
 }
 
 TEST_P(PodDeviceTest, UnknownOrMiscasedNamesGiveThreeAndSendNothing) {
