@@ -165,7 +165,6 @@ int Rotavex::SetMotorSpeed(uint16_t speed) {
   const int result = Query("SetMotorSpeed", &speed);
   if (result != kPodOk) return result;
   speed_.store(speed);
-  speedSet_.store(true);
   if (speed != 0) lastNonzeroSpeed_.store(speed);
   if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
   return result;
@@ -176,7 +175,6 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
   const bool written = SendCommand("SetMotorSpeed", &speed);
   if (written) {
     speed_.store(speed);
-    speedSet_.store(true);
     if (speed != 0) lastNonzeroSpeed_.store(speed);
     if (YokeUse yoked{*this}) yoked->SendMotorSpeed(speed);
   }
@@ -231,7 +229,6 @@ int Rotavex::GetMotorSpeed(uint16_t* speed) {
   const int result = Query("GetMotorSpeed", &value);
   if (result == kPodOk) {
     speed_.store(value);
-    speedSet_.store(true);
     if (value != 0) lastNonzeroSpeed_.store(value);
     if (speed) *speed = value;
   }
@@ -417,7 +414,8 @@ void Rotavex::RestoreState() {
   SendCommand("SetMotorState", &state);
   if (YokeUse yoked{*this}) yoked->SendMotorState(state);
   Pause(50);
-  SendMotorSpeed(speedSet_.load() ? speed_.load() : lastNonzeroSpeed_.load());
+  // The last nonzero speed follows the unit's own keys as well as the PC.
+  SendMotorSpeed(lastNonzeroSpeed_.load());
 }
 
 void Rotavex::ApplyBaudRate(int baudRate) {

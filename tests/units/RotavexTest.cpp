@@ -164,7 +164,7 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   EXPECT_EQ(back[0][0], 0xEE);
 }
 
-TEST_F(RotavexTest, RestoreResendsStateAndTheSpeedLastSet) {
+TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   Yoke();
   ASSERT_EQ(first->SetMotorSpeed(60), kPodOk);
   ASSERT_EQ(first->SetMotorState(1), kPodOk);
@@ -175,12 +175,23 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheSpeedLastSet) {
   first->RestoreState();
   EXPECT_TRUE(WaitUntil([&] { return emuFirst.unit->GetMotor().state == 1 && emuFirst.unit->GetMotor().speed == 60; }));
   EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1 && emuSecond.unit->GetMotor().speed == 60; }));
-  // The user stopped the motor's speed: a restore does not bring the old one back.
+
+  // A speed set at the unit's own keys is the one a restore brings back.
+  emuFirst.unit->UserSetsMotorSpeed(40);
+  ASSERT_TRUE(WaitUntil([&] { return first->GetLastNonzeroSpeed() == 40; }));
+  EXPECT_EQ(first->GetSpeed(), 60);
+  emuFirst.pod().ClearReceived();
+  first->RestoreState();
+  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
+  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
+  EXPECT_EQ(first->GetSpeed(), 40);
+
+  // Speed 0 is no nonzero speed: the restore sends the last one that was.
   ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
   emuFirst.pod().ClearReceived();
   first->RestoreState();
   ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
-  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0000");
+  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
 }
 
 TEST_F(RotavexTest, YokeRefusesItselfCyclesAndASecondLeader) {
