@@ -52,8 +52,7 @@ TEST_P(PodDeviceTest, TypeAndFirmwareAreAnswered) {
   identity.deviceType = Legacy() ? 8 : 14;
   identity.major = 3;
   identity.minor = 2;
-  identity.build = 0x0304;
-  identity.softwareVersion = "0A1B2C";  // legacy: minor 0x0A, build 0x1B2C
+  identity.build = 0x0304;  // legacy: carried as the software version "020304"
   unit->pod->SetIdentity(identity);
 
   EXPECT_FALSE(device->IsTypeKnown());
@@ -65,8 +64,8 @@ TEST_P(PodDeviceTest, TypeAndFirmwareAreAnswered) {
   uint16_t build = 99;
   EXPECT_EQ(device->GetFirmwareVersion(&major, &minor, &build), kPodOk);
   EXPECT_EQ(major, 3);
-  EXPECT_EQ(minor, Legacy() ? 0x0A : 2);
-  EXPECT_EQ(build, Legacy() ? 0x1B2C : 0x0304);
+  EXPECT_EQ(minor, 2);
+  EXPECT_EQ(build, 0x0304);
   EXPECT_EQ(unit->pod->CountReceived(Legacy() ? "Read_ID" : "Get_Dev_Type"), Legacy() ? 2 : 1);
 
   // A pod that stops answering: the type is forgotten, the firmware reads 0.
