@@ -5,8 +5,22 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor
                     -Wcast-align -Wnull-dereference -Wformat=2 -Winvalid-pch)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+endif()
+
+# The fuzz build (clang only): every library is compiled with libFuzzer's
+# coverage, so the fuzzers see the parsers themselves, not only their
+# harnesses; the fuzz programs (fuzz_*) add the libFuzzer driver.
+option(JEX_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+if(JEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "JEX_FUZZ needs clang: CC=clang CXX=clang++ cmake -DJEX_FUZZ=ON ... (apt-get install clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(JEX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

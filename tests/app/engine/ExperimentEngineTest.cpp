@@ -39,7 +39,7 @@ class ExperimentEngineTest : public ::testing::Test {
 
   // A setup with both units, 2 s epochs at 400 Hz; `acquisition_` and
   // `deprivation_` point at the units until the engine deletes them.
-  ExperimentSetup Setup(bool withDeprivation = true) {
+  ExperimentSetup NewSetup(bool withDeprivation = true) {
     ExperimentSetup setup;
     auto acquisition = std::make_unique<FakeAcquisitionUnit>(log_);
     acquisition_ = acquisition.get();
@@ -90,7 +90,7 @@ TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
       {"mixed rates", [this](ExperimentSetup&) { acquisition_->SetRate(2, 1000.0); }, "different sample rates"},
   };
   for (const Case& c : cases) {
-    ExperimentSetup setup = Setup();
+    ExperimentSetup setup = NewSetup();
     c.spoil(setup);
     const StartResult result = engine_->NewExperiment(setup);
     EXPECT_FALSE(result.started) << c.what;
@@ -102,7 +102,7 @@ TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
 }
 
 TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   const StartResult result = engine_->NewExperiment(setup);
   ASSERT_TRUE(result.started) << result.message;
   EXPECT_TRUE(result.fileOpen);
@@ -132,7 +132,7 @@ TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder)
 }
 
 TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesInOrder) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   ASSERT_TRUE(engine_->SetRecording(true));
   FeedFrames(800 + 200);
@@ -158,7 +158,7 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
 }
 
 TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmless) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedFrames(1200);
   engine_->EndExperiment();
@@ -170,7 +170,7 @@ TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmles
 }
 
 TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutRecording) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   setup.filePath = dir_.File("missing-folder/experiment.edf");
   const StartResult result = engine_->NewExperiment(setup);
   ASSERT_TRUE(result.started);
@@ -183,7 +183,7 @@ TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutR
 }
 
 TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
   ASSERT_TRUE(engine_->GetMotorDecision());
@@ -195,7 +195,7 @@ TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) 
 }
 
 TEST_F(ExperimentEngineTest, ReverseReportSetsTheCountDownWhichStopsAtZero) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   deprivation_->Report(143, "2");
   EXPECT_EQ(engine_->GetReverseCountdown(), 2);
@@ -206,7 +206,7 @@ TEST_F(ExperimentEngineTest, ReverseReportSetsTheCountDownWhichStopsAtZero) {
 
 TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUnit) {
   MakeEngine(true);
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -220,7 +220,7 @@ TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUni
 }
 
 TEST_F(ExperimentEngineTest, UserSetHandsTheUnitToItsPanelAndSendsNothing) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->ApplyMotorMode(kMotorModeUserSet);
   const std::vector<int> modes = log_->Copy(log_->modes);
@@ -236,7 +236,7 @@ TEST_F(ExperimentEngineTest, UserSetHandsTheUnitToItsPanelAndSendsNothing) {
 }
 
 TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecisionAsALevel) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   EXPECT_FALSE(view_.unitAttached);
   engine_->ApplyMotorMode(kMotorModeUserSet);
@@ -249,7 +249,7 @@ TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecision
 }
 
 TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwitchedOff) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
   FeedSleepEpoch();  // the decision changes: the line goes to its active level, low
@@ -265,7 +265,7 @@ TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwit
 }
 
 TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   DisplayReadouts shown = engine_->ReadDisplay();
   EXPECT_EQ(shown.motor, "Off");
@@ -284,7 +284,7 @@ TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
 TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
   MakeEngine(true);
   for (int run = 0; run < 20; ++run) {
-    ExperimentSetup setup = Setup();
+    ExperimentSetup setup = NewSetup();
     setup.epochLength = 1.0;
     ASSERT_TRUE(engine_->NewExperiment(setup).started);
     ASSERT_TRUE(engine_->SetRecording(true));
