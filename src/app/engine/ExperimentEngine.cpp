@@ -130,7 +130,8 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
   wxString error;
   if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
       !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
-      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error)) {
+      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
+      !file_.WriteHeader()) {
     if (error.empty()) error = file_.GetLastError();
     *problem = "The experiment file " + setup.filePath + " cannot be written (" + error.utf8_string() +
                "): nothing will be recorded.";

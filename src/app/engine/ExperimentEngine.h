@@ -79,7 +79,8 @@ class ExperimentEngine : public DataStreamListener {
   // ---- the experiment
   // Checks the setup (a unit, its channels at one rate, the epoch length),
   // ends a running experiment, creates the file with the experiment's
-  // signals, wires the unit to the engine, switches streaming on, attaches
+  // signals and writes its header (a valid file with no records from then
+  // on), wires the unit to the engine, switches streaming on, attaches
   // the deprivation unit, applies the motor mode and starts the timers.
   // A file that cannot be made does not stop the experiment (deprivation
   // goes on), but recording cannot be switched on and the result says why.

@@ -1,5 +1,9 @@
 #include "storage/edf/EDFFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "core/util/LogWriter.h"
@@ -109,6 +113,15 @@ bool EDFFile::AddSignal(const EDFSignal& signal) {
   // The layer keeps the limits as the header carries them: so does the copy.
   signals_.emplace_back(file_->signals.back(), signal.GetIndex());
   offsets_.push_back(offset);
+  return true;
+}
+
+bool EDFFile::WriteHeader() {
+  if (!file_) return false;
+  if (!file_->writable) return Fail("cannot write the header: the file is open for reading only");
+  std::string reason;
+  if (!edf_file_write_header(file_, &reason)) return Fail(reason);
+  if (fdatasync(file_->descriptor) != 0) return Fail("cannot flush the header to the disk: " + std::string(std::strerror(errno)));
   return true;
 }
 

@@ -65,6 +65,9 @@ class EDFFile {
 
   // Adds a signal to a file being written, before its first record.
   bool AddSignal(const EDFSignal& signal);
+  // Writes the header of a file being written and flushes it to the disk,
+  // so that the file is valid (with no records) from here on.
+  bool WriteHeader();
 
   // n = -1 (or n at or beyond the count) appends the record; a smaller n
   // overwrites record n. The record must have this file's layout.

@@ -121,6 +121,14 @@ TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder)
   EXPECT_FLOAT_EQ(file.GetRecordDuration(), 2.0f);
   EXPECT_EQ(file.GetPatientId(), "mouse 7");
   EXPECT_EQ(file.GetRecordingId(), "light phase");
+  // The header is on disk from the start: a program killed before the first
+  // record leaves a valid file with no records.
+  EDFFile onDisk;
+  ASSERT_TRUE(onDisk.Open(dir_.File("experiment.edf"), false)) << onDisk.GetLastError();
+  EXPECT_EQ(onDisk.GetRecordCount(), 0);
+  EXPECT_EQ(onDisk.GetSignalCount(), 7);
+  EXPECT_EQ(onDisk.GetPatientId(), "mouse 7");
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("experiment.edf")), 256u * 8);
 
   const std::vector<std::string> calls = log_->Copy(log_->calls);
   const std::vector<std::string> expected = {"packet callback", "annotation callback", "listener", "stream on",
