@@ -153,8 +153,16 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   for (int d = 0; d < 7; ++d) backTable[d] = back[d];
   ASSERT_EQ(first->GetSchedule(backTable), kPodOk);
   EXPECT_EQ(std::memcmp(rows, back, sizeof rows), 0);
+  // Days above 6 are refused before anything is sent.
   Rotavex::ScheduleRow row{};
-  EXPECT_EQ(first->GetDaySchedule(7, &row), kPodValueMismatch);
+  emuFirst.pod().ClearReceived();
+  for (uint8_t day : {7, 8, 255}) {
+    EXPECT_EQ(first->GetDaySchedule(day, &row), kPodValueMismatch) << int{day};
+    EXPECT_EQ(first->SetDaySchedule(day, row), kPodValueMismatch) << int{day};
+    EXPECT_EQ(first->SetDaySchedule(day, table), kPodValueMismatch) << int{day};
+  }
+  EXPECT_TRUE(RequestsOf(emuFirst.pod(), 141).empty());
+  EXPECT_TRUE(RequestsOf(emuFirst.pod(), 142).empty());
 
   // A unit that stops answering: the days before stay read, the failure's low byte is returned.
   std::memset(back, 0xEE, sizeof back);

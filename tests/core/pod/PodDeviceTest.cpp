@@ -137,6 +137,31 @@ TEST_P(PodDeviceTest, AFrameTheWriterRefusesFailsAtOnce) {
   EXPECT_TRUE(unit->Requests().empty());
 }
 
+cpHighTime ScriptedClock(void* context) { return *static_cast<cpHighTime*>(context); }
+
+// Every experiment starts streaming: the sample clock of every stream starts
+// again at that moment, not where the last streaming left it.
+TEST_P(PodDeviceTest, StreamingOnRestartsEveryStreamsSampleClock) {
+  cpHighTime now(1700000000, 0.0);
+  DataStream first{"EEG1", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
+  DataStream second{"EEG2", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
+  for (DataStream* stream : {&first, &second}) {
+    stream->GetRegulator().SetClock(&ScriptedClock, &now);
+    stream->GetRegulator().Reset();
+    for (int i = 0; i < 10; ++i) stream->GetRegulator().NextTimeStamp();
+    device->AddStream(stream);
+  }
+  now = now + 0.5;  // a pause too short for the regulator to resynchronise by itself
+  ASSERT_EQ(device->SetStreaming(true), kPodOk);
+  // The first stamp after the restart is one period after it.
+  for (DataStream* stream : {&first, &second}) {
+    EXPECT_NEAR((stream->GetRegulator().NextTimeStamp() - now).ToDouble(), 1.0 / 400, 1e-9) << stream->GetName();
+  }
+  device->SetStreaming(false);
+  device->RemoveStream("EEG1");
+  device->RemoveStream("EEG2");
+}
+
 TEST_P(PodDeviceTest, UnknownOrMiscasedNamesGiveThreeAndSendNothing) {
   uint8_t value = 1;
   uint16_t type = 0;
