@@ -1,6 +1,7 @@
 #include "core/widgets/FloatSpinCtrl.h"
 
 #include <cmath>
+
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -53,6 +54,12 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
     value_ = 0.0;
   UpdateText();
   FitText();
+  // The toolkit knows the field's padding only once it has styled it on the
+  // screen, after this returns: measure again then.
+  CallAfter([this] {
+    FitText();
+    if (GetParent()) GetParent()->Layout();
+  });
 }
 
 wxString wxFloatSpinCtrl::GetWidestText() const {
@@ -67,8 +74,12 @@ wxString wxFloatSpinCtrl::GetWidestText() const {
   return widest;
 }
 
+int wxFloatSpinCtrl::NeededTextWidth() const {
+  return text_->GetSizeFromTextSize(text_->GetTextExtent(GetWidestText()).x).x;
+}
+
 void wxFloatSpinCtrl::FitText() {
-  const wxSize best = text_->GetSizeFromTextSize(text_->GetTextExtent(GetWidestText()).x);
+  const wxSize best(NeededTextWidth(), wxDefaultCoord);
   text_->SetMinSize(wxSize(best.x, wxDefaultCoord));
   InvalidateBestSize();
   // Never smaller than the field needs, in a sizer or placed by hand.

@@ -56,6 +56,7 @@ class wxFloatSpinCtrl : public wxPanel {
   double Clamp(double value) const;
   // Sizes the field for GetWidestText.
   void FitText();
+  int NeededTextWidth() const;
   void Commit();
   void Step(wxSpinEvent& event, double delta);
   void OnTextEnter(wxCommandEvent& event);
