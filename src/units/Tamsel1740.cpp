@@ -1,5 +1,7 @@
 #include "units/Tamsel1740.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "core/pod/PodBaseCommands.h"
@@ -188,6 +190,19 @@ int Tamsel1740::GetTTLIn(bool* on) {
     Put(on, ttlIn_);
   }
   return result;
+}
+
+bool Tamsel1740::IsSampleRate(long rate) {
+  return std::find(kSampleRates.begin(), kSampleRates.end(), rate) != kSampleRates.end();
+}
+
+std::string Tamsel1740::SampleRateList() {
+  std::string list;
+  for (size_t i = 0; i < kSampleRates.size(); ++i) {
+    if (i > 0) list += i + 1 == kSampleRates.size() ? " or " : ", ";
+    list += std::to_string(kSampleRates[i]);
+  }
+  return list;
 }
 
 bool Tamsel1740::SendTTLOut(bool on) {

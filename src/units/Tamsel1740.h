@@ -43,6 +43,11 @@ class Tamsel1740 : public PodDevice {
   static constexpr uint16_t kSampleBlockId = 11;
   static constexpr uint16_t kTtlEventId = 0x8001;
   static constexpr int kChannels = 3;
+  // The sample rates the unit takes, in samples per second.
+  static constexpr std::array<int, 5> kSampleRates = {400, 600, 800, 1000, 2000};
+  static bool IsSampleRate(long rate);
+  // "400, 600, 800, 1000 or 2000".
+  static std::string SampleRateList();
   // Gain factor of each gain code 0-7.
   static constexpr std::array<double, 8> kGainSteps = {1, 2, 4, 5, 8, 10, 16, 20};
   // The preamplifier's gain times the converter board's: 5078 at gain code 0.

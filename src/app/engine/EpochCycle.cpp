@@ -81,6 +81,10 @@ void EpochCycle::EndEpoch() {
   haveSampleTime_ = false;
   if (state_.recording.load()) {
     report.recorded = WriteRecord(report.score, next);
+    // The last epoch asked for: nothing after it is recorded.
+    const int64_t last = state_.lastRecordedEpoch.load();
+    if (last > 0 && report.epochNumber >= last && state_.recording.exchange(false) && view_)
+      view_->OnRecordingChanged(false);
   } else {
     DropUnrecordedAnnotations();
     RenewRecordStart(next, 0);

@@ -54,6 +54,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
 
   acquisition_ = std::move(setup.acquisition);
   epochLength_ = setup.epochLength;
+  state_.lastRecordedEpoch.store(std::max<int64_t>(setup.recordEpochs, 0));
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
   long serial = -1;

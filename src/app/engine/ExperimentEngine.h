@@ -42,6 +42,10 @@ struct ExperimentSetup {
   std::string animalId;    // the file's patient identification
   std::string experiment;  // the file's recording identification
   double epochLength = 10.0;  // seconds: the record duration
+  // Recording switches off by itself at the end of this epoch (counted from
+  // 1 at the start), so the file holds these epochs and nothing after them;
+  // 0: recording goes on until it is switched off.
+  int64_t recordEpochs = 0;
 };
 
 struct StartResult {

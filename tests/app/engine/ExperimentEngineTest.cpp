@@ -165,6 +165,23 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
   EXPECT_EQ(last.GetDigital(3, 200), 0);
 }
 
+// Asked for two epochs, the file holds those two and nothing after them.
+TEST_F(ExperimentEngineTest, RecordingEndsWithTheLastEpochAskedFor) {
+  ExperimentSetup setup = NewSetup(false);
+  setup.recordEpochs = 2;
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  ASSERT_TRUE(engine_->SetRecording(true));
+  FeedFrames(800);
+  EXPECT_TRUE(engine_->IsRecording());
+  FeedFrames(800 + 800 + 300);
+  EXPECT_FALSE(engine_->IsRecording());
+  engine_->EndExperiment();
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  EXPECT_EQ(file.GetRecordCount(), 2);
+  EXPECT_EQ(view_.Reports().size(), 3u);
+}
+
 TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmless) {
   ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
