@@ -107,7 +107,7 @@ std::string UsageText() {
          std::to_string(static_cast<int>(kMaxEpochLength)) + " (default " + epoch + ")\n"
          "  --rate HZ        samples per second: " + Tamsel1740::SampleRateList() + " (default 400)\n"
          "  --epochs N       record N epochs, then end (default: until Ctrl-C)\n"
-         "  --file PATH      the EDF file (default: a new demo_<date>_<time>.edf in the home folder);\n"
+         "  --file PATH      the EDF file (default: a new demo_<date>__<time>.edf in the home folder);\n"
          "                   an existing file is replaced only with --overwrite\n"
          "  --seed N         the emulated mouse's seed (default 1)\n"
          "Ctrl-C, SIGTERM or SIGHUP ends the experiment and leaves a complete file.\n"
