@@ -39,6 +39,14 @@ class EpochCycleTest : public ::testing::Test {
                                           [this] { return now_; });
   }
 
+  // A cycle of 2 s epochs at 400 Hz, recording, in the "PC Schedule" mode.
+  void MakeRecordingOnTheSchedule() {
+    Make(400.0, 2.0);
+    state_.recording = true;
+    state_.motorMode = kMotorModePcSchedule;
+    state_.rules.SetUseSchedule(true);
+  }
+
   // One epoch of frames; value(channel, sample) gives each sample. The
   // clock reaches the epoch's end with its last frame.
   template <typename F>
@@ -61,6 +69,7 @@ class EpochCycleTest : public ::testing::Test {
   FakeRecordWriter writer_;
   RecordingView view_;
   cpHighTime now_{1700000000, 0.25};
+  const wxDateTime noon{17, wxDateTime::Mar, 2010, 12, 0, 0};  // the schedule tests' day
   std::unique_ptr<EpochCycle> cycle_;
 };
 
@@ -149,12 +158,8 @@ TEST_F(EpochCycleTest, UserSetEvaluatesNothingAndRecordsUnscored) {
 }
 
 TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
-  Make(400.0, 2.0);
-  state_.recording = true;
-  state_.motorMode = kMotorModePcSchedule;
-  state_.rules.SetUseSchedule(true);
-  const wxDateTime noon(17, wxDateTime::Mar, 2010, 12, 0, 0);
-  state_.rules.SetLocalClock([noon] { return noon; });
+  MakeRecordingOnTheSchedule();
+  state_.rules.SetLocalClock([this] { return noon; });
   ScheduleEntryArray schedule;
   ASSERT_TRUE(schedule.Add(ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleOn)));
   state_.rules.SetSchedule(schedule);
@@ -173,11 +178,7 @@ TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
 // come from the same answer, even when the clock crosses an entry's edge
 // between two readings.
 TEST_F(EpochCycleTest, ScoreAndOutputComeFromOneReadingOfTheSchedule) {
-  Make(400.0, 2.0);
-  state_.recording = true;
-  state_.motorMode = kMotorModePcSchedule;
-  state_.rules.SetUseSchedule(true);
-  const wxDateTime noon(17, wxDateTime::Mar, 2010, 12, 0, 0);
+  MakeRecordingOnTheSchedule();
   ScheduleEntryArray schedule;
   ASSERT_TRUE(schedule.Add(ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleUseRules)));
   ASSERT_TRUE(schedule.Add(ScheduleEntry(noon + wxTimeSpan::Hours(2), noon + wxTimeSpan::Hours(3), kScheduleOn)));
