@@ -48,3 +48,13 @@ endif()
 if(JEX_BUILD_BENCH)
   find_package(benchmark QUIET)
 endif()
+
+# OpenGL 1.x with GLU for the OpenGL plot (the wx "gl" library links neither).
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+if(NOT TARGET OpenGL::GLU)
+  message(FATAL_ERROR "GLU not found (Debian: libglu1-mesa-dev)")
+endif()
+
+# The TrueType face built into the program for OpenGL text (fonts-dejavu-core).
+find_file(JEX_DEJAVU_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)

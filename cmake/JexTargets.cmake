@@ -3,9 +3,11 @@
 #   jex_library(<name> SOURCES ... [LINKS ...] [GUI])
 #       A static library; sources include each other from src/ ("core/util/...").
 #       GUI libraries link the wx GUI set and reuse the project's wx precompiled header.
-#   jex_test(SOURCES ... [LINKS ...] [GUI])
+#   jex_test(SOURCES ... [LINKS ...] [GUI] [LABEL <label>])
 #       One GoogleTest executable per test folder, named test_<folder>; each test
-#       carries the folder's name as CTest label (a gui/ folder: <parent>_gui). GUI tests run under a private Xvfb.
+#       carries the folder's name as CTest label (a gui/ folder: <parent>_gui).
+#       LABEL replaces that name where two folders share it (plot/widgets next to
+#       core/widgets). GUI tests run under a private Xvfb.
 #   jex_bench(<name> SOURCES ... [LINKS ...] [GUI])
 #       A benchmark program; its --quick mode runs as a smoke test labelled "bench".
 
@@ -25,13 +27,19 @@ function(jex_library name)
   if(ARG_GUI)
     target_link_libraries(${name} PUBLIC jex_wxgui)
     jex_use_wx_pch(${name})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY JEX_GUI_FOLDERS ${folder})
+  else()
+    set_property(GLOBAL APPEND PROPERTY JEX_NONGUI_LIBRARIES ${name})
   endif()
 endfunction()
 
 function(jex_test)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL" "SOURCES;LINKS" ${ARGN})
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  if(label STREQUAL "gui")  # core/io/gui is labelled io_gui
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
+  elseif(label STREQUAL "gui")  # core/io/gui is labelled io_gui
     get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
     get_filename_component(parent ${parent} NAME)
     set(label ${parent}_gui)
@@ -56,6 +64,7 @@ function(jex_bench name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)  # "support/..."
   set(cmd $<TARGET_FILE:${name}> --quick)
   if(ARG_GUI)
     jex_use_wx_pch(${name})

@@ -1,9 +1,13 @@
 # Shared settings of the build scripts (sourced, not run).
-# JEX_SANITIZE=address|thread picks a sanitizer build in its own folder.
+# JEX_SANITIZE=address|thread|threadsafety picks a checked build in its own
+# folder: ASan+UBSan, TSan, or clang's lock analysis (compile only).
 JEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JEX_SANITIZE=${JEX_SANITIZE:-}
 JEX_BUILD_DIR=${JEX_BUILD_DIR:-$JEX_ROOT/build${JEX_SANITIZE:+-$JEX_SANITIZE}}
 JEX_JOBS=${JEX_JOBS:-$(nproc)}
+if [ "$JEX_SANITIZE" = threadsafety ]; then
+  export CC=${CC:-clang} CXX=${CXX:-clang++}
+fi
 
 # ccache must ignore the build folder's path and the precompiled header's
 # time stamps, or every compile that uses the header misses the cache.

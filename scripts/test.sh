@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 # Extra arguments go to ctest (for example: -L util to run one folder's tests).
+# With JEX_SANITIZE=thread only the folders that run threads are built and
+# tested; with JEX_SANITIZE=threadsafety the non-GUI libraries are compiled
+# with clang's lock analysis and nothing runs.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-jex_build
+case "$JEX_SANITIZE" in
+  threadsafety)
+    jex_build --target jex_nongui_libraries
+    echo "threadsafety: the non-GUI libraries compile clean under -Wthread-safety"
+    exit 0
+    ;;
+  thread)
+    jex_build --target jex_threaded_tests
+    set -- -L "$(cat "$JEX_BUILD_DIR/threaded_labels.txt")" "$@"
+    ;;
+  *)
+    jex_build
+    ;;
+esac
 cd "$JEX_BUILD_DIR"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -32,14 +32,14 @@
 #include <thread>
 #include <vector>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedMouseRules.h"
-#include "MouseSleepSignal.h"
 #include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
+#include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
+#include "podsim/MouseSleepSignal.h"
 
 namespace {
 

@@ -2,51 +2,25 @@
 // for 10 s), the grid and the overlays drawn into a memory DC, as the 500 ms
 // timer has the plot do; plus the cost of one AddPoint on the device thread.
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
-#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include "plot/plot2d/ComplexPlottableLine.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "plot/plot2d/PlottableAnnotations.h"
 #include "plot/plot2d/PlotterWindow.h"
+#include "support/GuiBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-struct Figures {
-  double median, worst;
-};
-
-template <typename Body>
-Figures Measure(int repeats, Body body) {
-  std::vector<double> times;
-  for (int r = 0; r < repeats; ++r) {
-    auto start = Clock::now();
-    body();
-    times.push_back(Milliseconds(start));
-  }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.back()};
-}
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
+using jex::bench::Clock;
+using jex::bench::Figures;
+using jex::bench::Measure;
+using jex::bench::Milliseconds;
 
 int Run(bool quick) {
   const int kPoints = 20000;   // 2000 Hz x 10 s
@@ -125,17 +99,4 @@ int Run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot initialise wx (is DISPLAY set?)\n");
-    return 1;
-  }
-  int rc = Run(quick);
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return rc;
-}
+int main(int argc, char** argv) { return jex::bench::RunGuiBenchmark(argc, argv, Run); }

@@ -19,8 +19,8 @@
 #include <vector>
 #include <unistd.h>
 
-#include "Emulated5730.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "podsim/Emulated5730.h"
 #include "units/Tamsel1740.h"
 
 namespace {
@@ -103,7 +103,7 @@ void Run(uint16_t rate, double seconds) {
   const std::set<int> deviceThreads = Minus(Threads(), beforeDevice);
   SampleCounter counter;
   device->AddListener(&counter, "ALL");
-  if (device->SetConfig(4000, 0, 10000, 0, rate) != 0 || device->SetStreaming(true) != 0) {
+  if (device->SetConfig(4000, 0, 10000, 0, rate) != kPodOk || device->SetStreaming(true) != kPodOk) {
     std::printf("units_%dhz_error: 1 failure\n", rate);
     return;
   }

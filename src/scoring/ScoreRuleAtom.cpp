@@ -177,4 +177,4 @@ ComplexArray ScoreRuleAtom::GetBaselineValues() const {
   return baselineValues_;
 }
 
-uint32_t ScoreRuleAtom::GetRebuildCount() const { return LockedRead(lock_, rebuilds_); }
+uint32_t ScoreRuleAtom::GetRebuildCountForTesting() const { return LockedRead(lock_, rebuilds_); }

@@ -73,7 +73,7 @@ class ScoreRuleAtom {
   cpMutex& GetLock() const { return lock_; }
 
   // How many times the cache was built (for tests of the caching).
-  uint32_t GetRebuildCount() const;
+  uint32_t GetRebuildCountForTesting() const;
 
  private:
   void CopySettingsFrom(const ScoreRuleAtom& other);

@@ -35,7 +35,7 @@ void LcdFirmwareUpload::Pause(int milliseconds) const {
 }
 
 void LcdFirmwareUpload::LeaveBootLoadMode(LcdUploadObserver& observer) {
-  if (channel_.GetDevice() && channel_.SetNormalMode() != 0)
+  if (channel_.GetDevice() && channel_.SetNormalMode() != kPodOk)
     observer.Tell("Unable to switch the LCD back to its normal mode.");
 }
 
@@ -52,7 +52,7 @@ LcdFirmwareUpload::Result LcdFirmwareUpload::Run(const std::string& path, LcdUpl
   }
 
   channel_.ClearReceived();
-  if (channel_.SetBootLoadMode() != 0) observer.Tell("Unable to switch to boot load mode.");
+  if (channel_.SetBootLoadMode() != kPodOk) observer.Tell("Unable to switch to boot load mode.");
   Pause(bootModePauseMs);
 
   const int records = static_cast<int>(file.GetRecordCount());

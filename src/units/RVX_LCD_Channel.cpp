@@ -22,12 +22,12 @@ void RVX_LCD_Channel::SetDevice(Rotavex* unit) {
   if (unit) unit->RegisterPacketCallback(Rotavex::kLcdRawId, &RVX_LCD_Channel::OnLCDRaw, this);
 }
 
-int RVX_LCD_Channel::SetNormalMode() {
+PodResult RVX_LCD_Channel::SetNormalMode() {
   Rotavex* unit = unit_.load();
   return unit ? unit->SetLCDMode(0) : kPodNotConnected;
 }
 
-int RVX_LCD_Channel::SetBootLoadMode() {
+PodResult RVX_LCD_Channel::SetBootLoadMode() {
   Rotavex* unit = unit_.load();
   if (!unit) return kPodNotConnected;
   unit->GetPacketEngine()->pollInterval.store(10);
@@ -38,7 +38,7 @@ bool RVX_LCD_Channel::SendByte(uint8_t byte) {
   Rotavex* unit = unit_.load();
   if (!unit) return false;
   uint8_t written = 0;
-  const int result = unit->SendToLCD(std::string(1, static_cast<char>(byte)), &written);
+  const PodResult result = unit->SendToLCD(std::string(1, static_cast<char>(byte)), &written);
   if (result == kPodOk) written_.store(written);
   return result == kPodOk;
 }

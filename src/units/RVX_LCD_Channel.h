@@ -44,9 +44,9 @@ class RVX_LCD_Channel {
   Rotavex* GetDevice() const { return unit_.load(); }
 
   // "SetLCDMode" 0 / 2 (boot load also polls the unit's packets every 10 ms).
-  // The query's result; 5 (not connected) without a unit.
-  int SetNormalMode();
-  int SetBootLoadMode();
+  // The query's result; kPodNotConnected without a unit.
+  PodResult SetNormalMode();
+  PodResult SetBootLoadMode();
 
   // One byte through "SendToLCD"; true when the unit took it.
   bool SendByte(uint8_t byte);
@@ -83,9 +83,9 @@ class RVX_LCD_Channel {
   std::atomic<Rotavex*> unit_{nullptr};
   uint8_t block_[kLcdBlockSize] = {};
   mutable cpMutex mutex_;
-  uint8_t ring_[kRingCapacity] = {};  // under mutex_
-  uint32_t writeIndex_ = 0;
-  uint32_t readIndex_ = 0;
-  uint32_t count_ = 0;
+  uint8_t ring_[kRingCapacity] JEX_GUARDED_BY(mutex_) = {};
+  uint32_t writeIndex_ JEX_GUARDED_BY(mutex_) = 0;
+  uint32_t readIndex_ JEX_GUARDED_BY(mutex_) = 0;
+  uint32_t count_ JEX_GUARDED_BY(mutex_) = 0;
   std::atomic<uint8_t> written_{0};
 };

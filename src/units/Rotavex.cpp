@@ -95,7 +95,7 @@ void Rotavex::AddCommandTable() {
                  "uint8 second, uint8 minute, uint8 hour, uint8 day, uint8 month, uint8 year, uint8 day_of_year", ""),
       PodCommand("SetDaySchedule", 141, "", "", 100),
       PodCommand("GetDaySchedule", 142, "", "", 1000),
-      PodCommand("ReverseTimeEvent", 143, "", "uint16 event"),
+      PodCommand("ReverseTimeEvent", kReverseTimeEventId, "", "uint16 event"),
       PodCommand("SetReverseParams", 144, "uint16 base;uint16 max", ""),
       PodCommand("GetReverseParams", 145, "", "uint16 base;uint16 max"),
       PodCommand("SetMotorState", 146, "uint16 state", ""),
@@ -104,10 +104,10 @@ void Rotavex::AddCommandTable() {
       PodCommand("SetIDCommand", 149, "uint16 id", ""),
       PodCommand("SetRandomReverse", 150, "uint8 reverse", ""),
       PodCommand("GetRandomReverse", 151, "", "uint8 reverse"),
-      PodCommand("LCDSetMotorState", 200, "", "uint16 state"),
-      PodCommand("LCDSetMotorSpeed", 201, "", "uint16 speed"),
-      PodCommand("LCDSetDaySchedule", 202, "", "uint16 hours_0_7, uint16 hours_8_23"),
-      PodCommand("LCDRaw", 203, "", "string data"),
+      PodCommand("LCDSetMotorState", kLcdSetMotorStateId, "", "uint16 state"),
+      PodCommand("LCDSetMotorSpeed", kLcdSetMotorSpeedId, "", "uint16 speed"),
+      PodCommand("LCDSetDaySchedule", kLcdSetDayScheduleId, "", "uint16 hours_0_7, uint16 hours_8_23"),
+      PodCommand("LCDRaw", kLcdRawId, "", "string data"),
   };
   for (PodCommand command : table) {
     if (command.GetName() == "SetDaySchedule" || command.GetName() == "GetDaySchedule") {
@@ -125,15 +125,15 @@ void Rotavex::AddCommandTable() {
 
 // ---- motor
 
-int Rotavex::SetMotorDirection(uint16_t direction) {
-  const int result = Query("SetMotorDirection", &direction);
+PodResult Rotavex::SetMotorDirection(uint16_t direction) {
+  const PodResult result = Query("SetMotorDirection", &direction);
   if (result == kPodOk) direction_.store(direction);
   return result;
 }
 
-int Rotavex::GetMotorDirection(uint16_t* direction) {
+PodResult Rotavex::GetMotorDirection(uint16_t* direction) {
   uint16_t value = 0;
-  const int result = Query("GetMotorDirection", &value);
+  const PodResult result = Query("GetMotorDirection", &value);
   if (result == kPodOk) {
     direction_.store(value);
     if (direction) *direction = value;
@@ -141,8 +141,8 @@ int Rotavex::GetMotorDirection(uint16_t* direction) {
   return result;
 }
 
-int Rotavex::SetMode(uint8_t mode) {
-  const int result = Query("SetMode", &mode);
+PodResult Rotavex::SetMode(uint8_t mode) {
+  const PodResult result = Query("SetMode", &mode);
   if (result == kPodOk) {
     mode_.store(mode);
     if (mode != 1) lastMode_.store(mode);
@@ -150,9 +150,9 @@ int Rotavex::SetMode(uint8_t mode) {
   return result;
 }
 
-int Rotavex::GetMode(uint8_t* mode) {
+PodResult Rotavex::GetMode(uint8_t* mode) {
   uint8_t value = 0;
-  const int result = Query("GetMode", &value);
+  const PodResult result = Query("GetMode", &value);
   if (result == kPodOk) {
     mode_.store(value);
     if (mode) *mode = value;
@@ -160,9 +160,9 @@ int Rotavex::GetMode(uint8_t* mode) {
   return result;
 }
 
-int Rotavex::SetMotorSpeed(uint16_t speed) {
+PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
-  const int result = Query("SetMotorSpeed", &speed);
+  const PodResult result = Query("SetMotorSpeed", &speed);
   if (result != kPodOk) return result;
   speed_.store(speed);
   if (speed != 0) lastNonzeroSpeed_.store(speed);
@@ -181,9 +181,9 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
   return written;
 }
 
-int Rotavex::SetMotorState(uint16_t state) {
+PodResult Rotavex::SetMotorState(uint16_t state) {
   motorState_.store(state);
-  const int result = Query("SetMotorState", &state);
+  const PodResult result = Query("SetMotorState", &state);
   if (result == kPodOk) {
     if (YokeUse yoked{*this}) yoked->SetMotorState(state);
   }
@@ -198,13 +198,13 @@ bool Rotavex::SendMotorState(uint16_t state) {
 
 bool Rotavex::SendMotorOn() { return SendMotorState(1); }
 bool Rotavex::SendMotorOff() { return SendMotorState(0); }
-int Rotavex::TurnMotorOff() { return SetMotorState(0); }
+PodResult Rotavex::TurnMotorOff() { return SetMotorState(0); }
 
-int Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
+PodResult Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
 
-int Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
+PodResult Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
   uint16_t b = 0, m = 0;
-  const int result = Query("GetReverseParams", &b, &m);
+  const PodResult result = Query("GetReverseParams", &b, &m);
   if (result == kPodOk) {
     if (base) *base = b;
     if (max) *max = m;
@@ -212,21 +212,21 @@ int Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
   return result;
 }
 
-int Rotavex::SetRandomReverse(bool reverse) {
+PodResult Rotavex::SetRandomReverse(bool reverse) {
   const uint8_t value = reverse ? 1 : 0;
   return Query("SetRandomReverse", &value);
 }
 
-int Rotavex::GetRandomReverse(bool* reverse) {
+PodResult Rotavex::GetRandomReverse(bool* reverse) {
   uint8_t value = 0;
-  const int result = Query("GetRandomReverse", &value);
+  const PodResult result = Query("GetRandomReverse", &value);
   if (result == kPodOk && reverse) *reverse = value != 0;
   return result;
 }
 
-int Rotavex::GetMotorSpeed(uint16_t* speed) {
+PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
   uint16_t value = 0;
-  const int result = Query("GetMotorSpeed", &value);
+  const PodResult result = Query("GetMotorSpeed", &value);
   if (result == kPodOk) {
     speed_.store(value);
     if (value != 0) lastNonzeroSpeed_.store(value);
@@ -235,9 +235,9 @@ int Rotavex::GetMotorSpeed(uint16_t* speed) {
   return result;
 }
 
-int Rotavex::GetMotorState(uint16_t* state) {
+PodResult Rotavex::GetMotorState(uint16_t* state) {
   uint16_t value = 0;
-  const int result = Query("GetMotorState", &value);
+  const PodResult result = Query("GetMotorState", &value);
   if (result == kPodOk) {
     motorState_.store(value);
     if (state) *state = value;
@@ -245,24 +245,24 @@ int Rotavex::GetMotorState(uint16_t* state) {
   return result;
 }
 
-int Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
+PodResult Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
 
-int Rotavex::GetToggleTime(uint32_t* time) {
+PodResult Rotavex::GetToggleTime(uint32_t* time) {
   uint32_t value = 0;
-  const int result = Query("GetToggleTime", &value);
+  const PodResult result = Query("GetToggleTime", &value);
   if (result == kPodOk && time) *time = value;
   return result;
 }
 
-int Rotavex::SetUnitId(uint16_t id) { return Query("SetIDCommand", &id); }
+PodResult Rotavex::SetUnitId(uint16_t id) { return Query("SetIDCommand", &id); }
 
 // ---- clock and schedule
 
-int Rotavex::SetTime(const uint8_t bcd[8]) {
+PodResult Rotavex::SetTime(const uint8_t bcd[8]) {
   return Query("SetTime", &bcd[6], &bcd[5], &bcd[4], &bcd[3], &bcd[2], &bcd[1], &bcd[7]);
 }
 
-int Rotavex::SetDaySchedule(uint8_t day, const ScheduleRow& hours) {
+PodResult Rotavex::SetDaySchedule(uint8_t day, const ScheduleRow& hours) {
   PodCommand* command = FindCommand("SetDaySchedule");
   if (!command) return kPodUnknownCommand;
   if (day >= kScheduleDays) return kPodValueMismatch;
@@ -273,13 +273,13 @@ int Rotavex::SetDaySchedule(uint8_t day, const ScheduleRow& hours) {
   return Transact(command);
 }
 
-int Rotavex::GetDaySchedule(uint8_t day, ScheduleRow* hours) {
+PodResult Rotavex::GetDaySchedule(uint8_t day, ScheduleRow* hours) {
   PodCommand* command = FindCommand("GetDaySchedule");
   if (!command) return kPodUnknownCommand;
   if (day >= kScheduleDays || !hours) return kPodValueMismatch;
   cpMutexLocker lock(GetCommands().GetLock());
   command->SetArgument("day", &day);
-  const int result = Transact(command);
+  const PodResult result = Transact(command);
   if (result != kPodOk) return result;
   ScheduleRow read{};
   for (int h = 0; h < kScheduleHours; ++h) {
@@ -290,36 +290,36 @@ int Rotavex::GetDaySchedule(uint8_t day, ScheduleRow* hours) {
   return result;
 }
 
-int Rotavex::SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
+PodResult Rotavex::SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
   if (!table || day >= kScheduleDays || !table[day]) return kPodValueMismatch;
   ScheduleRow row;
   std::copy(table[day], table[day] + kScheduleHours, row.begin());
   return SetDaySchedule(day, row);
 }
 
-int Rotavex::GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
+PodResult Rotavex::GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]) {
   if (!table || day >= kScheduleDays || !table[day]) return kPodValueMismatch;
   ScheduleRow row;
-  const int result = GetDaySchedule(day, &row);
+  const PodResult result = GetDaySchedule(day, &row);
   if (result == kPodOk) std::copy(row.begin(), row.end(), table[day]);
   return result;
 }
 
-int Rotavex::GetSchedule(uint8_t* const table[kScheduleDays]) {
+PodResult Rotavex::GetSchedule(uint8_t* const table[kScheduleDays]) {
   for (uint8_t day = 0; day < kScheduleDays; ++day) {
-    const int result = GetDaySchedule(day, table);
-    if (result != kPodOk) return result & 0xFF;
+    const PodResult result = GetDaySchedule(day, table);
+    if (result != kPodOk) return result;
   }
   return kPodOk;
 }
 
 // ---- LCD
 
-int Rotavex::SetLCDMode(uint8_t mode) { return Query("SetLCDMode", &mode); }
+PodResult Rotavex::SetLCDMode(uint8_t mode) { return Query("SetLCDMode", &mode); }
 
-int Rotavex::SendToLCD(const std::string& bytes, uint8_t* written) {
+PodResult Rotavex::SendToLCD(const std::string& bytes, uint8_t* written) {
   uint8_t taken = 0;
-  const int result = Query("SendToLCD", &bytes, &taken);
+  const PodResult result = Query("SendToLCD", &bytes, &taken);
   if (result == kPodOk && written) *written = taken;
   return result;
 }

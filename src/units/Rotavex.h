@@ -16,7 +16,7 @@
 // its leader's yoke first and never touches its own yoked unit. Do not
 // change the yoke from a packet callback of this unit or of its yoked unit.
 //
-// Waiting operations return the query's result (0 answered; see PodDevice);
+// Waiting operations return the query's PodResult (kPodOk answered);
 // the operations that do not wait return whether the packet was written.
 // The motor fields are atomic: any thread may read them.
 #pragma once
@@ -54,56 +54,56 @@ class Rotavex : public PodDevice {
   ~Rotavex() override;
 
   // ---- motor
-  int SetMotorDirection(uint16_t direction);
-  int GetMotorDirection(uint16_t* direction);
+  PodResult SetMotorDirection(uint16_t direction);
+  PodResult GetMotorDirection(uint16_t* direction);
   // Modes: 0 manual, 1 PC control, 2 stand-alone schedule. On success keeps
   // the mode, and as the last mode when it is not 1.
-  int SetMode(uint8_t mode);
-  int GetMode(uint8_t* mode);
+  PodResult SetMode(uint8_t mode);
+  PodResult GetMode(uint8_t* mode);
   // Speeds above 100 are sent as 100. On success keeps the speed (and as the
   // last nonzero speed unless 0), then the yoked unit gets the same.
-  int SetMotorSpeed(uint16_t speed);
+  PodResult SetMotorSpeed(uint16_t speed);
   bool SendMotorSpeed(uint16_t speed);
   // Keeps the state first, then sends; on success the yoked unit follows.
-  int SetMotorState(uint16_t state);
+  PodResult SetMotorState(uint16_t state);
   // Sends without waiting; the yoked unit follows whether or not it was
   // written; the kept state does not change.
   bool SendMotorState(uint16_t state);
   bool SendMotorOn();
   bool SendMotorOff();
-  int TurnMotorOff();
-  int SetReverseParams(uint16_t base, uint16_t max);
-  int GetReverseParams(uint16_t* base, uint16_t* max);
-  int SetRandomReverse(bool reverse);
-  int GetRandomReverse(bool* reverse);
-  int GetMotorSpeed(uint16_t* speed);
-  int GetMotorState(uint16_t* state);
-  int SetToggleTime(uint32_t time);
-  int GetToggleTime(uint32_t* time);
-  int SetUnitId(uint16_t id);
+  PodResult TurnMotorOff();
+  PodResult SetReverseParams(uint16_t base, uint16_t max);
+  PodResult GetReverseParams(uint16_t* base, uint16_t* max);
+  PodResult SetRandomReverse(bool reverse);
+  PodResult GetRandomReverse(bool* reverse);
+  PodResult GetMotorSpeed(uint16_t* speed);
+  PodResult GetMotorState(uint16_t* state);
+  PodResult SetToggleTime(uint32_t time);
+  PodResult GetToggleTime(uint32_t* time);
+  PodResult SetUnitId(uint16_t id);
 
   // ---- clock and stand-alone schedule
   // The 8-byte BCD time of DateTimeToBcd (century, year, month, day, hour,
   // minute, second, weekday); sends second, minute, hour, day, month, year,
   // weekday.
-  int SetTime(const uint8_t bcd[8]);
+  PodResult SetTime(const uint8_t bcd[8]);
   // One day (0 Sunday .. 6 Saturday) of the schedule: 0 off, else 0x80 plus
   // the speed. 3 when the unit's table lacks the command; days above 6 are
   // refused with kPodValueMismatch before anything is sent.
-  int SetDaySchedule(uint8_t day, const ScheduleRow& hours);
-  int GetDaySchedule(uint8_t day, ScheduleRow* hours);
+  PodResult SetDaySchedule(uint8_t day, const ScheduleRow& hours);
+  PodResult GetDaySchedule(uint8_t day, ScheduleRow* hours);
   // The same through a table of seven row pointers.
-  int SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
-  int GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
-  // Days 0 to 6 in order; stops at the first failure and returns its low
-  // byte (a time-out reads 1); 0 when all seven were read.
-  int GetSchedule(uint8_t* const table[kScheduleDays]);
+  PodResult SetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
+  PodResult GetDaySchedule(uint8_t day, uint8_t* const table[kScheduleDays]);
+  // Days 0 to 6 in order; stops at the first failure and returns its result
+  // (a time-out stays a time-out); kPodOk when all seven were read.
+  PodResult GetSchedule(uint8_t* const table[kScheduleDays]);
 
   // ---- LCD
   // "SetLCDMode": 0 normal, 2 boot load.
-  int SetLCDMode(uint8_t mode);
+  PodResult SetLCDMode(uint8_t mode);
   // "SendToLCD": the unit's answer is how many bytes it took.
-  int SendToLCD(const std::string& bytes, uint8_t* written);
+  PodResult SendToLCD(const std::string& bytes, uint8_t* written);
   // Decodes an "LCDRaw" packet's bytes.
   bool ParseLCDRaw(const PodPacket* packet, std::string* bytes);
   // Decodes a "ReverseTimeEvent" packet: the count it reports.

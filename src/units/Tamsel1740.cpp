@@ -108,9 +108,9 @@ void Tamsel1740::KeepConfiguration(const Configuration& c) {
   hasConfiguration_ = true;
 }
 
-int Tamsel1740::SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowpass, uint8_t emgGain,
-                          uint16_t sampleFrequency) {
-  const int result = Query(kSetConfig, &eegLowpass, &eegGain, &emgLowpass, &emgGain, &sampleFrequency);
+PodResult Tamsel1740::SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowpass, uint8_t emgGain,
+                                uint16_t sampleFrequency) {
+  const PodResult result = Query(kSetConfig, &eegLowpass, &eegGain, &emgLowpass, &emgGain, &sampleFrequency);
   if (result != kPodOk) {
     SetConfigured(false);
     return result;
@@ -121,15 +121,16 @@ int Tamsel1740::SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowp
   return result;
 }
 
-int Tamsel1740::GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8_t* day, uint8_t* month,
-                          uint8_t* year, uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass,
-                          uint8_t* emgGain, uint16_t* sampleFrequency, uint8_t* adBits, uint8_t* versionMajor,
-                          uint8_t* versionMinor, uint16_t* versionBuild) {
+PodResult Tamsel1740::GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8_t* day, uint8_t* month,
+                                uint8_t* year, uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass,
+                                uint8_t* emgGain, uint16_t* sampleFrequency, uint8_t* adBits, uint8_t* versionMajor,
+                                uint8_t* versionMinor, uint16_t* versionBuild) {
   uint8_t clock[6] = {}, bits = 0, major = 0, minor = 0;
   uint16_t build = 0;
   Configuration c;
-  const int result = Query(kStatus, &clock[0], &clock[1], &clock[2], &clock[3], &clock[4], &clock[5], &c.eegFilter,
-                           &c.eegGain, &c.emgFilter, &c.emgGain, &c.dataRate, &bits, &major, &minor, &build);
+  const PodResult result =
+      Query(kStatus, &clock[0], &clock[1], &clock[2], &clock[3], &clock[4], &clock[5], &c.eegFilter, &c.eegGain,
+            &c.emgFilter, &c.emgGain, &c.dataRate, &bits, &major, &minor, &build);
   if (result != kPodOk) {
     SetConfigured(false);
     return result;
@@ -154,15 +155,15 @@ int Tamsel1740::GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8
   return result;
 }
 
-int Tamsel1740::GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
-                          uint16_t* sampleFrequency) {
+PodResult Tamsel1740::GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
+                                uint16_t* sampleFrequency) {
   return GetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, eegLowpass, eegGain, emgLowpass, emgGain,
                    sampleFrequency, nullptr, nullptr, nullptr, nullptr);
 }
 
-int Tamsel1740::SetTTLOut(bool on) {
+PodResult Tamsel1740::SetTTLOut(bool on) {
   const uint8_t level = on ? 1 : 0;
-  const int result = Query(kSetTTLOut, &level);
+  const PodResult result = Query(kSetTTLOut, &level);
   if (result == kPodOk) {
     cpMutexLocker lock(fieldsMutex_);
     ttlOut_ = on;
@@ -170,9 +171,9 @@ int Tamsel1740::SetTTLOut(bool on) {
   return result;
 }
 
-int Tamsel1740::GetTTLOut(bool* on) {
+PodResult Tamsel1740::GetTTLOut(bool* on) {
   uint8_t level = 0;
-  const int result = Query(kGetTTLOut, &level);
+  const PodResult result = Query(kGetTTLOut, &level);
   if (result == kPodOk) {
     cpMutexLocker lock(fieldsMutex_);
     ttlOut_ = level == 1;
@@ -181,9 +182,9 @@ int Tamsel1740::GetTTLOut(bool* on) {
   return result;
 }
 
-int Tamsel1740::GetTTLIn(bool* on) {
+PodResult Tamsel1740::GetTTLIn(bool* on) {
   uint8_t level = 0;
-  const int result = Query(kGetTTLIn, &level);
+  const PodResult result = Query(kGetTTLIn, &level);
   if (result == kPodOk) {
     cpMutexLocker lock(fieldsMutex_);
     ttlIn_ = level == 1;
@@ -214,11 +215,11 @@ bool Tamsel1740::SendTTLOut(bool on) {
   return true;
 }
 
-int Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }
+PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }
 
-int Tamsel1740::GetEnabledTTLEvents(uint8_t* mask) {
+PodResult Tamsel1740::GetEnabledTTLEvents(uint8_t* mask) {
   uint8_t value = 0;
-  const int result = Query(kGetEnabledTTLEvents, &value);
+  const PodResult result = Query(kGetEnabledTTLEvents, &value);
   if (result == kPodOk) Put(mask, value);
   return result;
 }

@@ -69,29 +69,30 @@ class Tamsel1740 : public PodDevice {
 
   // "SetConfig"; on success keeps the values, sets the configured flag and
   // gives the three streams the new rate; on failure clears the flag.
-  int SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowpass, uint8_t emgGain, uint16_t sampleFrequency);
+  PodResult SetConfig(uint16_t eegLowpass, uint8_t eegGain, uint16_t emgLowpass, uint8_t emgGain,
+                      uint16_t sampleFrequency);
   // "Status" into fifteen outputs (any may be null); on success keeps the
   // configuration and sets the configured flag, on failure clears it.
-  int GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8_t* day, uint8_t* month, uint8_t* year,
-                uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
-                uint16_t* sampleFrequency, uint8_t* adBits, uint8_t* versionMajor, uint8_t* versionMinor,
-                uint16_t* versionBuild);
+  PodResult GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour, uint8_t* day, uint8_t* month, uint8_t* year,
+                      uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
+                      uint16_t* sampleFrequency, uint8_t* adBits, uint8_t* versionMajor, uint8_t* versionMinor,
+                      uint16_t* versionBuild);
   // GetStatus without the clock, converter and version fields.
-  int GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
-                uint16_t* sampleFrequency);
+  PodResult GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
+                      uint16_t* sampleFrequency);
   // "SetTTLOut" with 1 or 0; keeps the level on success.
-  int SetTTLOut(bool on);
+  PodResult SetTTLOut(bool on);
   // "GetTTLOut" / "GetTTLIn": on success the caller's flag and the kept level
   // become reply byte == 1; on failure both stay as they were.
-  int GetTTLOut(bool* on);
-  int GetTTLIn(bool* on);
+  PodResult GetTTLOut(bool* on);
+  PodResult GetTTLIn(bool* on);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
   // true when the packet was written, and then the level is kept, so that
   // RestoreState drives the level last set.
   bool SendTTLOut(bool on);
   // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
-  int EnableTTLEvents(uint8_t mask);
-  int GetEnabledTTLEvents(uint8_t* mask);
+  PodResult EnableTTLEvents(uint8_t mask);
+  PodResult GetEnabledTTLEvents(uint8_t* mask);
 
   // Renames a channel stream (0 EEG1, 1 EEG2, 2 EMG); the device still finds
   // it under its first name. Out-of-range indexes do nothing / give "".
@@ -120,8 +121,8 @@ class Tamsel1740 : public PodDevice {
  private:
   static void OnPacket(PodEvent* event);
   void HandlePacket(const PodPacket& packet);
-  void HandleSampleBlock(const PodPacket& packet);
-  void HandleTtlEvent(const PodPacket& packet);
+  void HandleSampleBlock(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
+  void HandleTtlEvent(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void KeepConfiguration(const Configuration& configuration);
 
   cpMutex deviceMutex_;  // held per packet and while the streams go away
@@ -129,16 +130,16 @@ class Tamsel1740 : public PodDevice {
   std::array<std::string, kChannels> firstNames_;
   CoreVariable data_;
   data_stream_event_t event_;  // shared by every sample notification
-  cpHighTime lastEeg1Time_;    // stamp of the latest EEG1 sample; under deviceMutex_
+  cpHighTime lastEeg1Time_ JEX_GUARDED_BY(deviceMutex_);  // stamp of the latest EEG1 sample
 
   // Bound into the parameter set; under fieldsMutex_ for this class's own use.
   mutable cpMutex fieldsMutex_;
-  uint8_t eegGain_ = 0;
-  uint16_t eegFilter_ = 0;
-  uint8_t emgGain_ = 0;
-  uint16_t emgFilter_ = 0;
-  uint16_t dataRate_ = 400;
-  bool ttlOut_ = false;
-  bool ttlIn_ = false;
-  bool hasConfiguration_ = false;
+  uint8_t eegGain_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t eegFilter_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint8_t emgGain_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t emgFilter_ JEX_GUARDED_BY(fieldsMutex_) = 0;
+  uint16_t dataRate_ JEX_GUARDED_BY(fieldsMutex_) = 400;
+  bool ttlOut_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  bool ttlIn_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  bool hasConfiguration_ JEX_GUARDED_BY(fieldsMutex_) = false;
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DemoOptions.h"
-#include "NewFiles.h"
+#include "demo/DemoOptions.h"
+#include "demo/NewFiles.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PodSim.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/ftdi/EmulatedKinds.h"
 #include "platform/ftdi/FtdiDevices.h"
+#include "podsim/PodSim.h"
 
 namespace {
 

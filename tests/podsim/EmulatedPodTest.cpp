@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 namespace {

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedLcd.h"
-#include "PodSim.h"
-#include "SimWire.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
+#include "podsim/EmulatedLcd.h"
+#include "podsim/PodSim.h"
+#include "podsim/SimWire.h"
 
 namespace podsim {
 namespace {

@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "Hypnogram.h"
-#include "MouseSleepSignal.h"
+#include "podsim/Hypnogram.h"
+#include "podsim/MouseSleepSignal.h"
 
 namespace podsim {
 namespace {

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "SimServers.h"
+#include "podsim/SimServers.h"
+#include "support/Wait.h"
 
 extern char** environ;
 
@@ -34,15 +35,21 @@ const std::string kPing = SimTextFrame(2, "", false);
 // Reads from fd until `expected` has arrived or the time is up.
 std::string ReadFor(int fd, const std::string& expected, std::chrono::milliseconds timeout = 2000ms) {
   std::string got;
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (got.find(expected) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    char buffer[512];
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
+  bool closed = false;
+  jex::test::WaitUntil(
+      [&] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+          char buffer[512];
+          ssize_t n = ::read(fd, buffer, sizeof buffer);
+          if (n <= 0)
+            closed = true;
+          else
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return closed || got.find(expected) != std::string::npos;
+      },
+      timeout);
   return got;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SimWire.h"
+#include "podsim/SimWire.h"
 
 namespace podsim {
 namespace {

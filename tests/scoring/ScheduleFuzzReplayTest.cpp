@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/ScheduleFuzz.h"
+#include "scoring/fuzz/ScheduleFuzz.h"
 #include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 

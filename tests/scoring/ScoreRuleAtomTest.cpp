@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "scoring/BandPreset.h"
+#include "scoring/GeneratedSignalFixtures.h"
 #include "scoring/ScoreRuleAtom.h"
-#include "GeneratedSignalFixtures.h"
 
 namespace {
 
@@ -88,22 +88,22 @@ TEST(ScoreRuleAtom, CacheFollowsLengthResolutionAndEdges) {
 
   atom.Evaluate(epoch, 0.1f);
   atom.Evaluate(epoch, 0.1f);
-  EXPECT_EQ(atom.GetRebuildCount(), 1u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 1u);
   EXPECT_NEAR(atom.GetValue(), expected, 0.03 * expected);
   atom.Evaluate(window, 0.5f);
-  EXPECT_EQ(atom.GetRebuildCount(), 2u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 2u);
   EXPECT_NEAR(atom.GetValue(), expected, 0.03 * expected);
   atom.Evaluate(epoch, 0.1f);
-  EXPECT_EQ(atom.GetRebuildCount(), 3u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 3u);
   EXPECT_NEAR(atom.GetValue(), expected, 0.03 * expected);
 
   // A threshold change keeps the mask; an edge change gives a new one.
   atom.SetThresholds(1.0f, 2.0f);
   atom.Evaluate(epoch, 0.1f);
-  EXPECT_EQ(atom.GetRebuildCount(), 3u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 3u);
   atom.SetBand(8.0f, 13.0f);
   atom.Evaluate(epoch, 0.1f);
-  EXPECT_EQ(atom.GetRebuildCount(), 4u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 4u);
   EXPECT_LT(atom.GetValue(), 0.05 * expected);
 
   // Assignment makes the target rebuild even on the same spectrum.
@@ -128,9 +128,9 @@ TEST(ScoreRuleAtom, NothingToMeasureGivesFalseAndKeepsTheCache) {
     EXPECT_TRUE(std::isnan(atom.GetValue()));
   }
   EXPECT_FALSE(atom.Evaluate(empty, kResolution));
-  EXPECT_EQ(atom.GetRebuildCount(), 1u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 1u);
   EXPECT_TRUE(atom.Evaluate(epoch, kResolution));  // the mask built before still serves
-  EXPECT_EQ(atom.GetRebuildCount(), 1u);
+  EXPECT_EQ(atom.GetRebuildCountForTesting(), 1u);
 }
 
 TEST(ScoreRuleAtom, ChannelSelectsTheSpectrumAndOutOfRangeIsFalse) {
@@ -168,7 +168,7 @@ TEST(ScoreRuleAtom, CopiesCarrySettingsAndBaselineButNotTheCache) {
   EXPECT_EQ(copy.GetValue(), atom.GetValue());
   EXPECT_EQ(copy.GetBaselineValues().GetCount(), 30u);
   EXPECT_EQ(copy.GetBaselineValues().Get(29).re, 30.0);
-  EXPECT_EQ(copy.GetRebuildCount(), 0u);
+  EXPECT_EQ(copy.GetRebuildCountForTesting(), 0u);
 
   ScoreRuleAtom fresh;
   EXPECT_EQ(fresh.GetSmoothingWidth(), 100);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "scoring/GeneratedSignalFixtures.h"
 #include "scoring/ScoreRuleSet.h"
-#include "GeneratedSignalFixtures.h"
 
 namespace {
 

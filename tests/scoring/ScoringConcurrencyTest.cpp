@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "scoring/GeneratedSignalFixtures.h"
 #include "scoring/ScheduleFile.h"
 #include "scoring/ScoreRuleSet.h"
-#include "GeneratedSignalFixtures.h"
 #include "support/TestPaths.h"
 
 namespace {

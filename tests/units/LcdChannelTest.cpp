@@ -3,9 +3,9 @@
 
 #include <numeric>
 
-#include "SimWire.h"
-#include "UnitTestSupport.h"
+#include "podsim/SimWire.h"
 #include "units/RVX_LCD_Channel.h"
+#include "units/UnitTestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "UnitTestSupport.h"
 #include "units/LcdFirmwareUpload.h"
 #include "units/RVX_LCD_Channel.h"
+#include "units/UnitTestSupport.h"
 
 namespace {
 

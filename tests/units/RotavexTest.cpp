@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "UnitTestSupport.h"
 #include "core/pod/PodBootloader.h"
 #include "core/util/BcdClock.h"
+#include "units/UnitTestSupport.h"
 
 namespace {
 
@@ -164,11 +164,11 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   EXPECT_TRUE(RequestsOf(emuFirst.pod(), 141).empty());
   EXPECT_TRUE(RequestsOf(emuFirst.pod(), 142).empty());
 
-  // A unit that stops answering: the days before stay read, the failure's low byte is returned.
+  // A unit that stops answering: the days before stay read, the time-out is returned as such.
   std::memset(back, 0xEE, sizeof back);
   emuFirst.pod().IgnoreNext(100);
   first->GetPacketEngine()->replyTimeout = 20;
-  EXPECT_EQ(first->GetSchedule(backTable), 1);
+  EXPECT_EQ(first->GetSchedule(backTable), kPodTimeout);
   EXPECT_EQ(back[0][0], 0xEE);
 }
 

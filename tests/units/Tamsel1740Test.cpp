@@ -5,9 +5,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "MouseSleepSignal.h"
-#include "UnitTestSupport.h"
 #include "core/io/SerialIOConnection.h"
+#include "podsim/MouseSleepSignal.h"
+#include "units/UnitTestSupport.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "PodDeviceFixture.h"
-#include "SimWire.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodWatchDogThread.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
+#include "podsim/SimWire.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 
@@ -25,8 +25,8 @@ namespace unittest {
 using namespace std::chrono_literals;
 namespace emulation = jex::ftdi::emulation;
 
+using jex::test::WaitUntil;
 using podtest::CapturedLog;
-using podtest::WaitUntil;
 
 // A fresh serial number made of digits, so that it also reads back as one.
 inline std::string NextSerial() {

@@ -1,4 +1,4 @@
-#include "EmulatedMouseRules.h"
+#include "demo/EmulatedMouseRules.h"
 
 #include "scoring/BandPreset.h"
 

@@ -1,4 +1,4 @@
-#include "NewFiles.h"
+#include "demo/NewFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "RunLog.h"
+#include "demo/RunLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "NewFiles.h"
 #include "core/util/LogWriter.h"
 #include "core/util/cpHighTime.h"
+#include "demo/NewFiles.h"
 
 namespace demo {
 

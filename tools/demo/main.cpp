@@ -15,13 +15,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -30,18 +30,18 @@
 #include <thread>
 #include <vector>
 
-#include "DemoOptions.h"
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedMouseRules.h"
-#include "NewFiles.h"
-#include "PodSim.h"
-#include "RunLog.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/util/LogWriter.h"
+#include "demo/DemoOptions.h"
+#include "demo/EmulatedMouseRules.h"
+#include "demo/NewFiles.h"
+#include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
+#include "podsim/PodSim.h"
 #include "storage/edf/edf_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "EchoPod.h"
+#include "podsim/EchoPod.h"
 
 namespace podsim {
 

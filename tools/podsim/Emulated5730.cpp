@@ -1,4 +1,4 @@
-#include "Emulated5730.h"
+#include "podsim/Emulated5730.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "EmulatedPodPeer.h"
-#include "SimCommands.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 
@@ -16,16 +16,6 @@ namespace emulation = jex::ftdi::emulation;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// A pod peer that keeps the emulated unit around it alive.
-class KeepAlivePodPeer : public EmulatedPodPeer {
- public:
-  KeepAlivePodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate, std::shared_ptr<void> owner)
-      : EmulatedPodPeer(std::move(pod), baudRate), owner_(std::move(owner)) {}
-
- private:
-  std::shared_ptr<void> owner_;
-};
 
 SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedPod.h"
-#include "Hypnogram.h"
-#include "MouseSleepSignal.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
+#include "podsim/Hypnogram.h"
+#include "podsim/MouseSleepSignal.h"
 
 namespace podsim {
 

@@ -1,8 +1,8 @@
-#include "Emulated5790.h"
+#include "podsim/Emulated5790.h"
 
 #include <algorithm>
 
-#include "SimCommands.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

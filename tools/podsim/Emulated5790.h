@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "EmulatedBootLoader.h"
-#include "EmulatedLcd.h"
-#include "EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedBootLoader.h"
+#include "podsim/EmulatedLcd.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 

@@ -1,8 +1,8 @@
-#include "EmulatedBootLoader.h"
+#include "podsim/EmulatedBootLoader.h"
 
 #include <cctype>
 
-#include "SimWire.h"
+#include "podsim/SimWire.h"
 
 namespace podsim {
 

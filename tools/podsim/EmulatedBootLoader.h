@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "EmulatedPod.h"
-#include "EmulatedPodPeer.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 

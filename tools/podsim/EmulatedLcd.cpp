@@ -1,4 +1,4 @@
-#include "EmulatedLcd.h"
+#include "podsim/EmulatedLcd.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +71,11 @@ void EmulatedPod::AddCommand(const SimCommand& command) {
 
 void EmulatedPod::AddCommands(const std::vector<SimCommand>& commands) {
   for (const auto& command : commands) AddCommand(command);
+}
+
+void EmulatedPod::RemoveCommand(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::erase_if(commands_, [&](const SimCommand& c) { return c.name == name; });
 }
 
 bool EmulatedPod::HasCommand(const std::string& name) const {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "SimCommands.h"
-#include "SimWire.h"
+#include "podsim/SimCommands.h"
+#include "podsim/SimWire.h"
 
 namespace podsim {
 
@@ -76,6 +76,9 @@ class EmulatedPod {
   // Adds a command; a command of a name already present replaces it.
   void AddCommand(const SimCommand& command);
   void AddCommands(const std::vector<SimCommand>& commands);
+  // Forgets the command of that name; its responder stays for a command of
+  // the same name added later.
+  void RemoveCommand(const std::string& name);
   bool HasCommand(const std::string& name) const;
   // Answers requests of this command with the responder's packets.
   void SetResponder(const std::string& name, Responder responder);

@@ -1,4 +1,4 @@
-#include "EmulatedPodPeer.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 
@@ -29,6 +29,16 @@ class EmulatedPodPeer : public jex::ftdi::emulation::EmulatedPeer {
   const int baudRate_;
   std::mutex linkMutex_;
   std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
+};
+
+// A pod peer that also keeps the emulated device its pod belongs to alive.
+class KeepAlivePodPeer : public EmulatedPodPeer {
+ public:
+  KeepAlivePodPeer(std::shared_ptr<EmulatedPod> pod, int baudRate, std::shared_ptr<void> owner)
+      : EmulatedPodPeer(std::move(pod), baudRate), owner_(std::move(owner)) {}
+
+ private:
+  std::shared_ptr<void> owner_;
 };
 
 // Adds an emulated FTDI device with a pod behind it. DropLink() on the pod

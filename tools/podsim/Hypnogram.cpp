@@ -1,4 +1,4 @@
-#include "Hypnogram.h"
+#include "podsim/Hypnogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "SimRandom.h"
+#include "podsim/SimRandom.h"
 
 namespace podsim {
 

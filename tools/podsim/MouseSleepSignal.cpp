@@ -1,4 +1,4 @@
-#include "MouseSleepSignal.h"
+#include "podsim/MouseSleepSignal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Hypnogram.h"
-#include "SimRandom.h"
+#include "podsim/Hypnogram.h"
+#include "podsim/SimRandom.h"
 
 namespace podsim {
 

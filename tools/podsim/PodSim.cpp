@@ -1,11 +1,12 @@
-#include "PodSim.h"
+#include "podsim/PodSim.h"
 
 #include <memory>
 
-#include "EchoPod.h"
-#include "EmulatedPodPeer.h"
-#include "UnitKinds.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/EchoPod.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/RfKinds.h"
+#include "podsim/UnitKinds.h"
 
 namespace podsim {
 
@@ -16,6 +17,7 @@ void RegisterEmulatedKinds() {
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();
+  RegisterRfKinds();
 }
 
 bool SetUpEmulatedDevices() {

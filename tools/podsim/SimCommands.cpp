@@ -1,4 +1,4 @@
-#include "SimCommands.h"
+#include "podsim/SimCommands.h"
 
 namespace podsim {
 

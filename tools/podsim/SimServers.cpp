@@ -1,4 +1,4 @@
-#include "SimServers.h"
+#include "podsim/SimServers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

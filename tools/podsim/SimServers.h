@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "EmulatedPod.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 

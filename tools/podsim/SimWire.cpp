@@ -1,4 +1,4 @@
-#include "SimWire.h"
+#include "podsim/SimWire.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "UnitKinds.h"
+#include "podsim/UnitKinds.h"
 
 #include <atomic>
 #include <memory>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
 
 namespace podsim {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedPod.h"
-#include "SimServers.h"
+#include "podsim/EmulatedPod.h"
+#include "podsim/SimServers.h"
 
 namespace {
 

@@ -55,10 +55,10 @@ struct EngineState {
   ScoreRuleSet rules;
 
   // ---- under the decision mutex
-  ScoreCode score = kScoreUnscored;
-  std::optional<ScoreRuleMatch> matchedRule;
-  int remainingHold = 0;  // whole seconds, never below 0
-  bool noSignal = false;
+  ScoreCode score JEX_GUARDED_BY(decisionMutex) = kScoreUnscored;
+  std::optional<ScoreRuleMatch> matchedRule JEX_GUARDED_BY(decisionMutex);
+  int remainingHold JEX_GUARDED_BY(decisionMutex) = 0;  // whole seconds, never below 0
+  bool noSignal JEX_GUARDED_BY(decisionMutex) = false;
 
   // ---- values the GUI sets and device threads read
   std::atomic<int> motorMode{kMotorModeRuleTrigger};

@@ -57,12 +57,12 @@ class DeprivationUnit {
   // "SetMotorState" 1 / 0 without waiting; the unit passes it on to its yoke.
   virtual bool SendMotorOn() = 0;
   virtual bool SendMotorOff() = 0;
-  // "SetMotorState" 0 and wait (the yoke too); 0 when answered.
-  virtual int TurnMotorOff() = 0;
-  // "SetMode" (0 panel control, 1 PC control) and wait; 0 when answered.
-  virtual int SetMode(uint8_t mode) = 0;
-  // "GetMotorDirection" and wait; 0 when answered.
-  virtual int GetMotorDirection(uint16_t* direction) = 0;
+  // "SetMotorState" 0 and wait (the yoke too); kPodOk when answered.
+  virtual PodResult TurnMotorOff() = 0;
+  // "SetMode" (0 panel control, 1 PC control) and wait; kPodOk when answered.
+  virtual PodResult SetMode(uint8_t mode) = 0;
+  // "GetMotorDirection" and wait; kPodOk when answered.
+  virtual PodResult GetMotorDirection(uint16_t* direction) = 0;
 
   virtual bool RegisterPacketCallback(PodPacketCallback callback, void* context) = 0;
   virtual bool UnregisterPacketCallback(PodPacketCallback callback, void* context) = 0;

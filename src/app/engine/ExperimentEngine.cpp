@@ -8,7 +8,9 @@
 #include "app/engine/EngineTimerThread.h"
 #include "app/engine/EpochSettings.h"
 #include "app/engine/OutputTables.h"
+#include "core/pod/PodResult.h"
 #include "core/util/LogWriter.h"
+#include "units/Rotavex.h"
 
 ExperimentEngine::ExperimentEngine(EngineView* view, EngineOptions options)
     : view_(view), options_(std::move(options)) {
@@ -185,7 +187,7 @@ void ExperimentEngine::CloseExperimentFile() {
 
 void ExperimentEngine::AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> unit) {
   DetachDeprivationUnit();
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  PlainLock lock(unitsLock_);
   deprivation_ = std::move(unit);
   if (deprivation_) {
     deprivation_->RegisterPacketCallback(&ExperimentEngine::OnDeprivationUnitPacket, this);
@@ -197,7 +199,7 @@ void ExperimentEngine::AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> un
 }
 
 void ExperimentEngine::DetachDeprivationUnit() {
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  PlainLock lock(unitsLock_);
   if (!deprivation_) return;
   deprivation_->TurnMotorOff();
   // No report callback runs once this returns.
@@ -206,7 +208,7 @@ void ExperimentEngine::DetachDeprivationUnit() {
 }
 
 bool ExperimentEngine::HasDeprivationUnit() const {
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  PlainLock lock(unitsLock_);
   return deprivation_ != nullptr;
 }
 
@@ -227,12 +229,12 @@ void ExperimentEngine::ApplyMotorMode(int mode) {
   }
   Notify([](EngineView& view) { view.OnDeprivationPanelControls(false); });
   state_.motorMode.store(mode);
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  PlainLock lock(unitsLock_);
   if (deprivation_) deprivation_->SetMode(kUnitModePc);
   if (mode == kMotorModeUserSet) {
     if (!deprivation_) {
       state_.motorDecision.store(state_.dipSwitch.load() ? 1 : 0);
-      SetMotorState(state_.motorDecision.load() != 0);
+      SetMotorStateLocked(state_.motorDecision.load() != 0);
     } else {
       // The user drives the unit from its own panel.
       deprivation_->SetMode(kUnitModePanel);
@@ -263,8 +265,12 @@ void ExperimentEngine::SetTtlPulseSettings(bool enabled, bool idlesHigh, int wid
 // ---------------------------------------------------------------- outputs
 
 void ExperimentEngine::SetMotorState(bool on) {
+  PlainLock lock(unitsLock_);
+  SetMotorStateLocked(on);
+}
+
+void ExperimentEngine::SetMotorStateLocked(bool on) {
   state_.motorState.store(on ? 1 : 0);
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
   switch (DecideMotorOutput(state_.motorMode.load(), acquisition_ != nullptr, deprivation_ != nullptr,
                             state_.ttlPulseEnabled.load())) {
     case MotorOutputTarget::kTtlLevel:
@@ -292,7 +298,7 @@ void ExperimentEngine::OnCountdownTimer() {
 
 bool ExperimentEngine::EndPulseIfDue() {
   if (!state_.pulse.TakeIfDue(options_.clock())) return false;
-  std::lock_guard<std::recursive_mutex> lock(unitsLock_);
+  PlainLock lock(unitsLock_);
   if (acquisition_) acquisition_->SendTTLOut(TtlIdleLevel(state_.ttlIdlesHigh.load()));
   return true;
 }
@@ -351,7 +357,7 @@ void ExperimentEngine::OnDataStreamEvent(data_stream_event_t* event) {
 void ExperimentEngine::OnAcquisitionUnitPacket(PodEvent* event) {
   auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
   // The reset report, or the notice that the link was reopened after one.
-  if (!engine || event->GetCommandId() != kAcquisitionResetId) return;
+  if (!engine || event->GetCommandId() != kPodResetId) return;
   engine->state_.motorDecision.store(0);
   cpMutexLocker locker(engine->state_.decisionMutex);
   cpMutexLocker ruleLock(engine->state_.rules.GetLock());
@@ -367,7 +373,7 @@ void ExperimentEngine::OnDeviceAnnotation(data_stream_event_t* event, void* cont
 
 void ExperimentEngine::OnDeprivationUnitPacket(PodEvent* event) {
   auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
-  if (!engine || event->GetCommandId() != kReverseTimeEventId || !event->packet) return;
+  if (!engine || event->GetCommandId() != Rotavex::kReverseTimeEventId || !event->packet) return;
   int16_t seconds = 0;
   // Registered only while the unit is attached; detaching waits for this call.
   if (engine->deprivation_->ParseReverseTimeEvent(event->packet, &seconds)) {

@@ -29,6 +29,7 @@
 #include "app/engine/EngineView.h"
 #include "app/engine/EpochCycle.h"
 #include "app/engine/RecordWriter.h"
+#include "core/util/PlainMutex.h"
 #include "storage/edf/EDFFile.h"
 
 class EngineTimerThread;
@@ -148,7 +149,10 @@ class ExperimentEngine : public DataStreamListener {
   void OnDataStreamEvent(data_stream_event_t* event) override;
   static void OnAcquisitionUnitPacket(PodEvent* event);
   static void OnDeviceAnnotation(data_stream_event_t* event, void* context);
-  static void OnDeprivationUnitPacket(PodEvent* event);
+  // Reads the unit without the units lock: detaching holds that lock while
+  // it waits for this callback to end, and the callback is registered only
+  // while the unit is attached.
+  static void OnDeprivationUnitPacket(PodEvent* event) JEX_NO_THREAD_SAFETY_ANALYSIS;
 
  private:
   bool CheckSetup(const ExperimentSetup& setup, std::string* message) const;
@@ -156,6 +160,8 @@ class ExperimentEngine : public DataStreamListener {
                             ExperimentSignalLayout* layout, std::string* problem);
   void StartTimers();
   void StopTimers();
+  // SetMotorState's body, for callers that hold the units lock already.
+  void SetMotorStateLocked(bool on) JEX_REQUIRES(unitsLock_);
   void Notify(const std::function<void(EngineView&)>& call) {
     if (view_) call(*view_);
   }
@@ -174,8 +180,8 @@ class ExperimentEngine : public DataStreamListener {
   StartResult startResult_;
 
   // The deprivation unit; the lock keeps it while the timer thread uses it.
-  mutable std::recursive_mutex unitsLock_;
-  std::unique_ptr<DeprivationUnit> deprivation_;
+  mutable PlainMutex unitsLock_;
+  std::unique_ptr<DeprivationUnit> deprivation_ JEX_GUARDED_BY(unitsLock_);
 
   std::unique_ptr<EngineTimerThread> timer_;
 };

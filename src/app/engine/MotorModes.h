@@ -21,8 +21,3 @@ inline constexpr ScoreCode kNoSignalScore = 64;
 // The deprivation unit's modes.
 inline constexpr uint8_t kUnitModePanel = 0;  // driven from its own panel
 inline constexpr uint8_t kUnitModePc = 1;     // driven by the computer
-
-// Command id of the acquisition unit's reset report ("Reset").
-inline constexpr int kAcquisitionResetId = 3;
-// Command id of the deprivation unit's "ReverseTimeEvent" report.
-inline constexpr int kReverseTimeEventId = 143;

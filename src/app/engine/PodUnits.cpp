@@ -56,9 +56,9 @@ class RotavexUnit : public DeprivationUnit {
 
   bool SendMotorOn() override { return device_->SendMotorOn(); }
   bool SendMotorOff() override { return device_->SendMotorOff(); }
-  int TurnMotorOff() override { return device_->TurnMotorOff(); }
-  int SetMode(uint8_t mode) override { return device_->SetMode(mode); }
-  int GetMotorDirection(uint16_t* direction) override { return device_->GetMotorDirection(direction); }
+  PodResult TurnMotorOff() override { return device_->TurnMotorOff(); }
+  PodResult SetMode(uint8_t mode) override { return device_->SetMode(mode); }
+  PodResult GetMotorDirection(uint16_t* direction) override { return device_->GetMotorDirection(direction); }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
     return device_->RegisterPacketCallback(kPodAnyId, callback, context);
   }
@@ -102,11 +102,11 @@ std::unique_ptr<AcquisitionUnit> OpenAcquisitionUnit(const std::string& serialNu
   IOConnection* connection = OpenFtdi(serialNumber, Tamsel1740::kBaudRate, error);
   if (!connection) return nullptr;
   auto device = std::make_unique<Tamsel1740>(connection);
-  const int result = device->SetConfig(4000, 0, 10000, 0, static_cast<uint16_t>(sampleRate));
+  const PodResult result = device->SetConfig(4000, 0, 10000, 0, static_cast<uint16_t>(sampleRate));
   if (result != kPodOk) {
     if (error) {
       *error = "The acquisition unit " + serialNumber + " did not take " + std::to_string(sampleRate) +
-               " samples per second (result " + std::to_string(result) + ").";
+               " samples per second (" + PodResultText(result) + ").";
     }
     return nullptr;
   }

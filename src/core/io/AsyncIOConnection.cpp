@@ -25,18 +25,14 @@ AsyncIOConnection::~AsyncIOConnection() {
   GiveUpWrapped();
 }
 
-void AsyncIOConnection::GiveUpWrapped() {
-  IOConnection* old = nullptr;
-  bool owned = false;
-  {
-    cpMutexLocker lock(innerLock_);
-    old = wrapped_;
-    owned = ownsWrapped_;
-    wrapped_ = nullptr;
-    ownsWrapped_ = false;
-  }
-  if (owned) delete old;
+std::unique_ptr<IOConnection> AsyncIOConnection::TakeWrapped(IOConnection** wrapped) {
+  cpMutexLocker lock(innerLock_);
+  if (wrapped) *wrapped = wrapped_;
+  wrapped_ = nullptr;
+  return std::move(owned_);
 }
+
+void AsyncIOConnection::GiveUpWrapped() { TakeWrapped(nullptr).reset(); }
 
 int AsyncIOConnection::Run() {
   while (running_.load()) {
@@ -81,17 +77,14 @@ void AsyncIOConnection::Notify() {
 }
 
 void AsyncIOConnection::Attach(IOConnection* connection) {
+  std::unique_ptr<IOConnection> old;
   cpMutexLocker lock(innerLock_);
+  old = std::move(owned_);  // deleted after the lock is let go
   wrapped_ = connection;
-  ownsWrapped_ = false;
   lastConnected_ = connection && connection->IsConnected();
 }
 
-void AsyncIOConnection::Detach() {
-  cpMutexLocker lock(innerLock_);
-  wrapped_ = nullptr;
-  ownsWrapped_ = false;
-}
+void AsyncIOConnection::Detach() { GiveUpWrapped(); }
 
 // Only the listener lock: taking the inner lock here as well would invert the
 // lock order when a listener calls these from inside its notification.
@@ -111,7 +104,7 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
   bool owned;
   {
     cpMutexLocker lock(innerLock_);
-    owned = ownsWrapped_;
+    owned = owned_ != nullptr;
   }
   if (owned) {
     GiveUpWrapped();
@@ -119,13 +112,13 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
     Close();
   }
   if (!settings) return true;
-  IOConnection* connection = CreateConnection(settings);
+  std::unique_ptr<IOConnection> connection(CreateConnection(settings));
   if (!connection) return false;
   cpMutexLocker lock(innerLock_);
-  wrapped_ = connection;
-  ownsWrapped_ = true;
+  wrapped_ = connection.get();
   lastConnected_ = connection->IsConnected();
-  return connection->IsOpen();
+  owned_ = std::move(connection);
+  return wrapped_->IsOpen();
 }
 
 // The pass-through operations hold the inner lock for the call, so that the
@@ -151,19 +144,9 @@ int AsyncIOConnection::Write(const uint8_t* buffer, int count) {
 }
 
 bool AsyncIOConnection::Close() {
-  IOConnection* old;
-  bool owned;
-  {
-    cpMutexLocker lock(innerLock_);
-    old = wrapped_;
-    owned = ownsWrapped_;
-    wrapped_ = nullptr;
-    ownsWrapped_ = false;
-  }
-  if (!old) return true;
-  bool closed = old->Close();
-  if (owned) delete old;
-  return closed;
+  IOConnection* old = nullptr;
+  std::unique_ptr<IOConnection> owned = TakeWrapped(&old);
+  return !old || old->Close();
 }
 
 bool AsyncIOConnection::Reopen() {

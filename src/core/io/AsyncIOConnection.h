@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "core/io/AsyncIOEvent.h"
@@ -25,7 +26,8 @@ class AsyncIOConnection : public cpThread, public IOConnection {
 
   // Wraps a connection (not owned); raises no event for its present state.
   void Attach(IOConnection* connection);
-  // Forgets the wrapped connection without closing or deleting it.
+  // Forgets the wrapped connection without closing it (one it owns, from
+  // Open, is deleted).
   void Detach();
   void AddListener(AsyncIOListener* listener);
   // Removes one entry (a listener added twice stays once).
@@ -52,16 +54,18 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   static constexpr int kBufferSize = 65535;
 
  private:
-  void Notify();  // called with the inner lock held; releases it meanwhile
+  void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile
+  // Forgets the wrapped connection; the owned one (if it was) is handed back.
+  std::unique_ptr<IOConnection> TakeWrapped(IOConnection** wrapped);
   void GiveUpWrapped();
 
   cpMutex innerLock_;
   cpMutex listenerLock_;
-  IOConnection* wrapped_ = nullptr;
+  IOConnection* wrapped_ JEX_GUARDED_BY(innerLock_) = nullptr;
   std::vector<uint8_t> buffer_;
   AsyncIOEvent event_;
-  std::vector<AsyncIOListener*> listeners_;
-  bool lastConnected_ = false;
+  std::vector<AsyncIOListener*> listeners_ JEX_GUARDED_BY(listenerLock_);
+  bool lastConnected_ JEX_GUARDED_BY(innerLock_) = false;
   std::atomic<bool> running_{true};
-  bool ownsWrapped_ = false;
+  std::unique_ptr<IOConnection> owned_ JEX_GUARDED_BY(innerLock_);  // the wrapped one, when it came from Open
 };

@@ -1,8 +1,10 @@
 #include "core/pod/AsyncPod.h"
 
 #include <chrono>
+#include <string>
 
 #include "core/pod/PodFrame.h"
+#include "core/util/LogWriter.h"
 
 // The state of one transaction, on its caller's stack. The reply handler's
 // context points here, so a report can only ever reach the transaction that
@@ -10,13 +12,13 @@
 struct AsyncPod::Transaction {
   AsyncPod* engine = nullptr;
   PodPacket* reply = nullptr;
-  int status = kPodTimeout;
+  PodResult status = kPodTimeout;
   bool done = false;
   uint64_t donePass = 0;  // the dispatch pass that completed it
 };
 
 AsyncPod::AsyncPod() {
-  reopenNotice_.Reset(3);
+  reopenNotice_.Reset(kPodReopenNoticeId);
   handlers_.reserve(100);
   CreateThread();
 }
@@ -55,11 +57,24 @@ void AsyncPod::SetConnection(AsyncIOConnection* connection) {
   listenConnection_ = connection;
   if (connection) connection->AddListener(this);
   writeConnection_ = connection;
+  listening_.store(connection);
 }
 
 bool AsyncPod::IsConnected() {
   cpMutexLocker lock(writeLock_);
   return writeConnection_ && listenConnection_ && writeConnection_->IsConnected() && listenConnection_->IsConnected();
+}
+
+bool AsyncPod::WaitWouldDeadlock(const char* what) {
+  // No lock here: the reader thread calls in holding its listener lock,
+  // which SetConnection takes after the write lock.
+  const AsyncIOConnection* listening = listening_.load();
+  const bool readerThread = listening && listening->IsCallingThread();
+  if (!readerThread && !IsCallingThread()) return false;
+  LogWriter::Instance().WriteLogLineString(std::string("Packet engine: ") + what + " refused on the " +
+                                           (readerThread ? "connection's reader" : "packet engine's") +
+                                           " thread, which delivers the reply");
+  return true;
 }
 
 // ---- writing
@@ -169,7 +184,7 @@ bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
   return fn ? RemoveHandler(id, fn, context) : false;
 }
 
-size_t AsyncPod::GetHandlerCount() {
+size_t AsyncPod::GetHandlerCountForTesting() {
   cpMutexLocker lock(handlerLock_);
   size_t count = 0;
   for (const auto& entry : handlers_)
@@ -226,7 +241,7 @@ void AsyncPod::DeliverReopenNotices() {
   ++walkDepth_;
   for (int n = 0; n < notices; ++n) {
     PodPacket notice = reopenNotice_;
-    PodEvent event(3, &notice, kPodReopened, nullptr);
+    PodEvent event(kPodReopenNoticeId, &notice, kPodReopened, nullptr);
     auto every = handlers_.find(kPodAnyId);
     if (every != handlers_.end()) CallHandlers(every->second, event, UINT64_MAX, nextGeneration_);
   }
@@ -292,8 +307,8 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
   replyCondition_.Set();
 }
 
-int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
-                       bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
+PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
+                             bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
   cpMutexLocker serial(transactionLock_);
   {
     cpMutexLocker lock(replyLock_);
@@ -317,7 +332,7 @@ int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& ha
   if (raw) WriteRaw(raw, rawCount);
   replyLock_.Lock();
   while (!transaction.done) {
-    replyCondition_.Wait();  // releases replyLock_ while it waits; returns without it
+    replyCondition_.Wait(replyLock_);  // releases replyLock_ while it waits; returns without it
     replyLock_.Lock();
   }
   replyLock_.Unlock();
@@ -328,8 +343,10 @@ int AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& ha
   return transaction.status;
 }
 
-int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs, int replyId) {
+PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
+                                int replyId) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a send-and-wait")) return kPodWrongThread;
   if (!IsConnected()) return kPodNotConnected;
   Transaction transaction;
   transaction.engine = this;
@@ -344,8 +361,9 @@ int AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignore
   return Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
 }
 
-int AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
+PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
   if (!reply) return kPodTimeout;
+  if (WaitWouldDeadlock("a raw send-and-wait")) return kPodWrongThread;
   Transaction transaction;
   transaction.engine = this;
   transaction.reply = reply;

@@ -10,6 +10,9 @@
 // Callbacks run on the engine thread with the handler lock held. They may
 // write packets and register or unregister handlers; they must not start a
 // transaction on the same engine, whose reply only that thread can deliver.
+// Nor may the connection's reader thread, which brings the reply's bytes: a
+// transaction started on either thread is refused at once with
+// kPodWrongThread and logged, instead of waiting for ever.
 #pragma once
 
 #include <atomic>
@@ -83,16 +86,16 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // Sends the packet and waits for the first packet with the reply id (-1:
   // the sent id), resending after replyTimeout + extraMs up to `retries`
-  // times. 0 with the reply copied, 5 without a connected connection,
-  // kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
+  // times. kPodOk with the reply copied, kPodNotConnected without a
+  // connected connection, kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
   // packet of the reply id that began to arrive before the send is not taken
   // as the reply; nothing received is dropped either way.
-  int SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
-                  int replyId = kPodAnyId);
+  PodResult SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
+                        int replyId = kPodAnyId);
   // Writes bytes unframed and waits for the next packet of any id (the boot
-  // loader's transaction): 0 with that packet, kPodTimeout when none came
+  // loader's transaction): kPodOk with that packet, kPodTimeout when none came
   // within replyTimeout x retries, kPodReopened when the link was reopened.
-  int WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply);
+  PodResult WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply);
 
   // Drops every unparsed byte and every waiting packet.
   void Flush();
@@ -108,10 +111,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnAsyncIOEvent(AsyncIOEvent* event) override;
 
   // For tests and diagnostics.
-  size_t GetUnparsedCount() { return receiver_.UnparsedCount(); }
-  size_t GetQueuedCount() { return receiver_.QueuedCount(); }
+  size_t GetUnparsedCountForTesting() { return receiver_.UnparsedCount(); }
+  size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
-  size_t GetHandlerCount();
+  size_t GetHandlerCountForTesting();
 
  protected:
   int Run() override;
@@ -125,25 +128,30 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void OnReply(Transaction* transaction, PodEvent* event);
 
   bool IsConnected();
+  // True (and logged) when the calling thread is the one that would have to
+  // deliver the reply: the engine's own, or the connection's reader.
+  bool WaitWouldDeadlock(const char* what);
   // Adds a record under the handler lock; the record as stored.
   pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);
   // Registers the reply handler (its deadline timeoutMs from now), sends,
   // waits for the reply or the end of the resends, removes the handler.
-  int Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs, bool ignoreEarlier,
-               const PodPacket* packet, const uint8_t* raw, int rawCount);
+  PodResult Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
+                     bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount);
 
   void DispatchPackets();
   void DeliverReopenNotices();
   void CheckTimeouts();
   // Calls the handlers of the list for one packet (or notice).
-  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit);
+  void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit)
+      JEX_REQUIRES(handlerLock_);
   // Frees removed records and empty lists once no walk is in progress.
-  void Sweep();
+  void Sweep() JEX_REQUIRES(handlerLock_);
 
   std::atomic<bool> legacyFraming_{false};
-  AsyncIOConnection* writeConnection_ = nullptr;   // under writeLock_
-  AsyncIOConnection* listenConnection_ = nullptr;  // under writeLock_
+  AsyncIOConnection* writeConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  AsyncIOConnection* listenConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
+  std::atomic<const AsyncIOConnection*> listening_{nullptr};  // the same, for the affinity check
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
@@ -153,10 +161,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   cpMutex replyLock_;
   cpCondition replyCondition_{&replyLock_};
 
-  std::unordered_map<int, HandlerList> handlers_;  // under handlerLock_
-  uint64_t nextGeneration_ = 1;
-  int walkDepth_ = 0;
-  bool sweepNeeded_ = false;
+  std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
+  uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
+  int walkDepth_ JEX_GUARDED_BY(handlerLock_) = 0;
+  bool sweepNeeded_ JEX_GUARDED_BY(handlerLock_) = false;
   uint64_t dispatchPass_ = 0;  // engine thread
 
   std::atomic<int> reopenNotices_{0};

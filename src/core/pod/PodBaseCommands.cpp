@@ -2,14 +2,16 @@
 
 #include <vector>
 
+#include "core/pod/PodResult.h"
+
 using namespace pod_names;
 
 std::span<const PodCommand> PodCurrentBaseCommands() {
   static const std::vector<PodCommand> table = {
       PodCommand(kAck, 0),
       PodCommand(kNack, 1),
-      PodCommand(kPing, 2),
-      PodCommand(kReset, 3),
+      PodCommand(kPing, kPodPingId),
+      PodCommand(kReset, kPodResetId),
       PodCommand(kError, 4, "", "uint16 error"),
       PodCommand(kStatus, 5),
       PodCommand(kStream, 6, "uint8 enable"),
@@ -27,7 +29,7 @@ std::span<const PodCommand> PodLegacyBaseCommands() {
   static const std::vector<PodCommand> table = {
       PodCommand(kAck, 0),
       PodCommand(kNack, 1),
-      PodCommand(kPing, 2),
+      PodCommand(kPing, kPodPingId),
       PodCommand(kAutozero, 3),
       PodCommand(kDAZero, 4, "uint8 channel"),
       PodCommand(kDataReport, 5, "", "string report"),

@@ -230,7 +230,7 @@ bool PodBootloader::RunUpload() {
   device_->SetStreaming(false);
   device_->SetPingEnabled(false);
   // A device that did not enter its boot loader gets no record.
-  const int entered = device_->Query(pod_names::kBootload);
+  const PodResult entered = device_->Query(pod_names::kBootload);
   if (entered != kPodOk) return fail(entered == kPodTimeout ? kTimedOut : kFailure);
   if (!Pause(bootloadPauseMs.load())) return fail(kCancelled);
   device_->EnterBootloadMode();
@@ -339,7 +339,7 @@ int PodBootloaderThread::Run() {
     threadLock_.Lock();
     // The event keeps a wake-up that came before the wait.
     while (command_ == kNone) {
-      wake_.Wait();
+      wake_.Wait(threadLock_);
       threadLock_.Lock();
     }
     const int command = command_;

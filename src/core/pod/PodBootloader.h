@@ -141,7 +141,7 @@ class PodBootloaderThread final : public cpThread {
   PodBootloader loader_;
   cpMutex threadLock_;
   cpCondition wake_{&threadLock_};
-  int command_ = kNone;  // under threadLock_
-  bool busy_ = false;    // under threadLock_: an upload was taken and runs
+  int command_ JEX_GUARDED_BY(threadLock_) = kNone;
+  bool busy_ JEX_GUARDED_BY(threadLock_) = false;  // an upload was taken and runs
   std::atomic<bool> running_{true};
 };

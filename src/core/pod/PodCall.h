@@ -7,17 +7,13 @@
 
 #include "core/pod/PodCommand.h"
 #include "core/pod/PodPacket.h"
+#include "core/pod/PodResult.h"
 #include "core/pod/PodValueRef.h"
-
-// Results of the device's calls besides the packet engine's (PodEvent.h):
-// the values given do not fit the command's signature (count, a type, a
-// missing address, a string longer than 255 bytes); nothing was sent.
-constexpr int kPodValueMismatch = 2;
-// The reply was shorter than the reply signature; no value was written.
-constexpr int kPodShortReply = 4;
 
 // True when `values` holds exactly one value of the right type per field of
 // `fields`, each with an input address (or, for replies, an output address).
+// A mismatch is kPodValueMismatch to callers: count, a type, a missing
+// address, or a string longer than 255 bytes.
 bool PodValuesFit(const CoreVariableSet& fields, std::span<const PodValueRef> values, bool forReply);
 
 // The packet of the command with these argument values. The command's own

@@ -1,10 +1,18 @@
 // A device's command table: commands by name, in the order of registration,
 // and the lock that keeps two threads from mixing one command's values.
+//
+// Most devices register their commands while they are built; some add more
+// later (the wireless receiver takes on the commands of the RF pod it is
+// connected to) while other threads look commands up. Adding and looking up
+// are therefore safe from any thread. A command handed out stays valid until
+// a command of the same name replaces it; devices replace only commands that
+// no other thread uses.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,15 +35,16 @@ class PodCommandRegistry {
 
   // The command of that name (case-sensitive), or null.
   PodCommand* Find(const std::string& name) const;
-  size_t GetCount() const { return commands_.size(); }
-  PodCommand* At(size_t index) const { return index < commands_.size() ? commands_[index].get() : nullptr; }
+  size_t GetCount() const;
+  PodCommand* At(size_t index) const;
 
   // Held from filling a registered command's arguments to reading its reply
   // values, by every thread that uses a command of this registry. Commands
-  // are registered before other threads use the device, and not under it.
+  // are registered without it.
   cpMutex& GetLock() { return lock_; }
 
  private:
+  mutable std::mutex tableLock_;  // guards commands_ and byName_
   std::vector<std::unique_ptr<PodCommand>> commands_;
   std::unordered_map<std::string, PodCommand*> byName_;
   cpMutex lock_;

@@ -140,15 +140,16 @@ bool PodDevice::SendCommandV(const std::string& name, std::span<const PodValueRe
   return engine_ && engine_->WritePacket(packet);
 }
 
-int PodDevice::QueryV(const std::string& name, const std::string& replyName, std::span<const PodValueRef> values) {
+PodResult PodDevice::QueryV(const std::string& name, const std::string& replyName,
+                            std::span<const PodValueRef> values) {
   const PodCommand* command = commands_.Find(name);
   const PodCommand* replyCommand = commands_.Find(replyName);
   if (!command || !replyCommand) return kPodUnknownCommand;
   return TransactV(command, replyCommand, values);
 }
 
-int PodDevice::TransactV(const PodCommand* command, const PodCommand* replyCommand,
-                         std::span<const PodValueRef> values) {
+PodResult PodDevice::TransactV(const PodCommand* command, const PodCommand* replyCommand,
+                               std::span<const PodValueRef> values) {
   if (!engine_) return kPodNoEngine;
   if (!command || !replyCommand) return kPodUnknownCommand;
   const size_t argumentCount = command->GetArguments().GetCount();
@@ -160,12 +161,13 @@ int PodDevice::TransactV(const PodCommand* command, const PodCommand* replyComma
   // A packet the writer would refuse is refused here, before any wait.
   if (!EncodePodCall(*command, arguments, &packet) || !engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
-  int result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId());
+  const PodResult result =
+      engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId());
   if (result != kPodOk) return result;
   return DecodePodCallReply(*replyCommand, reply, outputs) ? kPodOk : kPodShortReply;
 }
 
-int PodDevice::Transact(PodCommand* command) {
+PodResult PodDevice::Transact(PodCommand* command) {
   if (!engine_) return kPodNoEngine;
   if (!command) return kPodUnknownCommand;
   PodPacket packet;
@@ -175,7 +177,7 @@ int PodDevice::Transact(PodCommand* command) {
   }
   if (!engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
-  int result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId);
+  const PodResult result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId);
   if (result != kPodOk) return result;
   cpMutexLocker lock(commands_.GetLock());
   return command->DecodeReply(&reply) ? kPodOk : kPodShortReply;
@@ -188,7 +190,7 @@ bool PodDevice::ParseReplyV(const PodPacket* packet, const std::string& name, st
 
 // ---- device operations
 
-int PodDevice::SetStreaming(bool on) {
+PodResult PodDevice::SetStreaming(bool on) {
   streaming_.store(on);
   SetPokeEnabled(on);
   if (on) {
@@ -203,7 +205,7 @@ int PodDevice::SetStreaming(bool on) {
 uint16_t PodDevice::GetDeviceType() {
   deviceType_.store(0);
   uint16_t type = 0;
-  int result;
+  PodResult result;
   if (legacy_) {
     uint8_t hardwareRevision = 0;
     std::string softwareVersion;
@@ -218,15 +220,15 @@ uint16_t PodDevice::GetDeviceType() {
   return deviceType_.load();
 }
 
-int PodDevice::ReadLegacyId(uint16_t* model, uint8_t* hardwareRevision, std::string* softwareVersion, uint16_t* id,
-                            float* sampleRate) {
+PodResult PodDevice::ReadLegacyId(uint16_t* model, uint8_t* hardwareRevision, std::string* softwareVersion,
+                                  uint16_t* id, float* sampleRate) {
   return QueryReply(kReadId, kIdReport, model, hardwareRevision, softwareVersion, id, sampleRate);
 }
 
-int PodDevice::GetFirmwareVersion(uint8_t* major, uint8_t* minor, uint16_t* build) {
+PodResult PodDevice::GetFirmwareVersion(uint8_t* major, uint8_t* minor, uint16_t* build) {
   uint8_t newMajor = 0, newMinor = 0;
   uint16_t newBuild = 0;
-  int result;
+  PodResult result;
   if (legacy_) {
     uint16_t model = 0, id = 0;
     std::string version;

@@ -15,10 +15,8 @@
 //   uint8_t on = 1;        device.SendCommand("Stream", &on);
 //   uint16_t type = 0;     device.Query("Get_Dev_Type", &type);
 // The values are checked against the signature before anything is sent.
-// Results of the waiting calls: 0 answered, 1 no packet engine, 2 values that
-// do not fit the signature, 3 name not registered (names are case-sensitive),
-// 4 reply shorter than its signature, 5 no connection or not connected,
-// kPodTimeout no reply after the resends. Reply values are written only on 0.
+// The waiting calls return a PodResult (PodResult.h): kPodOk answered, or
+// why not, with a text for each. Reply values are written only on kPodOk.
 //
 // Threads: from construction to destruction a device runs the connection's
 // reader, the packet engine, the watchdog and the boot-loader thread. The
@@ -27,7 +25,7 @@
 // on a half-destroyed object, the destructor of every most-derived class
 // calls StopThreads() first. Packet callbacks run on the engine's thread:
 // they may send (SendCommand) and parse (ParseReply) but must not wait for a
-// reply of their own device.
+// reply of their own device: such a wait returns kPodWrongThread at once.
 #pragma once
 
 #include <array>
@@ -115,8 +113,8 @@ class PodDevice : public DataStreamController {
   bool RegisterPacketCallback(int commandId, PodPacketCallback fn, void* context, unsigned timeoutMs = 0);
   bool UnregisterPacketCallback(int commandId, PodPacketCallback fn, void* context);
 
-  // ---- command registry (filled while the device is built, before other
-  // threads use it)
+  // ---- command registry (filled while the device is built; commands added
+  // later are safe to add while other threads send, see PodCommandRegistry)
   // Stores a copy; a name already present is replaced and moves to the end
   // of the list, and the old command is handed back (null for a new name).
   std::unique_ptr<PodCommand> AddCommand(const PodCommand& command);
@@ -137,14 +135,14 @@ class PodDevice : public DataStreamController {
   // its reply signature. Received data are never dropped for it: only a
   // reply that began to arrive before the send is not taken as the answer.
   template <typename... T>
-  int Query(const std::string& name, T*... values) {
+  PodResult Query(const std::string& name, T*... values) {
     const std::array<PodValueRef, sizeof...(T)> refs{PodValueRef(values)...};
     return QueryV(name, name, refs);
   }
   // Sends `name` with its arguments, waits for a packet of `replyName`'s id
   // and decodes it by `replyName`'s reply signature.
   template <typename... T>
-  int QueryReply(const std::string& name, const std::string& replyName, T*... values) {
+  PodResult QueryReply(const std::string& name, const std::string& replyName, T*... values) {
     const std::array<PodValueRef, sizeof...(T)> refs{PodValueRef(values)...};
     return QueryV(name, replyName, refs);
   }
@@ -156,26 +154,26 @@ class PodDevice : public DataStreamController {
   }
 
   bool SendCommandV(const std::string& name, std::span<const PodValueRef> arguments);
-  int QueryV(const std::string& name, const std::string& replyName, std::span<const PodValueRef> values);
+  PodResult QueryV(const std::string& name, const std::string& replyName, std::span<const PodValueRef> values);
   bool ParseReplyV(const PodPacket* packet, const std::string& name, std::span<const PodValueRef> outputs);
   // The packet `name` would send with these arguments; false for an unknown
   // name or values that do not fit.
   bool EncodeCommandV(const std::string& name, std::span<const PodValueRef> arguments, PodPacket* out) const;
   // Sends `command` and waits for `replyCommand`'s id; arguments then reply
   // outputs as for Query.
-  int TransactV(const PodCommand* command, const PodCommand* replyCommand, std::span<const PodValueRef> values);
+  PodResult TransactV(const PodCommand* command, const PodCommand* replyCommand, std::span<const PodValueRef> values);
   // Sends the values held in the command's argument variables and leaves the
   // reply in its reply variables. Hold GetCommands().GetLock() from filling
   // the arguments to reading the reply if other threads use the same command
   // object, and never on the packet engine's thread.
-  int Transact(PodCommand* command);
+  PodResult Transact(PodCommand* command);
 
   // ---- device operations
   // Keeps the flag; on: poke on and every stream's sample clock restarted;
   // off: poke off. Then "Stream" with 1 or 0 ("Data_Stream_On" or
   // "Data_Stream_Off" on a legacy device). The query's result; the flag and
   // the poke follow the request whatever it is.
-  int SetStreaming(bool on);
+  PodResult SetStreaming(bool on);
   bool IsStreaming() const { return streaming_.load(); }
   // Asks the device its type ("Get_Dev_Type", or the model of "ID_Report"
   // on a legacy device) and keeps it; 0 when that failed.
@@ -185,11 +183,11 @@ class PodDevice : public DataStreamController {
   void SetDeviceType(uint16_t type) { deviceType_.store(type); }
   bool IsTypeKnown() const { return typeKnown_.load(); }
   // "Read_ID" answered by "ID_Report" (legacy devices).
-  int ReadLegacyId(uint16_t* model, uint8_t* hardwareRevision, std::string* softwareVersion, uint16_t* id,
-                   float* sampleRate);
+  PodResult ReadLegacyId(uint16_t* model, uint8_t* hardwareRevision, std::string* softwareVersion, uint16_t* id,
+                         float* sampleRate);
   // Sets the three to 0, then asks "Firmware" (legacy: derives them from
   // "ID_Report"); the query's result.
-  int GetFirmwareVersion(uint8_t* major, uint8_t* minor, uint16_t* build);
+  PodResult GetFirmwareVersion(uint8_t* major, uint8_t* minor, uint16_t* build);
   // Starts a firmware upload on the boot-loader thread (ping off first);
   // false when one is running or there is no boot-loader thread.
   bool StartBootload(const std::string& file, bool printProgress);
@@ -225,7 +223,7 @@ class PodDevice : public DataStreamController {
   AsyncIOConnection asyncConnection_;
 
   mutable cpMutex connectionLock_;
-  std::unique_ptr<IOConnection> connection_;  // under connectionLock_
+  std::unique_ptr<IOConnection> connection_ JEX_GUARDED_BY(connectionLock_);
 
   PodCommandRegistry commands_;
   std::unique_ptr<AsyncPod> engine_;

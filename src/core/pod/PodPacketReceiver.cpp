@@ -72,7 +72,7 @@ size_t PodPacketReceiver::QueuedCount() {
   return packets_.count();
 }
 
-std::vector<uint8_t> PodPacketReceiver::UnparsedBytes() {
+std::vector<uint8_t> PodPacketReceiver::UnparsedBytesForTesting() {
   cpMutexLocker lock(bytes_.mutex());
   std::vector<uint8_t> copy(bytes_.count());
   for (uint32_t i = 0; i < bytes_.count(); ++i) bytes_.get(i, &copy[i]);

@@ -48,7 +48,7 @@ class PodPacketReceiver {
   size_t UnparsedCount();
   size_t QueuedCount();
   // A copy of the unparsed bytes (for tests and diagnostics).
-  std::vector<uint8_t> UnparsedBytes();
+  std::vector<uint8_t> UnparsedBytesForTesting();
 
   // The byte buffer's and the packet queue's own locks.
   cpMutex& BufferLock() { return bytes_.mutex(); }

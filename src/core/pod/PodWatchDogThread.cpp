@@ -7,11 +7,6 @@
 #include "core/pod/PodDevice.h"
 #include "core/util/LogWriter.h"
 
-namespace {
-constexpr uint16_t kPingId = 2;
-constexpr uint16_t kResetId = 3;
-}  // namespace
-
 PodWatchDogThread::PodWatchDogThread(PodDevice* device) {
   SetDevice(device);
   CreateThread();
@@ -56,10 +51,10 @@ void PodWatchDogThread::HandlePacket(const PodPacket& packet) {
     std::lock_guard<std::mutex> lock(lastPacketLock_);
     lastPacket_ = packet;
   }
-  // Id 3 is the device's "Reset" (and the engine's notice of a reopened
-  // link); the next Ping answer makes the restore due.
-  if (packet.id == kResetId) resetSeen_.store(true);
-  if (packet.id == kPingId) {
+  // The device's "Reset" (or the engine's notice of a reopened link, which
+  // has the same id); the next Ping answer makes the restore due.
+  if (packet.id == kPodResetId) resetSeen_.store(true);
+  if (packet.id == kPodPingId) {
     unanswered_.store(0);
     if (resetSeen_.exchange(false)) restoreDue_.store(true);
   }

@@ -90,7 +90,7 @@ class PodWatchDogThread final : public cpThread {
 
   cpMutex loopLock_;
   cpMutex deviceLock_;
-  PodDevice* device_ = nullptr;  // under deviceLock_
+  PodDevice* device_ JEX_GUARDED_BY(deviceLock_) = nullptr;
 
   uint32_t pingElapsed_ = 0;  // the thread's own
   std::atomic<uint32_t> unanswered_{0};

@@ -10,8 +10,6 @@ JEX_DATA_STORE_WRAPPER_INSTANTIATE(FPSPointDataStore_base);
 
 namespace {
 
-constexpr double kWindowTooOld = 100.0;     // s: restart
-constexpr double kLeadTooLarge = 10.0;      // s: restart and shorten the period
 constexpr double kWindowLength = 10.0;      // s: a window lasts longer than this
 constexpr double kResyncGap = 0.9;          // s: a pause this long resynchronises
 constexpr double kShortenOnLead = 0.9;
@@ -40,6 +38,20 @@ bool RateRegulator::SetRate(double samplesPerSecond) {
   acceptedPeriod_ = period_;
   const double events = std::trunc(samplesPerSecond * kWindowLength);
   minimumWindowEvents_ = events < static_cast<double>(kFewestWindowEvents) ? kFewestWindowEvents : static_cast<int64_t>(events);
+  return true;
+}
+
+bool RateRegulator::SetLagLimit(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return false;
+  cpMutexLocker locker(lock_);
+  lagLimit_ = seconds;
+  return true;
+}
+
+bool RateRegulator::SetWindowLimit(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return false;
+  cpMutexLocker locker(lock_);
+  windowLimit_ = seconds;
   return true;
 }
 
@@ -91,11 +103,11 @@ cpHighTime RateRegulator::NextTimeStamp() {
   eventCount_ += 1;
   const double elapsed = Seconds(now - windowStart_);
 
-  if (elapsed > kWindowTooOld) {
+  if (elapsed > windowLimit_) {
     ResetAt(now);
     return sampleClock_;
   }
-  if (Seconds(sampleClock_ - now) > kLeadTooLarge) {
+  if (Seconds(sampleClock_ - now) > lagLimit_) {
     ResetAt(now);
     period_ *= kShortenOnLead;
     return sampleClock_;

@@ -3,7 +3,8 @@
 // stamps each event one period after the previous one and steers the period,
 // once per window of more than 10 s, so that the stamps follow the wall clock
 // on average. A pause of 0.9 s or more resynchronises the clock to the wall
-// time; a clock more than 10 s ahead, or a window older than 100 s, restarts.
+// time; a clock more than the lag limit ahead (10 s), or a window older than
+// the window limit (100 s), restarts. Device classes may widen both limits.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,13 @@ class RateRegulator {
   bool SetRate(double samplesPerSecond);
   // Restarts the timing at the current wall time; the learnt period stays.
   void Reset();
+  // How far the sample clock may run ahead of the wall clock, and how old a
+  // measuring window may grow, before the timing restarts (seconds). Values
+  // that are not positive finite numbers are refused (false).
+  bool SetLagLimit(double seconds);
+  bool SetWindowLimit(double seconds);
+  double GetLagLimit() const { return lagLimit_; }
+  double GetWindowLimit() const { return windowLimit_; }
   // The stamp of the next event. Called by the one delivering thread, under
   // the owner's lock.
   cpHighTime NextTimeStamp();
@@ -69,4 +77,6 @@ class RateRegulator {
   double period_ = 1.0;
   double acceptedPeriod_ = 1.0;
   double stepFraction_ = 0.25;
+  double lagLimit_ = 10.0;
+  double windowLimit_ = 100.0;
 };

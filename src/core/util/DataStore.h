@@ -307,9 +307,9 @@ class data_store_t {
     for (uint32_t i = 0; i < n; ++i) function(data_ + i, second.data_ + i, destination.data_ + i);
   }
 
-  void lock() { mutex_.Lock(); }
-  void unlock() { mutex_.Unlock(); }
-  cpMutex& mutex() { return mutex_; }
+  void lock() JEX_ACQUIRE(mutex_) { mutex_.Lock(); }
+  void unlock() JEX_RELEASE(mutex_) { mutex_.Unlock(); }
+  cpMutex& mutex() JEX_RETURN_CAPABILITY(mutex_) { return mutex_; }
 
   // The element `index` places from the head, for reading or writing. An index
   // at or beyond the count first grows the array to index + 1 elements (the
@@ -431,14 +431,14 @@ class DataStore {
   virtual int Reserve(uint32_t index) { return record_.reserve(index); }
   virtual void ForEach(const std::function<void(T*)>& function) { record_.for_each(function); }
   virtual void Sort(const std::function<int(const T*, const T*)>& compare) { record_.sort(compare); }
-  virtual void Lock() { record_.lock(); }
-  virtual void Unlock() { record_.unlock(); }
+  virtual void Lock() JEX_ACQUIRE(record_.mutex()) { record_.lock(); }
+  virtual void Unlock() JEX_RELEASE(record_.mutex()) { record_.unlock(); }
   // The element `index` places from the head; grows the array when needed.
   virtual T& At(uint32_t index) { return record_.at(index); }
 
   Record& GetRecord() { return record_; }
   const Record& GetRecord() const { return record_; }
-  cpMutex& GetMutex() { return record_.mutex(); }
+  cpMutex& GetMutex() JEX_RETURN_CAPABILITY(record_.mutex()) { return record_.mutex(); }
 
  protected:
   Record record_;

@@ -16,7 +16,9 @@ void cpMutex::Unlock() {
   handle_->unlock();
 }
 
-void cpCondition::Wait() {
+// The caller's mutex is released here at every level and not taken back:
+// the analysis cannot see a mutex reached through a pointer field.
+void cpCondition::Wait() JEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!mutex_ || !mutex_->handle_) return;
   // Take the event's lock before letting go of the caller's mutex: a Set()
   // issued by a thread that needed that mutex then cannot slip in between.
@@ -26,6 +28,9 @@ void cpCondition::Wait() {
   eventChanged_.wait(event, [this] { return signalled_; });
   signalled_ = false;
 }
+
+// `held` is the condition's own mutex, which Wait() releases.
+void cpCondition::Wait(cpMutex&) JEX_NO_THREAD_SAFETY_ANALYSIS { Wait(); }
 
 void cpCondition::Set() {
   {

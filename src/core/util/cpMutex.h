@@ -7,15 +7,17 @@
 #include <memory>
 #include <mutex>
 
-class cpMutex {
+#include "core/util/ThreadAnnotations.h"
+
+class JEX_CAPABILITY("mutex") cpMutex {
  public:
   cpMutex();
   ~cpMutex();
   cpMutex(const cpMutex&) = delete;
   cpMutex& operator=(const cpMutex&) = delete;
 
-  void Lock();    // waits without time-out; the owning thread may lock again
-  void Unlock();  // each Lock needs its own Unlock
+  void Lock() JEX_ACQUIRE();    // waits without time-out; the owning thread may lock again
+  void Unlock() JEX_RELEASE();  // each Lock needs its own Unlock
   int GetLockCount() const { return lockCount_.load(); }
 
  private:
@@ -24,13 +26,14 @@ class cpMutex {
   std::atomic<int> lockCount_{0};
 };
 
-class cpMutexLocker {
+class JEX_SCOPED_CAPABILITY cpMutexLocker {
  public:
-  explicit cpMutexLocker(cpMutex* mutex) : mutex_(mutex) {
+  // A null mutex locks nothing (the analysis takes it as locked).
+  explicit cpMutexLocker(cpMutex* mutex) JEX_ACQUIRE(mutex) : mutex_(mutex) {
     if (mutex_) mutex_->Lock();
   }
-  explicit cpMutexLocker(cpMutex& mutex) : cpMutexLocker(&mutex) {}
-  ~cpMutexLocker() {
+  explicit cpMutexLocker(cpMutex& mutex) JEX_ACQUIRE(mutex) : mutex_(&mutex) { mutex_->Lock(); }
+  ~cpMutexLocker() JEX_RELEASE() {
     if (mutex_) mutex_->Unlock();
   }
   cpMutexLocker(const cpMutexLocker&) = delete;
@@ -52,8 +55,12 @@ class cpCondition {
   void SetMutex(cpMutex* mutex) { mutex_ = mutex; }
   cpMutex* GetMutex() const { return mutex_; }
 
-  // Called with the mutex held once (recursion levels are all released).
+  // Called with the mutex held (recursion levels are all released); returns
+  // without it.
   void Wait();
+  // The same, naming the condition's own mutex (the one given at
+  // construction) so that the lock analysis sees it released.
+  void Wait(cpMutex& held) JEX_RELEASE(held);
   void Set();    // signals the event; it stays set until a Wait consumes it or Reset
   void Reset();
   bool IsSet() const;

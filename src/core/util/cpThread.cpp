@@ -7,6 +7,7 @@ cpThread::~cpThread() { WaitForThread(); }
 void cpThread::CreateThread() {
   if (created_.load()) return;
   handle_ = std::make_unique<std::thread>(&cpThread::ThreadStart, this);
+  threadId_.store(handle_->get_id());
   created_.store(true);
 }
 

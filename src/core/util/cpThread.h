@@ -18,6 +18,8 @@ class cpThread {
   virtual int Run() = 0;
 
   bool IsCreated() const { return created_.load(); }
+  // True when called from this object's own thread (while it runs).
+  bool IsCallingThread() const { return threadId_.load() == std::this_thread::get_id(); }
 
  protected:
   // Not virtual by design: each subclass stops its own loop and waits first.
@@ -33,4 +35,5 @@ class cpThread {
  private:
   std::unique_ptr<std::thread> handle_;
   std::atomic<bool> created_{false};
+  std::atomic<std::thread::id> threadId_{};
 };

@@ -210,7 +210,7 @@ bool EmulatedDevice::IsListening() const {
   return ListeningLocked();
 }
 
-size_t EmulatedDevice::HostQueueSize() const {
+size_t EmulatedDevice::HostQueueSizeForTesting() const {
   std::lock_guard<std::mutex> lock(lock_);
   return toHost_.size() - toHostPos_;
 }

@@ -109,7 +109,7 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   bool IsListening() const override;
 
   // Bytes waiting for the computer (for tests).
-  size_t HostQueueSize() const;
+  size_t HostQueueSizeForTesting() const;
 
   // Used by the backend: open, the handle's calls and close.
   Status OpenSession(uint64_t* session);

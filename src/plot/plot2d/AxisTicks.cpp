@@ -58,11 +58,11 @@ bool CalcNiceAxisRange(double& min, double& max, double& step, int& exponent, un
   return true;
 }
 
-AxisTicks ComputeAxisTicks(double lo, double hi) {
+AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count) {
   AxisTicks ticks;
   double step = 0;
   int exponent = 0;
-  if (!CalcNiceAxisRange(lo, hi, step, exponent, 0)) return ticks;
+  if (!CalcNiceAxisRange(lo, hi, step, exponent, count)) return ticks;
   ticks.lo = lo;
   ticks.hi = hi;
   ticks.step = step;

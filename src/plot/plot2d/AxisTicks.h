@@ -23,10 +23,10 @@ struct AxisTicks {
   std::vector<double> values;  // lo, lo + step, ... below hi; at most kMaxAxisTicks
 };
 
-// The ticks of the range [lo, hi] (no tick count). Empty when the range is
-// refused by CalcNiceAxisRange; a step too small to move the value forward
-// gives no repeated ticks and never loops.
-AxisTicks ComputeAxisTicks(double lo, double hi);
+// The ticks of the range [lo, hi], with CalcNiceAxisRange's tick count (0:
+// none). Empty when the range is refused by CalcNiceAxisRange; a step too
+// small to move the value forward gives no repeated ticks and never loops.
+AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count = 0);
 
 // The printf format of tick and bound labels, chosen from the span of an axis
 // and the larger magnitude of its two ends.

@@ -38,7 +38,7 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   wxTextCtrl* GetLowerBox() const { return lowerBox_; }
   wxTextCtrl* GetUpperBox() const { return upperBox_; }
   // How often a plot draw has asked the strip to repaint.
-  unsigned GetRepaintRequests() const { return repaintRequests_; }
+  unsigned GetRepaintRequestsForTesting() const { return repaintRequests_; }
   // Applies the two boxes to the plot's view, as Enter in a box does.
   void ApplyBounds();
   // Where the last drawing of a horizontal strip put its tick labels.

@@ -21,11 +21,15 @@ void wxRightClickMenuHandler::SetPopupMenu(wxMenu* menu) {
 
 void wxRightClickMenuHandler::PopupMenuAt(wxWindow* window, const wxPoint& position) {
   rightClick_ = position;
-  if (!popupMenu_ || !window) return;
+  ShowPopupMenu(window, popupMenu_, position);
+}
+
+void wxRightClickMenuHandler::ShowPopupMenu(wxWindow* window, wxMenu* menu, const wxPoint& position) {
+  if (!menu || !window) return;
   if (InstalledPopupHandler())
-    InstalledPopupHandler()(window, popupMenu_, position);
+    InstalledPopupHandler()(window, menu, position);
   else
-    window->PopupMenu(popupMenu_, position);
+    window->PopupMenu(menu, position);
 }
 
 wxRightClickMenuHandler::PopupHandler wxRightClickMenuHandler::SetPopupHandler(PopupHandler handler) {

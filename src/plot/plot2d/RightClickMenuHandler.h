@@ -28,6 +28,10 @@ class wxRightClickMenuHandler {
   // Remembers the position and shows the menu over the window there.
   void PopupMenuAt(wxWindow* window, const wxPoint& position);
 
+  // Shows a menu over a window through the installed handler, or for real.
+  // For windows that pop up a menu they do not own.
+  static void ShowPopupMenu(wxWindow* window, wxMenu* menu, const wxPoint& position);
+
   // Installing an empty handler restores the real pop-up; returns the previous one.
   static PopupHandler SetPopupHandler(PopupHandler handler);
 

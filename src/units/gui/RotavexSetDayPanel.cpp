@@ -115,7 +115,7 @@ bool RotavexSetDayPanel::ReadFromUnit() {
   if (!unit_ || !schedule_) return false;
   bool read = true;
   for (int day = 0; day < kScheduleDays && read; ++day)
-    read = unit_->GetDaySchedule(static_cast<uint8_t>(day), &(*schedule_)[day]) == 0;
+    read = unit_->GetDaySchedule(static_cast<uint8_t>(day), &(*schedule_)[day]) == kPodOk;
   UpdateButtons();
   return read;
 }
@@ -127,7 +127,8 @@ bool RotavexSetDayPanel::SendSchedule() {
   std::vector<wxString> refused;
   for (int day = 0; day < kScheduleDays; ++day) {
     progress.Update(day, "Setting " + ScheduleDayName(day));
-    if (unit_->SetDaySchedule(static_cast<uint8_t>(day), (*schedule_)[day]) != 0) refused.push_back(ScheduleDayName(day));
+    if (unit_->SetDaySchedule(static_cast<uint8_t>(day), (*schedule_)[day]) != kPodOk)
+      refused.push_back(ScheduleDayName(day));
     std::this_thread::sleep_for(std::chrono::milliseconds(dayPauseMs));
   }
   progress.Update(kScheduleDays, refused.empty() ? wxString("Done") : wxString("Failed"));

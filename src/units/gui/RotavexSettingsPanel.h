@@ -85,7 +85,7 @@ class RotavexSettingsPanel : public PodControlPanel {
 
   // What the refresh timer does each tick: repaints when something changed.
   void OnRefreshTimer(wxTimerEvent& event);
-  bool IsRefreshPending() const { return refreshPending_.load(); }
+  bool IsRefreshPendingForTesting() const { return refreshPending_.load(); }
   // Shows the panel's copies of the unit's values.
   void RefreshDisplay();
 

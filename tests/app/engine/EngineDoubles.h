@@ -204,19 +204,19 @@ class FakeDeprivationUnit : public DeprivationUnit {
   }
   bool SendMotorOn() override { return Motor(1); }
   bool SendMotorOff() override { return Motor(0); }
-  int TurnMotorOff() override {
+  PodResult TurnMotorOff() override {
     log_->Add("turn motor off");
-    return 0;
+    return kPodOk;
   }
-  int SetMode(uint8_t mode) override {
+  PodResult SetMode(uint8_t mode) override {
     std::lock_guard<std::mutex> lock(log_->mutex);
     log_->modes.push_back(mode);
-    return 0;
+    return kPodOk;
   }
-  int GetMotorDirection(uint16_t* direction) override {
+  PodResult GetMotorDirection(uint16_t* direction) override {
     *direction = 3;
     log_->Add("get motor direction");
-    return 0;
+    return kPodOk;
   }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
     callback_ = callback;

@@ -12,14 +12,15 @@
 #include <sstream>
 #include <thread>
 
-#include "Emulated5730.h"
-#include "Emulated5790.h"
-#include "EmulatedMouseRules.h"
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
+#include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/Emulated5790.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 #ifdef JEX_HAVE_EDFLIB
 #include <edflib.h>
@@ -63,12 +64,7 @@ class CollectingView : public RecordingView {
  public:
   // Waits until `count` epochs were scored.
   bool WaitForEpochs(size_t count, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Reports().size() < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return jex::test::WaitUntil([&] { return Reports().size() >= count; }, timeout);
   }
 };
 
@@ -128,12 +124,13 @@ TEST_F(EngineEndToEndTest, RecordsScoresAndDeprivesThroughAResetAndTheFileReadsB
   mouse_->ReportReset();
   // Meanwhile the 5790's motor follows the decision: on while the mouse sleeps.
   bool motorWasOn = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (view.Reports().size() < static_cast<size_t>(kEpochs) && std::chrono::steady_clock::now() < deadline) {
-    motorWasOn = motorWasOn || rotor_->GetMotor().state != 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_GE(view.Reports().size(), static_cast<size_t>(kEpochs)) << "recording did not go on after the reset";
+  ASSERT_TRUE(jex::test::WaitUntil(
+      [&] {
+        motorWasOn = motorWasOn || rotor_->GetMotor().state != 0;
+        return view.Reports().size() >= static_cast<size_t>(kEpochs);
+      },
+      std::chrono::seconds(30)))
+      << "recording did not go on after the reset";
   EXPECT_TRUE(motorWasOn);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   engine.EndExperiment();

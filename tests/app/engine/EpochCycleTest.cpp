@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/EpochCycle.h"
 #include "core/util/LogWriter.h"
 #include "scoring/ScheduleEntry.h"

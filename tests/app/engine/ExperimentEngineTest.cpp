@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "EngineDoubles.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 using namespace engine_test;
 
@@ -234,10 +235,7 @@ TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUni
   ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (log_->Copy(log_->motor).size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->motor).size() >= 3; }));
   const std::vector<int> motor = log_->Copy(log_->motor);
   ASSERT_GE(motor.size(), 3u);
   EXPECT_EQ(motor.back(), 1);

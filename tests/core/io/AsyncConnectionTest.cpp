@@ -14,7 +14,7 @@
 
 namespace {
 
-using jex::test::WaitFor;
+using jex::test::WaitUntil;
 
 // A connection whose state, error flag and waiting bytes a test sets.
 class FakeConnection : public IOConnection {
@@ -115,9 +115,9 @@ TEST(AsyncConnection, OneEventPerStateChangeAndNoneForAttaching) {
   Settle();
   EXPECT_TRUE(recorder.Kinds().empty());
   down.up = true;
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 1; }));
   down.up = false;
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 2; }));
   Settle();
   EXPECT_EQ(recorder.Kinds(), (std::vector<int>{AsyncIOEvent::kConnected, AsyncIOEvent::kDisconnected}));
   async.Detach();
@@ -130,7 +130,7 @@ TEST(AsyncConnection, AnErrorIsReportedOnceAndItsFlagCleared) {
   async.AddListener(&recorder);
   async.Attach(&fake);
   fake.Fail(4);
-  ASSERT_TRUE(WaitFor([&] { return !recorder.Kinds().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder.Kinds().empty(); }));
   Settle();
   EXPECT_EQ(recorder.Kinds(), std::vector<int>{AsyncIOEvent::kError});
   EXPECT_FALSE(fake.HasError());
@@ -145,7 +145,7 @@ TEST(AsyncConnection, LargeInputArrivesInChunksOfAtMost65535Bytes) {
   async.AddListener(&recorder);
   async.Attach(&fake);
   fake.Give(100000);
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 100000; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 100000; }));
   EXPECT_EQ(recorder.Lengths(), (std::vector<int>{65535, 34465}));
   EXPECT_TRUE(recorder.Terminated());
   std::vector<uint8_t> bytes = recorder.Bytes();
@@ -166,10 +166,10 @@ TEST(AsyncConnection, ListenerAddedTwiceIsCalledTwiceAndRemovedOnceAtATime) {
   async.AddListener(&recorder);
   async.Attach(&fake);
   fake.up = true;
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 2; }));
   async.RemoveListener(&recorder);
   fake.up = false;
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 3; }));
   async.RemoveListener(&recorder);
   async.RemoveListener(&recorder);  // nothing left: nothing happens
   fake.up = true;
@@ -220,7 +220,7 @@ TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
-    ASSERT_TRUE(WaitFor([&] { return listener.calls.load() > 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return listener.calls.load() > 5; }));
     feeding = false;
     feeder.join();
     fake.Give(100);  // still waiting when the connection goes
@@ -243,10 +243,10 @@ TEST_F(AsyncOverEmulatedDevice, UnplugGivesDisconnectAndReplugLetsReopenSucceed)
   async.AddListener(&recorder);
   async.Attach(&connection);
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("\x02hello\x03"), 7), 7);
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 7; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 7; }));
 
   device->Unplug();
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     auto kinds = recorder.Kinds();
     return std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kDisconnected) == 1;
   }));
@@ -254,9 +254,9 @@ TEST_F(AsyncOverEmulatedDevice, UnplugGivesDisconnectAndReplugLetsReopenSucceed)
   EXPECT_FALSE(async.Reopen());  // still unplugged
   device->Replug();
   ASSERT_TRUE(async.Reopen());
-  ASSERT_TRUE(WaitFor([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("ab"), 2), 2);
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 9; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 9; }));
   auto kinds = recorder.Kinds();
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kConnected), 1);
   async.Detach();
@@ -272,7 +272,7 @@ TEST_F(AsyncOverEmulatedDevice, OpenBuildsAndOwnsTheConnection) {
   FTDI_ConnectionSettings settings("Pod*", "E2", 9600, 0);
   ASSERT_TRUE(async.Open(&settings));
   EXPECT_TRUE(async.WriteByte(0x7E));
-  ASSERT_TRUE(WaitFor([&] { return recorder.ByteCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 1; }));
   struct Odd : IOConnectionSettings {
     Odd() : IOConnectionSettings(9, "odd") {}
     IOConnectionSettings* Clone() const override { return new Odd; }

@@ -54,7 +54,7 @@ class FtdiLink : public Link {
   std::unique_ptr<IOConnection> Make() override { return std::make_unique<FTDI_IOConnection>(); }
   void SendToConnection(const std::vector<uint8_t>& bytes) override { peer_->Send(bytes); }
   std::vector<uint8_t> ReceiveFromConnection(size_t count) override {
-    jex::test::WaitFor([&] { return peer_->Heard().size() >= heardBefore_ + count; });
+    jex::test::WaitUntil([&] { return peer_->Heard().size() >= heardBefore_ + count; });
     auto heard = peer_->Heard();
     std::vector<uint8_t> fresh(heard.begin() + static_cast<long>(heardBefore_), heard.end());
     heardBefore_ = heard.size();
@@ -204,7 +204,7 @@ TEST_P(Conformance, EveryByteValuePassesBothWaysUnchanged) {
   ASSERT_TRUE(connection_->WriteByte(0xFF));
   EXPECT_EQ(link_->ReceiveFromConnection(1), std::vector<uint8_t>{0xFF});
   link_->SendToConnection({0xFF});
-  ASSERT_TRUE(jex::test::WaitFor([&] { return connection_->BytesAvailable() > 0; }));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return connection_->BytesAvailable() > 0; }));
   EXPECT_EQ(connection_->ReadByte(), 255);
   EXPECT_FALSE(connection_->HasError()) << connection_->GetErrorText();
 }

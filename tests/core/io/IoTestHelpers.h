@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/io/IOConnection.h"
+#include "support/Wait.h"
 
 namespace jex::test {
 
@@ -37,14 +38,17 @@ class PtyPair {
   }
   std::vector<uint8_t> Receive(size_t count, int milliseconds = 2000) const {
     std::vector<uint8_t> bytes;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
-      uint8_t chunk[1024];
-      ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    jex::test::WaitUntil(
+        [&] {
+          pollfd p{master_, POLLIN, 0};
+          if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+            uint8_t chunk[1024];
+            ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+          }
+          return bytes.size() >= count;
+        },
+        std::chrono::milliseconds(milliseconds));
     return bytes;
   }
 
@@ -80,29 +84,17 @@ inline int BoundLoopbackSocket(int type) {
 // Reads from the connection until `count` bytes came or the time is up.
 inline std::vector<uint8_t> ReadFor(IOConnection& connection, size_t count, int milliseconds = 2000) {
   std::vector<uint8_t> bytes;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-    uint32_t waiting = connection.BytesAvailable();
-    if (waiting == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    std::vector<uint8_t> chunk(waiting + 1);
-    int got = connection.Read(chunk.data(), static_cast<int>(waiting));
-    if (got > 0) bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-  }
+  jex::test::WaitUntil(
+      [&] {
+        if (const uint32_t waiting = connection.BytesAvailable()) {
+          std::vector<uint8_t> chunk(waiting + 1);
+          int got = connection.Read(chunk.data(), static_cast<int>(waiting));
+          if (got > 0) bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+        }
+        return bytes.size() >= count;
+      },
+      std::chrono::milliseconds(milliseconds));
   return bytes;
-}
-
-// Waits until the condition holds or the time is up; the condition's last value.
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 2000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 inline std::vector<uint8_t> AllByteValues() {

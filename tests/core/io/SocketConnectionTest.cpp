@@ -70,7 +70,7 @@ TEST(TcpConnection, PeerClosingTheLinkIsSeenAsDisconnected) {
   ::close(peer);
   // What the peer sent before closing is still read.
   EXPECT_EQ(jex::test::ReadFor(connection, 2), std::vector<uint8_t>(last, last + 2));
-  EXPECT_TRUE(jex::test::WaitFor([&] { return !connection.IsConnected(); }));
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return !connection.IsConnected(); }));
   ::close(server);
 }
 
@@ -154,7 +154,7 @@ TEST(UdpConnection, AcceptsOnlyItsPeerAndReadsWholeDatagrams) {
   ::sendto(stranger, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   ::sendto(peer, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);  // an empty datagram blocks nothing
   ::sendto(peer, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  ASSERT_TRUE(jex::test::WaitFor([&] { return connection.BytesAvailable() > 0; }));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return connection.BytesAvailable() > 0; }));
   EXPECT_EQ(connection.BytesAvailable(), big.size());
   std::vector<uint8_t> buffer(65536);
   EXPECT_EQ(connection.Read(buffer.data(), 65535), static_cast<int>(big.size()));
@@ -172,7 +172,7 @@ TEST(UdpConnection, RefusedSendIsReportedWithItsNumber) {
   UDPIOConnection connection(&settings);
   ASSERT_TRUE(connection.IsOpen());
   EXPECT_EQ(connection.Write(reinterpret_cast<const uint8_t*>("ping"), 4), 4);
-  ASSERT_TRUE(jex::test::WaitFor([&] {
+  ASSERT_TRUE(jex::test::WaitUntil([&] {
     connection.BytesAvailable();
     return connection.HasError();
   }));

@@ -11,14 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "EmulatedPodPeer.h"
-#include "SimServers.h"
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
 #include "core/pod/AsyncPod.h"
 #include "core/pod/PodChecksum.h"
-#include "PodTestPackets.h"
+#include "core/pod/PodDeviceFixture.h"
+#include "core/pod/PodTestPackets.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/SimServers.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -29,15 +31,7 @@ namespace emulation = jex::ftdi::emulation;
 using podtest::TextPacket;
 PodPacket Packet(uint16_t id, const std::string& text = "") { return TextPacket(id, text); }
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 2000ms) {
-  auto end = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using jex::test::WaitUntil;
 
 // Records what a callback was called with.
 struct Recorder {
@@ -109,7 +103,7 @@ TEST_F(AsyncPodTest, QueryIsAnswered) {
   EXPECT_EQ(reply.id, 8);
   EXPECT_EQ(std::string(reply.text, reply.length), "0000");
   EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 1);
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
 }
 
 TEST_F(AsyncPodTest, WithoutAConnectedLinkNothingIsWritten) {
@@ -132,10 +126,12 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   auto start = Clock::now();
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
   EXPECT_GE(Clock::now() - start, 200ms);  // once plus three resends, 50 ms apart
-  ASSERT_TRUE(pod->WaitForReceived("Ping", 4, 1000ms));
-  std::this_thread::sleep_for(120ms);
+  // Resends come only from the transaction's handler, which is gone; a
+  // later request that the pod hears shows that no fifth frame came before it.
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
+  pod->SetSilent(false);
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
 }
 
 TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
@@ -144,8 +140,67 @@ TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
   PodPacket reply;
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
   EXPECT_EQ(reply.id, 2);
-  std::this_thread::sleep_for(600ms);  // three more time-outs' worth: no resend may follow
+  // No resend may follow: the handler that would make it is gone, and a
+  // later request that the pod hears finds only the two Pings before it.
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
+}
+
+// A wait on the thread that would deliver the reply (a packet callback on the
+// engine's thread, or a listener on the connection's reader thread) would
+// never end: it is refused at once, sends nothing and is logged.
+struct WaitingListener : AsyncIOListener {
+  AsyncPod* engine = nullptr;
+  std::atomic<bool> tried{false};
+  std::atomic<int> result{kPodOk};
+  void OnAsyncIOEvent(AsyncIOEvent*) override {
+    if (tried.exchange(true)) return;
+    PodPacket reply;
+    result = engine->SendAndWait(Packet(8), &reply);
+  }
+};
+
+struct WaitingCallback {
+  AsyncPod* engine = nullptr;
+  std::atomic<bool> tried{false};
+  std::atomic<int> sendResult{kPodOk};
+  std::atomic<int> rawResult{kPodOk};
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<WaitingCallback*>(event->GetContext());
+    if (self->tried.exchange(true)) return;
+    PodPacket reply;
+    self->sendResult = self->engine->SendAndWait(Packet(8), &reply);
+    const uint8_t ping[] = {0x02};
+    self->rawResult = self->engine->WriteRawAndWait(ping, 1, &reply);
+  }
+};
+
+TEST_F(AsyncPodTest, AWaitOnTheThreadThatDeliversTheReplyIsRefusedAtOnce) {
+  podtest::CapturedLog log;
+  WaitingCallback callback;
+  callback.engine = engine.get();
+  ASSERT_TRUE(engine->RegisterCallback(5, &WaitingCallback::Callback, &callback));
+  pod->SendPacket("Status");
+  ASSERT_TRUE(WaitUntil([&] { return callback.rawResult.load() != kPodOk; }));
+  EXPECT_EQ(callback.sendResult.load(), kPodWrongThread);
+  EXPECT_EQ(callback.rawResult.load(), kPodWrongThread);
+  EXPECT_TRUE(engine->UnregisterCallback(5, &WaitingCallback::Callback, &callback));
+
+  WaitingListener listener;
+  listener.engine = engine.get();
+  async->AddListener(&listener);
+  pod->SendPacket("Status");
+  ASSERT_TRUE(WaitUntil([&] { return listener.result.load() != kPodOk; }));
+  async->RemoveListener(&listener);
+  EXPECT_EQ(listener.result.load(), kPodWrongThread);
+
+  // Nothing was sent for them, and the engine still serves other threads.
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 0);
+  EXPECT_EQ(log.Count("refused on the packet engine's thread"), 2);
+  EXPECT_EQ(log.Count("refused on the connection's reader thread"), 1);
 }
 
 TEST_F(AsyncPodTest, OnlyThePacketWithTheReplyIdCompletes) {
@@ -223,7 +278,7 @@ TEST_F(AsyncPodTest, ACallbackMayRegisterHandlersDuringDispatch) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(registrar.calls.load(), 1);          // gone after its first call
   EXPECT_EQ(registrar.later.Count(), 1u);        // heard only the packet after its registration
-  EXPECT_EQ(engine->GetHandlerCount(), 1u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 1u);
   engine->UnregisterCallback(2, &Recorder::Callback, &registrar.later);
 }
 
@@ -265,9 +320,9 @@ TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
   auto lateReply = [&] {
     engine->pollInterval = 400;
     std::this_thread::sleep_for(20ms);
-    const size_t before = engine->GetUnparsedCount();
+    const size_t before = engine->GetUnparsedCountForTesting();
     pod->SendPacket("Ping");
-    bool waiting = WaitUntil([&] { return engine->GetUnparsedCount() >= before + 8; }, 300ms);
+    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 300ms);
     engine->pollInterval = 2;
     return waiting;
   };
@@ -320,7 +375,7 @@ TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
   EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
             kPodReopened);
   reopen.join();
-  EXPECT_EQ(engine->GetHandlerCount(), 0u);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
 }
 
 TEST_F(AsyncPodTest, ADroppedLinkFailsQueriesUntilItIsBackAndReopened) {

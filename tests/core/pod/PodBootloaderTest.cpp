@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "PodDeviceFixture.h"
 #include "core/io/AsyncIOEvent.h"
+#include "core/pod/PodDeviceFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/pod/PodChecksum.h"
 #include "core/pod/PodCommand.h"
 #include "core/pod/PodCommandRegistry.h"
+#include "core/pod/PodTestPackets.h"
 #include "core/util/CharBuffer.h"
-#include "PodTestPackets.h"
 
 namespace {
 

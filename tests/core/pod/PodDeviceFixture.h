@@ -14,29 +14,22 @@
 #include <string>
 #include <thread>
 
-#include "EmulatedBootLoader.h"
-#include "EmulatedPodPeer.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodBootloader.h"
 #include "core/pod/PodDevice.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/util/LogWriter.h"
+#include "podsim/EmulatedBootLoader.h"
+#include "podsim/EmulatedPodPeer.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 namespace podtest {
 
 using namespace std::chrono_literals;
 namespace emulation = jex::ftdi::emulation;
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using jex::test::WaitUntil;
 
 // A pod behind an emulated FTDI device of its own.
 struct EmulatedUnit {

@@ -7,13 +7,14 @@
 #include <functional>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "PodDeviceFixture.h"
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodChecksum.h"
+#include "core/pod/PodDeviceFixture.h"
 
 namespace {
 
@@ -178,9 +179,10 @@ TEST_P(PodDeviceTest, UnknownOrMiscasedNamesGiveThreeAndSendNothing) {
     EXPECT_EQ(device->QueryReply("Read_ID", "ID_Report"), kPodUnknownCommand);
   }
   EXPECT_EQ(device->FindCommand("ping"), nullptr);
-  std::this_thread::sleep_for(30ms);
+  // The link itself works, and by the Ping's answer the pod has heard
+  // everything sent before it: nothing but Pings.
+  EXPECT_EQ(device->Query("Ping"), kPodOk);
   EXPECT_TRUE(unit->Requests().empty());
-  EXPECT_EQ(device->Query("Ping"), kPodOk);  // the link itself works
 }
 
 TEST_P(PodDeviceTest, DisconnectedLinkGivesFiveWithoutAWrite) {
@@ -198,6 +200,30 @@ TEST_P(PodDeviceTest, PingIsInBothSetsAndTheDescriptionNamesTheDevice) {
   EXPECT_EQ(device->Query("Ping"), kPodOk);
   EXPECT_EQ(device->GetConnectionDescription(), unit->usb->GetDescription() + " - " + unit->serial);
   EXPECT_EQ(device->GetCommands().GetCount(), Legacy() ? 30u : 13u);
+}
+
+// Callers and logs rely on the numbers; a result without its own text would
+// be reported as unknown.
+TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
+  const std::vector<std::pair<PodResult, uint32_t>> results = {{kPodOk, 0},
+                                                               {kPodNoEngine, 1},
+                                                               {kPodValueMismatch, 2},
+                                                               {kPodUnknownCommand, 3},
+                                                               {kPodShortReply, 4},
+                                                               {kPodNotConnected, 5},
+                                                               {kPodWrongThread, 6},
+                                                               {kPodOutOfRange, 7},
+                                                               {kPodTimeout, 0x80000001u},
+                                                               {kPodResent, 0x80000003u},
+                                                               {kPodReopened, 0x80000004u}};
+  std::set<std::string> texts;
+  for (const auto& [result, number] : results) {
+    EXPECT_EQ(static_cast<uint32_t>(result), number);
+    texts.insert(PodResultText(result));
+  }
+  EXPECT_EQ(texts.size(), results.size());
+  EXPECT_EQ(texts.count("unknown result"), 0u);
+  EXPECT_STREQ(PodResultText(static_cast<PodResult>(8)), "unknown result");
 }
 
 // Values must fit the signature: count, types, writable reply fields.
@@ -220,7 +246,7 @@ TEST(PodDeviceCalls, ValuesAreCheckedAgainstTheSignatureBeforeSending) {
   EXPECT_EQ(device.Query("Firmware", &major, &minor), kPodValueMismatch);
   EXPECT_FALSE(device.SendCommand("Stream"));
   EXPECT_FALSE(device.SendCommand("Stream", &wide));
-  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(device.Query("Ping"), kPodOk);  // answered after all that came before it
   EXPECT_TRUE(unit.Requests().empty());
 
   EXPECT_TRUE(device.SendCommand("Stream", &enable));

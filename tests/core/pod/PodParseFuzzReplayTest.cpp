@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/PodParseFuzz.h"
+#include "core/pod/fuzz/PodParseFuzz.h"
 #include "support/FuzzReplay.h"
 #include "support/TestPaths.h"
 

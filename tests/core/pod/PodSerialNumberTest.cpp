@@ -1,7 +1,7 @@
 // Writing the USB serial number into the emulated FTDI device's EEPROM image.
 #include <gtest/gtest.h>
 
-#include "PodDeviceFixture.h"
+#include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodSerialNumber.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PodDeviceFixture.h"
+#include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodWatchDogThread.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/pod/PodChecksum.h"
-#include "PodTestPackets.h"
 #include "core/pod/PodFrame.h"
 #include "core/pod/PodPacketReceiver.h"
+#include "core/pod/PodTestPackets.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST(PodParserTest, Table) {
       EXPECT_EQ(got[k].id, row.packets[k].id) << row.what;
       EXPECT_EQ(got[k].text, row.packets[k].text) << row.what;
     }
-    auto left = receiver.UnparsedBytes();
+    auto left = receiver.UnparsedBytesForTesting();
     EXPECT_EQ(std::string(left.begin(), left.end()), row.left) << row.what;
   }
 }

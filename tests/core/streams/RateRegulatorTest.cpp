@@ -137,6 +137,24 @@ TEST(RateRegulator, ScriptedClocks) {
          EXPECT_DOUBLE_EQ(h.stamps.back(), h.Wall());
          EXPECT_EQ(h.regulator.GetEventCount(), 0);
        }},
+      {"widened limits (20 s lead, 120 s window): a 15 s lead and a 110 s window keep counting",
+       [](Harness& h) {
+         EXPECT_TRUE(h.regulator.SetLagLimit(20));
+         EXPECT_TRUE(h.regulator.SetWindowLimit(120));
+         EXPECT_FALSE(h.regulator.SetLagLimit(0));
+         EXPECT_FALSE(h.regulator.SetWindowLimit(std::nan("")));
+         EXPECT_DOUBLE_EQ(h.regulator.GetLagLimit(), 20);
+         h.regulator.SetRate(250);
+         h.Events(5000, 1000);  // 15 s ahead after 5 s
+         EXPECT_NEAR(h.stamps.back(), 5000 * 0.004, 1e-9);
+         Harness slow;
+         slow.regulator.SetWindowLimit(120);
+         slow.regulator.SetRate(250);
+         slow.Events(220, 500000);  // 110 s
+         EXPECT_NEAR(slow.stamps.back(), 220 * 0.004, 1e-9);
+         slow.Events(21, 500000);  // 120.5 s
+         EXPECT_DOUBLE_EQ(slow.stamps.back(), slow.Wall());
+       }},
       {"control step at rate 100, 50 ms ahead: the three-term correction",
        [](Harness& h) {
          h.WindowWithLead(0.05);

@@ -6,10 +6,10 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
-#include "EmulatedPods.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodBootloaderPanel.h"
+#include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"

@@ -166,10 +166,7 @@ TEST_F(AwxTest, CheckButtonAnswersARealClick) {
   sim.MouseMove(centre);
   jex::test::PumpEvents(100);
   sim.MouseClick();
-  for (wxStopWatch watch; commands_.empty() && watch.Time() < 2000;) {
-    jex::test::PumpEvents(50);
-    wxMilliSleep(10);
-  }
+  jex::test::PumpUntil([&] { return !commands_.empty(); }, 2000);
   ASSERT_EQ(commands_.size(), 1u);
   EXPECT_EQ(commands_[0].id, 16);
   EXPECT_TRUE(toggle->GetValue());
@@ -203,11 +200,12 @@ TEST_F(AwxTest, BlinkingLedTurnsLitAndDarkInTurn) {
   led->SetBlinkInterval(10);
   led->SetState(awxLED_BLINK);
   std::vector<bool> seen{led->IsLit()};
-  for (wxStopWatch watch; seen.size() < 3 && watch.Time() < 3000;) {
-    jex::test::PumpEvents(20);
-    wxMilliSleep(2);
-    if (led->IsLit() != seen.back()) seen.push_back(led->IsLit());
-  }
+  jex::test::PumpUntil(
+      [&] {
+        if (led->IsLit() != seen.back()) seen.push_back(led->IsLit());
+        return seen.size() >= 3;
+      },
+      3000);
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
   led->SetState(awxLED_OFF);
   jex::test::PumpEvents(50);

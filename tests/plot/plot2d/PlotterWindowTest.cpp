@@ -200,12 +200,12 @@ TEST_F(AxisLabelTest, OnlyAChangedViewRepaintsTheStripAndPicksItsFormat) {
     jex::test::PumpEvents(50);
     wxMilliSleep(10);
   }
-  unsigned requests = axis_->GetRepaintRequests();
+  unsigned requests = axis_->GetRepaintRequestsForTesting();
   axis_->Draw(unused, v);
-  EXPECT_EQ(axis_->GetRepaintRequests(), requests);
+  EXPECT_EQ(axis_->GetRepaintRequestsForTesting(), requests);
   v.SetWidth(0.05);
   axis_->Draw(unused, v);
-  EXPECT_EQ(axis_->GetRepaintRequests(), requests + 1);
+  EXPECT_EQ(axis_->GetRepaintRequestsForTesting(), requests + 1);
   EXPECT_EQ(axis_->GetTickFormat().text, "%0.4f");
 }
 

@@ -1,4 +1,4 @@
-#include "fuzz/ScheduleFuzz.h"
+#include "scoring/fuzz/ScheduleFuzz.h"
 
 #include <cstdio>
 #include <string>

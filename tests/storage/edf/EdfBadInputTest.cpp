@@ -8,9 +8,9 @@
 #include <fstream>
 #include <random>
 
-#include "fuzz/EdfOpenFuzzTarget.h"
-#include "ExperimentFixture.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentFixture.h"
+#include "storage/edf/fuzz/EdfOpenFuzzTarget.h"
 #include "support/TestPaths.h"
 
 namespace {

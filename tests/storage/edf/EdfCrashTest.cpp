@@ -12,8 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "ExperimentFixture.h"
-#include "ThirdPartyReaders.h"
+#include "storage/edf/ExperimentFixture.h"
+#include "storage/edf/ThirdPartyReaders.h"
 #include "support/TestPaths.h"
 
 namespace {

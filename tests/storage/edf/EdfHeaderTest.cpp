@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "ExperimentFixture.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentFixture.h"
 #include "storage/edf/edf_fields.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestPaths.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ExperimentFixture.h"
-#include "ThirdPartyReaders.h"
+#include "storage/edf/ExperimentFixture.h"
+#include "storage/edf/ThirdPartyReaders.h"
 #include "support/TestPaths.h"
 
 namespace {

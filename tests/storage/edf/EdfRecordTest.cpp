@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ExperimentFixture.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentFixture.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ExperimentFixture.h"
+#include "storage/edf/ExperimentFixture.h"
 
 #include <gtest/gtest.h>
 

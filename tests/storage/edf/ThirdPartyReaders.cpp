@@ -1,4 +1,4 @@
-#include "ThirdPartyReaders.h"
+#include "storage/edf/ThirdPartyReaders.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -7,11 +7,11 @@
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 
-#include "PanelFrame.h"
-#include "UnitTestSupport.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/ScreenshotChecks.h"
 #include "units/DaySchedule.h"
+#include "units/UnitTestSupport.h"
+#include "units/gui/PanelFrame.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 #include "units/gui/RotavexSetDayPanel.h"
 

@@ -9,11 +9,11 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "PanelFrame.h"
-#include "UnitTestSupport.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "units/UnitTestSupport.h"
+#include "units/gui/PanelFrame.h"
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -116,7 +116,7 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   EXPECT_EQ(panel_->GetModeChoice()->GetSelection(), 1);
   EXPECT_EQ(panel_->GetSchedule()[3][10], 0xA8);
   EXPECT_NE(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
-  EXPECT_TRUE(panel_->IsRefreshPending());
+  EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
   EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 4);
@@ -207,29 +207,29 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   unit_->SetPingEnabled(false);  // no packets but the unit's reports
   panel_->SetDevice(unit_.get());
   Refresh();
-  ASSERT_FALSE(panel_->IsRefreshPending());
+  ASSERT_FALSE(panel_->IsRefreshPendingForTesting());
 
   emulated_.unit->UserSetsMotorState(1);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetMotorState() == 1 && panel_->IsRefreshPending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetMotorState() == 1 && panel_->IsRefreshPendingForTesting(); }));
   EXPECT_EQ(ButtonLabel(), "Turn On");  // nothing repaints before the tick
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
 
   // Speeds are shown to the nearest ten.
   emulated_.unit->UserSetsMotorSpeed(44);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 44 && panel_->IsRefreshPending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 44 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
   EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 6);
   emulated_.unit->UserSetsMotorSpeed(45);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 45 && panel_->IsRefreshPending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 45 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
   EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 5);
 
   // Any other packet causes one repaint as well.
   emulated_.unit->SendReverseTimeEvent(9);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPendingForTesting(); }));
   Refresh();
-  EXPECT_FALSE(panel_->IsRefreshPending());
+  EXPECT_FALSE(panel_->IsRefreshPendingForTesting());
 }
 
 TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
@@ -240,7 +240,7 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   unit_->GetPacketEngine()->retries = 0;
 
   Press(panel_->GetMotorButton());
-  EXPECT_TRUE(panel_->IsRefreshPending());
+  EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn On");
 

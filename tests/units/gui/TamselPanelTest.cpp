@@ -7,12 +7,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "PanelFrame.h"
-#include "UnitTestSupport.h"
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "support/ScreenshotChecks.h"
+#include "units/UnitTestSupport.h"
+#include "units/gui/PanelFrame.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 
 namespace {

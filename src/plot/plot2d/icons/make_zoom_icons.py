@@ -19,7 +19,7 @@ def blank():
 
 
 def put(img, x, y, c):
-    if 0 <= x < W and 0 <= y < H:
+    if 0 <= y < len(img) and 0 <= x < len(img[0]):
         img[y][x] = c
 
 
@@ -175,18 +175,22 @@ ICONS = [
 ]
 
 
+def print_xpm(name, img, palette):
+    """Prints one drawing as a C array of XPM lines named <name>_xpm."""
+    used = sorted({c for row in img for c in row})
+    print(f"static const char* const {name}_xpm[] = {{")
+    print(f'    "{len(img[0])} {len(img)} {len(used)} 1",')
+    for c in used:
+        print(f'    "{c} c {palette[c]}",')
+    for row in img:
+        print(f'    "{"".join(row)}",')
+    print("};")
+
+
 def main():
     print("// Written by icons/make_zoom_icons.py: the zoom tools' own 16 x 16 drawings.")
     for name, img in ICONS:
-        used = sorted({c for row in img for c in row})
-        print(f"static const char* const {name}_xpm[] = {{")
-        print(f'    "{W} {H} {len(used)} 1",')
-        for c in used:
-            colour = PALETTE[c]
-            print(f'    "{c} c {colour}",')
-        for row in img:
-            print(f'    "{"".join(row)}",')
-        print("};")
+        print_xpm(name, img, PALETTE)
 
 
 if __name__ == "__main__":

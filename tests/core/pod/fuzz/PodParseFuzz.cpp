@@ -1,4 +1,4 @@
-#include "fuzz/PodParseFuzz.h"
+#include "core/pod/fuzz/PodParseFuzz.h"
 
 #include <cstdlib>
 #include <cstring>

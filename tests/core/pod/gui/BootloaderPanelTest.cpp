@@ -11,7 +11,6 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "EmulatedBootLoader.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodBootloader.h"
@@ -19,24 +18,18 @@
 #include "core/pod/gui/PodBootloaderPanel.h"
 #include "core/widgets/FilePickers.h"
 #include "platform/modal/ModalSeam.h"
+#include "podsim/EmulatedBootLoader.h"
 #include "support/GuiTest.h"
-#include "support/TestPaths.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace emulation = jex::ftdi::emulation;
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using jex::test::WaitUntil;
 
 // An Intel-hex file of `dataRecords` records of 16 bytes each, then the end record.
 void WriteHexFile(const std::string& path, int dataRecords) {

@@ -1,4 +1,4 @@
-#include "fuzz/EdfOpenFuzzTarget.h"
+#include "storage/edf/fuzz/EdfOpenFuzzTarget.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedPodPeer.h"
-#include "UnitTestSupport.h"
+#include "podsim/EmulatedPodPeer.h"
+#include "podsim/EmulatedReceiver.h"
+#include "units/UnitTestSupport.h"
 
 namespace devicetest {
 
-enum class PodKind { k5730, k5790, kGeneric, kLegacy, kSilent };
+enum class PodKind { k5730, k5790, k5463Eu, kGeneric, kLegacy, kSilent };
 
 struct EmulatedPodOnUsb {
   EmulatedPodOnUsb(PodKind kind, unsigned type = 0) {
@@ -23,6 +24,10 @@ struct EmulatedPodOnUsb {
       case PodKind::k5790:
         deprivation = std::make_shared<podsim::Emulated5790>();
         usb = podsim::AddEmulated5790Device(deprivation, serial);
+        break;
+      case PodKind::k5463Eu:
+        receiver = podsim::MakeDemoReceiver(true);
+        usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
         break;
       case PodKind::kGeneric:
       case PodKind::kLegacy:
@@ -50,6 +55,7 @@ struct EmulatedPodOnUsb {
   std::string serial;
   std::shared_ptr<podsim::Emulated5730> acquisition;
   std::shared_ptr<podsim::Emulated5790> deprivation;
+  std::shared_ptr<podsim::EmulatedReceiver> receiver;
   std::shared_ptr<podsim::EmulatedPod> pod;
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
 };

@@ -1,0 +1,29 @@
+// A plain (not re-entrant) mutex and its scoped lock, annotated for clang's
+// lock analysis, for state that only a few lines touch at a time. Where a
+// locked function needs another that locks, give that one a locked helper
+// (JEX_REQUIRES) instead of making the mutex re-entrant.
+#pragma once
+
+#include <mutex>
+
+#include "core/util/ThreadAnnotations.h"
+
+class JEX_CAPABILITY("mutex") PlainMutex {
+ public:
+  void lock() JEX_ACQUIRE() { mutex_.lock(); }
+  void unlock() JEX_RELEASE() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
+
+class JEX_SCOPED_CAPABILITY PlainLock {
+ public:
+  explicit PlainLock(PlainMutex& mutex) JEX_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~PlainLock() JEX_RELEASE() { mutex_.unlock(); }
+  PlainLock(const PlainLock&) = delete;
+  PlainLock& operator=(const PlainLock&) = delete;
+
+ private:
+  PlainMutex& mutex_;
+};

@@ -1,0 +1,534 @@
+#include "devices/rf/gui/p5463_PodConfigPanel.h"
+
+#include <cmath>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "core/widgets/FloatSpinCtrl.h"
+#include "devices/rf/RfChannelTables.h"
+#include "devices/rf/RfPodTypes.h"
+#include "devices/rf/gui/RfPanelSupport.h"
+#include "devices/rf/gui/RfPodControlPanels.h"
+#include "devices/rf/p5463.h"
+#include "platform/modal/ModalSeam.h"
+
+wxBEGIN_EVENT_TABLE(p5463_PodConfigPanel, PodControlPanel)
+  EVT_COMBOBOX(p5463_PodConfigPanel::kChannelAId, p5463_PodConfigPanel::OnChannelSelected)
+  EVT_COMBOBOX(p5463_PodConfigPanel::kChannelBId, p5463_PodConfigPanel::OnChannelSelected)
+  EVT_BUTTON(p5463_PodConfigPanel::kSetAId, p5463_PodConfigPanel::OnSetChannel)
+  EVT_BUTTON(p5463_PodConfigPanel::kSetBId, p5463_PodConfigPanel::OnSetChannel)
+  EVT_BUTTON(p5463_PodConfigPanel::kCancelAId, p5463_PodConfigPanel::OnCancelChannel)
+  EVT_BUTTON(p5463_PodConfigPanel::kCancelBId, p5463_PodConfigPanel::OnCancelChannel)
+  EVT_BUTTON(p5463_PodConfigPanel::kConnectId, p5463_PodConfigPanel::OnConnect)
+  EVT_BUTTON(p5463_PodConfigPanel::kDisconnectId, p5463_PodConfigPanel::OnDisconnect)
+  EVT_BUTTON(p5463_PodConfigPanel::kWrite5461Id, p5463_PodConfigPanel::OnWrite5461Config)
+  EVT_BUTTON(p5463_PodConfigPanel::kWrite5462Id, p5463_PodConfigPanel::OnWrite5462Config)
+  EVT_COMBOBOX(p5463_PodConfigPanel::kStream5462Id, p5463_PodConfigPanel::OnStreamChosen)
+  EVT_COMBOBOX(p5463_PodConfigPanel::kStream5461Id, p5463_PodConfigPanel::OnStreamChosen)
+  EVT_BUTTON(p5463_PodConfigPanel::kWrite5311Id, p5463_PodConfigPanel::OnWrite5311Config)
+  EVT_BUTTON(p5463_PodConfigPanel::kChannelClearAId, p5463_PodConfigPanel::OnChannelClear)
+  EVT_BUTTON(p5463_PodConfigPanel::kChannelClearBId, p5463_PodConfigPanel::OnChannelClear)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr const char* kNoBaseStation = "Error: Disconnecting:  Unable to communicate with base station.";
+constexpr const char* kStreamInfoFailed = "Unable to set stream info.  Check connection.";
+constexpr double kVrefTop = 2.5;
+
+wxButton* FitButton(wxWindow* parent, int id, const wxString& label) {
+  return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+}
+
+wxComboBox* Choice(wxWindow* parent, int id, std::initializer_list<const char*> items) {
+  auto* combo = new wxComboBox(parent, id);
+  for (const char* item : items) combo->Append(item);
+  combo->SetSelection(0);
+  return combo;
+}
+
+// The reference adjustment of a reference voltage: millivolts below 2.5 V,
+// to the nearest one, as the byte it travels in.
+uint8_t Adjustment(double vref) {
+  const long millivolts = std::lround((kVrefTop - vref) * 1000.0);
+  return static_cast<uint8_t>(millivolts < 0 ? 0 : (millivolts > 255 ? 255 : millivolts));
+}
+
+}  // namespace
+
+p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& name)
+    : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  // Base Station: the two transceivers' channels.
+  auto* base = new wxStaticBoxSizer(wxVERTICAL, this, "Base Station");
+  auto transceiverRow = [&](const char* title, int first, wxComboBox** choice, wxStaticText** frequency,
+                            wxButton** set, wxButton** cancel, int clearId, wxSpinCtrl** strength) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    wxWindow* box = base->GetStaticBox();
+    row->Add(new wxStaticText(box, wxID_ANY, title), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    *choice = new wxComboBox(box, first);
+    row->Add(*choice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    *frequency = new wxStaticText(box, wxID_ANY, "0000 Mhz", wxDefaultPosition, wxSize(100, -1),
+                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    row->Add(*frequency, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    *set = FitButton(box, first + 1, "Set");
+    *cancel = FitButton(box, first + 2, "Cancel");
+    row->Add(*set, 0, wxALL, 2);
+    row->Add(*cancel, 0, wxALL, 2);
+    row->Add(FitButton(box, clearId, "Channel Clear?"), 0, wxALL, 2);
+    *strength = new wxSpinCtrl(box, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 250, 0);
+    row->Add(*strength, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    base->Add(row);
+  };
+  transceiverRow("A Channel #", kChannelAId, &channelAChoice_, &frequencyA_, &setA_, &cancelA_, kChannelClearAId,
+                 &strengthA_);
+  transceiverRow("B Channel #", kChannelBId, &channelBChoice_, &frequencyB_, &setB_, &cancelB_, kChannelClearBId,
+                 &strengthB_);
+
+  // Transmitter: the RF pod in reach and its family's group.
+  auto* transmitter = new wxStaticBoxSizer(wxVERTICAL, this, "Transmitter");
+  wxWindow* box = transmitter->GetStaticBox();
+  auto* podRow = new wxBoxSizer(wxHORIZONTAL);
+  connect_ = new wxButton(box, kConnectId, "Connect");
+  disconnect_ = new wxButton(box, kDisconnectId, "Disconnect");
+  disconnect_->Disable();
+  typeLabel_ = new wxStaticText(box, wxID_ANY, "Unknown RF Pod");
+  idLabel_ = new wxStaticText(box, wxID_ANY, "-1");
+  podRow->Add(connect_, 0, wxALL, 2);
+  podRow->Add(disconnect_, 0, wxALL, 2);
+  for (wxWindow* label : std::initializer_list<wxWindow*>{new wxStaticText(box, wxID_ANY, "Device:"), typeLabel_,
+                                                          new wxStaticText(box, wxID_ANY, "ID:"), idLabel_})
+    podRow->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  transmitter->Add(podRow, 0, wxEXPAND);
+
+  auto group = [&](wxPanel** panel, wxComboBox** receiverChoice, wxComboBox** streamChoice, int streamId,
+                   int writeId, const char* writeLabel) {
+    *panel = new wxPanel(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(*panel, wxID_ANY, "Receiver"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    *receiverChoice = Choice(*panel, wxID_ANY, {"A", "B"});
+    row->Add(*receiverChoice, 0, wxALL, 2);
+    if (streamChoice) {
+      row->Add(new wxStaticText(*panel, wxID_ANY, "Stream"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+      *streamChoice = Choice(*panel, streamId, {"1", "2", "3", "4"});
+      row->Add(*streamChoice, 0, wxALL, 2);
+      row->Add(new wxStaticText(*panel, wxID_ANY, "Slot Info"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    }
+    row->Add(FitButton(*panel, writeId, writeLabel), 0, wxALL, 2);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(row);
+    (*panel)->SetSizer(sizer);
+    (*panel)->Disable();
+    return sizer;
+  };
+  wxBoxSizer* sizer5461 = group(&group5461_, &receiver5461_, &stream5461_, kStream5461Id, kWrite5461Id, "Set1");
+  panel5461_ = new p5461_ControlPanel(group5461_);
+  sizer5461->Add(panel5461_, 1, wxEXPAND);
+  wxBoxSizer* sizer5462 = group(&group5462_, &receiver5462_, &stream5462_, kStream5462Id, kWrite5462Id, "Set");
+  panel5462_ = new p5462_ControlPanel(group5462_);
+  sizer5462->Add(panel5462_, 1, wxEXPAND);
+  wxBoxSizer* sizer5311 = group(&group5311_, &receiver5311_, nullptr, 0, kWrite5311Id, "Set");
+  panel5311_ = new p5311_ControlPanel(group5311_);
+  sizer5311->Add(panel5311_, 1, wxEXPAND);
+  transmitter->Add(group5461_, 1, wxEXPAND | wxALL, 2);
+  transmitter->Add(group5462_, 1, wxEXPAND | wxALL, 2);
+  transmitter->Add(group5311_, 0, wxEXPAND | wxALL, 2);
+  ShowPodPanel(nullptr);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(base, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(transmitter, 1, wxEXPAND | wxALL, 2);
+  SetSizer(sizer);
+  SetScrollRate(5, 5);
+  rfgui::FitScrolled(this);
+}
+
+p5463_PodConfigPanel::~p5463_PodConfigPanel() {
+  // The pod panels go with the window tree; they must not keep the sets.
+  panel5461_->commandSet = nullptr;
+  panel5462_->commandSet = nullptr;
+  panel5311_->commandSet = nullptr;
+}
+
+wxComboBox* p5463_PodConfigPanel::GetReceiverChoice(int family) const {
+  return family == 5461 ? receiver5461_ : (family == 5462 ? receiver5462_ : receiver5311_);
+}
+
+wxComboBox* p5463_PodConfigPanel::GetStreamChoice(int family) const {
+  return family == 5461 ? stream5461_ : stream5462_;
+}
+
+void p5463_PodConfigPanel::SetTiming(const Timing& timing) {
+  timing_ = timing;
+  panel5461_->pauseMs = timing.commandMs;
+  panel5462_->pauseMs = timing.commandMs;
+  panel5311_->pauseMs = timing.commandMs;
+}
+
+// ---- band and channels
+
+void p5463_PodConfigPanel::SetBand(uint8_t band) {
+  band_ = band;
+  channelAChoice_->Clear();
+  channelBChoice_->Clear();
+  if (band != kRfBandNA && band != kRfBandEU) {
+    band_ = kRfBandNA;
+    rfgui::Tell(this, wxString::Format("Invalid RFType =  %d", band));
+  }
+  for (int index = 0; index < RfChannelListSize(band_); ++index) {
+    channelAChoice_->Append(wxString::Format("%d", index));
+    channelBChoice_->Append(wxString::Format("%d", index));
+  }
+}
+
+void p5463_PodConfigPanel::SetDevice(p5463* receiver) {
+  receiver_ = receiver;
+  if (!receiver_) {
+    Disable();
+    return;
+  }
+  Enable();
+  rfgui::Pause(timing_.commandMs);
+  if (!ReadChannel(0)) return;
+  rfgui::Pause(timing_.commandMs);
+  ReadChannel(1);
+}
+
+bool p5463_PodConfigPanel::ReadChannel(int tr) {
+  uint8_t transceiver = static_cast<uint8_t>(tr), channel = 0, bandCode = 0;
+  if (receiver_->Query("GetFreq", &transceiver, &channel, &bandCode) != kPodOk) {
+    rfgui::Tell(this, "Unable to get frequency info.  Check connection.");
+    return false;
+  }
+  int index = 0;
+  wxString label;
+  const bool bandOfList = band_ == kRfBandEU ? bandCode == kRfBandCodeEu
+                                             : bandCode == kRfBandCodeNaLow || bandCode == kRfBandCodeNaHigh;
+  if (!bandOfList) {
+    label = wxString::Format("Invalid Band %d", bandCode);
+  } else if (const rf_channel_t* entry = RfFindWireChannel(bandCode, channel, &index)) {
+    label = entry->label;
+  } else {
+    label = wxString::Format("Invalid Channel %d", channel);
+    index = 0;
+  }
+  (tr ? channelB_ : channelA_) = static_cast<uint8_t>(index);
+  GetChannelChoice(tr)->SetSelection(index);
+  GetFrequencyLabel(tr)->SetLabel(label);
+  return true;
+}
+
+void p5463_PodConfigPanel::ShowChannel(int tr, int index) {
+  wxComboBox* choice = GetChannelChoice(tr);
+  if (index >= 0 && index < static_cast<int>(choice->GetCount())) choice->SetSelection(index);
+  GetFrequencyLabel(tr)->SetLabel(RfChannelLabel(band_, index));
+}
+
+void p5463_PodConfigPanel::OnChannelSelected(wxCommandEvent& event) {
+  const int tr = event.GetId() == kChannelBId ? 1 : 0;
+  GetFrequencyLabel(tr)->SetLabel(RfChannelLabel(band_, GetChannelChoice(tr)->GetSelection()));
+}
+
+void p5463_PodConfigPanel::OnCancelChannel(wxCommandEvent& event) {
+  const int tr = event.GetId() == kCancelBId ? 1 : 0;
+  ShowChannel(tr, GetChannel(tr));
+}
+
+void p5463_PodConfigPanel::OnSetChannel(wxCommandEvent& event) {
+  if (!receiver_) return;
+  const int tr = event.GetId() == kSetBId ? 1 : 0;
+  const wxString warning = tr ? "This will clear the channels on RF B" : "This will clear the channels on RF A";
+  if (jex::modal::MessageBox(warning, "Warning", wxYES_NO | wxICON_ERROR, this) != wxYES) return;
+  const int index = GetChannelChoice(tr)->GetSelection();
+  uint8_t channel = 0, bandCode = 0;
+  if (!RfChannelToWire(band_, index, &channel, &bandCode)) {
+    rfgui::Tell(this, "Choose a channel from the list first.");
+    return;
+  }
+  rfgui::BusyWindow busy(this);
+  for (int stream = 4 * tr; stream < 4 * tr + 4; ++stream) {
+    const rf_stream_config_t before = receiver_->GetStreamConfig(stream);
+    receiver_->ApplyStreamConfig(stream, rf_channel_default());
+    const int result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream), 0, 0, 0, 1);
+    rfgui::Pause(timing_.clearMs);
+    if (result != kPodOk) {
+      receiver_->ApplyStreamConfig(stream, before);
+      ShowChannel(tr, GetChannel(tr));
+      rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
+      return;
+    }
+  }
+  uint8_t transceiver = static_cast<uint8_t>(tr);
+  if (receiver_->Query("SetFreq", &transceiver, &channel, &bandCode) == kPodOk) {
+    (tr ? channelB_ : channelA_) = static_cast<uint8_t>(index);
+    rfgui::Tell(this, "Channel Changed");
+  } else {
+    ShowChannel(tr, GetChannel(tr));  // the receiver is still on the channel it had
+    rfgui::Tell(this, "Error: Channel NOT Changed");
+  }
+}
+
+void p5463_PodConfigPanel::OnChannelClear(wxCommandEvent& event) {
+  if (!receiver_) return;
+  const int tr = event.GetId() == kChannelClearBId ? 1 : 0;
+  uint8_t strength = 0;
+  if (receiver_->Query(tr ? "GetRSSIB" : "GetRSSIA", &strength) == kPodOk)
+    GetStrengthControl(tr)->SetValue(strength);
+  else
+    rfgui::Tell(this, kNoBaseStation);
+}
+
+// ---- the RF pod
+
+void p5463_PodConfigPanel::ShowPodPanel(wxPanel* group) {
+  const std::pair<wxPanel*, wxWindow*> groups[] = {
+      {group5461_, panel5461_}, {group5462_, panel5462_}, {group5311_, panel5311_}};
+  for (const auto& [g, panel] : groups) {
+    g->Enable(g == group);
+    panel->Show(g == group);
+    g->Layout();
+  }
+  if (GetSizer()) {
+    rfgui::FitScrolled(this);
+    Layout();
+    if (wxWindow* parent = GetParent()) parent->Layout();
+  }
+}
+
+void p5463_PodConfigPanel::OnConnect(wxCommandEvent&) { Connect(); }
+
+void p5463_PodConfigPanel::Connect() {
+  if (!receiver_) return;
+  if (receiver_->DisconnectRFPod() != kPodOk) {
+    rfgui::Tell(this, kNoBaseStation);
+    return;
+  }
+  if (receiver_->Query("ConnectRFPod") != kPodOk) {
+    rfgui::Tell(this, "Error: Connecting:  Unable to communicate with base station.");
+    return;
+  }
+  uint16_t type = 0, id = 0;
+  if (receiver_->Query("RFPod_DevType", &type) != kPodOk) {
+    rfgui::Tell(this, "Error: Unable to get device type.  Check connection.");
+    receiver_->DisconnectRFPod();
+    return;
+  }
+  if (receiver_->GetRFPodId(&id) != kPodOk) {
+    rfgui::Tell(this, "Unable to retrieve device id.  Check connection.");
+    receiver_->DisconnectRFPod();
+    return;
+  }
+  podDeviceType_ = type;
+  podId_ = id;
+  typeLabel_->SetLabel(RfPodTypeName(type));
+  switch (RfPodFamilyOfType(type)) {
+    case RfPodFamily::k5462:
+      set5462_.Bind(receiver_);
+      panel5462_->commandSet = &set5462_;
+      panel5462_->UpdateFromPod();
+      ShowPodPanel(group5462_);
+      break;
+    case RfPodFamily::k5461:
+      set5461_.Bind(receiver_);
+      panel5461_->commandSet = &set5461_;
+      panel5461_->UpdateFromPod();
+      ShowPodPanel(group5461_);
+      break;
+    case RfPodFamily::k5311:
+    case RfPodFamily::k5466:
+      set5311_.Bind(receiver_);
+      panel5311_->commandSet = &set5311_;
+      panel5311_->UpdateFromPod();
+      ShowPodPanel(group5311_);
+      break;
+    case RfPodFamily::kNone:
+      ShowPodPanel(nullptr);
+      break;
+  }
+  idLabel_->SetLabel(wxString::Format("%d", id));
+  podConnected_ = true;
+  connect_->Disable();
+  disconnect_->Enable();
+}
+
+void p5463_PodConfigPanel::OnDisconnect(wxCommandEvent&) { Disconnect(); }
+
+void p5463_PodConfigPanel::Disconnect() {
+  if (!receiver_) return;
+  if (receiver_->DisconnectRFPod() != kPodOk) rfgui::Tell(this, kNoBaseStation);
+  typeLabel_->SetLabel("Unknown Device");
+  idLabel_->SetLabel("-1");
+  podConnected_ = false;
+  connect_->Enable(state_ != 2 && state_ != 3);
+  disconnect_->Disable();
+  ShowPodPanel(nullptr);
+}
+
+void p5463_PodConfigPanel::Reconnect() {
+  Disconnect();
+  rfgui::Pause(timing_.reconnectMs);
+  Connect();
+}
+
+void p5463_PodConfigPanel::OnWrite5462Config(wxCommandEvent&) { WriteBioConfig(true); }
+
+void p5463_PodConfigPanel::OnWrite5461Config(wxCommandEvent&) { WriteBioConfig(false); }
+
+void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
+  if (!receiver_) return;
+  RfBioCommandSet& set = is5462 ? static_cast<RfBioCommandSet&>(set5462_) : set5461_;
+  RfBioPodControlPanel* panel = is5462 ? static_cast<RfBioPodControlPanel*>(panel5462_) : panel5461_;
+  const int tr = GetReceiverChoice(is5462 ? 5462 : 5461)->GetSelection();
+  const int slot = GetStreamChoice(is5462 ? 5462 : 5461)->GetSelection();
+  if (tr < 0 || tr > 1 || slot < 0 || slot > 3) {
+    rfgui::Tell(this, "Choose a receiver and a stream first; nothing was written.");
+    return;
+  }
+  rfgui::BusyWindow busy(this);
+  bool channel2 = false;
+  if (set.GetChannel2(&channel2) != kPodOk) {
+    rfgui::Tell(this, "Unable to set Channel 2.  Check connection.");
+    receiver_->DisconnectRFPod();
+    return;
+  }
+  // The second channel goes on the next stream of the same transceiver, and
+  // the decoder takes two-channel packets on even streams only.
+  if (channel2 && slot % 2 != 0) {
+    rfgui::Tell(this, "A pod with two channels goes on stream 1 or 3 (its second channel takes the next one); "
+                      "nothing was written.");
+    return;
+  }
+  const int stream = slot + 4 * tr;
+  uint8_t channel = 0, bandCode = 0;
+  RfChannelToWire(band_, GetChannel(tr), &channel, &bandCode);
+  if (set.SetFreq(channel, bandCode) != kPodOk) {
+    rfgui::Tell(this, is5462 ? "Unable to set Frequency.  Check connection." : "Unable to set frequency.  Check connection.");
+    receiver_->DisconnectRFPod();
+    return;
+  }
+  const double vref = panel->GetVrefControl()->GetValue();
+  const uint8_t samples = panel->secondsPerSample;
+  const uint8_t adjustment = Adjustment(vref);
+  rf_stream_config_t built = rf_stream_config_init();
+  built.analog.vrefPlus = vref;
+  built.analog.Recalculate();
+  const char* vrefFailure =
+      is5462 ? "Unable to set Vref adjust.  Check connection." : "Unable to set VRef Adjust.  Check connection.";
+
+  int result = receiver_->SetVrefAdjust(static_cast<uint8_t>(stream), adjustment);
+  rfgui::Pause(timing_.writeMs);
+  if (result != kPodOk) {
+    rfgui::Tell(this, vrefFailure);
+    if (!is5462) receiver_->DisconnectRFPod();
+    return;
+  }
+  result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream), podDeviceType_, podId_, p5463::kWireTypeBIO, samples);
+  rfgui::Pause(timing_.writeMs);
+  if (result != kPodOk) {
+    rfgui::Tell(this, kStreamInfoFailed);
+    return;
+  }
+  if (channel2) {
+    const int stream2 = stream + 1;
+    built.name = wxString::Format("BIO %d 2", podId_).ToStdString();
+    receiver_->ApplyStreamConfig(stream2, built);
+    result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream2), podDeviceType_, podId_, p5463::kWireTypeBIO,
+                                      samples);
+    rfgui::Pause(timing_.writeMs);
+    if (result != kPodOk) {
+      rfgui::Tell(this, kStreamInfoFailed);
+      return;
+    }
+    result = receiver_->SetVrefAdjust(static_cast<uint8_t>(stream2), adjustment);
+    rfgui::Pause(timing_.writeMs);
+    if (result != kPodOk) {
+      rfgui::Tell(this, vrefFailure);
+      return;
+    }
+  }
+  // The receiver's records take the adjustment just written.
+  for (int s = stream; s <= stream + (channel2 ? 1 : 0); ++s) {
+    if (receiver_->GetStreamInfo(static_cast<uint8_t>(s), nullptr, nullptr, nullptr, nullptr) != kPodOk) {
+      rfgui::Tell(this, "Unable to read stream info back.  Check connection.");
+      return;
+    }
+  }
+  Reconnect();
+}
+
+void p5463_PodConfigPanel::OnWrite5311Config(wxCommandEvent&) {
+  if (!receiver_) return;
+  const int tr = receiver5311_->GetSelection();
+  const int preset = panel5311_->GetConfigurationChoice()->GetSelection();
+  if (tr < 0 || tr > 1) {
+    rfgui::Tell(this, "Choose a receiver first; nothing was written.");
+    return;
+  }
+  if (preset < 0 || preset >= kRfPodPresetCount) {
+    rfgui::Tell(this, "Choose a configuration first; nothing was written to the pod.");
+    return;
+  }
+  rfgui::BusyWindow busy(this);
+  const int first = 4 * tr;
+  uint8_t channel = 0, bandCode = 0;
+  RfChannelToWire(band_, GetChannel(tr), &channel, &bandCode);
+  if (set5311_.SetFreq(channel, bandCode) != kPodOk) {
+    rfgui::Tell(this, "Unable to set frequency.  Check connection.");
+    receiver_->DisconnectRFPod();
+    return;
+  }
+  const uint16_t rate = panel5311_->GetChosenRate();
+  const rf_pod_preset_t chosen = rf_pod_presets()[static_cast<size_t>(preset)];
+  for (int k = 0; k < 4; ++k) {
+    rf_stream_config_t c = chosen.configs[static_cast<size_t>(k)];
+    uint8_t type = 0;
+    uint16_t sent = rate;
+    switch (c.data_type) {
+      case kRfDataTypeEEG:
+        type = p5463::kWireTypeEEG;
+        break;
+      case kRfDataTypeBIO:
+        type = p5463::kWireTypeBIO;
+        sent = 1;
+        break;
+      case kRfDataTypeEMG:
+        type = p5463::kWireTypeEMG;
+        break;
+      default:
+        break;
+    }
+    c.sample_rate = sent;
+    const auto stream = static_cast<uint8_t>(first + k);
+    receiver_->ApplyStreamConfig(stream, c);
+    int result = receiver_->SetStreamInfo(stream, podDeviceType_, podId_, type, sent);
+    rfgui::Pause(timing_.writeMs);
+    if (result != kPodOk) {
+      rfgui::Tell(this, kStreamInfoFailed);
+      return;
+    }
+    uint16_t reportedType = 0, reportedId = 0;
+    result = receiver_->GetStreamInfo(stream, &reportedType, &reportedId, nullptr, nullptr);
+    rfgui::Pause(timing_.writeMs);
+    if (result != kPodOk) {
+      rfgui::Tell(this, "Unable to read stream info back.  Check connection.");
+      return;
+    }
+    podDeviceType_ = reportedType;
+    podId_ = reportedId;
+  }
+  Reconnect();
+}
+
+void p5463_PodConfigPanel::SetState(int state) {
+  state_ = state;
+  const bool unlocked = state != 2 && state != 3;
+  for (wxWindow* control :
+       std::initializer_list<wxWindow*>{channelAChoice_, setA_, cancelA_, channelBChoice_, setB_, cancelB_})
+    control->Enable(unlocked);
+  connect_->Enable(unlocked && !podConnected_);
+}

@@ -1,0 +1,81 @@
+// The four data streams one transceiver of the wireless receiver feeds
+// (transceiver A: streams 0-3, B: 4-7), one row each: whether the stream is
+// in use, the pod model and id that feed it, its rate, data type and name,
+// and a button that clears it. It shows the receiver's own record of each
+// stream; "Use" and "Clear" also go to the receiver (a failure is told and
+// the row goes back to what it was), renaming stays local.
+//
+// GUI thread only; the receiver is set by the receiver's settings panel and
+// not owned.
+#pragma once
+
+#include <array>
+#include <wx/colour.h>
+
+#include "core/pod/gui/PodControlPanel.h"
+
+class p5463;
+class wxButton;
+class wxCheckBox;
+class wxStaticText;
+class wxTextCtrl;
+
+class p5463_ReceiverControlPanel : public PodControlPanel {
+ public:
+  enum { kUseId = 0, kClearId = 4, kNameId = 8 };  // + row 0-3
+  static constexpr int kRows = 4;
+
+  p5463_ReceiverControlPanel(wxWindow* parent, int transceiver, const wxString& name = "p5463_TRC103_ConfigPanel");
+
+  void SetReceiver(p5463* receiver) { receiver_ = receiver; }
+  p5463* GetReceiver() const { return receiver_; }
+  int GetTransceiver() const { return transceiver_; }
+
+  // Redraws the rows from the receiver's records. Where 5311-family pods
+  // share the transceiver with 5461/5462 pods, the 5311-family streams are
+  // cleared first (locally).
+  void RefreshFromDevice();
+
+  // ---- PodControlPanel
+  void UpdateFromDevice() override { RefreshFromDevice(); }
+  // 2 locks the rows (names included), 3 all but the names.
+  void SetState(int state) override;
+  int GetState() override { return state_; }
+
+  // The controls of row 0-3.
+  wxCheckBox* GetUseBox(int row) const { return rows_[Row(row)].use; }
+  wxStaticText* GetDeviceLabel(int row) const { return rows_[Row(row)].device; }
+  wxStaticText* GetIdLabel(int row) const { return rows_[Row(row)].id; }
+  wxStaticText* GetRateLabel(int row) const { return rows_[Row(row)].rate; }
+  wxStaticText* GetTypeLabel(int row) const { return rows_[Row(row)].type; }
+  wxTextCtrl* GetNameBox(int row) const { return rows_[Row(row)].name; }
+  wxButton* GetClearButton(int row) const { return rows_[Row(row)].clear; }
+
+  static const wxColour kEnabledColour;
+  static const wxColour kDisabledColour;
+
+  void OnUse(wxCommandEvent& event);
+  void OnClear(wxCommandEvent& event);
+  void OnName(wxCommandEvent& event);
+
+ private:
+  struct RowControls {
+    wxCheckBox* use;
+    wxStaticText* device;
+    wxStaticText* id;
+    wxStaticText* rate;
+    wxStaticText* type;
+    wxTextCtrl* name;
+    wxButton* clear;
+  };
+  static size_t Row(int row) { return static_cast<size_t>(row) % kRows; }
+  int StreamOf(int row) const { return row + 4 * transceiver_; }
+  void Colour(int row, bool enabled);
+
+  p5463* receiver_ = nullptr;
+  const int transceiver_;
+  int state_ = 0;
+  std::array<RowControls, kRows> rows_;
+
+  wxDECLARE_EVENT_TABLE();
+};

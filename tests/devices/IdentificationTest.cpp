@@ -1,0 +1,113 @@
+// Identification of the pod on an FTDI device, the device factory and the
+// table of device kinds.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+#include "core/pod/GenericPodDevice.h"
+#include "devices/EmulatedPods.h"
+#include "devices/PodDeviceFactory.h"
+#include "devices/PodIdentification.h"
+#include "devices/PodKinds.h"
+#include "devices/rf/p5463.h"
+
+namespace {
+
+using devicetest::EmulatedPodOnUsb;
+using devicetest::PodKind;
+
+TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
+  struct Row {
+    const char* what;
+    PodKind kind;
+    unsigned type;
+    int probeRate;
+    const std::type_info* device;  // null: no device
+    const char* deviceName;
+    int workingRate;
+  };
+  const Row rows[] = {
+      {"5730 at 250,000", PodKind::k5730, 1, 250000, &typeid(Tamsel1740), "1740", 250000},
+      {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200},
+      {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0},
+      {"5463 EU receiver at 230,400", PodKind::k5463Eu, 25, 230400, &typeid(p5463), "5463", 230400},
+      {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
+       "Generic Pod", 19200},
+      {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200},
+      {"a legacy-only pod", PodKind::kLegacy, 7, 19200, &typeid(GenericLegacyPodDevice), "GenericLegacyPod", 19200},
+      {"a silent pod", PodKind::kSilent, 14, 19200, nullptr, "", 0},
+  };
+  PodIdentifier identifier;
+  identifier.replyTimeoutMs = 150;
+  identifier.retries = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EmulatedPodOnUsb pod(row.kind, row.type);
+    const FTDI_ConnectionSettings settings = pod.Settings(row.probeRate);
+    std::unique_ptr<PodDevice> device(identifier.Identify(&settings));
+    if (!row.device) {
+      EXPECT_EQ(device, nullptr);
+      EXPECT_FALSE(pod.usb->IsOpen());  // the probes closed it again
+      continue;
+    }
+    ASSERT_NE(device, nullptr);
+    const PodDevice& found = *device;
+    EXPECT_TRUE(typeid(found) == *row.device) << typeid(found).name();
+    EXPECT_EQ(device->GetName(), row.deviceName);
+    EXPECT_EQ(device->GetKnownDeviceType(), row.type);
+    // A fresh connection of its own, at its class's working rate.
+    EXPECT_TRUE(pod.usb->IsOpen());
+    EXPECT_EQ(pod.usb->GetLineSettings().baudRate, row.workingRate);
+    device.reset();
+    EXPECT_FALSE(pod.usb->IsOpen());
+  }
+}
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : type.name();
+  std::free(name);
+  return text;
+}
+
+// The table of kinds agrees with what the factory builds.
+TEST(IdentificationTest, EveryKindBuildsItsClassAtItsRate) {
+  std::set<int> types;
+  for (const PodKindDescriptor& kind : PodKinds()) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(types.insert(kind.type).second) << "type listed twice";
+    std::unique_ptr<PodDevice> device(CreatePodDevice(kind.type));
+    ASSERT_NE(device, nullptr);
+    const PodDevice& built = *device;
+    EXPECT_EQ(Demangled(typeid(built)), kind.className);
+    EXPECT_EQ(device->GetKnownDeviceType(), kind.type);
+    EXPECT_EQ(device->GetConnection(), nullptr);
+    EXPECT_EQ(PodWorkingBaudRate(kind.type), kind.workingBaudRate);
+  }
+}
+
+TEST(IdentificationTest, FactoryEdges) {
+  EXPECT_EQ(CreatePodDevice(0), nullptr);
+  std::unique_ptr<PodDevice> legacy(CreateGenericLegacyPodDevice());
+  EXPECT_EQ(legacy->GetName(), "GenericLegacyPod");
+  EXPECT_TRUE(legacy->IsLegacy());
+  EXPECT_EQ(legacy->GetConnection(), nullptr);
+  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
+  EXPECT_NE(dynamic_cast<GenericPodDevice*>(generic.get()), nullptr);
+  EXPECT_FALSE(generic->IsLegacy());
+  EXPECT_EQ(PodWorkingBaudRate(99), 0);
+
+  // Missing settings, or a device that is not there.
+  EXPECT_EQ(IdentifyPodDevice(nullptr), nullptr);
+  const FTDI_ConnectionSettings nowhere("No Such Device", "000", 19200);
+  EXPECT_EQ(IdentifyPodDevice(&nowhere), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The one way tests wait for something another thread does: check a
+// condition until it holds or a deadline passes. That something did NOT
+// happen is shown otherwise: by an injected clock, or by waiting for a later
+// event that can only come after it (never by sleeping and hoping).
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace jex::test {
+
+// True as soon as `done()` holds; false when it still does not at the
+// deadline (checked once more then). Polls every millisecond.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace jex::test

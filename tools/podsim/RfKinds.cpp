@@ -1,0 +1,14 @@
+#include "podsim/RfKinds.h"
+
+#include "podsim/EmulatedReceiver.h"
+#include "platform/ftdi/EmulatedKinds.h"
+
+namespace podsim {
+
+void RegisterRfKinds() {
+  namespace emulation = jex::ftdi::emulation;
+  emulation::RegisterKind("5463-na", [] { return MakeEmulatedReceiverPeer(MakeDemoReceiver(false)); });
+  emulation::RegisterKind("5463-eu", [] { return MakeEmulatedReceiverPeer(MakeDemoReceiver(true)); });
+}
+
+}  // namespace podsim
