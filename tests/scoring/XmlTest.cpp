@@ -10,7 +10,8 @@
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator replaces malloc's and answers this instead.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "scoring/xml_document.h"
