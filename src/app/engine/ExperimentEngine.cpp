@@ -59,7 +59,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   state_.lastRecordedEpoch.store(std::max<int64_t>(setup.recordEpochs, 0));
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
-  long serial = -1;
+  uint32_t serial = 0;
   if (acquisition_->ReadSerialNumber(&serial)) result.serialNumber = serial;
 
   const std::vector<UnitChannel> channels = acquisition_->GetChannels();
