@@ -10,7 +10,6 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -32,6 +31,7 @@
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -423,46 +423,38 @@ TEST_F(FrameTest, ClosingTheFrameDuringAnExperimentWritesTheLastRecordFirst) {
 }
 
 // A picture of the frame on each page, for people to look at; checked for
-// its size, for not being blank and for a colour drawn where it must be.
+// its size, for not being blank, for text that fits and for colours drawn
+// where they must be.
 class FrameScreenshots : public FrameTest {
  protected:
-  wxImage Shoot(const std::string& name) {
+  std::string Shoot(const std::string& name) {
     frame_->Raise();
     const std::string path = jex::test::SaveScreenshot(frame_, name);
-    EXPECT_FALSE(path.empty()) << name;
-    wxImage image(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
-    EXPECT_TRUE(image.IsOk()) << name;
-    if (!image.IsOk()) return image;
-    EXPECT_EQ(image.GetSize(), frame_->GetScreenRect().GetSize()) << name;
-    std::set<unsigned> colours;
-    for (int y = 0; y < image.GetHeight(); y += 4)
-      for (int x = 0; x < image.GetWidth(); x += 4)
-        colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y));
-    EXPECT_GT(colours.size(), 8u) << name << " looks blank";
-    return image;
+    EXPECT_TRUE(jex::test::IsPictureOf(path, frame_)) << name;
+    EXPECT_TRUE(jex::test::TextFieldsFit(frame_)) << name;
+    return path;
   }
-  static bool HasColour(const wxImage& image, const wxColour& colour) {
-    for (int y = 0; y < image.GetHeight(); ++y)
-      for (int x = 0; x < image.GetWidth(); ++x)
-        if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
-            image.GetBlue(x, y) == colour.Blue())
-          return true;
-    return false;
+  // Where the window lies in the picture of the frame.
+  wxRect InPicture(const wxWindow* window) const {
+    wxRect rect = window->GetScreenRect();
+    rect.Offset(-frame_->GetScreenPosition());
+    return rect;
   }
 };
 
 TEST_F(FrameScreenshots, EveryPageOfTheMainFrame) {
   frame_->SetSize(1024, 768);
-  // Something on the plots: a second of a slow wave on each channel.
+  // Something on the plots: a slow wave on each channel.
   for (size_t c = 0; c < 3; ++c)
     for (int i = 0; i < 400; ++i)
       frame_->GetPlotObjects().epochLines[c].AddPoint(i / 400.0 * 10.0, 150.0 * std::sin(i / 20.0 + c));
   wxAuiNotebook* pages = W().notebook->GetNotebook();
 
   pages->SetSelection(0);
-  wxImage plots = Shoot("main_frame_data_plot");
-  EXPECT_TRUE(HasColour(plots, *wxRED)) << "the \"Not Recording\" text";
-  EXPECT_TRUE(HasColour(plots, wxColour(0, 0, 200))) << "the EEG1 line";
+  const std::string plots = Shoot("main_frame_data_plot");
+  EXPECT_TRUE(jex::test::ShowsColourIn(plots, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1's line";
+  EXPECT_TRUE(jex::test::ShowsColourIn(plots, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG's line";
+  EXPECT_TRUE(jex::test::ShowsColourIn(plots, InPicture(W().plots[1]), *wxRED, 20)) << "\"Not Recording\"";
 
   pages->SetSelection(1);
   Shoot("main_frame_5730_settings");
