@@ -57,8 +57,7 @@ bool InitApplicationEnvironment(const wxString& appName) {
 
   // Back to the folder the user worked in last time, when it still exists.
   wxString lastFolder;
-  if (GetUserPreferenceString(kLastWorkingDirectoryKey, lastFolder) && !lastFolder.empty() &&
-      wxDirExists(lastFolder)) {
+  if (GetUserPreferenceString(kLastWorkingDirectoryKey, lastFolder) && !lastFolder.empty() && wxDirExists(lastFolder)) {
     wxSetWorkingDirectory(lastFolder);
   }
 

@@ -25,7 +25,9 @@ wxIcon FrameIcon() {
   return icon;
 }
 
-wxBitmap NewToolBitmap() { return GetBitmapFromMemory(images::tool_new_png, images::tool_new_png_size, wxBITMAP_TYPE_PNG); }
+wxBitmap NewToolBitmap() {
+  return GetBitmapFromMemory(images::tool_new_png, images::tool_new_png_size, wxBITMAP_TYPE_PNG);
+}
 
 wxBitmap OpenToolBitmap() {
   return GetBitmapFromMemory(images::tool_open_png, images::tool_open_png_size, wxBITMAP_TYPE_PNG);

@@ -6,7 +6,7 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
-wxIcon FrameIcon();  // 32 x 32
+wxIcon FrameIcon();        // 32 x 32
 wxBitmap NewToolBitmap();  // 16 x 16 each
 wxBitmap OpenToolBitmap();
 wxBitmap RecordToolBitmap();

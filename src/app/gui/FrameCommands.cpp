@@ -28,12 +28,8 @@ void SleepDep_wxFrame::BindEvents() {
 
 void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case frame::kExitId:
-      Close(true);
-      break;
-    case frame::kAboutId:
-      jex::modal::ShowModal(aboutDialog_);
-      break;
+    case frame::kExitId: Close(true); break;
+    case frame::kAboutId: jex::modal::ShowModal(aboutDialog_); break;
     default:
       // New Experiment, End Experiment, Record, Stop, the playback and the
       // baseline commands act on the experiment's course; any other id in

@@ -31,8 +31,8 @@ void SleepDep_wxFrame::BuildAcquisitionPage() {
   windows_.connectionText = new wxStaticText(page, wxID_ANY, "Unconnected");
   windows_.acquisitionPanel = new Tamsel_1740_SettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                             wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
-  windows_.edfPanel = new EDFSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                           "EDFSettingsPanel");
+  windows_.edfPanel =
+      new EDFSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "EDFSettingsPanel");
   windows_.edfPanel->Enable();
 
   auto* information = new wxStaticBoxSizer(wxVERTICAL, page, "Experiment Information");
@@ -50,12 +50,11 @@ void SleepDep_wxFrame::BuildAcquisitionPage() {
 void SleepDep_wxFrame::BuildDeprivationPage() {
   wxPanel* page = NewPanel(windows_.notebook);
   windows_.deprivationPage = page;
-  windows_.controlNotebook =
-      new wxAuiNotebook(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                        wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_EXTERNAL_MOVE |
-                            wxAUI_NB_SCROLL_BUTTONS);
-  windows_.modeSelector = new RadioButtons(page, frame::kModeSelectorId, wxDefaultPosition, wxDefaultSize, 0,
-                                           nullptr, 3, wxTAB_TRAVERSAL, "radioBox");
+  windows_.controlNotebook = new wxAuiNotebook(
+      page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+      wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+  windows_.modeSelector = new RadioButtons(page, frame::kModeSelectorId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                           3, wxTAB_TRAVERSAL, "radioBox");
   windows_.modeSelector->AddButton("User Set", frame::kUserSetId);
   windows_.modeSelector->AddButton("Rule Trigger", frame::kRuleTriggerId);
   windows_.modeSelector->AddButton("PC Schedule", frame::kPcScheduleId);
@@ -120,18 +119,16 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
   ShowDeprivationUnitPanel(engine_->HasDeprivationUnit());
 }
 
-void SleepDep_wxFrame::BuildSchedulePage() {
-  windows_.schedulePage = NewPanel(windows_.controlNotebook);
-}
+void SleepDep_wxFrame::BuildSchedulePage() { windows_.schedulePage = NewPanel(windows_.controlNotebook); }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {
   wxPanel* page = NewPanel(windows_.controlNotebook);
-  windows_.pulseEnable = new wxCheckBox(page, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                        0, wxDefaultValidator, "check");
-  windows_.pulseWidth = new wxSpinCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                       wxSP_ARROW_KEYS, 1, 100000, kDefaultTtlPulseWidthMs, "wxSpinCtrl");
-  windows_.idlesHigh = new wxCheckBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "check");
+  windows_.pulseEnable = new wxCheckBox(page, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, "check");
+  windows_.pulseWidth = new wxSpinCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                       1, 100000, kDefaultTtlPulseWidthMs, "wxSpinCtrl");
+  windows_.idlesHigh =
+      new wxCheckBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
   windows_.pulseEnable->SetValue(false);
   windows_.idlesHigh->SetValue(false);
 

@@ -22,9 +22,9 @@ struct ReadoutStart {
 
 // Row by row, as the grid shows them: caption, value, caption, value, ...
 constexpr ReadoutStart kReadoutGrid[] = {
-    {kReadoutScore, "Score:", "Unknown"},           {kReadoutEpoch, "Epoch #:", "0"},
-    {kReadoutTime, "Time:", "12:00"},               {kReadoutRule, "Rule:", "Unknown"},
-    {kReadoutMotor, "Motor:", "Unknown"},           {kReadoutReverse, frame::kBlankReadout, frame::kBlankReadout},
+    {kReadoutScore, "Score:", "Unknown"}, {kReadoutEpoch, "Epoch #:", "0"},
+    {kReadoutTime, "Time:", "12:00"},     {kReadoutRule, "Rule:", "Unknown"},
+    {kReadoutMotor, "Motor:", "Unknown"}, {kReadoutReverse, frame::kBlankReadout, frame::kBlankReadout},
 };
 
 }  // namespace
@@ -36,12 +36,13 @@ void SleepDep_wxFrame::BuildDataPlotPage() {
 
   auto* page = new wxPanel(windows_.notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-  auto* readouts = new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
-                               "panel");
+  auto* readouts =
+      new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   auto* grid = new wxFlexGridSizer(6, 0, 0);
   for (int column = 0; column < 6; ++column) grid->AddGrowableCol(column, 1);
   for (const ReadoutStart& start : kReadoutGrid) {
-    auto* caption = new wxStaticText(readouts, wxID_ANY, start.caption, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
+    auto* caption =
+        new wxStaticText(readouts, wxID_ANY, start.caption, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
     auto* value = new wxStaticText(readouts, wxID_ANY, start.value);
     caption->SetFont(font);
     value->SetFont(font);
@@ -56,8 +57,8 @@ void SleepDep_wxFrame::BuildDataPlotPage() {
   sizer->Add(readouts, 0, wxEXPAND | wxALL, 3);
   for (int channel = 0; channel < frame::kChannelCount; ++channel) {
     const frame::ChannelLook& look = frame::kChannels[static_cast<size_t>(channel)];
-    auto* plot = new DefaultPlotter(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                    "DefaultPlotter");
+    auto* plot =
+        new DefaultPlotter(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "DefaultPlotter");
     plot_viewport_t view;
     // From +400 uV down to -400 uV over the first 10 s of the epoch.
     view.Set(400.0, 0.0, 800.0, 10.0, 0, 0, 100, 100);

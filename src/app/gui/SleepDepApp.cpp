@@ -26,9 +26,10 @@ bool SleepDep_wxApp::OnInit() {
   if (!InitApplicationEnvironment(wxEmptyString)) return false;
   // Emulated units only when JEX_EMULATED_DEVICES asks for them.
   if (!podsim::SetUpEmulatedDevices()) {
-    jex::modal::MessageBox("JEX_EMULATED_DEVICES names a kind of device that does not exist (the run log says "
-                           "which): no emulated device is made.",
-                           "Message", wxOK | wxCENTRE);
+    jex::modal::MessageBox(
+        "JEX_EMULATED_DEVICES names a kind of device that does not exist (the run log says "
+        "which): no emulated device is made.",
+        "Message", wxOK | wxCENTRE);
   }
   auto* frame = new SleepDep_wxFrame();
   frame->Show(true);

@@ -59,9 +59,9 @@ void SleepDep_wxFrame::BuildNotebook() {
 void SleepDep_wxFrame::BuildDialogs() {
   newExperimentDialog_ = new NewExperimentDialog(this, wxID_ANY, "New Experiment", wxDefaultPosition, wxSize(600, 600),
                                                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "NewExperimentDialog");
-  aboutDialog_ = new AboutDialog(this, frame::kProgramName, frame::kVersion, frame::kBuildDate, frame::kBuildTime,
-                                 wxID_ANY, "About", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE,
-                                 "AboutDialog");
+  aboutDialog_ =
+      new AboutDialog(this, frame::kProgramName, frame::kVersion, frame::kBuildDate, frame::kBuildTime, wxID_ANY,
+                      "About", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE, "AboutDialog");
   playbackDialog_ = new PlaybackDialog(this, wxID_ANY, "Load Playback Files", wxDefaultPosition, wxSize(500, 200),
                                        wxDEFAULT_DIALOG_STYLE, "PlaybackDialog");
 }

@@ -112,8 +112,9 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
 
   // Read-outs: captions and their first values.
   const std::pair<FrameReadout, std::pair<const char*, const char*>> readouts[] = {
-      {kReadoutScore, {"Score:", "Unknown"}}, {kReadoutEpoch, {"Epoch #:", "0"}}, {kReadoutTime, {"Time:", "12:00"}},
-      {kReadoutRule, {"Rule:", "Unknown"}},   {kReadoutMotor, {"Motor:", "Unknown"}},
+      {kReadoutScore, {"Score:", "Unknown"}}, {kReadoutEpoch, {"Epoch #:", "0"}},
+      {kReadoutTime, {"Time:", "12:00"}},     {kReadoutRule, {"Rule:", "Unknown"}},
+      {kReadoutMotor, {"Motor:", "Unknown"}},
   };
   for (const auto& [which, texts] : readouts) {
     EXPECT_EQ(Caption(which), texts.first);
@@ -212,9 +213,9 @@ TEST_F(FrameTest, MenusAndToolsCarryTheirIdsLabelsAndHelp) {
   EXPECT_EQ(bar->GetMenuLabelText(0), "File");
   EXPECT_EQ(bar->GetMenuLabelText(1), "Video");
   EXPECT_EQ(bar->GetMenuLabelText(2), "Help");
-  const std::pair<int, const char*> items[] = {{2, "Open Baseline"}, {4, "New Experiment"}, {5, "End Experiment"},
-                                               {6, "Play Back Experiment"}, {7, "Exit"}, {10, "Play"},
-                                               {11, "Pause"}, {12, "About"}};
+  const std::pair<int, const char*> items[] = {
+      {2, "Open Baseline"}, {4, "New Experiment"}, {5, "End Experiment"}, {6, "Play Back Experiment"},
+      {7, "Exit"},          {10, "Play"},          {11, "Pause"},         {12, "About"}};
   for (const auto& [id, label] : items) {
     wxMenuItem* item = bar->FindItem(id);
     ASSERT_NE(item, nullptr) << id;
@@ -230,12 +231,8 @@ TEST_F(FrameTest, MenusAndToolsCarryTheirIdsLabelsAndHelp) {
     const char* label;
     const char* help;
   };
-  const Tool first[] = {{4, "New", "Start a new recording."},
-                        {2, "Open", "Open a baseline file."},
-                        {-1, "", ""},
-                        {8, "Record", "Start recording"},
-                        {9, "Stop", "Stop recording"},
-                        {-1, "", ""}};
+  const Tool first[] = {{4, "New", "Start a new recording."}, {2, "Open", "Open a baseline file."}, {-1, "", ""},
+                        {8, "Record", "Start recording"},     {9, "Stop", "Stop recording"},        {-1, "", ""}};
   for (size_t pos = 0; pos < std::size(first); ++pos) {
     const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(pos));
     ASSERT_NE(tool, nullptr);

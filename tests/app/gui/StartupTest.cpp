@@ -78,8 +78,9 @@ class Startup : public ::testing::Test {
     return Sqlite3(database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;");
   }
   std::string StoredFolder(const fs::path& database) {
-    return Sqlite3(database, ".mode list\nSELECT user_name, type, value FROM user_preferences_table "
-                             "WHERE name = 'LastWorkingDiretory';");
+    return Sqlite3(database,
+                   ".mode list\nSELECT user_name, type, value FROM user_preferences_table "
+                   "WHERE name = 'LastWorkingDiretory';");
   }
 
   jex::test::TempDir dir_;
@@ -95,7 +96,7 @@ constexpr char kBothTables[] = "device_preferences_table\nuser_preferences_table
 TEST_F(Startup, LogAndPreferencesLandInTheHomeFolderTheEnvironmentNames) {
   struct Case {
     const char* name;
-    bool variable;       // JEX_HOME_PATH set
+    bool variable;  // JEX_HOME_PATH set
     bool folderExists;
   };
   const Case cases[] = {
@@ -148,8 +149,7 @@ TEST_F(Startup, TheLastWorkingFolderSurvivesARestartEvenWithQuotesInItsName) {
   ASSERT_TRUE(InitApplicationEnvironment(wxEmptyString));
   fs::current_path(folder);  // as a file dialog may leave it
   ShutdownApplicationEnvironment();
-  EXPECT_EQ(StoredFolder(home / "preferences.db3"),
-            wxGetUserId().utf8_string() + "|string|" + folder.string() + "\n");
+  EXPECT_EQ(StoredFolder(home / "preferences.db3"), wxGetUserId().utf8_string() + "|string|" + folder.string() + "\n");
 
   ASSERT_TRUE(InitApplicationEnvironment(wxEmptyString));
   EXPECT_EQ(fs::current_path(), folder);
