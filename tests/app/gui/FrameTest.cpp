@@ -104,6 +104,7 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
   EXPECT_EQ(pages->GetPageText(0), "Data Plot");
   EXPECT_EQ(pages->GetPageText(1), "5730 Settings");
   EXPECT_EQ(pages->GetPageText(2), "Razoz Ivirivation Controls");
+  EXPECT_EQ(pages->GetSelection(), 2);  // each page was selected as it was added
   EXPECT_EQ(W().notebook->GetName(), "pwxAuiPopoutNotebook");
   wxAuiNotebook* sub = W().controlNotebook;
   ASSERT_EQ(sub->GetPageCount(), 4u);
