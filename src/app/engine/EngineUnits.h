@@ -57,12 +57,18 @@ class DeprivationUnit {
   // "SetMotorState" 1 / 0 without waiting; the unit passes it on to its yoke.
   virtual bool SendMotorOn() = 0;
   virtual bool SendMotorOff() = 0;
+  // The commands that wait for the unit's answer may instead be handed to a
+  // sender of the unit's own and return kPodOk at once (the 5790's do), so
+  // that a silent unit never holds up the caller.
   // "SetMotorState" 0 and wait (the yoke too); kPodOk when answered.
   virtual PodResult TurnMotorOff() = 0;
   // "SetMode" (0 panel control, 1 PC control) and wait; kPodOk when answered.
   virtual PodResult SetMode(uint8_t mode) = 0;
   // "GetMotorDirection" and wait; kPodOk when answered.
   virtual PodResult GetMotorDirection(uint16_t* direction) = 0;
+  // False while the unit is known not to answer (a waited command went
+  // unanswered and nothing has come from it since).
+  virtual bool IsAnswering() const { return true; }
 
   virtual bool RegisterPacketCallback(PodPacketCallback callback, void* context) = 0;
   virtual bool UnregisterPacketCallback(PodPacketCallback callback, void* context) = 0;

@@ -212,6 +212,11 @@ bool ExperimentEngine::HasDeprivationUnit() const {
   return deprivation_ != nullptr;
 }
 
+bool ExperimentEngine::IsDeprivationUnitAnswering() const {
+  PlainLock lock(unitsLock_);
+  return !deprivation_ || deprivation_->IsAnswering();
+}
+
 // ---------------------------------------------------------------- user settings
 
 bool ExperimentEngine::SetRecording(bool on) {
@@ -323,6 +328,7 @@ void ExperimentEngine::StopTimers() { timer_.reset(); }
 
 DisplayReadouts ExperimentEngine::ReadDisplay() {
   DisplayReadouts out;
+  out.deprivationSilent = !IsDeprivationUnitAnswering();
   const bool decision = state_.motorDecision.load() != 0;
   out.motor = decision ? "On" : "Off";
   const int mode = state_.motorMode.load();

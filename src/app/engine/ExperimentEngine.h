@@ -71,6 +71,7 @@ struct DisplayReadouts {
   std::string reverseCaption;  // "Reverse:", "Off In:" or empty
   std::string reverseValue;    // "%d s", "%d seconds" or empty
   bool noSignal = false;
+  bool deprivationSilent = false;  // a deprivation unit is attached and does not answer
 };
 
 class ExperimentEngine : public DataStreamListener {
@@ -101,6 +102,8 @@ class ExperimentEngine : public DataStreamListener {
   void AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> unit);
   void DetachDeprivationUnit();
   bool HasDeprivationUnit() const;
+  // False while the attached deprivation unit is known not to answer.
+  bool IsDeprivationUnitAnswering() const;
   void CloseExperimentFile();
 
   // ---- what the user sets

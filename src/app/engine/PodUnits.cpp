@@ -1,5 +1,12 @@
 #include "app/engine/PodUnits.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/IOConnectionSettings.h"
 #include "units/Rotavex.h"
@@ -50,15 +57,61 @@ class Tamsel1740Unit : public AcquisitionUnit {
   std::unique_ptr<Tamsel1740> device_;
 };
 
+// Every command goes out on the unit's own sender thread, in the order
+// given, so that a waited command (SetMode, GetMotorDirection, TurnMotorOff)
+// never holds up its caller, the GUI thread among them, however long the
+// unit is silent. A waited command that gets no answer marks the unit as
+// not answering; until any packet of it arrives again, waited commands are
+// sent without waiting (and GetMotorDirection is skipped). Deleting the unit
+// lets the commands already given go out first.
 class RotavexUnit : public DeprivationUnit {
  public:
-  explicit RotavexUnit(std::unique_ptr<Rotavex> device) : device_(std::move(device)) {}
+  explicit RotavexUnit(std::unique_ptr<Rotavex> device) : device_(std::move(device)) {
+    device_->RegisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
+    sender_ = std::thread([this] { Run(); });
+  }
+  ~RotavexUnit() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    sender_.join();
+    device_->UnregisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
+  }
 
-  bool SendMotorOn() override { return device_->SendMotorOn(); }
-  bool SendMotorOff() override { return device_->SendMotorOff(); }
-  PodResult TurnMotorOff() override { return device_->TurnMotorOff(); }
-  PodResult SetMode(uint8_t mode) override { return device_->SetMode(mode); }
-  PodResult GetMotorDirection(uint16_t* direction) override { return device_->GetMotorDirection(direction); }
+  bool SendMotorOn() override { return Post([](Rotavex& unit) { unit.SendMotorOn(); }); }
+  bool SendMotorOff() override { return Post([](Rotavex& unit) { unit.SendMotorOff(); }); }
+  PodResult TurnMotorOff() override {
+    Post([this](Rotavex& unit) {
+      if (!answering_.load()) {
+        unit.SendMotorOff();
+      } else {
+        Waited(unit.TurnMotorOff());
+      }
+    });
+    return kPodOk;
+  }
+  PodResult SetMode(uint8_t mode) override {
+    Post([this, mode](Rotavex& unit) {
+      if (!answering_.load()) {
+        uint8_t value = mode;
+        unit.SendCommand("SetMode", &value);
+      } else {
+        Waited(unit.SetMode(mode));
+      }
+    });
+    return kPodOk;
+  }
+  PodResult GetMotorDirection(uint16_t* direction) override {
+    (void)direction;  // asked only to see that the unit answers
+    Post([this](Rotavex& unit) {
+      uint16_t value = 0;
+      if (answering_.load()) Waited(unit.GetMotorDirection(&value));
+    });
+    return kPodOk;
+  }
+  bool IsAnswering() const override { return answering_.load(); }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
     return device_->RegisterPacketCallback(kPodAnyId, callback, context);
   }
@@ -73,7 +126,43 @@ class RotavexUnit : public DeprivationUnit {
   }
 
  private:
+  using Command = std::function<void(Rotavex&)>;
+
+  bool Post(Command command) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return false;
+      queue_.push_back(std::move(command));
+    }
+    wake_.notify_all();
+    return true;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and every command given went out
+      Command command = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      command(*device_);
+      lock.lock();
+    }
+  }
+  void Waited(PodResult result) {
+    if (result == kPodTimeout || result == kPodNotConnected) answering_.store(false);
+  }
+  static void OnPacket(PodEvent* event) {
+    if (auto* unit = event ? static_cast<RotavexUnit*>(event->GetContext()) : nullptr) unit->answering_.store(true);
+  }
+
   std::unique_ptr<Rotavex> device_;
+  std::atomic<bool> answering_{true};
+  std::mutex mutex_;  // guards queue_ and stopping_
+  std::condition_variable wake_;
+  std::deque<Command> queue_;
+  bool stopping_ = false;
+  std::thread sender_;
 };
 
 // The connection to the device with that serial number at the rate, or null.

@@ -15,6 +15,8 @@ void SleepDep_wxFrame::BindEvents() {
   Bind(wxEVT_MENU, &SleepDep_wxFrame::OnCommand, this, 0, frame::kLastCommandId);
   Bind(wxEVT_MENU, &SleepDep_wxFrame::OnPlotMenu, this, frame::kFirstPlotToolId, frame::kLastPlotToolId);
   Bind(wxEVT_TIMER, &SleepDep_wxFrame::OnDisplayTimer, this, frame::kDisplayTimerId);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlaybackTick(); }, frame::kPlaybackTimerId);
+  Bind(wxEVT_CLOSE_WINDOW, &SleepDep_wxFrame::OnClose, this);
   // The controls' own events, so that a control of the same id inside one of
   // the pages' panels can never reach these handlers.
   windows_.modeSelector->Bind(wxEVT_RADIOBUTTON, &SleepDep_wxFrame::OnModeSelected, this);
@@ -28,13 +30,17 @@ void SleepDep_wxFrame::BindEvents() {
 
 void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
+    case frame::kOpenBaselineId: OpenBaseline(); break;
+    case frame::kNewExperimentId: NewExperiment(); break;
+    case frame::kEndExperimentId:
+    case frame::kStopId: EndExperiment(); break;
+    case frame::kPlayBackId: PlayBackExperiment(); break;
     case frame::kExitId: Close(true); break;
+    case frame::kRecordId: StartRecording(); break;
+    case frame::kVideoPlayId: StartPlayback(); break;
+    case frame::kVideoPauseId: PausePlayback(); break;
     case frame::kAboutId: jex::modal::ShowModal(aboutDialog_); break;
-    default:
-      // New Experiment, End Experiment, Record, Stop, the playback and the
-      // baseline commands act on the experiment's course; any other id in
-      // the range has no action.
-      break;
+    default: break;  // any other id in the range has no action
   }
 }
 

@@ -89,7 +89,11 @@ void SleepDep_wxFrame::SetReadout(FrameReadout which, const wxString& text) {
 void SleepDep_wxFrame::UpdateReadouts() {
   RefreshPlots();
   const DisplayReadouts shown = engine_->ReadDisplay();
-  SetReadout(kReadoutMotor, shown.motor);
+  SetReadout(kReadoutMotor, shown.deprivationSilent ? wxString::FromUTF8(shown.motor) + " (5790 not answering)"
+                                                    : wxString::FromUTF8(shown.motor));
+  if (const EpochCycle* cycle = engine_->GetEpochCycle()) {
+    SetReadout(kReadoutEpoch, wxString::Format("%lld", static_cast<long long>(cycle->GetEpochCount())));
+  }
   SetReadout(kReadoutScore, wxString::FromUTF8(shown.score));
   SetReadout(kReadoutRule, wxString::FromUTF8(shown.rule));
   if (windows_.captions[kReadoutReverse]->GetLabel() != wxString::FromUTF8(shown.reverseCaption)) {

@@ -68,6 +68,8 @@ class NewExperimentDialog : public wxDialog {
   // the identifications and the epoch length as record duration; false with
   // the reason in `error` when that fails.
   bool ApplyToEDFFile(EDFFile& file, bool create, wxString* error = nullptr);
+  // The experiment file's path, identifications and epoch length as chosen.
+  const EDFSettingsPanel& GetEDFSettings() const { return *edf_; }
   bool IsVideoCaptureOn() const;
   VideoCaptureSettings GetVideoSettings() const;
   // The deprivation unit (now the caller's; the yoke held here stays yoked

@@ -18,6 +18,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "app/engine/BaselineThresholds.h"
+#include "app/engine/ExperimentPlayback.h"
 #include "app/gui/FrameEngineView.h"
 #include "app/gui/FrameIds.h"
 #include "app/gui/FramePlotObjects.h"
@@ -119,6 +121,38 @@ class SleepDep_wxFrame : public wxFrame {
   // Tells the user what went wrong with the recording (one message at a time).
   void ReportProblem(const wxString& message);
 
+  // ---- the experiment's course (the menu and tool-bar commands)
+  // Ends what runs, asks for the units and the file, and starts an experiment.
+  void NewExperiment();
+  // Stops a playback, ends a running experiment (its last record written
+  // when recording) and releases its units and video. Harmless when idle.
+  void EndExperiment();
+  // "Record": false, with a message, when no experiment with a file runs.
+  bool StartRecording();
+
+  // ---- playback
+  // Ends what runs, asks for the recorded file, its video and a 5790, and plays.
+  void PlayBackExperiment();
+  // "Play" and "Pause" act only on a loaded playback while no acquisition unit is attached.
+  bool StartPlayback();
+  bool PausePlayback();
+  // Ends a playback: its unit's motor off and the unit released, the video
+  // hidden, the played file closed (never written).
+  void StopPlayback();
+  // One 250 ms step of the playback (the playback timer's work).
+  void PlaybackTick();
+  bool IsPlaybackLoaded() const { return playback_.IsOpen(); }
+  const ExperimentPlayback& GetPlayback() const { return playback_; }
+
+  // ---- baseline
+  // Asks for a baseline file and analyses it.
+  void OpenBaseline();
+  // Sets the delta rules' thresholds from the recording at `path`; false
+  // (with a message, the rules unchanged) when it cannot be used.
+  bool AnalyzeBaseline(const wxString& path);
+  void SetBaselineThreshold(int channel, double value);
+  double GetBaselineThreshold(int channel) const { return baselineThresholds_[static_cast<size_t>(channel)]; }
+
  private:
   void BuildNotebook();
   void BuildDataPlotPage();
@@ -143,6 +177,9 @@ class SleepDep_wxFrame : public wxFrame {
   void OnPlotMenu(wxCommandEvent& event);
   void OnDisplayTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
+  void OnClose(wxCloseEvent& event);
+  // The plots span one epoch (or one played record) of `seconds`.
+  void SetPlotSpan(double seconds);
 
   FrameWindows windows_;
   FramePlotObjects plots_;
@@ -154,4 +191,8 @@ class SleepDep_wxFrame : public wxFrame {
   AboutDialog* aboutDialog_ = nullptr;
   PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
+
+  ExperimentPlayback playback_;
+  bool playbackVideo_ = false;  // the playback shows its video
+  std::array<double, kBaselineChannels> baselineThresholds_{};
 };

@@ -1,0 +1,110 @@
+// The experiment's course in the main window: New Experiment, Record, End
+// Experiment (and Stop), and the closing of the window. The engine runs the
+// experiment; the frame takes its units and settings from the
+// new-experiment dialog, starts and ends the video capture with it and
+// keeps the acquisition settings locked while it runs.
+#include <wx/stattext.h>
+
+#include "app/engine/ExperimentEngine.h"
+#include "app/engine/PodUnits.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/SleepDepFrame.h"
+#include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/DefaultPlotter.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
+#include "units/Rotavex.h"
+#include "units/Tamsel1740.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
+
+void SleepDep_wxFrame::NewExperiment() {
+  // What runs ends first: a running experiment writes its last record and
+  // gives its units back before the dialog opens.
+  EndExperiment();
+  NewExperimentDialog* dialog = newExperimentDialog_;
+  if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
+
+  std::unique_ptr<Tamsel1740> acquisition = dialog->TakeAcquisitionUnit();
+  if (!acquisition) {
+    jex::modal::MessageBox("No Acquisition Device Selected", "Message", wxOK | wxCENTRE, this);
+    return;
+  }
+  ExperimentSetup setup;
+  const EDFSettingsPanel& file = dialog->GetEDFSettings();
+  setup.filePath = file.GetFileName().utf8_string();
+  setup.animalId = file.GetAnimal().utf8_string();
+  setup.experiment = file.GetExperiment().utf8_string();
+  wxString error;
+  if (!file.GetEpochLength(&setup.epochLength, &error)) {
+    jex::modal::MessageBox(error, "New Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
+    return;  // the unit taken is released
+  }
+  setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
+  setup.deprivation = MakeDeprivationUnit(dialog->TakeDeprivationUnit());
+
+  const StartResult started = engine_->NewExperiment(setup);
+  if (!started.started) {
+    jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
+                           this);
+    return;
+  }
+  LockAcquisitionSettings(true);
+  windows_.connectionText->SetLabel(
+      started.serialNumber ? wxString::Format("Connect To:  USB EEG/EMG %u", *started.serialNumber)
+                           : wxString("Connect To:  USB EEG/EMG (serial number unreadable)"));
+  windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
+  SetPlotSpan(setup.epochLength);
+
+  if (dialog->IsVideoCaptureOn()) {
+    // The recording is named after the experiment file unless the user named it.
+    windows_.videoControl->SetSettings(dialog->GetVideoSettings());
+    if (windows_.videoControl->StartCapture()) {
+      windows_.videoControl->Show();
+    } else {
+      ReportProblem("The video capture could not be started; the experiment runs without video.");
+    }
+    Layout();
+  }
+  displayTimer_.Start(frame::kDisplayPeriodMs);
+  UpdateReadouts();
+}
+
+void SleepDep_wxFrame::EndExperiment() {
+  StopPlayback();
+  displayTimer_.Stop();
+  const bool wasRunning = engine_->IsRunning();
+  engine_->EndExperiment();
+  if (wasRunning) {
+    windows_.videoControl->Stop();
+    windows_.videoControl->Hide();
+    windows_.connectionText->SetLabel("Unconnected");
+    LockAcquisitionSettings(false);
+    Layout();
+    UpdateReadouts();
+  }
+}
+
+bool SleepDep_wxFrame::StartRecording() {
+  if (engine_->SetRecording(true)) return true;
+  jex::modal::MessageBox(engine_->IsRunning()
+                             ? "The experiment file could not be made, so nothing can be recorded. End the "
+                               "experiment and start a new one with a file that can be written."
+                             : "Recording needs a running experiment: choose New Experiment first, then Record.",
+                         "Record", wxOK | wxICON_WARNING | wxCENTRE, this);
+  return false;
+}
+
+void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
+  // The last record is written and the units released while the windows still exist.
+  EndExperiment();
+  event.Skip();
+}
+
+void SleepDep_wxFrame::SetPlotSpan(double seconds) {
+  if (!(seconds > 0.0)) return;
+  for (DefaultPlotter* plot : windows_.plots) {
+    plot_viewport_t view = plot->GetViewport();
+    view.left = 0.0;
+    view.SetWidth(seconds);
+    plot->SetViewport(view);
+  }
+}

@@ -1,0 +1,105 @@
+// Playback of a recorded experiment in the main window: the recorded
+// channels drawn on the live plots 250 ms at a time, the recorded video
+// beside them, and the recorded scores driving a 5790 again. The engine
+// carries the motor state to the unit; the file is read only.
+#include <wx/stattext.h>
+
+#include "app/engine/ExperimentEngine.h"
+#include "app/engine/PodUnits.h"
+#include "app/gui/PlaybackDialog.h"
+#include "app/gui/SleepDepFrame.h"
+#include "platform/modal/ModalSeam.h"
+#include "units/Rotavex.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
+
+void SleepDep_wxFrame::PlayBackExperiment() {
+  EndExperiment();  // also stops the playback before
+  PlaybackDialog* dialog = playbackDialog_;
+  if (jex::modal::ShowModal(dialog) != wxID_OK) {
+    dialog->DisconnectDevice();
+    return;
+  }
+  std::string message;
+  if (!playback_.Open(dialog->GetDataFileName(), &message)) {
+    dialog->DisconnectDevice();
+    jex::modal::MessageBox(wxString::FromUTF8(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE,
+                           this);
+    return;
+  }
+  playbackVideo_ = dialog->UseVideo();
+  if (playbackVideo_) {
+    if (windows_.videoControl->OpenPlayback(dialog->GetVideoFileName(), false)) {
+      windows_.videoControl->Show();
+    } else {
+      playbackVideo_ = false;
+      ReportProblem(wxString::Format("The video %s cannot be played; the recording plays without it.",
+                                     dialog->GetVideoFileName()));
+    }
+    Layout();
+  }
+  engine_->AttachDeprivationUnit(MakeDeprivationUnit(dialog->ReleaseDevice()));
+  engine_->GetState().motorDecision.store(0);
+  engine_->SetMotorState(false);
+  for (ComplexPlottableLine& line : plots_.epochLines) {
+    line.SetMaxPoints(static_cast<unsigned>(playback_.GetSamplesPerRecord()));
+    line.Clear();
+  }
+  SetPlotSpan(playback_.GetFile().GetRecordDuration());
+  StartPlayback();
+  // The recorded scores reach the unit as the rules' decisions would.
+  ApplyMotorMode(kMotorModeRuleTrigger);
+}
+
+bool SleepDep_wxFrame::StartPlayback() {
+  if (!playback_.IsOpen() || engine_->IsRunning()) {
+    jex::modal::MessageBox(engine_->IsRunning()
+                               ? "Play acts on a played-back experiment; an experiment is running. End it and "
+                                 "choose Play Back Experiment first."
+                               : "Nothing is loaded to play: choose Play Back Experiment first.",
+                           "Play", wxOK | wxICON_INFORMATION | wxCENTRE, this);
+    return false;
+  }
+  if (playbackVideo_) windows_.videoControl->Play();
+  playbackTimer_.Start(kPlaybackTickMs);
+  return true;
+}
+
+bool SleepDep_wxFrame::PausePlayback() {
+  if (!playback_.IsOpen() || engine_->IsRunning()) return false;
+  if (playbackVideo_) windows_.videoControl->Pause();
+  playbackTimer_.Stop();
+  return true;
+}
+
+void SleepDep_wxFrame::StopPlayback() {
+  playbackTimer_.Stop();
+  if (!playback_.IsOpen()) return;
+  if (!engine_->IsRunning()) engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
+  playback_.Close();
+  if (playbackVideo_) {
+    windows_.videoControl->Stop();
+    windows_.videoControl->Hide();
+    playbackVideo_ = false;
+  }
+  Layout();
+  Update();
+}
+
+void SleepDep_wxFrame::PlaybackTick() {
+  if (!playback_.IsOpen()) return;  // a tick left over after the end
+  if (playbackVideo_ && windows_.videoControl->GetPlaybackPosition() == 0) windows_.videoControl->Play();
+  const PlaybackStep step = playback_.Tick(
+      [this](int channel, double seconds, double value) {
+        plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value);
+      },
+      [this] {
+        for (ComplexPlottableLine& line : plots_.epochLines) line.Clear();
+      });
+  engine_->GetState().motorDecision.store(step.motorOn ? 1 : 0);
+  engine_->SetMotorState(step.motorOn);
+  SetReadout(kReadoutScore, PlaybackScoreName(step.score));
+  const wxString motor = step.motorOn ? "On" : "Off";
+  SetReadout(kReadoutMotor, engine_->IsDeprivationUnitAnswering() ? motor : motor + " (5790 not answering)");
+  SetReadout(kReadoutEpoch, wxString::Format("%d", step.record + 1));
+  RefreshPlots();
+}
