@@ -86,6 +86,10 @@ void SleepDep_wxFrame::BuildRulesPage() {
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(windows_.wakeOffSpin, 0);
   box->Add(row, 0, wxEXPAND);
+  // EDITOR HOOK: the rule-set editor (ScoreRuleSetPanel over the engine's
+  // rule set, the three channel names, id -1, window name
+  // "ScoreRuleSetPanel") goes here, below the row, proportion 1, expand,
+  // once the scoring editors are in the tree.
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
   page->SetSizer(sizer);
@@ -119,7 +123,13 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
   ShowDeprivationUnitPanel(engine_->HasDeprivationUnit());
 }
 
-void SleepDep_wxFrame::BuildSchedulePage() { windows_.schedulePage = NewPanel(windows_.controlNotebook); }
+void SleepDep_wxFrame::BuildSchedulePage() {
+  // EDITOR HOOK: the page is the schedule editor itself (SchedulePanel, id
+  // -1, window name "SchedulePanel", given the action names "Use Rules",
+  // "On", "Off" and the engine's rule set, whose schedule it edits in
+  // place), once the scoring editors are in the tree; an empty page until then.
+  windows_.schedulePage = NewPanel(windows_.controlNotebook);
+}
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {
   wxPanel* page = NewPanel(windows_.controlNotebook);
