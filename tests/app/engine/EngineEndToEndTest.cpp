@@ -4,16 +4,13 @@
 // every 500 ms, a reset of the 5730 mid-run, and the file read back by two
 // third-party readers and compared with the emulator's ground truth.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <sstream>
 #include <thread>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
+#include "app/engine/ExperimentFileReaders.h"
 #include "app/engine/PodUnits.h"
 #include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
@@ -22,10 +19,6 @@
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
-#ifdef JEX_HAVE_EDFLIB
-#include <edflib.h>
-#endif
-
 using namespace engine_test;
 using podsim::SleepStage;
 
@@ -33,32 +26,9 @@ namespace {
 
 constexpr double kEpoch = 1.0;  // seconds: the shortest epoch keeps the test short
 
-// Each stage's first epoch mixes it with the one before (a 1 s ramp); the
-// comparison leaves those out.
 const std::vector<podsim::SleepBout> kScript = {
     {SleepStage::kWake, 2}, {SleepStage::kNonRem, 3}, {SleepStage::kRem, 2}, {SleepStage::kWake, 3}};
 constexpr int kEpochs = 10;
-
-bool IsSleep(int score) { return score == kScoreNonRem || score == kScoreRem || score == kScoreSleep; }
-
-// Runs a command and gives its output lines; exit status in *status.
-std::vector<std::string> RunLines(const std::string& command, int* status) {
-  std::vector<std::string> lines;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return lines;
-  }
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) {
-    std::string line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(line);
-  }
-  const int result = pclose(pipe);
-  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return lines;
-}
 
 class CollectingView : public RecordingView {
  public:
@@ -175,45 +145,8 @@ TEST_F(EngineEndToEndTest, RecordsScoresAndDeprivesThroughAResetAndTheFileReadsB
   file.Close();
   EXPECT_EQ(ttlAnnotations, 1);
 
-  // Sleep against wake, epoch by epoch, leaving out the mixed first epoch of each stage.
-  const std::shared_ptr<podsim::Hypnogram> truth = mouse_->GetHypnogram();
-  int compared = 0;
-  for (int k = 1; k < kEpochs; ++k) {
-    if (truth->BoutOfEpoch(static_cast<uint64_t>(k)).firstEpoch == static_cast<uint64_t>(k)) continue;
-    const bool asleep = truth->StageOfEpoch(static_cast<uint64_t>(k)) != SleepStage::kWake;
-    EXPECT_EQ(IsSleep(scores[static_cast<size_t>(k)]), asleep)
-        << "epoch " << k << " scored " << scores[static_cast<size_t>(k)] << ", truly "
-        << podsim::SleepStageName(truth->StageOfEpoch(static_cast<uint64_t>(k)));
-    ++compared;
-  }
-  EXPECT_GE(compared, 5);
-
-  // MNE sees the same scores.
-  int status = 0;
-  const std::vector<std::string> mne =
-      RunLines("/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/read_score_with_mne.py' '" +
-                   setup.filePath + "'",
-               &status);
-  if (status == 77 || access("/usr/bin/python3", X_OK) != 0) {
-    std::printf("MNE not checked: %s\n", mne.empty() ? "no python3" : mne.front().c_str());
-  } else {
-    ASSERT_EQ(status, 0) << (mne.empty() ? "" : mne.back());
-    ASSERT_EQ(mne.size(), scores.size());
-    for (size_t k = 0; k < scores.size(); ++k) EXPECT_EQ(std::stoi(mne[k]), scores[k]) << "record " << k;
-  }
-
-#ifdef JEX_HAVE_EDFLIB
-  // EDFlib, a strict reader, accepts the header and the size and reads the same.
-  edf_hdr_struct header{};
-  ASSERT_EQ(edfopen_file_readonly(setup.filePath.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0)
-      << "EDFlib refused the file: " << header.filetype;
-  EXPECT_EQ(header.edfsignals, 7);
-  EXPECT_EQ(header.datarecords_in_file, records);
-  std::vector<int> digital(static_cast<size_t>(records));
-  ASSERT_EQ(edfread_digital_samples(header.handle, 2, records, digital.data()), records);
-  for (int k = 0; k < records; ++k) EXPECT_EQ(digital[static_cast<size_t>(k)], scores[static_cast<size_t>(k)]);
-  edfclose_file(header.handle);
-#endif
+  ExpectScoresFollowTheMouse(*mouse_->GetHypnogram(), scores, kEpochs);
+  ExpectThirdPartyReadersAgree(setup.filePath, scores);
 }
 
 }  // namespace

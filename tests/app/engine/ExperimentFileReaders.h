@@ -1,0 +1,107 @@
+// The experiment file read back by our reader and by two third-party
+// readers (MNE through /usr/bin/python3, and EDFlib when it is installed),
+// for the tests that run a whole experiment.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "podsim/Hypnogram.h"
+#include "scoring/ScoreCode.h"
+#include "storage/edf/EDFFile.h"
+#include "support/TestPaths.h"
+
+#ifdef JEX_HAVE_EDFLIB
+#include <edflib.h>
+#endif
+
+namespace engine_test {
+
+// Runs a command and gives its output lines; exit status in *status.
+inline std::vector<std::string> RunLines(const std::string& command, int* status) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return lines;
+  }
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe)) {
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  const int result = pclose(pipe);
+  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return lines;
+}
+
+// The "Score" sample of every record, as our own reader sees it.
+inline std::vector<int> ReadScores(const std::string& path) {
+  std::vector<int> scores;
+  EDFFile file;
+  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), false)) << path;
+  EDFDataRecord record = file.MakeRecord();
+  const int score = file.FindSignal("Score");
+  for (int k = 0; k < file.GetRecordCount(); ++k) {
+    EXPECT_TRUE(file.ReadRecord(k, record));
+    scores.push_back(record.GetDigital(score, 0));
+  }
+  return scores;
+}
+
+// MNE and EDFlib read the same scores as our reader (each is skipped with a
+// note when it is not installed).
+inline void ExpectThirdPartyReadersAgree(const std::string& path, const std::vector<int>& scores) {
+  int status = 0;
+  const std::vector<std::string> mne = RunLines(
+      "/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/read_score_with_mne.py' '" + path + "'",
+      &status);
+  if (status == 77 || access("/usr/bin/python3", X_OK) != 0) {
+    std::printf("MNE not checked: %s\n", mne.empty() ? "no python3" : mne.front().c_str());
+  } else {
+    ASSERT_EQ(status, 0) << (mne.empty() ? "" : mne.back());
+    ASSERT_EQ(mne.size(), scores.size());
+    for (size_t k = 0; k < scores.size(); ++k) EXPECT_EQ(std::stoi(mne[k]), scores[k]) << "record " << k;
+  }
+#ifdef JEX_HAVE_EDFLIB
+  // EDFlib, a strict reader, accepts the header and the size and reads the same.
+  edf_hdr_struct header{};
+  ASSERT_EQ(edfopen_file_readonly(path.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0)
+      << "EDFlib refused the file: " << header.filetype;
+  EXPECT_EQ(header.edfsignals, 7);
+  const auto records = static_cast<int>(scores.size());
+  EXPECT_EQ(header.datarecords_in_file, records);
+  std::vector<int> digital(scores.size());
+  ASSERT_EQ(edfread_digital_samples(header.handle, 2, records, digital.data()), records);
+  for (size_t k = 0; k < scores.size(); ++k) EXPECT_EQ(digital[k], scores[k]) << "record " << k;
+  edfclose_file(header.handle);
+#else
+  std::printf("EDFlib not checked: not installed\n");
+#endif
+}
+
+// Sleep against wake, epoch by epoch, for the first `epochs` records, as the
+// emulated mouse truly slept. Each stage's first epoch mixes it with the one
+// before (a 1 s ramp); the comparison leaves those out.
+inline void ExpectScoresFollowTheMouse(podsim::Hypnogram& truth, const std::vector<int>& scores, int epochs) {
+  ASSERT_GE(scores.size(), static_cast<size_t>(epochs));
+  int compared = 0;
+  for (int k = 1; k < epochs; ++k) {
+    const auto epoch = static_cast<uint64_t>(k);
+    if (truth.BoutOfEpoch(epoch).firstEpoch == epoch) continue;
+    const bool asleep = truth.StageOfEpoch(epoch) != podsim::SleepStage::kWake;
+    const int score = scores[static_cast<size_t>(k)];
+    EXPECT_EQ(IsSleepScore(static_cast<ScoreCode>(score)), asleep)
+        << "epoch " << k << " scored " << score << ", truly " << podsim::SleepStageName(truth.StageOfEpoch(epoch));
+    ++compared;
+  }
+  EXPECT_GE(compared, epochs / 2);
+}
+
+}  // namespace engine_test
