@@ -1,0 +1,291 @@
+// The experiment's course in the main window, apart from the whole day:
+// what the frame refuses (with a message, nothing lost), the baseline that
+// rebuilds the rules, and a 5790 that stops answering without holding up
+// the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "app/engine/EngineDoubles.h"
+#include "app/engine/ExperimentEngine.h"
+#include "app/engine/PodUnits.h"
+#include "app/engine/RecordedFiles.h"
+#include "app/gui/DialogTestSupport.h"
+#include "app/gui/PlaybackDialog.h"
+#include "app/gui/SleepDepFrame.h"
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/widgets/FilePickers.h"
+#include "devices/EmulatedPods.h"
+#include "devices/gui/PodSelectUSBPanel.h"
+#include "platform/modal/ModalSeam.h"
+#include "support/FileBytes.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+
+namespace {
+
+using devicetest::EmulatedPodOnUsb;
+using devicetest::PodKind;
+using namespace dialogtest;
+using jex::test::PumpEvents;
+
+// The rules as names and thresholds, to see that they did not change.
+std::vector<std::string> RuleSummary(ScoreRuleSet& rules) {
+  std::vector<std::string> out;
+  cpMutexLocker lock(rules.GetLock());
+  for (uint32_t k = 0; k < rules.GetRules().GetCount(); ++k) {
+    ScoreRule* rule = rules.GetRules().Get(k);
+    out.push_back(rule->GetName().utf8_string());
+    for (uint32_t a = 0; a < rule->GetAtomCount(); ++a)
+      out.push_back(std::to_string(rule->GetAtom(a)->GetLowThreshold()) + "/" +
+                    std::to_string(rule->GetAtom(a)->GetHighThreshold()));
+  }
+  return out;
+}
+
+class FrameCourseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new SleepDep_wxFrame();
+    frame_->Show();
+    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = 150;
+    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.retries = 1;
+    PumpEvents();
+  }
+  void TearDown() override {
+    jex::modal::SetShowModalHandler(nullptr);
+    jex::modal::SetFileSelectorHandler(nullptr);
+    if (frame_) frame_->Destroy();
+    PumpEvents();
+  }
+  ExperimentEngine& Engine() { return frame_->GetEngine(); }
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(event);
+  }
+  // The playback dialog answered OK with this data file and, when given, this pod picked.
+  void AnswerPlayback(const std::string& data, const EmulatedPodOnUsb* pod = nullptr) {
+    jex::modal::SetShowModalHandler([data, pod](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(data));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+      if (pod) {
+        FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
+        list->RefreshList("*");
+        PickLine(list, pod->ListLine());
+      }
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+  }
+  // A running experiment on a stand-in 5730, recording.
+  engine_test::FakeAcquisitionUnit* StartExperiment(const std::string& path) {
+    auto unit = std::make_unique<engine_test::FakeAcquisitionUnit>(log_, 400.0);
+    engine_test::FakeAcquisitionUnit* feeder = unit.get();
+    ExperimentSetup setup;
+    setup.acquisition = std::move(unit);
+    setup.filePath = path;
+    setup.epochLength = 1.0;
+    EXPECT_TRUE(Engine().NewExperiment(setup).started);
+    EXPECT_TRUE(frame_->StartRecording());
+    return feeder;
+  }
+
+  jex::test::TempDir dir_;
+  std::shared_ptr<engine_test::UnitLog> log_ = std::make_shared<engine_test::UnitLog>();
+  SleepDep_wxFrame* frame_ = nullptr;
+};
+
+TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
+  const auto flat = [](int, int, int) { return 1.0; };
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 2, 3}, flat);
+  const std::string text = dir_.File("notes.edf");
+  std::ofstream(text) << "not a recording\n";
+  const std::string noLabels = dir_.File("no_labels.edf");
+  engine_test::WriteEdfFile(noLabels, {"EEG1", "EEG2", "Muscle"}, 400.0, 10.0, 2, flat);
+  const std::string noRecords = dir_.File("no_records.edf");
+  engine_test::WriteEdfFile(noRecords, {"EEG1", "EEG2", "EMG"}, 400.0, 10.0, 0, flat);
+  const std::string tooShort = dir_.File("too_short.edf");
+  engine_test::WriteEdfFile(tooShort, {"EEG1", "EEG2", "EMG"}, 400.0, 1.0, 3, flat);
+  const std::vector<std::string> files = {played, text, noLabels, noRecords, tooShort};
+  std::vector<std::string> contents;
+  for (const std::string& file : files) contents.push_back(jex::test::ReadFileBytes(file));
+  const std::vector<std::string> rulesBefore = RuleSummary(Engine().GetRuleSet());
+  EmulatedPodOnUsb acquisitionPod(PodKind::k5730);
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* caption;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"baseline without the labels", [&] { frame_->AnalyzeBaseline(noLabels); }, "Open Baseline", [] {}},
+      {"baseline without records", [&] { frame_->AnalyzeBaseline(noRecords); }, "Open Baseline", [] {}},
+      {"baseline too short for a window", [&] { frame_->AnalyzeBaseline(tooShort); }, "Open Baseline", [] {}},
+      {"baseline that is no EDF file", [&] { frame_->AnalyzeBaseline(text); }, "Open Baseline", [] {}},
+      {"playback of a file that is no EDF file",
+       [&] {
+         AnswerPlayback(text);
+         Command(frame::kPlayBackId);
+       },
+       "Play Back Experiment",
+       [&] {
+         EXPECT_FALSE(frame_->IsPlaybackLoaded());
+         EXPECT_FALSE(frame_->GetPlaybackTimer().IsRunning());
+       }},
+      {"a 5730 chosen as the playback's deprivation unit",
+       [&] {
+         AnswerPlayback(played, &acquisitionPod);
+         Command(frame::kPlayBackId);
+       },
+       "",
+       [&] {
+         // Refused in the dialog; the recording plays without a unit.
+         EXPECT_EQ(frame_->GetPlaybackDialog()->GetDevice(), nullptr);
+         EXPECT_TRUE(frame_->IsPlaybackLoaded());
+         EXPECT_FALSE(Engine().HasDeprivationUnit());
+       }},
+      {"End during playback",
+       [&] {
+         ASSERT_TRUE(frame_->IsPlaybackLoaded());
+         Command(frame::kEndExperimentId);
+         frame_->PlaybackTick();  // a tick already on its way
+       },
+       nullptr,
+       [&] {
+         EXPECT_FALSE(frame_->IsPlaybackLoaded());
+         EXPECT_FALSE(frame_->GetPlaybackTimer().IsRunning());
+       }},
+      {"Play with nothing loaded", [&] { Command(frame::kVideoPlayId); }, "Play",
+       [&] { EXPECT_FALSE(frame_->GetPlaybackTimer().IsRunning()); }},
+      {"Record without an experiment", [&] { Command(frame::kRecordId); }, "Record",
+       [&] { EXPECT_FALSE(Engine().IsRecording()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jex::test::MessageBoxRecorder boxes;
+    c.act();
+    jex::modal::SetShowModalHandler(nullptr);
+    if (c.caption == nullptr) {
+      EXPECT_TRUE(boxes.shown().empty());
+    } else {
+      ASSERT_FALSE(boxes.shown().empty());
+      if (*c.caption) EXPECT_EQ(boxes.shown().back().caption, c.caption);
+      EXPECT_FALSE(boxes.shown().back().message.empty());
+    }
+    c.check();
+    EXPECT_EQ(RuleSummary(Engine().GetRuleSet()), rulesBefore) << "the rules stay as they were";
+    for (size_t f = 0; f < files.size(); ++f) EXPECT_EQ(jex::test::ReadFileBytes(files[f]), contents[f]) << files[f];
+  }
+
+  // Play during a run: refused, and the experiment records on.
+  const std::string running = dir_.File("running.edf");
+  engine_test::FakeAcquisitionUnit* feeder = StartExperiment(running);
+  AnswerPlayback(played);
+  {
+    jex::test::MessageBoxRecorder boxes;
+    Command(frame::kVideoPlayId);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown().front().caption, "Play");
+  }
+  EXPECT_FALSE(frame_->GetPlaybackTimer().IsRunning());
+  EXPECT_TRUE(Engine().IsRunning());
+  EXPECT_TRUE(Engine().IsRecording());
+  for (int i = 0; i < 400; ++i) feeder->FeedFrame({1.0, 2.0, 3.0});
+  Command(frame::kStopId);  // "Stop" ends the experiment
+  EXPECT_FALSE(Engine().IsRunning());
+  EDFFile file;
+  ASSERT_TRUE(file.Open(wxString::FromUTF8(running), false));
+  EXPECT_EQ(file.GetRecordCount(), 1);
+}
+
+TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
+  const std::string baseline = dir_.File("baseline.edf");
+  engine_test::WriteEdfFile(baseline, {"EEG1", "EEG2", "EMG"}, 400.0, 10.0, 2, [](int c, int r, int i) {
+    return engine_test::Tone(c == 2 ? 10.0 : 30.0, c == 2 ? 100.0 : 2.0, 400.0, r, i, 4000);
+  });
+  {
+    cpMutexLocker lock(Engine().GetRuleSet().GetLock());
+    Engine().GetRuleSet().AddRule(ScoreRule("Mine", kScoreRem));
+  }
+  {
+    EngineState& state = Engine().GetState();
+    cpMutexLocker lock(state.decisionMutex);
+    state.matchedRule = ScoreRuleMatch{"Mine", "", kScoreRem, false};
+  }
+  wxString asked;
+  jex::modal::SetFileSelectorHandler([&](const wxString& message, const wxString&, const wxString&, const wxString&,
+                                         const wxString& wildcard, int, wxWindow*) {
+    asked = message + " " + wildcard;
+    return wxString::FromUTF8(baseline);
+  });
+  Command(frame::kOpenBaselineId);
+  EXPECT_EQ(asked, "Open Data File *.*");
+  const std::vector<std::string> rules = RuleSummary(Engine().GetRuleSet());
+  ASSERT_EQ(rules.size(), 6u);
+  EXPECT_EQ(rules[0], "EEG1 Delta");
+  EXPECT_EQ(rules[3], "EEG2 Delta");
+  EXPECT_NEAR(frame_->GetBaselineThreshold(0), 30.0 * 2 / 3.14159, 2.0);
+  EXPECT_GT(frame_->GetBaselineThreshold(2), 0.0);
+  EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
+
+  // A cancelled selector changes nothing.
+  jex::modal::SetFileSelectorHandler(
+      [](const wxString&, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
+        return wxString();
+      });
+  jex::test::MessageBoxRecorder boxes;
+  Command(frame::kOpenBaselineId);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(RuleSummary(Engine().GetRuleSet()), rules);
+}
+
+TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsNotAnswering) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  std::string error;
+  std::unique_ptr<DeprivationUnit> unit = OpenDeprivationUnit(rotor.serial, &error);
+  ASSERT_TRUE(unit) << error;
+  rotor.deprivation->SetSilent(true);
+
+  using Clock = std::chrono::steady_clock;
+  double longest = 0.0;
+  auto timed = [&](const std::function<void()>& call) {
+    const auto start = Clock::now();
+    call();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
+  timed([&] { Engine().AttachDeprivationUnit(std::move(unit)); });
+  for (int mode : {kMotorModeUserSet, kMotorModePcSchedule, kMotorModeRuleTrigger})
+    timed([&] { frame_->ApplyMotorMode(mode); });
+  EXPECT_LT(longest, 100.0) << "milliseconds on the GUI thread";
+
+  // Its first unanswered wait marks it; the window says so.
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return !Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(10)));
+  frame_->UpdateReadouts();
+  EXPECT_TRUE(frame_->GetWindows().values[kReadoutMotor]->GetLabel().Contains("5790 not answering"));
+  // Known silent, the waited commands no longer wait: detaching is quick.
+  timed([&] { frame_->ApplyMotorMode(kMotorModeRuleTrigger); });
+  timed([&] { Engine().AttachDeprivationUnit(nullptr); });
+  EXPECT_LT(longest, 100.0);
+  frame_->UpdateReadouts();
+  EXPECT_FALSE(frame_->GetWindows().values[kReadoutMotor]->GetLabel().Contains("not answering"));
+
+  // Answering again, a unit is marked so by its first packet.
+  rotor.deprivation->SetSilent(false);
+  unit = OpenDeprivationUnit(rotor.serial, &error);
+  ASSERT_TRUE(unit) << error;
+  Engine().AttachDeprivationUnit(std::move(unit));
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(3)));
+}
+
+}  // namespace
