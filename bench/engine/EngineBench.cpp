@@ -21,7 +21,6 @@
 // Prints "name: value unit" lines; --quick runs every part briefly;
 // --cpu-only SECONDS and --latency-only SECONDS run only those parts.
 #include <dirent.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +46,7 @@
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/MouseSleepSignal.h"
+#include "support/ProcessMeasures.h"
 
 namespace {
 
@@ -181,18 +181,8 @@ double SetCpu(const std::set<int>& ids) {
   return total;
 }
 
-double ProcessCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-}
-
-double ResidentMegabytes() {
-  std::ifstream in("/proc/self/statm");
-  long pages = 0, resident = 0;
-  in >> pages >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using jex::bench::ProcessCpu;
+using jex::bench::ResidentMegabytes;
 
 std::set<int> Minus(const std::set<int>& a, const std::set<int>& b) {
   std::set<int> out;

@@ -40,12 +40,17 @@ void SleepDep_wxFrame::NewExperiment() {
   }
   setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
   setup.deprivation = MakeDeprivationUnit(dialog->TakeDeprivationUnit());
+  const VideoCaptureSettings video = dialog->GetVideoSettings();
+  StartExperiment(setup, dialog->IsVideoCaptureOn() ? &video : nullptr);
+}
 
+bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video) {
+  EndExperiment();
   const StartResult started = engine_->NewExperiment(setup);
   if (!started.started) {
     jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
                            this);
-    return;
+    return false;
   }
   LockAcquisitionSettings(true);
   windows_.connectionText->SetLabel(
@@ -54,9 +59,9 @@ void SleepDep_wxFrame::NewExperiment() {
   windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
   SetPlotSpan(setup.epochLength);
 
-  if (dialog->IsVideoCaptureOn()) {
+  if (video) {
     // The recording is named after the experiment file unless the user named it.
-    windows_.videoControl->SetSettings(dialog->GetVideoSettings());
+    windows_.videoControl->SetSettings(*video);
     if (windows_.videoControl->StartCapture()) {
       windows_.videoControl->Show();
     } else {
@@ -66,6 +71,7 @@ void SleepDep_wxFrame::NewExperiment() {
   }
   displayTimer_.Start(frame::kDisplayPeriodMs);
   UpdateReadouts();
+  return true;
 }
 
 void SleepDep_wxFrame::EndExperiment() {

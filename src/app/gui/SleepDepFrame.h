@@ -28,6 +28,8 @@ class AboutDialog;
 class DefaultPlotter;
 class EDFSettingsPanel;
 class ExperimentEngine;
+struct ExperimentSetup;
+struct VideoCaptureSettings;
 class NewExperimentDialog;
 class PlaybackDialog;
 class RadioButtons;
@@ -124,6 +126,10 @@ class SleepDep_wxFrame : public wxFrame {
   // ---- the experiment's course (the menu and tool-bar commands)
   // Ends what runs, asks for the units and the file, and starts an experiment.
   void NewExperiment();
+  // What New Experiment does once the dialog has given the units and the
+  // file: starts the experiment (with video capture when `video` is given),
+  // or says why it cannot. Ends what runs first.
+  bool StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video = nullptr);
   // Stops a playback, ends a running experiment (its last record written
   // when recording) and releases its units and video. Harmless when idle.
   void EndExperiment();

@@ -94,7 +94,7 @@ class FrameCourseTest : public ::testing::Test {
     setup.acquisition = std::move(unit);
     setup.filePath = path;
     setup.epochLength = 1.0;
-    EXPECT_TRUE(Engine().NewExperiment(setup).started);
+    EXPECT_TRUE(frame_->StartExperiment(setup));
     EXPECT_TRUE(frame_->StartRecording());
     return feeder;
   }
