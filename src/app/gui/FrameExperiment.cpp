@@ -11,6 +11,7 @@
 #include "app/gui/SleepDepFrame.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
+#include "units/gui/RotavexSettingsPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
@@ -39,9 +40,11 @@ void SleepDep_wxFrame::NewExperiment() {
     return;  // the unit taken is released
   }
   setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
-  setup.deprivation = MakeDeprivationUnit(dialog->TakeDeprivationUnit());
+  std::unique_ptr<Rotavex> deprivation = dialog->TakeDeprivationUnit();
+  Rotavex* panelUnit = deprivation.get();
+  setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
   const VideoCaptureSettings video = dialog->GetVideoSettings();
-  StartExperiment(setup, dialog->IsVideoCaptureOn() ? &video : nullptr);
+  if (StartExperiment(setup, dialog->IsVideoCaptureOn() ? &video : nullptr)) SetPanelUnit(panelUnit);
 }
 
 bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video) {
@@ -77,6 +80,7 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
 void SleepDep_wxFrame::EndExperiment() {
   StopPlayback();
   displayTimer_.Stop();
+  SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
   engine_->EndExperiment();
   if (wasRunning) {
@@ -103,6 +107,14 @@ void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
   // The last record is written and the units released while the windows still exist.
   EndExperiment();
   event.Skip();
+}
+
+void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {
+  if (unit == panelUnit_) return;
+  panelUnit_ = unit;
+  windows_.deprivationPanel->SetDevice(unit);
+  // The unit's motor button and direction choice stay as the motor mode has them.
+  EnableDeprivationPanelControls(unit && engine_->GetMotorMode() == kMotorModeUserSet);
 }
 
 void SleepDep_wxFrame::SetPlotSpan(double seconds) {

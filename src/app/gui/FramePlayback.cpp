@@ -37,7 +37,10 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     }
     Layout();
   }
-  engine_->AttachDeprivationUnit(MakeDeprivationUnit(dialog->ReleaseDevice()));
+  std::unique_ptr<Rotavex> unit = dialog->ReleaseDevice();
+  Rotavex* panelUnit = unit.get();
+  engine_->AttachDeprivationUnit(MakeDeprivationUnit(std::move(unit)));
+  SetPanelUnit(panelUnit);
   engine_->GetState().motorDecision.store(0);
   engine_->SetMotorState(false);
   for (ComplexPlottableLine& line : plots_.epochLines) {
@@ -74,7 +77,10 @@ bool SleepDep_wxFrame::PausePlayback() {
 void SleepDep_wxFrame::StopPlayback() {
   playbackTimer_.Stop();
   if (!playback_.IsOpen()) return;
-  if (!engine_->IsRunning()) engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
+  if (!engine_->IsRunning()) {
+    SetPanelUnit(nullptr);
+    engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
+  }
   playback_.Close();
   if (playbackVideo_) {
     windows_.videoControl->Stop();

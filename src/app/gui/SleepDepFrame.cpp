@@ -32,6 +32,7 @@ SleepDep_wxFrame::SleepDep_wxFrame()
 SleepDep_wxFrame::~SleepDep_wxFrame() {
   displayTimer_.Stop();
   playbackTimer_.Stop();
+  SetPanelUnit(nullptr);  // the panel lets go of the unit before the engine deletes it
   // Ends a running experiment first (the last record is written), then the
   // motor goes off and the file is closed; no device thread runs afterwards.
   engine_.reset();

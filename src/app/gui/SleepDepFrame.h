@@ -33,6 +33,7 @@ struct VideoCaptureSettings;
 class NewExperimentDialog;
 class PlaybackDialog;
 class RadioButtons;
+class Rotavex;
 class RotavexSettingsPanel;
 class Tamsel_1740_SettingsPanel;
 class pwxAuiPopoutNotebook;
@@ -184,6 +185,9 @@ class SleepDep_wxFrame : public wxFrame {
   void OnDisplayTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
   void OnClose(wxCloseEvent& event);
+  // The deprivation unit's own panel gets the attached unit (null: none).
+  // Called before the engine lets the unit go, never after.
+  void SetPanelUnit(Rotavex* unit);
   // The plots span one epoch (or one played record) of `seconds`.
   void SetPlotSpan(double seconds);
 
@@ -198,6 +202,7 @@ class SleepDep_wxFrame : public wxFrame {
   PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
 
+  Rotavex* panelUnit_ = nullptr;  // the engine's unit, shown on the deprivation panel
   ExperimentPlayback playback_;
   bool playbackVideo_ = false;  // the playback shows its video
   std::array<double, kBaselineChannels> baselineThresholds_{};

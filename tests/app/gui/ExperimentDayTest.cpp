@@ -43,6 +43,7 @@
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
+#include "units/gui/RotavexSettingsPanel.h"
 #include "video/VideoDevices.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
@@ -199,6 +200,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   jex::modal::SetShowModalHandler(nullptr);
   ASSERT_TRUE(Engine().IsRunning());
   ASSERT_TRUE(Engine().HasDeprivationUnit());
+  EXPECT_NE(W().deprivationPanel->GetDevice(), nullptr) << "the unit's own panel shows it";
   Command(frame::kRecordId);
   ASSERT_TRUE(Engine().IsRecording());
   EXPECT_FALSE(frame_->GetPlotObjects().notRecording.IsEnabled());
@@ -244,6 +246,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   // ---- End.
   Command(frame::kEndExperimentId);
   EXPECT_FALSE(Engine().IsRunning());
+  EXPECT_EQ(W().deprivationPanel->GetDevice(), nullptr);
   EXPECT_FALSE(W().videoControl->IsShown());
   EXPECT_TRUE(W().acquisitionPage->IsEnabled());
   EXPECT_EQ(rotor_->GetMotor().state, 0) << "the motor is switched off at the end";
