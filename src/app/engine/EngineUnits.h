@@ -47,6 +47,8 @@ class AcquisitionUnit {
   virtual bool SendTTLOut(uint8_t level) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
+  // False while nothing has come from the unit for a while (any thread).
+  virtual bool IsAnswering() const { return true; }
 };
 
 // The sleep-deprivation unit (model 5790), with its yoked unit behind it.

@@ -329,6 +329,8 @@ void ExperimentEngine::StopTimers() { timer_.reset(); }
 DisplayReadouts ExperimentEngine::ReadDisplay() {
   DisplayReadouts out;
   out.deprivationSilent = !IsDeprivationUnitAnswering();
+  // Only the controlling thread changes the unit, and this is it.
+  out.acquisitionSilent = acquisition_ && !acquisition_->IsAnswering();
   const bool decision = state_.motorDecision.load() != 0;
   out.motor = decision ? "On" : "Off";
   const int mode = state_.motorMode.load();

@@ -72,6 +72,7 @@ struct DisplayReadouts {
   std::string reverseValue;    // "%d s", "%d seconds" or empty
   bool noSignal = false;
   bool deprivationSilent = false;  // a deprivation unit is attached and does not answer
+  bool acquisitionSilent = false;  // the acquisition unit has sent nothing for a while
 };
 
 class ExperimentEngine : public DataStreamListener {

@@ -1,6 +1,7 @@
 #include "app/engine/PodUnits.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,9 +15,26 @@
 
 namespace {
 
+// A unit that has sent nothing for this long is taken as not answering.
+constexpr auto kSilentAfter = std::chrono::milliseconds(1000);
+// What a silent unit is still given to answer the last commands on deletion.
+constexpr int kSilentReplyTimeoutMs = 200;
+
 class Tamsel1740Unit : public AcquisitionUnit {
  public:
-  explicit Tamsel1740Unit(std::unique_ptr<Tamsel1740> device) : device_(std::move(device)) {}
+  explicit Tamsel1740Unit(std::unique_ptr<Tamsel1740> device) : device_(std::move(device)) {
+    device_->RegisterPacketCallback(kPodAnyId, &Tamsel1740Unit::OnPacket, this);
+  }
+  // Deleting the device switches streaming off and waits for the answer,
+  // resending on silence: for a unit known not to answer, that wait is
+  // cut short, so that ending an experiment never hangs on a dead unit.
+  ~Tamsel1740Unit() override {
+    device_->UnregisterPacketCallback(kPodAnyId, &Tamsel1740Unit::OnPacket, this);
+    if (!IsAnswering() && device_->GetPacketEngine()) {
+      device_->GetPacketEngine()->replyTimeout.store(kSilentReplyTimeoutMs);
+      device_->GetPacketEngine()->retries.store(0);
+    }
+  }
 
   std::string GetName() const override { return device_->GetName(); }
   std::vector<UnitChannel> GetChannels() const override {
@@ -52,9 +70,18 @@ class Tamsel1740Unit : public AcquisitionUnit {
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
   bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
+  bool IsAnswering() const override {
+    return std::chrono::steady_clock::now().time_since_epoch() - lastPacket_.load() <= kSilentAfter;
+  }
 
  private:
+  static void OnPacket(PodEvent* event) {
+    if (auto* unit = event ? static_cast<Tamsel1740Unit*>(event->GetContext()) : nullptr)
+      unit->lastPacket_.store(std::chrono::steady_clock::now().time_since_epoch());
+  }
+
   std::unique_ptr<Tamsel1740> device_;
+  std::atomic<std::chrono::steady_clock::duration> lastPacket_{std::chrono::steady_clock::now().time_since_epoch()};
 };
 
 // Every command goes out on the unit's own sender thread, in the order

@@ -92,7 +92,8 @@ void SleepDep_wxFrame::UpdateReadouts() {
   SetReadout(kReadoutMotor, shown.deprivationSilent ? wxString::FromUTF8(shown.motor) + " (5790 not answering)"
                                                     : wxString::FromUTF8(shown.motor));
   if (const EpochCycle* cycle = engine_->GetEpochCycle()) {
-    SetReadout(kReadoutEpoch, wxString::Format("%lld", static_cast<long long>(cycle->GetEpochCount())));
+    const wxString epochs = wxString::Format("%lld", static_cast<long long>(cycle->GetEpochCount()));
+    SetReadout(kReadoutEpoch, shown.acquisitionSilent ? epochs + " (5730 not answering)" : epochs);
   }
   SetReadout(kReadoutScore, wxString::FromUTF8(shown.score));
   SetReadout(kReadoutRule, wxString::FromUTF8(shown.rule));

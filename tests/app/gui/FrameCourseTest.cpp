@@ -1,7 +1,7 @@
 // The experiment's course in the main window, apart from the whole day:
 // what the frame refuses (with a message, nothing lost), the baseline that
-// rebuilds the rules, and a 5790 that stops answering without holding up
-// the window.
+// rebuilds the rules, and units that stop answering without holding up the
+// window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -286,6 +286,28 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   ASSERT_TRUE(unit) << error;
   Engine().AttachDeprivationUnit(std::move(unit));
   EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(3)));
+}
+
+TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWindow) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  std::string error;
+  ExperimentSetup setup;
+  setup.acquisition = OpenAcquisitionUnit(mouse.serial, 400, &error);
+  ASSERT_TRUE(setup.acquisition) << error;
+  setup.filePath = dir_.File("silent.edf");
+  setup.epochLength = 1.0;
+  ASSERT_TRUE(frame_->StartExperiment(setup));
+  ASSERT_TRUE(frame_->StartRecording());
+  jex::test::PumpUntil([&] { return Engine().GetEpochCycle()->GetEpochCount() >= 1; }, 5000);
+  mouse.acquisition->SetSilent(true);
+  // The display tick tells the user.
+  EXPECT_TRUE(jex::test::PumpUntil(
+      [&] { return frame_->GetWindows().values[kReadoutEpoch]->GetLabel().Contains("5730 not answering"); }, 3000));
+  const auto start = std::chrono::steady_clock::now();
+  Command(frame::kEndExperimentId);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 500.0);
+  EXPECT_FALSE(Engine().IsRunning());
 }
 
 }  // namespace
