@@ -25,12 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/widgets/PopoutNotebook.h"
 #include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
@@ -246,6 +248,7 @@ int RunBenchmark(bool quick) {
   });
   auto* frame = new SleepDep_wxFrame();
   frame->Show();
+  frame->GetWindows().notebook->GetNotebook()->SetSelection(0);  // the three plots in view
   RunEvents(0.5);
 
   const double epoch = quick ? 1 : 10;
