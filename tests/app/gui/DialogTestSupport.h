@@ -32,6 +32,13 @@ inline void PickLine(wxListBox* list, const std::string& line) {
   jex::widgets::PostChange(list, wxEVT_LISTBOX, index);
 }
 
+// A menu item or tool-bar tool of the window, as a click sends it.
+inline void MenuCommand(wxWindow* window, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
 // The window's own child of that id (not one deeper inside a panel).
 inline wxWindow* OwnChild(wxWindow* parent, int id) {
   for (wxWindow* child : parent->GetChildren())

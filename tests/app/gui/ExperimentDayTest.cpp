@@ -127,11 +127,15 @@ class ExperimentDayTest : public ::testing::Test {
 
   const FrameWindows& W() const { return frame_->GetWindows(); }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
-  // A menu or tool-bar command, as a click posts it.
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->GetEventHandler()->ProcessEvent(event);
+  void Command(int id) { MenuCommand(frame_, id); }
+  // A command whose dialog the installed handler works; no message may come up.
+  void CommandThroughDialog(int id) {
+    {
+      jex::test::MessageBoxRecorder boxes;
+      Command(id);
+      for (const auto& box : boxes.shown()) ADD_FAILURE() << "message: " << box.message;
+    }
+    jex::modal::SetShowModalHandler(nullptr);
   }
   int64_t Epochs() {
     const EpochCycle* cycle = Engine().GetEpochCycle();
@@ -192,12 +196,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     Click(OwnChild(dialog, wxID_OK));
     return dialog->GetReturnCode();
   });
-  {
-    jex::test::MessageBoxRecorder boxes;
-    Command(frame::kNewExperimentId);
-    for (const auto& box : boxes.shown()) ADD_FAILURE() << "message: " << box.message;
-  }
-  jex::modal::SetShowModalHandler(nullptr);
+  CommandThroughDialog(frame::kNewExperimentId);
   ASSERT_TRUE(Engine().IsRunning());
   ASSERT_TRUE(Engine().HasDeprivationUnit());
   EXPECT_NE(W().deprivationPanel->GetDevice(), nullptr) << "the unit's own panel shows it";
@@ -273,12 +272,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     Click(OwnChild(dialog, wxID_OK));
     return dialog->GetReturnCode();
   });
-  {
-    jex::test::MessageBoxRecorder boxes;
-    Command(frame::kPlayBackId);
-    for (const auto& box : boxes.shown()) ADD_FAILURE() << "message: " << box.message;
-  }
-  jex::modal::SetShowModalHandler(nullptr);
+  CommandThroughDialog(frame::kPlayBackId);
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   EXPECT_TRUE(frame_->GetPlaybackTimer().IsRunning());
   EXPECT_EQ(Engine().GetMotorMode(), kMotorModeRuleTrigger);

@@ -65,11 +65,7 @@ class FrameCourseTest : public ::testing::Test {
     PumpEvents();
   }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->GetEventHandler()->ProcessEvent(event);
-  }
+  void Command(int id) { MenuCommand(frame_, id); }
   // The playback dialog answered OK with this data file and, when given, this pod picked.
   void AnswerPlayback(const std::string& data, const EmulatedPodOnUsb* pod = nullptr) {
     jex::modal::SetShowModalHandler([data, pod](wxDialog* shown) -> int {
