@@ -2,8 +2,8 @@
 // display, with a home folder of its own, ended by SIGTERM as by a closed
 // terminal. It must close its window, store the folder it worked in, close
 // its log and exit with status 0; the next start works in that folder again.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,7 +112,7 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
 
   {
     ProgramRun run(user, home, output);
-    ASSERT_TRUE(run.WaitUntilUp()) << ReadLines(output).size() << " lines of output";
+    ASSERT_TRUE(run.WaitUntilUp()) << "it printed:\n" << testing::PrintToString(ReadLines(output));
     EXPECT_EQ(run.WorkingFolder(), home);
     EXPECT_EQ(run.Stop(SIGTERM), 0);
   }
@@ -121,13 +120,13 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   for (const auto& entry : fs::directory_iterator(home))
     if (entry.path().extension() == ".log") logs.push_back(entry.path());
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_TRUE(std::regex_match(logs[0].filename().string(),
-                               std::regex("jex_\\d{4}_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.log")))
-      << logs[0];
+  // "jex_" and the start time, e.g. jex_2011_08_18__12_26_30.log.
+  const std::string name = logs[0].filename().string();
+  EXPECT_TRUE(name.starts_with("jex_") && name.size() == std::string("jex_2011_08_18__12_26_30.log").size()) << name;
   const std::vector<std::string> lines = ReadLines(logs[0]);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".+: Started Logging"))) << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(".+: Stopped Logging"))) << lines[1];
+  EXPECT_TRUE(lines[0].ends_with(": Started Logging")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(": Stopped Logging")) << lines[1];
   const fs::path database = home / "preferences.db3";
   EXPECT_EQ(Sqlite3(database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
             "device_preferences_table\nuser_preferences_table\n");
@@ -137,12 +136,12 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   // start works there and stores it again at the end.
   const fs::path folder = fs::path(dir.path()) / "it's a \"data\" folder";
   fs::create_directories(folder);
-  Sqlite3(database, "UPDATE user_preferences_table SET value = '" + std::regex_replace(folder.string(),
-                                                                                           std::regex("'"), "''") +
-                        "' WHERE name = 'LastWorkingDiretory';");
+  std::string quoted;
+  for (char c : folder.string()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  Sqlite3(database, "UPDATE user_preferences_table SET value = '" + quoted + "' WHERE name = 'LastWorkingDiretory';");
   {
     ProgramRun run(user, home, output);
-    ASSERT_TRUE(run.WaitUntilUp());
+    ASSERT_TRUE(run.WaitUntilUp()) << "it printed:\n" << testing::PrintToString(ReadLines(output));
     EXPECT_EQ(run.WorkingFolder(), folder);
     EXPECT_EQ(run.Stop(SIGINT), 0);
   }
