@@ -75,8 +75,10 @@ class Tamsel1740Unit : public AcquisitionUnit {
   }
 
  private:
+  // Only a packet the unit sent counts, not a notice of the link's own.
   static void OnPacket(PodEvent* event) {
-    if (auto* unit = event ? static_cast<Tamsel1740Unit*>(event->GetContext()) : nullptr)
+    if (!event || event->status != kPodOk || !event->packet) return;
+    if (auto* unit = static_cast<Tamsel1740Unit*>(event->GetContext()))
       unit->lastPacket_.store(std::chrono::steady_clock::now().time_since_epoch());
   }
 
@@ -180,7 +182,8 @@ class RotavexUnit : public DeprivationUnit {
     if (result == kPodTimeout || result == kPodNotConnected) answering_.store(false);
   }
   static void OnPacket(PodEvent* event) {
-    if (auto* unit = event ? static_cast<RotavexUnit*>(event->GetContext()) : nullptr) unit->answering_.store(true);
+    if (!event || event->status != kPodOk || !event->packet) return;
+    if (auto* unit = static_cast<RotavexUnit*>(event->GetContext())) unit->answering_.store(true);
   }
 
   std::unique_ptr<Rotavex> device_;

@@ -17,7 +17,15 @@
 #include "units/Tamsel1740.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
+bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
+  if (!engine_->IsRunning()) return true;
+  return jex::modal::MessageBox("An experiment is running. End it (its last record is written) and go on with " +
+                                    command + "?",
+                                command, wxYES_NO | wxICON_QUESTION | wxCENTRE, this) == wxYES;
+}
+
 void SleepDep_wxFrame::NewExperiment() {
+  if (!ConfirmEndOfRunningExperiment("New Experiment")) return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
   EndExperiment();

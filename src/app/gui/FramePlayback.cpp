@@ -13,6 +13,7 @@
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 void SleepDep_wxFrame::PlayBackExperiment() {
+  if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
   EndExperiment();  // also stops the playback before
   PlaybackDialog* dialog = playbackDialog_;
   if (jex::modal::ShowModal(dialog) != wxID_OK) {

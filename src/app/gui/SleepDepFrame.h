@@ -185,6 +185,9 @@ class SleepDep_wxFrame : public wxFrame {
   void OnDisplayTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
   void OnClose(wxCloseEvent& event);
+  // While an experiment runs, asks whether to end it for `command`; true
+  // when nothing runs or the user agrees.
+  bool ConfirmEndOfRunningExperiment(const wxString& command);
   // The deprivation unit's own panel gets the attached unit (null: none).
   // Called before the engine lets the unit go, never after.
   void SetPanelUnit(Rotavex* unit);

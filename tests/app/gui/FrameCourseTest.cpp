@@ -197,6 +197,15 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
   EXPECT_FALSE(frame_->GetPlaybackTimer().IsRunning());
   EXPECT_TRUE(Engine().IsRunning());
   EXPECT_TRUE(Engine().IsRecording());
+  // New Experiment and Play Back Experiment ask before they end it; No keeps it.
+  for (int command : {frame::kNewExperimentId, frame::kPlayBackId}) {
+    jex::test::MessageBoxRecorder no(wxNO);
+    Command(command);
+    ASSERT_EQ(no.shown().size(), 1u);
+    EXPECT_TRUE(no.shown().front().message.StartsWith("An experiment is running."));
+    EXPECT_TRUE(Engine().IsRecording());
+  }
+  EXPECT_FALSE(frame_->IsPlaybackLoaded());
   for (int i = 0; i < 400; ++i) feeder->FeedFrame({1.0, 2.0, 3.0});
   Command(frame::kStopId);  // "Stop" ends the experiment
   EXPECT_FALSE(Engine().IsRunning());
