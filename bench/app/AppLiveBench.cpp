@@ -13,6 +13,7 @@
 //     open (goal: under 1 MiB growth between the two).
 // Prints "name: value unit" lines; --quick runs each part for a few seconds.
 // Needs a display (the tests give it Xvfb).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,26 +70,43 @@ void RunEvents(double seconds) {
   loop.Run();
 }
 
+// The GUI thread's own CPU time so far, in milliseconds.
+double GuiThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // A 20 ms timer on the GUI thread: the longest gap between its ticks is the
-// longest time the thread did nothing else.
+// longest time the thread did nothing else. The thread's CPU time within
+// that gap tells its own work from waiting (a lock, or a busy machine).
 class Heartbeat : public wxEvtHandler {
  public:
   Heartbeat() : timer_(this) {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       const auto now = Clock::now();
-      if (started_) longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+      const double cpu = GuiThreadCpuMs();
+      const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
+      if (started_ && gap > longest_) {
+        longest_ = gap;
+        longestCpu_ = cpu - lastCpu_;
+      }
       last_ = now;
+      lastCpu_ = cpu;
       started_ = true;
     });
     timer_.Start(20);
   }
   double Longest() const { return longest_; }
+  double LongestCpu() const { return longestCpu_; }
 
  private:
   wxTimer timer_;
   Clock::time_point last_;
+  double lastCpu_ = 0;
   bool started_ = false;
   double longest_ = 0;
+  double longestCpu_ = 0;
 };
 
 // The emulated units, on devices of their own for one run.
@@ -172,6 +190,7 @@ struct Run {
   bool ok = false;
   double cpu = 0;                // share of one core
   double longestGapMs = 0;       // GUI thread
+  double longestGapCpuMs = 0;    // the GUI thread's CPU time within it
   std::vector<double> memory;    // MiB at the asked times
   std::vector<double> latencies;  // ms
 };
@@ -218,6 +237,7 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   RunEvents(seconds - warmUp - at);
   run.cpu = (jex::bench::ProcessCpu() - cpu0) / std::chrono::duration<double>(Clock::now() - start).count();
   run.longestGapMs = heartbeat.Longest();
+  run.longestGapCpuMs = heartbeat.LongestCpu();
   run.latencies = latency.Stop();
   if (frame) {
     frame->EndExperiment();
@@ -264,6 +284,7 @@ int RunBenchmark(bool quick) {
     Print("cpu_with_window_" + hz, 100 * window.cpu, "%_of_one_core");
     Print("cpu_window_adds_" + hz, 100 * (window.cpu - engineOnly.cpu), "percentage_points_of_one_core");
     Print("gui_longest_gap_" + hz, window.longestGapMs, "ms");
+    Print("gui_thread_cpu_in_longest_gap_" + hz, window.longestGapCpuMs, "ms");
   }
 
   // The decision's way to the unit with the window open and the plots at
