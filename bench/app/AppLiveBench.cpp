@@ -188,10 +188,10 @@ class LatencyWatch {
 
 struct Run {
   bool ok = false;
-  double cpu = 0;                // share of one core
-  double longestGapMs = 0;       // GUI thread
-  double longestGapCpuMs = 0;    // the GUI thread's CPU time within it
-  std::vector<double> memory;    // MiB at the asked times
+  double cpu = 0;                 // share of one core
+  double longestGapMs = 0;        // GUI thread
+  double longestGapCpuMs = 0;     // the GUI thread's CPU time within it
+  std::vector<double> memory;     // MiB at the asked times
   std::vector<double> latencies;  // ms
 };
 

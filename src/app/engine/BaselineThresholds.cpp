@@ -48,8 +48,8 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
                          const BaselineProgressCall& progress) {
   EDFFile file;
   if (!file.Open(path, false)) {
-    return Refuse(message, wxString::Format("The baseline file %s cannot be read as an EDF file: %s", path,
-                                            file.GetLastError()));
+    return Refuse(
+        message, wxString::Format("The baseline file %s cannot be read as an EDF file: %s", path, file.GetLastError()));
   }
   const int32_t records = file.GetRecordCount();
   const double duration = file.GetRecordDuration();
@@ -62,8 +62,7 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
   for (int c = 0; c < kBaselineChannels; ++c) {
     work[c].signal = file.FindSignal(kBaselineLabels[c]);
     if (work[c].signal < 0) {
-      return Refuse(message,
-                    wxString::Format("The baseline file %s has no \"%s\" signal.", path, kBaselineLabels[c]));
+      return Refuse(message, wxString::Format("The baseline file %s has no \"%s\" signal.", path, kBaselineLabels[c]));
     }
     work[c].samplesPerRecord = file.GetSignal(work[c].signal).GetSamplesPerRecord();
   }
@@ -97,8 +96,8 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
   for (int32_t r = 0; r < records; ++r) {
     if (progress && r % kBaselineProgressStep == 0) progress(r, records);
     if (!file.ReadRecord(r, record)) {
-      return Refuse(message, wxString::Format("Record %d of the baseline file cannot be read: %s", r,
-                                              file.GetLastError()));
+      return Refuse(message,
+                    wxString::Format("Record %d of the baseline file cannot be read: %s", r, file.GetLastError()));
     }
     for (int c = 0; c < kBaselineChannels; ++c) {
       ChannelWork& channel = work[c];
@@ -129,8 +128,8 @@ void ApplyBaselineRules(ScoreRuleSet& rules, const BaselineThresholds& baseline)
   rules.ClearRules();
   for (uint16_t eeg : {uint16_t{0}, uint16_t{1}}) {
     ScoreRule rule(eeg == 0 ? "EEG1 Delta" : "EEG2 Delta", kScoreSleep);
-    rule.AddAtom(BaselineAtom(eeg, kDeltaLow, kDeltaHigh, static_cast<float>(baseline.thresholds[eeg]),
-                              kDeltaCeiling, kBandDelta, baseline.windows[eeg]));
+    rule.AddAtom(BaselineAtom(eeg, kDeltaLow, kDeltaHigh, static_cast<float>(baseline.thresholds[eeg]), kDeltaCeiling,
+                              kBandDelta, baseline.windows[eeg]));
     rule.AddAtom(BaselineAtom(kEmg, kEmgLow, kEmgHigh, 0.0f, emg, kBandUser, baseline.windows[kEmg]));
     rules.AddRule(rule);
   }

@@ -27,7 +27,7 @@ inline constexpr int kBaselineProgressStep = 10;
 struct BaselineThresholds {
   uint32_t windowLength = 0;  // samples per window
   int32_t records = 0;
-  std::array<double, kBaselineChannels> thresholds{};           // uV, per channel
+  std::array<double, kBaselineChannels> thresholds{};          // uV, per channel
   std::array<std::vector<double>, kBaselineChannels> windows;  // each window's mean amplitude
 };
 

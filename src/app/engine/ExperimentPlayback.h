@@ -31,8 +31,8 @@ const char* PlaybackScoreName(ScoreCode score);
 
 // What one tick did.
 struct PlaybackStep {
-  int32_t record = 0;        // the record played
-  bool newRecord = false;    // it began with this tick (the lines were cleared)
+  int32_t record = 0;      // the record played
+  bool newRecord = false;  // it began with this tick (the lines were cleared)
   ScoreCode score = kScoreUnscored;
   bool motorOn = false;
 };

@@ -19,9 +19,9 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
   std::unique_ptr<wxProgressDialog> progress;
   auto report = [&](int32_t record, int32_t records) {
     if (!progress) {
-      progress = std::make_unique<wxProgressDialog>(
-          "Analyzing Baseline", wxString::Format("Epoch 0/%d", records), records, this,
-          wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxPD_REMAINING_TIME);
+      progress =
+          std::make_unique<wxProgressDialog>("Analyzing Baseline", wxString::Format("Epoch 0/%d", records), records,
+                                             this, wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxPD_REMAINING_TIME);
     }
     progress->Update(record, record < records ? wxString::Format("Epoch %d/%d", record, records) : wxString());
   };
@@ -30,8 +30,8 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
   const bool analysed = AnalyzeBaselineFile(path, &baseline, &message, report);
   progress.reset();
   if (!analysed) {
-    jex::modal::MessageBox(wxString::FromUTF8(message) + "\nThe deprivation rules stay as they were.",
-                           "Open Baseline", wxOK | wxICON_WARNING | wxCENTRE, this);
+    jex::modal::MessageBox(wxString::FromUTF8(message) + "\nThe deprivation rules stay as they were.", "Open Baseline",
+                           wxOK | wxICON_WARNING | wxCENTRE, this);
     return false;
   }
   for (int channel : {2, 0, 1}) SetBaselineThreshold(channel, baseline.thresholds[static_cast<size_t>(channel)]);

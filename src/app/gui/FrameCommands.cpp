@@ -15,7 +15,7 @@ void SleepDep_wxFrame::BindEvents() {
   Bind(wxEVT_MENU, &SleepDep_wxFrame::OnCommand, this, 0, frame::kLastCommandId);
   Bind(wxEVT_MENU, &SleepDep_wxFrame::OnPlotMenu, this, frame::kFirstPlotToolId, frame::kLastPlotToolId);
   Bind(wxEVT_TIMER, &SleepDep_wxFrame::OnDisplayTimer, this, frame::kDisplayTimerId);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlaybackTick(); }, frame::kPlaybackTimerId);
+  Bind(wxEVT_TIMER, &SleepDep_wxFrame::OnPlaybackTimer, this, frame::kPlaybackTimerId);
   Bind(wxEVT_CLOSE_WINDOW, &SleepDep_wxFrame::OnClose, this);
   // The controls' own events, so that a control of the same id inside one of
   // the pages' panels can never reach these handlers.

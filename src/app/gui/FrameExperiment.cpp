@@ -11,17 +11,17 @@
 #include "app/gui/SleepDepFrame.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
-#include "units/gui/RotavexSettingsPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexSettingsPanel.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
   if (!engine_->IsRunning()) return true;
-  return jex::modal::MessageBox("An experiment is running. End it (its last record is written) and go on with " +
-                                    command + "?",
-                                command, wxYES_NO | wxICON_QUESTION | wxCENTRE, this) == wxYES;
+  return jex::modal::MessageBox(
+             "An experiment is running. End it (its last record is written) and go on with " + command + "?", command,
+             wxYES_NO | wxICON_QUESTION | wxCENTRE, this) == wxYES;
 }
 
 void SleepDep_wxFrame::NewExperiment() {
@@ -64,9 +64,9 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
     return false;
   }
   LockAcquisitionSettings(true);
-  windows_.connectionText->SetLabel(
-      started.serialNumber ? wxString::Format("Connect To:  USB EEG/EMG %u", *started.serialNumber)
-                           : wxString("Connect To:  USB EEG/EMG (serial number unreadable)"));
+  windows_.connectionText->SetLabel(started.serialNumber
+                                        ? wxString::Format("Connect To:  USB EEG/EMG %u", *started.serialNumber)
+                                        : wxString("Connect To:  USB EEG/EMG (serial number unreadable)"));
   windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
   SetPlotSpan(setup.epochLength);
 

@@ -23,8 +23,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
   std::string message;
   if (!playback_.Open(dialog->GetDataFileName(), &message)) {
     dialog->DisconnectDevice();
-    jex::modal::MessageBox(wxString::FromUTF8(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE,
-                           this);
+    jex::modal::MessageBox(wxString::FromUTF8(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
     return;
   }
   playbackVideo_ = dialog->UseVideo();
@@ -92,16 +91,17 @@ void SleepDep_wxFrame::StopPlayback() {
   Update();
 }
 
+void SleepDep_wxFrame::OnPlaybackTimer(wxTimerEvent&) { PlaybackTick(); }
+
 void SleepDep_wxFrame::PlaybackTick() {
   if (!playback_.IsOpen()) return;  // a tick left over after the end
   if (playbackVideo_ && windows_.videoControl->GetPlaybackPosition() == 0) windows_.videoControl->Play();
-  const PlaybackStep step = playback_.Tick(
-      [this](int channel, double seconds, double value) {
-        plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value);
-      },
-      [this] {
-        for (ComplexPlottableLine& line : plots_.epochLines) line.Clear();
-      });
+  const PlaybackStep step =
+      playback_.Tick([this](int channel, double seconds,
+                            double value) { plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value); },
+                     [this] {
+                       for (ComplexPlottableLine& line : plots_.epochLines) line.Clear();
+                     });
   engine_->GetState().motorDecision.store(step.motorOn ? 1 : 0);
   engine_->SetMotorState(step.motorOn);
   SetReadout(kReadoutScore, PlaybackScoreName(step.score));

@@ -183,6 +183,7 @@ class SleepDep_wxFrame : public wxFrame {
   void OnDipSwitch(wxCommandEvent& event);
   void OnPlotMenu(wxCommandEvent& event);
   void OnDisplayTimer(wxTimerEvent& event);
+  void OnPlaybackTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
   void OnClose(wxCloseEvent& event);
   // While an experiment runs, asks whether to end it for `command`; true

@@ -119,7 +119,10 @@ TEST(BaselineThresholdsTest, FilesItCannotUseAreRefusedWithAReasonAndNotWritten)
   const Case cases[] = {
       {"not EDF", [](const std::string& p) { std::ofstream(p) << "a text, not a recording\n"; }, "EDF"},
       {"missing label",
-       [&](const std::string& p) { WriteEdfFile(p, {"EEG1", "EEG2", "Muscle"}, 400.0, 10.0, 2, flat); }, "\"EMG\""},
+       [&](const std::string& p) {
+         WriteEdfFile(p, {"EEG1", "EEG2", "Muscle"}, 400.0, 10.0, 2, flat);
+       },
+       "\"EMG\""},
       {"no records", [&](const std::string& p) { WriteEdfFile(p, kLabels, 400.0, 10.0, 0, flat); }, "no records"},
       {"too short", [&](const std::string& p) { WriteEdfFile(p, kLabels, 400.0, 1.0, 3, flat); }, "too short"},
   };

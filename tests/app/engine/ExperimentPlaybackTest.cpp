@@ -96,7 +96,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
 
 TEST(ExperimentPlaybackTest, OnlyTheSleepScoresSwitchTheMotorOn) {
   const std::pair<int, std::pair<bool, const char*>> table[] = {
-      {0, {false, "unknown"}}, {1, {false, "wake"}},  {2, {true, "non-rem"}},  {3, {true, "REM"}},
+      {0, {false, "unknown"}}, {1, {false, "wake"}},     {2, {true, "non-rem"}},    {3, {true, "REM"}},
       {6, {true, "sleep"}},    {64, {false, "unknown"}}, {255, {false, "unknown"}},
   };
   for (const auto& [score, expected] : table) {

@@ -21,8 +21,8 @@ namespace engine_test {
 using Waveform = std::function<double(int c, int r, int i)>;
 
 // An experiment file of `scores.size()` records of `duration` seconds at `rate`.
-inline void WriteExperimentFile(const std::string& path, double rate, double duration,
-                                const std::vector<int>& scores, const Waveform& wave) {
+inline void WriteExperimentFile(const std::string& path, double rate, double duration, const std::vector<int>& scores,
+                                const Waveform& wave) {
   EDFFile file;
   ASSERT_TRUE(file.Open(path, true));
   ASSERT_TRUE(file.SetRecordDuration(duration));
@@ -42,8 +42,8 @@ inline void WriteExperimentFile(const std::string& path, double rate, double dur
 
 // A plain EDF file with these labels, each at `rate`, of `records` records
 // of `duration` seconds, values from `wave` (c: the signal's index).
-inline void WriteEdfFile(const std::string& path, const std::vector<std::string>& labels, double rate,
-                         double duration, int records, const Waveform& wave) {
+inline void WriteEdfFile(const std::string& path, const std::vector<std::string>& labels, double rate, double duration,
+                         int records, const Waveform& wave) {
   EDFFile file;
   ASSERT_TRUE(file.Open(path, true));
   ASSERT_TRUE(file.SetRecordDuration(duration));

@@ -245,10 +245,8 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
 
   // A cancelled selector changes nothing.
-  jex::modal::SetFileSelectorHandler(
-      [](const wxString&, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
-        return wxString();
-      });
+  jex::modal::SetFileSelectorHandler([](const wxString&, const wxString&, const wxString&, const wxString&,
+                                        const wxString&, int, wxWindow*) { return wxString(); });
   jex::test::MessageBoxRecorder boxes;
   Command(frame::kOpenBaselineId);
   EXPECT_TRUE(boxes.shown().empty());
