@@ -218,7 +218,11 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   mouse_->ReportReset();
   ASSERT_TRUE(PumpUntilEpochs(6)) << "the experiment did not go on after the reset";
   W().notebook->GetNotebook()->SetSelection(0);
-  PumpUntil([] { return false; }, 700);  // most of an epoch on the plots
+  // Most of an epoch on the plots, drawn.
+  auto& lines = frame_->GetPlotObjects().epochLines;
+  ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 250 && lines[2].GetCount() > 250; }, 5000));
+  frame_->RefreshPlots();
+  PumpEvents(50);
   const std::string live = Shoot("experiment_day_live");
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1 streaming";
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG streaming";
