@@ -1,0 +1,208 @@
+#include "scoring/gui/ScoreRuleAtomPanel.h"
+
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <cfloat>
+
+#include "core/util/cpMutex.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WidgetEvents.h"
+#include "scoring/BandPreset.h"
+#include "scoring/ScoreRuleAtom.h"
+
+namespace {
+
+wxFloatSpinCtrl* MakeSpin(wxWindow* parent, int id) {
+  return new wxFloatSpinCtrl(parent, id, -DBL_MAX, DBL_MAX, 1.0, "%0.3f", "FloatSpinButton");
+}
+
+wxComboBox* MakeChoice(wxWindow* parent, int id) {
+  return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                        wxCB_DROPDOWN | wxCB_READONLY, wxDefaultValidator, "comboBox");
+}
+
+}  // namespace
+
+ScoreRuleAtomPanel::ScoreRuleAtomPanel(wxWindow* parent, const wxString& name, const wxPoint& position,
+                                       const wxSize& size)
+    : wxPanel(parent, kWindowId, position, size, wxTAB_TRAVERSAL, name) {
+  channel_ = MakeChoice(this, ID_CHANNEL);
+  freqLow_ = MakeSpin(this, ID_FREQ_LOW);
+  freqHigh_ = MakeSpin(this, ID_FREQ_HIGH);
+  preset_ = MakeChoice(this, ID_PRESET);
+  for (int i = 0; i < kBandPresetCount; ++i) preset_->Append(band_preset_name(i));
+  preset_->SetSelection(kBandUser);
+  threshLow_ = MakeSpin(this, ID_THRESH_LOW);
+  threshHigh_ = MakeSpin(this, ID_THRESH_HIGH);
+
+  auto* readouts = new wxFlexGridSizer(2, 0, 0);
+  valueText_ = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxSize(75, -1));
+  truthText_ = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxSize(75, -1));
+  readouts->Add(new wxStaticText(this, wxID_ANY, "Value:"), 0, wxALL, 2);
+  readouts->Add(valueText_, 0, wxALL, 2);
+  readouts->Add(new wxStaticText(this, wxID_ANY, "Truth:"), 0, wxALL, 2);
+  readouts->Add(truthText_, 0, wxALL, 2);
+
+  auto* fields = new wxFlexGridSizer(6, 0, 4);
+  for (const char* label : {"Name", "Freq Low", "Freq High", "Preset", "Thresh Low", "Thresh High"}) {
+    auto* text = new wxStaticText(this, wxID_ANY, label);
+    labels_.push_back(text);
+    fields->Add(text, 0, wxALIGN_BOTTOM, 0);
+  }
+  for (wxWindow* control : std::initializer_list<wxWindow*>{channel_, freqLow_, freqHigh_, preset_, threshLow_,
+                                                            threshHigh_}) {
+    fields->Add(control, 0, wxEXPAND, 0);
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(readouts, 0, wxALIGN_BOTTOM, 0);
+  row->Add(fields, 0, wxALIGN_BOTTOM | wxLEFT, 6);
+  SetSizer(row);
+
+  Bind(wxEVT_COMBOBOX, &ScoreRuleAtomPanel::OnChange, this, ID_CHANNEL);
+  Bind(wxEVT_COMBOBOX, &ScoreRuleAtomPanel::OnChange, this, ID_PRESET);
+  Bind(wxEVT_COMMAND_FLOATSPIN_UPDATED, &ScoreRuleAtomPanel::OnChange, this, ID_FREQ_HIGH, ID_THRESH_LOW);
+  SetAtom(nullptr);
+}
+
+ScoreRuleAtomPanel::~ScoreRuleAtomPanel() { atom_ = nullptr; }
+
+void ScoreRuleAtomPanel::SetAtom(ScoreRuleAtom* atom) {
+  atom_ = atom;
+  if (!atom_) {
+    Disable();
+    return;
+  }
+  Enable();
+  ShowChannel();
+  freqLow_->SetValue(atom_->GetLowFrequency());
+  freqHigh_->SetValue(atom_->GetHighFrequency());
+  threshLow_->SetValue(atom_->GetLowThreshold());
+  threshHigh_->SetValue(atom_->GetHighThreshold());
+  const int preset = atom_->GetPreset();
+  preset_->SetSelection(preset >= 0 && preset < kBandPresetCount ? preset : wxNOT_FOUND);
+}
+
+void ScoreRuleAtomPanel::ShowChannel() {
+  if (!atom_) return;
+  const int channel = atom_->GetChannel();
+  // A channel outside the choices (a file's, say) shows as none chosen.
+  channel_->SetSelection(channel < channelCount_ ? channel : wxNOT_FOUND);
+}
+
+void ScoreRuleAtomPanel::SetChannelNames(const wxString* names, int count) {
+  channel_->Clear();
+  channelCount_ = names ? std::max(count, 0) : 0;
+  for (int i = 0; i < channelCount_; ++i) channel_->Append(names[i]);
+  ShowChannel();
+}
+
+void ScoreRuleAtomPanel::SetChannel(int index) {
+  if (!atom_ || index < 0 || index >= channelCount_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->SetChannel(static_cast<uint16_t>(index));
+  }
+  channel_->SetSelection(index);
+}
+
+void ScoreRuleAtomPanel::SetFreqLow(double hz) {
+  if (!atom_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->SetLowFrequency(static_cast<float>(hz));
+  }
+  freqLow_->SetValue(hz);
+}
+
+void ScoreRuleAtomPanel::SetFreqHigh(double hz) {
+  if (!atom_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->SetHighFrequency(static_cast<float>(hz));
+  }
+  freqHigh_->SetValue(hz);
+}
+
+void ScoreRuleAtomPanel::SetThreshLow(double value) {
+  if (!atom_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->SetLowThreshold(static_cast<float>(value));
+  }
+  threshLow_->SetValue(value);
+}
+
+void ScoreRuleAtomPanel::SetThreshHigh(double value) {
+  if (!atom_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->SetHighThreshold(static_cast<float>(value));
+  }
+  threshHigh_->SetValue(value);
+}
+
+void ScoreRuleAtomPanel::SetPreset(int index) {
+  if (!atom_ || index < 0 || index >= kBandPresetCount) return;
+  {
+    cpMutexLocker locker(editLock_);
+    atom_->ApplyPreset(index);  // both edges at once: no epoch sees half a band
+  }
+  freqLow_->SetValue(atom_->GetLowFrequency());
+  freqHigh_->SetValue(atom_->GetHighFrequency());
+  preset_->SetSelection(index);
+}
+
+void ScoreRuleAtomPanel::OnChange(wxCommandEvent& event) {
+  if (atom_) {
+    switch (event.GetId()) {
+      case ID_CHANNEL: SetChannel(channel_->GetSelection()); break;
+      case ID_FREQ_HIGH:
+      case ID_FREQ_LOW: {
+        // A typed edge is the user's own band.
+        {
+          cpMutexLocker locker(editLock_);
+          atom_->SetPreset(kBandUser);
+        }
+        preset_->SetSelection(kBandUser);
+        if (event.GetId() == ID_FREQ_HIGH)
+          SetFreqHigh(static_cast<float>(freqHigh_->GetValue()));
+        else
+          SetFreqLow(static_cast<float>(freqLow_->GetValue()));
+        break;
+      }
+      case ID_THRESH_HIGH: SetThreshHigh(threshHigh_->GetValue()); break;
+      case ID_THRESH_LOW: SetThreshLow(threshLow_->GetValue()); break;
+      case ID_PRESET: SetPreset(preset_->GetSelection()); break;
+      default: break;
+    }
+  }
+  Announce();
+}
+
+void ScoreRuleAtomPanel::Announce() { jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED); }
+
+void ScoreRuleAtomPanel::HideLabels() {
+  for (wxWindow* label : labels_) label->Hide();
+  Layout();
+}
+
+bool ScoreRuleAtomPanel::AreLabelsShown() const { return !labels_.empty() && labels_.front()->IsShown(); }
+
+wxString ScoreRuleAtomPanel::GetChannelName() const {
+  const int chosen = channel_->GetSelection();
+  return chosen == wxNOT_FOUND ? wxString() : channel_->GetString(static_cast<unsigned>(chosen));
+}
+
+void ScoreRuleAtomPanel::SetBaselineValues(const ComplexArray& values) {
+  if (!atom_) return;
+  cpMutexLocker locker(editLock_);
+  atom_->SetBaselineValues(values);
+}
+
+void ScoreRuleAtomPanel::RefreshValues() {
+  if (!atom_) return;
+  truthText_->SetLabel(atom_->GetTruth() ? "True" : "False");
+  valueText_->SetLabel(wxString::Format("%f", atom_->GetValue()));
+}
