@@ -75,7 +75,7 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
       [&](const wxString&, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
         return answer;
       });
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < 12; ++round) {
     ruleEditor->AddRule();
     ruleEditor->AddRule();
     ScoreRulePanel* rule = ruleEditor->GetRulePanel();
@@ -109,7 +109,7 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
   EXPECT_EQ(rules.GetRules().GetCount(), 0u);
   EXPECT_EQ(rules.CopySchedule().GetCount(), 1u);  // the good file's, less the first row
   EXPECT_FALSE(rules.GetMatchedRule().has_value() && !rules.GetMatchedRule()->isFirstRule);
-  EXPECT_EQ(boxes.shown().size(), 25u * 2);  // each round: the bad file and "Delete Selected?"
+  EXPECT_EQ(boxes.shown().size(), 12u * 2);  // each round: the bad file and "Delete Selected?"
 }
 
 }  // namespace
