@@ -24,6 +24,7 @@
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineAnalysis.h"
 #include "scoring/BaselineFixtures.h"
+#include "support/BenchReport.h"
 
 namespace {
 
@@ -31,17 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kRate = 400.0;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void Print(const std::string& name, double value, const char* unit) {
-  std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
-  std::fflush(stdout);
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_baseline: %s\n", what.c_str());
-  std::exit(1);
-}
+using jex::bench::Print;
+double Seconds(Clock::time_point since) { return jex::bench::SecondsSince(since); }
+[[noreturn]] void Die(const std::string& what) { jex::bench::Die("bench_baseline", what); }
 
 // Bytes of heap in use now (arenas and mapped blocks).
 size_t HeapInUse() {

@@ -168,9 +168,13 @@ void SchedulePanel::ClearEntries() {
   RefreshGrid();
 }
 
+wxString SchedulePanel::AskFile(const wxString& message, int flags) {
+  return jex::modal::FileSelector(message, wxEmptyString, kDefaultScheduleFileName, "sched", "*.sched", flags, this);
+}
+
 void SchedulePanel::SaveSchedule() {
-  const wxString path = jex::modal::FileSelector("Save Schedule", wxEmptyString, kDefaultScheduleFileName, "sched",
-                                                 "*.sched", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
+  // An existing file is replaced only after the user agreed.
+  const wxString path = AskFile("Save Schedule", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (path.empty() || !rules_) return;
   wxString error;
   if (!rules_->SaveSchedule(path, &error)) Tell("The schedule was not saved. " + error);
@@ -178,8 +182,7 @@ void SchedulePanel::SaveSchedule() {
 }
 
 void SchedulePanel::LoadSchedule() {
-  const wxString path = jex::modal::FileSelector("Load Schedule", wxEmptyString, kDefaultScheduleFileName, "sched",
-                                                 "*.sched", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+  const wxString path = AskFile("Load Schedule", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty() || !rules_) return;
   wxString error;
   if (!rules_->LoadSchedule(path, &error)) Tell("The schedule was not loaded; the current one is kept. " + error);

@@ -49,6 +49,8 @@ class SchedulePanel : public wxPanel {
   // Asks a yes/no question; true for yes.
   bool Confirm(const wxString& question);
   void Tell(const wxString& message);
+  // A "*.sched" file from the file selector; empty when cancelled.
+  wxString AskFile(const wxString& message, int flags);
 
   ScoreRuleSet* rules_ = nullptr;
   std::vector<wxString> actionNames_;

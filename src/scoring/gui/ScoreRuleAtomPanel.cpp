@@ -107,40 +107,20 @@ void ScoreRuleAtomPanel::SetChannel(int index) {
   channel_->SetSelection(index);
 }
 
-void ScoreRuleAtomPanel::SetFreqLow(double hz) {
+void ScoreRuleAtomPanel::WriteSetting(void (ScoreRuleAtom::*set)(float), wxFloatSpinCtrl* control, double value) {
   if (!atom_) return;
   {
     cpMutexLocker locker(editLock_);
-    atom_->SetLowFrequency(static_cast<float>(hz));
+    (atom_->*set)(static_cast<float>(value));
   }
-  freqLow_->SetValue(hz);
+  control->SetValue(value);
 }
 
-void ScoreRuleAtomPanel::SetFreqHigh(double hz) {
-  if (!atom_) return;
-  {
-    cpMutexLocker locker(editLock_);
-    atom_->SetHighFrequency(static_cast<float>(hz));
-  }
-  freqHigh_->SetValue(hz);
-}
-
-void ScoreRuleAtomPanel::SetThreshLow(double value) {
-  if (!atom_) return;
-  {
-    cpMutexLocker locker(editLock_);
-    atom_->SetLowThreshold(static_cast<float>(value));
-  }
-  threshLow_->SetValue(value);
-}
-
+void ScoreRuleAtomPanel::SetFreqLow(double hz) { WriteSetting(&ScoreRuleAtom::SetLowFrequency, freqLow_, hz); }
+void ScoreRuleAtomPanel::SetFreqHigh(double hz) { WriteSetting(&ScoreRuleAtom::SetHighFrequency, freqHigh_, hz); }
+void ScoreRuleAtomPanel::SetThreshLow(double value) { WriteSetting(&ScoreRuleAtom::SetLowThreshold, threshLow_, value); }
 void ScoreRuleAtomPanel::SetThreshHigh(double value) {
-  if (!atom_) return;
-  {
-    cpMutexLocker locker(editLock_);
-    atom_->SetHighThreshold(static_cast<float>(value));
-  }
-  threshHigh_->SetValue(value);
+  WriteSetting(&ScoreRuleAtom::SetHighThreshold, threshHigh_, value);
 }
 
 void ScoreRuleAtomPanel::SetPreset(int index) {

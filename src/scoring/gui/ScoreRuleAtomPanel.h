@@ -81,6 +81,8 @@ class ScoreRuleAtomPanel : public wxPanel {
 
  private:
   void OnChange(wxCommandEvent& event);
+  // One setting of the condition, under the edit lock; the control follows.
+  void WriteSetting(void (ScoreRuleAtom::*set)(float), wxFloatSpinCtrl* control, double value);
   void ShowChannel();
   void Announce();
 
