@@ -10,11 +10,16 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/io/CreateConnection.h"
 #include "core/pod/GenericPodDevice.h"
 #include "devices/EmulatedPods.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
+#include "devices/preamp/BiasSetterDAC_2610P.h"
+#include "devices/preamp/ZENTH_POD.h"
+#include "devices/preamp/p5310.h"
+#include "devices/preamp/p5900.h"
 #include "devices/rf/p5463.h"
 
 namespace {
@@ -37,8 +42,11 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
       {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200},
       {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0},
       {"5463 EU receiver at 230,400", PodKind::k5463Eu, 25, 230400, &typeid(p5463), "5463", 230400},
-      {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
-       "Generic Pod", 19200},
+      {"5310 at 250,000", PodKind::k5310, 8, 250000, &typeid(p5310), "5310", 250000},
+      {"5310 at 19,200 does not hear", PodKind::k5310, 8, 19200, nullptr, "", 0},
+      {"5900 at 19,200", PodKind::k5900, 16, 19200, &typeid(p5900), "5900 Prototype", 19200},
+      {"2610P at 9,600", PodKind::kBiasSetter, 15, 9600, &typeid(BiasSetterDAC_2610P), "Bias Setter DAC - 2610P", 9600},
+      {"the sensor prototype (13)", PodKind::kZenth, 13, 19200, &typeid(ZENTH_POD), "ZENTH 2", 19200},
       {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200},
       {"a legacy-only pod", PodKind::kLegacy, 7, 19200, &typeid(GenericLegacyPodDevice), "GenericLegacyPod", 19200},
       {"a silent pod", PodKind::kSilent, 14, 19200, nullptr, "", 0},
@@ -67,6 +75,28 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
     device.reset();
     EXPECT_FALSE(pod.usb->IsOpen());
   }
+}
+
+TEST(IdentificationTest, AskingTheTypeOpensNothingForGood) {
+  PodIdentifier identifier;
+  identifier.replyTimeoutMs = 150;
+  identifier.retries = 1;
+  EmulatedPodOnUsb unit(PodKind::k5730);
+  struct Row {
+    int rate;
+    int type;
+  };
+  for (const Row& row : {Row{250000, 1}, Row{19200, 0}}) {
+    SCOPED_TRACE(row.rate);
+    const FTDI_ConnectionSettings settings = unit.Settings(row.rate);
+    EXPECT_EQ(identifier.AskType(&settings), row.type);
+    EXPECT_FALSE(unit.usb->IsOpen());
+  }
+  // A device open elsewhere cannot be asked.
+  const FTDI_ConnectionSettings settings = unit.Settings(250000);
+  std::unique_ptr<IOConnection> held(CreateConnection(&settings));
+  ASSERT_TRUE(held->IsConnected());
+  EXPECT_EQ(identifier.AskType(&settings), PodIdentifier::kNoConnection);
 }
 
 std::string Demangled(const std::type_info& type) {

@@ -113,8 +113,10 @@ TEST_F(LcdChannelTest, NoProgressAndFailedPiecesFailTheBlock) {
 }
 
 TEST_F(LcdChannelTest, SilentLcdEndsInABoundedFailure) {
-  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  // Silent before the boot loader starts, so that not even its first
+  // request for a transfer ("C") can be on its way.
   emu.unit->GetLcd().SetSilent(true);
+  ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
   const uint8_t data[1] = {9};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(channel.SendBlock(data, 1, 1), -1);

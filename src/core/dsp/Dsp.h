@@ -5,3 +5,4 @@
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
+#include "core/dsp/FftWorkspace.h"
