@@ -24,7 +24,8 @@ int Selected(const wxComboBox* box) { return std::max(box->GetSelection(), 0); }
 
 wxDateTimeCtrl::wxDateTimeCtrl(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
-  const wxDateTime now = wxDateTime::Now();
+  wxDateTime now = wxDateTime::Now();
+  now.SetMillisecond(0);  // a new value is whole seconds
   calendar_ = new wxCalendarCtrl(this, wxID_ANY, now, wxDefaultPosition, wxDefaultSize,
                                  wxCAL_SHOW_HOLIDAYS | wxTAB_TRAVERSAL, "CalendarCtrl");
   hour_ = MakeBox(this);

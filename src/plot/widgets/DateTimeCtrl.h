@@ -15,7 +15,7 @@ class wxComboBox;
 
 class wxDateTimeCtrl : public wxPanel {
  public:
-  // Shows the present local date and time.
+  // Shows the present local date and time, to the second.
   explicit wxDateTimeCtrl(wxWindow* parent, const wxString& name = "wxDateTimeCtrl");
 
   // Shows the date and the time of day (to the second) of a local date-time.

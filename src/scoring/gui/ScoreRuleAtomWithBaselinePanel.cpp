@@ -174,7 +174,8 @@ void ScoreRuleAtomWithBaselinePanel::UpdateThresholdLines() {
 
 void ScoreRuleAtomWithBaselinePanel::ApplySmoothing() {
   const int width = smoothing_->GetValue();
-  if (ScoreRuleAtom* atom = GetAtom()) {
+  ScoreRuleAtom* atom = GetAtom();
+  if (atom && atom->GetSmoothingWidth() != width) {
     cpMutexLocker locker(atomPanel_->GetEditLock());
     atom->SetSmoothingWidth(width);
   }

@@ -5,7 +5,8 @@
 // It edits the rule set's own rule list in place, every change under the
 // rule set's lock, so a change takes effect at the next epoch and never
 // meets an evaluation halfway. A rule is taken out of the editor before it
-// is deleted.
+// is deleted; whoever else replaces the rules hands them over again with
+// SetRules.
 #pragma once
 
 #include <wx/panel.h>

@@ -80,6 +80,7 @@ TEST_F(DateTimeCtrlTest, StartsAtThePresentTime) {
   const wxDateTime shown = control->GetValue();
   EXPECT_LE((shown - before).GetSeconds().GetValue(), 2);
   EXPECT_GE((shown - before).GetSeconds().GetValue(), -1);
+  EXPECT_EQ(shown.GetMillisecond(), 0);
 }
 
 }  // namespace
