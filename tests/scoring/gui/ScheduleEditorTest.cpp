@@ -304,6 +304,20 @@ TEST_F(ScheduleEditorTest, Screenshot) {
       if (px < picture.GetWidth() && py < picture.GetHeight() && picture.GetRed(px, py) < 100) ++dark;
     }
   EXPECT_GT(dark, 20);
+
+  // The entry dialog with its two date-and-time editors.
+  ScheduleEntryEditDialog* dialog = editor_->GetDialog();
+  dialog->GetEntryPanel()->SetEntry(ScheduleEntry(At(22, 15), At(6, 30, 5), kScheduleOn));
+  dialog->GetEntryPanel()->SetDurationByEnd();
+  dialog->Show();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+  const std::string dialogPath = jex::test::SaveScreenshot(dialog, "schedule_entry_dialog");
+  dialog->Hide();
+  ASSERT_FALSE(dialogPath.empty());
+  wxImage dialogPicture(dialogPath, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(dialogPicture.IsOk());
+  EXPECT_GE(dialogPicture.GetWidth(), dialog->GetEntryPanel()->GetSize().x);
+  EXPECT_EQ(dialog->GetEntryPanel()->GetEndEditor()->GetHourBox()->GetValue(), "6");
 }
 
 }  // namespace
