@@ -3,6 +3,9 @@
 #include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/wrapsizer.h>
+
+#include <iterator>
 
 #include <cfloat>
 
@@ -45,21 +48,23 @@ ScoreRuleAtomPanel::ScoreRuleAtomPanel(wxWindow* parent, const wxString& name, c
   readouts->Add(new wxStaticText(this, wxID_ANY, "Truth:"), 0, wxALL, 2);
   readouts->Add(truthText_, 0, wxALL, 2);
 
-  auto* fields = new wxFlexGridSizer(6, 0, 4);
-  for (const char* label : {"Name", "Freq Low", "Freq High", "Preset", "Thresh Low", "Thresh High"}) {
-    auto* text = new wxStaticText(this, wxID_ANY, label);
+  // Each field is a column of its label over its control. The columns stand
+  // in one row where there is room and wrap onto the next where there is not.
+  auto* row = new wxWrapSizer(wxHORIZONTAL);
+  row->Add(readouts, 0, wxALIGN_BOTTOM | wxRIGHT, 6);
+  const char* labels[] = {"Name", "Freq Low", "Freq High", "Preset", "Thresh Low", "Thresh High"};
+  wxWindow* controls[] = {channel_, freqLow_, freqHigh_, preset_, threshLow_, threshHigh_};
+  for (size_t i = 0; i < std::size(labels); ++i) {
+    auto* text = new wxStaticText(this, wxID_ANY, labels[i]);
     labels_.push_back(text);
-    fields->Add(text, 0, wxALIGN_BOTTOM, 0);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(text, 0, 0, 0);
+    column->Add(controls[i], 0, wxEXPAND, 0);
+    row->Add(column, 0, wxALIGN_BOTTOM | wxRIGHT, 4);
   }
-  for (wxWindow* control : std::initializer_list<wxWindow*>{channel_, freqLow_, freqHigh_, preset_, threshLow_,
-                                                            threshHigh_}) {
-    fields->Add(control, 0, wxEXPAND, 0);
-  }
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(readouts, 0, wxALIGN_BOTTOM, 0);
-  row->Add(fields, 0, wxALIGN_BOTTOM | wxLEFT, 6);
   SetSizer(row);
 
+  Bind(wxEVT_SIZE, &ScoreRuleAtomPanel::OnSize, this);
   Bind(wxEVT_COMBOBOX, &ScoreRuleAtomPanel::OnChange, this, ID_CHANNEL);
   Bind(wxEVT_COMBOBOX, &ScoreRuleAtomPanel::OnChange, this, ID_PRESET);
   Bind(wxEVT_COMMAND_FLOATSPIN_UPDATED, &ScoreRuleAtomPanel::OnChange, this, ID_FREQ_HIGH, ID_THRESH_LOW);
@@ -67,6 +72,21 @@ ScoreRuleAtomPanel::ScoreRuleAtomPanel(wxWindow* parent, const wxString& name, c
 }
 
 ScoreRuleAtomPanel::~ScoreRuleAtomPanel() { atom_ = nullptr; }
+
+void ScoreRuleAtomPanel::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  const int width = GetClientSize().x;
+  if (width <= 0) return;
+  // The height the fields' lines take at this width; the parent lays out
+  // again (once the present layout is done) when it changed.
+  GetSizer()->InformFirstDirection(wxHORIZONTAL, width, -1);
+  const int height = GetSizer()->CalcMin().y;
+  if (height == GetMinSize().y) return;
+  SetMinSize(wxSize(wxDefaultCoord, height));
+  CallAfter([this] {
+    if (GetParent()) GetParent()->Layout();
+  });
+}
 
 void ScoreRuleAtomPanel::SetAtom(ScoreRuleAtom* atom) {
   atom_ = atom;

@@ -81,6 +81,9 @@ class ScoreRuleAtomPanel : public wxPanel {
 
  private:
   void OnChange(wxCommandEvent& event);
+  // The fields wrap onto a second line when the panel is narrow: its
+  // height follows the width it is given.
+  void OnSize(wxSizeEvent& event);
   // One setting of the condition, under the edit lock; the control follows.
   void WriteSetting(void (ScoreRuleAtom::*set)(float), wxFloatSpinCtrl* control, double value);
   void ShowChannel();

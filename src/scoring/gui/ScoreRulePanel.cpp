@@ -36,7 +36,8 @@ int ScoreRulePanel::ChoiceOfScore(int score) {
 }
 
 ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxPoint& position, const wxSize& size)
-    : wxPanel(parent, kWindowId, position, size, wxTAB_TRAVERSAL, name) {
+    : wxScrolledWindow(parent, kWindowId, position, size, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL, name) {
+  SetScrollRate(10, 10);
   auto* add = new wxButton(this, ID_ADD_CONDITION, "Add Condition");
   auto* remove = new wxButton(this, ID_REMOVE_CONDITION, "Remove Last Condition");
   auto* clear = new wxButton(this, ID_CLEAR_CONDITIONS, "Clear All");
@@ -86,13 +87,18 @@ void ScoreRulePanel::SetRule(ScoreRule* rule) {
   rule_ = rule;
   if (!rule_) {
     Disable();
-    Layout();
+    Relayout();
     return;
   }
   Enable();
   for (uint32_t i = 0; i < rule_->GetAtomCount(); ++i) ShowCondition(i);
   score_->SetSelection(ChoiceOfScore(rule_->GetScore()));
   name_->ChangeValue(rule_->GetName());  // no text event: the name has not changed
+  Relayout();
+}
+
+void ScoreRulePanel::Relayout() {
+  FitInside();
   Layout();
 }
 
@@ -223,6 +229,9 @@ void ScoreRulePanel::OnName(wxCommandEvent&) {
 }
 
 void ScoreRulePanel::Changed(bool relayout) {
-  if (relayout) RelayoutAncestors(this);
+  if (relayout) {
+    Relayout();
+    RelayoutAncestors(this);
+  }
   jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
 }

@@ -3,9 +3,10 @@
 // editors are kept from rule to rule (the spare ones hidden), so their
 // number is the most conditions shown so far. Every change is made under the
 // edit lock and announced with wxEVT_COMMAND_VALUE_CHANGED (the panel's id).
+// The panel scrolls when its conditions need more room than it has.
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <vector>
 
@@ -17,7 +18,7 @@ class wxButton;
 class wxComboBox;
 class wxTextCtrl;
 
-class ScoreRulePanel : public wxPanel {
+class ScoreRulePanel : public wxScrolledWindow {
  public:
   static constexpr int kWindowId = 4;
   enum ControlId {
@@ -73,6 +74,8 @@ class ScoreRulePanel : public wxPanel {
   // Shows condition i of the rule in panel i, made when there is none yet.
   void ShowCondition(uint32_t index);
   void Changed(bool relayout);
+  // Lays the conditions out and lets the scroll bars follow.
+  void Relayout();
 
   ScoreRule* rule_ = nullptr;
   cpMutex* editLock_ = nullptr;

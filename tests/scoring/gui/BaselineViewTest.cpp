@@ -45,7 +45,7 @@ class BaselineViewTest : public ::testing::Test {
     ApplyDefaultRules(state_.rules, kDefaultWakeOffDelay, 10.0);
     frame_ = new wxFrame(nullptr, wxID_ANY, "rules", wxPoint(0, 0), wxDefaultSize);
     editor_ = new ScoreRuleSetPanel(frame_, &state_.rules, kChannels, 3);
-    frame_->SetClientSize(1280, 560);
+    frame_->SetClientSize(1280, 600);
     frame_->Show();
     PumpEvents();
   }
