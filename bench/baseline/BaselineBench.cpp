@@ -167,9 +167,8 @@ int main(int argc, char** argv) {
   }
   if (numpy.windows != static_cast<long>(windows)) Die("numpy counted " + std::to_string(numpy.windows) + " windows");
   const double first = day.result.values.Get(0).re, last = day.result.values.Get(windows - 1).re;
-  const double difference =
-      std::fmax(std::fabs(first - numpy.values[0]) / std::fabs(numpy.values[0]),
-                std::fabs(last - numpy.values[1]) / std::fabs(numpy.values[1]));
+  const double difference = std::fmax(std::fabs(first - numpy.values[0]) / std::fabs(numpy.values[0]),
+                                      std::fabs(last - numpy.values[1]) / std::fabs(numpy.values[1]));
   Print("numpy_loop_time", numpy.loop, "s");
   Print("numpy_batched_time", numpy.batched, "s");
   Print("numpy_loop_over_ours", numpy.loop / day.seconds, "x");

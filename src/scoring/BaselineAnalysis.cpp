@@ -66,8 +66,8 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
   cpHighTime from = start, to = start + kBaselineWindowSeconds;
   const int first = windows > 0 ? entry->ReadTimeRange(from, to, times, samples, channel, -1) : 0;
   if (first <= 0) {
-    wxString text = wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window",
-                                     channelName, kBaselineWindowSeconds);
+    wxString text = wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window", channelName,
+                                     kBaselineWindowSeconds);
     if (first < 0 && !entry->GetLastError().empty()) text += ": " + entry->GetLastError();
     return Fail(error, text + ".");
   }

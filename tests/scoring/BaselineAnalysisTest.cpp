@@ -47,12 +47,10 @@ TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
     std::vector<int64_t> progress;
     BaselineAnalysis result;
     wxString error;
-    ASSERT_TRUE(AnalyzeBaseline(path, c.channel, live, &result, &error,
-                                [&](int64_t elapsed, int64_t total) {
-                                  EXPECT_EQ(total, 60);
-                                  progress.push_back(elapsed);
-                                }))
-        << error;
+    ASSERT_TRUE(AnalyzeBaseline(path, c.channel, live, &result, &error, [&](int64_t elapsed, int64_t total) {
+      EXPECT_EQ(total, 60);
+      progress.push_back(elapsed);
+    })) << error;
     EXPECT_EQ(result.transformLength, 2000u);
     EXPECT_EQ(result.totalSeconds, 60);
     EXPECT_EQ(result.start.GetSeconds(), baseline_fixture::kStart.GetSeconds());
@@ -109,7 +107,7 @@ TEST(BaselineAnalysis, WhatCannotBeAnalysedIsSaidAndNothingIsProduced) {
       {text, "EEG1", "cannot be read"},
       {dir.File("recording.txt"), "EEG1", "cannot be read"},
       {path, "EEG3", "has no channel \"EEG3\""},
-      {path, "EEG*", "has no channel"},   // names are matched exactly, not as masks
+      {path, "EEG*", "has no channel"},        // names are matched exactly, not as masks
       {path, "EMG", "holds no sampled data"},  // the application's EMG entry is not of kind 1
       {path, "Score", "holds no sampled data"},
       {tiny, "EEG1", "shorter than one 2-second window"},

@@ -30,8 +30,8 @@ wxString RefusalOf(const ScheduleEntry& entry) {
 
 }  // namespace
 
-SchedulePanel::SchedulePanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                             long style, const wxString& name)
+SchedulePanel::SchedulePanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                             const wxString& name)
     : wxPanel(parent, id, position, size, style, name) {
   auto* outer = new wxStaticBoxSizer(wxHORIZONTAL, this, "PC Schedule");
   wxWindow* outerBox = outer->GetStaticBox();
@@ -76,7 +76,8 @@ void SchedulePanel::SetActionNames(int count, const wxString* names) {
 }
 
 wxString SchedulePanel::ActionName(int action) const {
-  if (action >= 0 && static_cast<size_t>(action) < actionNames_.size()) return actionNames_[static_cast<size_t>(action)];
+  if (action >= 0 && static_cast<size_t>(action) < actionNames_.size())
+    return actionNames_[static_cast<size_t>(action)];
   return wxString::Format("Unknown (%d)", action);
 }
 

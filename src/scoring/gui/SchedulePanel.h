@@ -20,7 +20,8 @@ class SchedulePanel : public wxPanel {
   enum ControlId { ID_ADD = 0, ID_EDIT = 1, ID_REMOVE = 2, ID_CLEAR = 3, ID_SAVE = 4, ID_LOAD = 5 };
 
   SchedulePanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL, const wxString& name = "SchedulePanel");
+                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                const wxString& name = "SchedulePanel");
   ~SchedulePanel() override;
 
   // The rule set whose schedule is edited (not owned; null: none).

@@ -5,9 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/wrapsizer.h>
 
-#include <iterator>
-
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 
 #include "core/util/cpMutex.h"
 #include "core/widgets/FloatSpinCtrl.h"
@@ -138,7 +138,9 @@ void ScoreRuleAtomPanel::WriteSetting(void (ScoreRuleAtom::*set)(float), wxFloat
 
 void ScoreRuleAtomPanel::SetFreqLow(double hz) { WriteSetting(&ScoreRuleAtom::SetLowFrequency, freqLow_, hz); }
 void ScoreRuleAtomPanel::SetFreqHigh(double hz) { WriteSetting(&ScoreRuleAtom::SetHighFrequency, freqHigh_, hz); }
-void ScoreRuleAtomPanel::SetThreshLow(double value) { WriteSetting(&ScoreRuleAtom::SetLowThreshold, threshLow_, value); }
+void ScoreRuleAtomPanel::SetThreshLow(double value) {
+  WriteSetting(&ScoreRuleAtom::SetLowThreshold, threshLow_, value);
+}
 void ScoreRuleAtomPanel::SetThreshHigh(double value) {
   WriteSetting(&ScoreRuleAtom::SetHighThreshold, threshHigh_, value);
 }

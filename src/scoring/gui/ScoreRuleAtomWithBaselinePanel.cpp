@@ -107,8 +107,8 @@ ScoreRuleAtomWithBaselinePanel::ScoreRuleAtomWithBaselinePanel(wxWindow* parent,
   }
 
   atomPanel_ = new ScoreRuleAtomPanel(this, "ScoreRuleAtomPanel");
-  viewBand_ = new wxButton(this, ID_VIEW_BAND, "View Band", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                           "button");
+  viewBand_ =
+      new wxButton(this, ID_VIEW_BAND, "View Band", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
   smoothing_ = new wxSpinCtrl(this, ID_SMOOTHING, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                               kMaxSmoothingWidth, 1, "wxSpinCtrl");
   auto* controls = new wxBoxSizer(wxHORIZONTAL);

@@ -32,8 +32,8 @@ class ScoreRuleAtomWithBaselinePanel : public wxPanel {
   };
   static constexpr int kMaxSmoothingWidth = 10000;
 
-  ScoreRuleAtomWithBaselinePanel(wxWindow* parent, ScoreRuleAtom* atom, const wxString* channelNames,
-                                 int channelCount, const wxString& name = "ScoreRuleAtomWithBaselinePanel",
+  ScoreRuleAtomWithBaselinePanel(wxWindow* parent, ScoreRuleAtom* atom, const wxString* channelNames, int channelCount,
+                                 const wxString& name = "ScoreRuleAtomWithBaselinePanel",
                                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
   ~ScoreRuleAtomWithBaselinePanel() override;
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr ScoreCode kScoreOfChoice[ScoreRulePanel::kScoreChoices] = {kScoreArtifact, kScoreWake, kScoreNonRem,
+constexpr ScoreCode kScoreOfChoice[ScoreRulePanel::kScoreChoices] = {kScoreArtifact, kScoreWake,  kScoreNonRem,
                                                                      kScoreRem,      kScoreSleep, kScoreUnscored};
 
 }  // namespace
@@ -113,8 +113,8 @@ void ScoreRulePanel::ShowCondition(uint32_t index) {
     panel->Show();
     return;
   }
-  auto* panel = new ScoreRuleAtomWithBaselinePanel(this, atom, channelNames_.data(), count,
-                                                   "ScoreRuleAtomWithBaselinePanel");
+  auto* panel =
+      new ScoreRuleAtomWithBaselinePanel(this, atom, channelNames_.data(), count, "ScoreRuleAtomWithBaselinePanel");
   panel->SetEditLock(editLock_);
   // Only the first condition carries the column labels.
   if (!panels_.empty()) panel->GetAtomPanel()->HideLabels();

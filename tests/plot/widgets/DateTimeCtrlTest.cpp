@@ -12,9 +12,9 @@ namespace {
 using DateTimeCtrlTest = jex::test::WidgetTest;
 
 wxDateTime Local(int day, wxDateTime::Month month, int year, int hour, int minute, int second, int ms = 0) {
-  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), month, year, static_cast<wxDateTime::wxDateTime_t>(hour),
-                    static_cast<wxDateTime::wxDateTime_t>(minute), static_cast<wxDateTime::wxDateTime_t>(second),
-                    static_cast<wxDateTime::wxDateTime_t>(ms));
+  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), month, year,
+                    static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
+                    static_cast<wxDateTime::wxDateTime_t>(second), static_cast<wxDateTime::wxDateTime_t>(ms));
 }
 
 TEST_F(DateTimeCtrlTest, TwelveHourBoxesShowAndReadBackEveryTimeOfDay) {
@@ -46,8 +46,8 @@ TEST_F(DateTimeCtrlTest, TwelveHourBoxesShowAndReadBackEveryTimeOfDay) {
     EXPECT_EQ(control->GetMinuteBox()->GetValue(), c.minute) << what;
     EXPECT_EQ(control->GetSecondBox()->GetValue(), c.second) << what;
     EXPECT_EQ(control->GetAmPmBox()->GetValue(), c.half) << what;
-    EXPECT_EQ(control->GetValue(), c.value) << what << " read back as "
-                                            << control->GetValue().FormatISOCombined().utf8_str();
+    EXPECT_EQ(control->GetValue(), c.value)
+        << what << " read back as " << control->GetValue().FormatISOCombined().utf8_str();
   }
 }
 

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/engine/EngineDefaults.h"
+#include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineState.h"
 #include "app/engine/EpochCycle.h"
-#include "app/engine/EngineDoubles.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "plot/pgl/pglGLCanvas.h"
 #include "plot/pgl/pglTimePlot.h"

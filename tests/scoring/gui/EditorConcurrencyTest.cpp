@@ -15,11 +15,11 @@
 #include "scoring/GeneratedSignalFixtures.h"
 #include "scoring/ScheduleFile.h"
 #include "scoring/ScoreRuleSet.h"
+#include "scoring/gui/SchedulePanel.h"
 #include "scoring/gui/ScoreRuleAtomPanel.h"
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
-#include "scoring/gui/SchedulePanel.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 
@@ -71,10 +71,9 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
 
   jex::test::MessageBoxRecorder boxes(wxYES);
   wxString answer;
-  auto previous = jex::modal::SetFileSelectorHandler(
-      [&](const wxString&, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
-        return answer;
-      });
+  auto previous =
+      jex::modal::SetFileSelectorHandler([&](const wxString&, const wxString&, const wxString&, const wxString&,
+                                             const wxString&, int, wxWindow*) { return answer; });
   for (int round = 0; round < 12; ++round) {
     ruleEditor->AddRule();
     ruleEditor->AddRule();

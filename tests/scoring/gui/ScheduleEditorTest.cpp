@@ -52,8 +52,8 @@ class FileAnswer {
  public:
   explicit FileAnswer(const wxString& path) {
     previous_ = jex::modal::SetFileSelectorHandler([this, path](const wxString& message, const wxString&,
-                                                                 const wxString& file, const wxString& extension,
-                                                                 const wxString& wildcard, int flags, wxWindow*) {
+                                                                const wxString& file, const wxString& extension,
+                                                                const wxString& wildcard, int flags, wxWindow*) {
       messages.push_back(message);
       lastFile = file;
       lastExtension = extension;
