@@ -7,6 +7,7 @@
 
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
+#include "core/dsp/RealFft.h"
 #include "storage/datafiles/CreateDataFile.h"
 
 namespace {
@@ -72,8 +73,8 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
     return Fail(error, text + ".");
   }
   const uint32_t length = dsp_fft_length(static_cast<uint32_t>(first));
-  dsp_fft_config_ptr forward(dsp_fft_config_create(length));
-  if (!forward) return Fail(error, "There is not enough memory for the baseline's transform.");
+  dsp_real_fft forward(length);  // the samples are real: half the work of a complex transform
+  if (!forward.IsReady()) return Fail(error, "There is not enough memory for the baseline's transform.");
 
   ScoreRuleAtom measure(condition);  // the live condition is not evaluated here
   ComplexArray spectrum, values;
@@ -91,7 +92,7 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
     } else if (static_cast<uint32_t>(n) != length) {
       samples = dsp_resample(samples, length);
     }
-    dsp_fft_to(samples, spectrum, forward.get());
+    forward.Transform(samples, spectrum);
     measure.Evaluate(spectrum, kBaselineResolution);
     values.Append(complex_t{measure.GetValue(), 0.0});
   }
