@@ -24,6 +24,7 @@
 #include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -178,9 +179,10 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
   canvas->RenderNow();
   const std::string shot = jex::test::SaveScreenshot(editor_, "rule_set_editor_baseline");
   ASSERT_FALSE(shot.empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(shot, editor_));
+  EXPECT_TRUE(jex::test::TextFieldsFit(rulePanel));  // the baseline's path may scroll in its field
   wxImage picture(shot, wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
-  EXPECT_EQ(picture.GetSize(), editor_->GetSize());
   int red = 0, black = 0;
   const wxPoint at = canvas->GetScreenPosition() - editor_->GetScreenPosition();
   for (int y = 0; y < canvas->GetSize().y; ++y)

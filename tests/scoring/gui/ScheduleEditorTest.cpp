@@ -17,6 +17,7 @@
 #include "scoring/gui/ScheduleEntryPanel.h"
 #include "scoring/gui/SchedulePanel.h"
 #include "support/ScopedTimeZone.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 
@@ -291,9 +292,9 @@ TEST_F(ScheduleEditorTest, Screenshot) {
   jex::test::PumpEvents();
   const std::string path = jex::test::SaveScreenshot(editor_, "schedule_editor");
   ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(path, editor_));
   wxImage picture(path, wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(picture.IsOk());
-  EXPECT_EQ(picture.GetSize(), editor_->GetSize());
   // The grid's text is drawn: dark pixels in its first row of cells.
   int dark = 0;
   const wxRect cell = editor_->GetGrid()->CellToRect(0, 0);
@@ -314,9 +315,8 @@ TEST_F(ScheduleEditorTest, Screenshot) {
   const std::string dialogPath = jex::test::SaveScreenshot(dialog, "schedule_entry_dialog");
   dialog->Hide();
   ASSERT_FALSE(dialogPath.empty());
-  wxImage dialogPicture(dialogPath, wxBITMAP_TYPE_PNG);
-  ASSERT_TRUE(dialogPicture.IsOk());
-  EXPECT_GE(dialogPicture.GetWidth(), dialog->GetEntryPanel()->GetSize().x);
+  EXPECT_TRUE(jex::test::IsPictureOf(dialogPath, dialog));
+  EXPECT_TRUE(jex::test::TextFieldsFit(dialog));
   EXPECT_EQ(dialog->GetEntryPanel()->GetEndEditor()->GetHourBox()->GetValue(), "6");
 }
 
