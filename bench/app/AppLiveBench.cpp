@@ -39,18 +39,15 @@
 #include "platform/modal/ModalSeam.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
+#include "support/BenchReport.h"
 #include "support/GuiBench.h"
 #include "support/ProcessMeasures.h"
 
 namespace {
 
 using jex::bench::Clock;
+using jex::bench::Print;
 using podsim::SleepStage;
-
-void Print(const std::string& name, double value, const char* unit) {
-  std::printf("%s: %.4g %s\n", name.c_str(), value, unit);
-  std::fflush(stdout);
-}
 
 // Runs the GUI thread's event loop for `seconds`, as the program's own loop
 // runs: waiting for events, not polling for them.

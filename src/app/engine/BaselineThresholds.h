@@ -16,11 +16,12 @@
 
 #include <wx/string.h>
 
+#include "scoring/BaselineAnalysis.h"  // kBaselineWindowSeconds: the rule editor's windows are as long
+
 class ScoreRuleSet;
 
 inline constexpr int kBaselineChannels = 3;
 inline constexpr std::array<const char*, kBaselineChannels> kBaselineLabels = {"EEG1", "EEG2", "EMG"};
-inline constexpr double kBaselineWindowSeconds = 2.0;
 // Progress is reported at every this many records.
 inline constexpr int kBaselineProgressStep = 10;
 

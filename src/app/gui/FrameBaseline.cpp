@@ -9,6 +9,7 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/SleepDepFrame.h"
 #include "platform/modal/ModalSeam.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 
 void SleepDep_wxFrame::OpenBaseline() {
   AnalyzeBaseline(jex::modal::FileSelector("Open Data File", "", "", "", "*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST));
@@ -41,6 +42,9 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
     cpMutexLocker locker(state.decisionMutex);
     state.matchedRule.reset();
   }
+  // The rule editor lists the new rules, and its condition editors analyse this file.
+  windows_.ruleEditor->SetRules(&engine_->GetRuleSet());
+  windows_.ruleEditor->SetBaselineFile(path);
   return true;
 }
 

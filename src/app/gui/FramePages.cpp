@@ -13,6 +13,8 @@
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
+#include "scoring/gui/SchedulePanel.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -86,10 +88,10 @@ void SleepDep_wxFrame::BuildRulesPage() {
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(windows_.wakeOffSpin, 0);
   box->Add(row, 0, wxEXPAND);
-  // EDITOR HOOK: the rule-set editor (ScoreRuleSetPanel over the engine's
-  // rule set, the three channel names, id -1, window name
-  // "ScoreRuleSetPanel") goes here, below the row, proportion 1, expand,
-  // once the scoring editors are in the tree.
+  const wxString channels[] = {frame::kChannels[0].name, frame::kChannels[1].name, frame::kChannels[2].name};
+  windows_.ruleEditor = new ScoreRuleSetPanel(page, &engine_->GetRuleSet(), channels, frame::kChannelCount, wxID_ANY,
+                                              wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ScoreRuleSetPanel");
+  box->Add(windows_.ruleEditor, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
   page->SetSizer(sizer);
@@ -124,11 +126,13 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
 }
 
 void SleepDep_wxFrame::BuildSchedulePage() {
-  // EDITOR HOOK: the page is the schedule editor itself (SchedulePanel, id
-  // -1, window name "SchedulePanel", given the action names "Use Rules",
-  // "On", "Off" and the engine's rule set, whose schedule it edits in
-  // place), once the scoring editors are in the tree; an empty page until then.
-  windows_.schedulePage = NewPanel(windows_.controlNotebook);
+  // The page is the schedule editor itself, over the engine's rule set.
+  auto* editor = new SchedulePanel(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL, "SchedulePanel");
+  const wxString actions[] = {frame::kScheduleActions[0], frame::kScheduleActions[1], frame::kScheduleActions[2]};
+  editor->SetActionNames(static_cast<int>(frame::kScheduleActions.size()), actions);
+  editor->SetSchedule(&engine_->GetRuleSet());
+  windows_.schedulePage = editor;
 }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {

@@ -11,6 +11,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "plot/plot2d/PlotterWindow.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void SleepDep_wxFrame::UpdateReadouts() {
   }
   SetReadout(kReadoutReverse, wxString::FromUTF8(shown.reverseValue));
   SetReadout(kReadoutTime, wxDateTime::Now().Format("%c"));
+  windows_.ruleEditor->RefreshValues();
   windows_.readoutPanel->Layout();
 }
 

@@ -35,6 +35,7 @@ class PlaybackDialog;
 class RadioButtons;
 class Rotavex;
 class RotavexSettingsPanel;
+class ScoreRuleSetPanel;
 class Tamsel_1740_SettingsPanel;
 class pwxAuiPopoutNotebook;
 class wxAuiNotebook;
@@ -81,6 +82,7 @@ struct FrameWindows {
   RotavexSettingsPanel* deprivationPanel = nullptr;
   wxWindow* schedulePage = nullptr;
   wxPanel* rulesPage = nullptr;
+  ScoreRuleSetPanel* ruleEditor = nullptr;
   wxSpinCtrl* wakeOffSpin = nullptr;
   wxPanel* ttlPulsePage = nullptr;
   wxCheckBox* pulseEnable = nullptr;

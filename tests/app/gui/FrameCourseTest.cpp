@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -24,6 +25,7 @@
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -243,6 +245,11 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   EXPECT_NEAR(frame_->GetBaselineThreshold(0), 30.0 * 2 / 3.14159, 2.0);
   EXPECT_GT(frame_->GetBaselineThreshold(2), 0.0);
   EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
+  // The rule editor lists the new rules and analyses the same file.
+  ScoreRuleSetPanel* editor = frame_->GetWindows().ruleEditor;
+  ASSERT_EQ(editor->GetRuleList()->GetCount(), 2u);
+  EXPECT_EQ(editor->GetRuleList()->GetString(0), "EEG1 Delta");
+  EXPECT_EQ(editor->GetBaselineFile(), wxString::FromUTF8(baseline));
 
   // A cancelled selector changes nothing.
   jex::modal::SetFileSelectorHandler([](const wxString&, const wxString&, const wxString&, const wxString&,
