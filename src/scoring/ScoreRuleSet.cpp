@@ -10,8 +10,10 @@ ScoreRuleSet::~ScoreRuleSet() { ClearRules(); }
 
 bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   cpMutexLocker locker(lock_);
+  scheduleAnswer_.reset();
   if (useSchedule_) {
-    switch (CheckSchedule()) {
+    scheduleAnswer_ = CheckSchedule();
+    switch (*scheduleAnswer_) {
       case kScheduleUseRules:
         output_ = EvaluateRules(spectra, resolution);
         return output_;
@@ -121,6 +123,7 @@ ScheduleEntryArray ScoreRuleSet::CopySchedule() const { return LockedRead(lock_,
 ScoreCode ScoreRuleSet::GetScore() const { return LockedRead(lock_, score_); }
 std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const { return LockedRead(lock_, matched_); }
 bool ScoreRuleSet::GetOutput() const { return LockedRead(lock_, output_); }
+std::optional<int> ScoreRuleSet::GetScheduleAnswer() const { return LockedRead(lock_, scheduleAnswer_); }
 
 cpHighTime ScoreRuleSet::GetRemainingTime() {
   cpMutexLocker locker(lock_);

@@ -106,6 +106,9 @@ class ScoreRuleSet {
   // The action of the schedule entry covering the present local time; "Off"
   // when none covers it.
   int CheckSchedule() const;
+  // The schedule's answer that the last evaluation acted on (the clock is
+  // read once per evaluation); none when it did not ask the schedule.
+  std::optional<int> GetScheduleAnswer() const;
 
   void SetClock(Clock clock);
   void SetLocalClock(LocalClock clock);
@@ -124,6 +127,7 @@ class ScoreRuleSet {
   ScoreCode score_ = kScoreUnscored;
   ScoreCode defaultScore_ = kScoreUnscored;
   bool useSchedule_ = false;
+  std::optional<int> scheduleAnswer_;
   ScheduleEntryArray schedule_;
   cpHighTime holdTime_;
   cpHighTime lastMatch_;
