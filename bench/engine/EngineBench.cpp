@@ -43,12 +43,12 @@
 #include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
-#include "core/pod/AsyncPod.h"
 #include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/MouseSleepSignal.h"
+#include "support/DeviceStackModes.h"
 #include "support/ThreadCpu.h"
 
 namespace {
@@ -341,18 +341,9 @@ void ReportSpread(const std::string& name, std::vector<double> values, const cha
   Print((name + "_max").c_str(), values.back(), unit);
 }
 
-// The three ways of working, one after the other, in one run.
-struct Mode {
-  const char* name;
-  bool readerWaits;   // the emulated devices tell the readers that bytes came
-  bool engineSleeps;  // the packet engines sleep until bytes or a deadline come
-};
-constexpr Mode kModes[] = {{"poll", false, false}, {"wait", true, false}, {"sleep", true, true}};
-
-void Use(const Mode& mode) {
-  jex::ftdi::emulation::SetInputNotification(mode.readerWaits);
-  AsyncPod::SetFixedCycleForTesting(!mode.engineSleeps);
-}
+using Mode = bench::DeviceStackMode;
+using bench::Use;
+constexpr const auto& kModes = bench::kDeviceStackModes;
 
 void ReportCpu(const char* rate, const LiveResult& run) {
   const std::string r = rate;
@@ -397,7 +388,7 @@ bool AgreementCpuAndMemory(bool quick) {
     if (!at2000.ok) return false;
     ReportCpu((std::string("2000hz_") + mode.name).c_str(), at2000);
   }
-  Use(kModes[2]);
+  bench::UseDefault();
   return true;
 }
 
@@ -424,7 +415,7 @@ int main(int argc, char** argv) {
       if (!run.ok) return 1;
       ReportCpu((std::string(argv[2]) + "hz_" + mode.name).c_str(), run);
     }
-    Use(kModes[2]);
+    bench::UseDefault();
     return 0;
   }
   if (cpuOnly > 0) {
@@ -443,7 +434,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    Use(kModes[2]);
+    bench::UseDefault();
     return 0;
   }
   if (latencyOnly <= 0 && !AgreementCpuAndMemory(quick)) return 1;
@@ -465,6 +456,6 @@ int main(int argc, char** argv) {
     ReportSpread("last_sample_to_5790_" + m, latency.latencies, "ms");
     ReportSpread("score_to_5790_" + m, latency.fromScore, "ms");
   }
-  Use(kModes[2]);
+  bench::UseDefault();
   return 0;
 }

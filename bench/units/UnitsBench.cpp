@@ -35,6 +35,7 @@
 #include "core/pod/PodFrame.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
+#include "support/DeviceStackModes.h"
 #include "support/ThreadCpu.h"
 #include "units/Tamsel1740.h"
 
@@ -278,18 +279,9 @@ void ArrivalToPacket(size_t count, const char* mode) {
   ReportDelays(std::string("units_arrival_to_packet_") + mode, delays.delays, "packets");
 }
 
-// The three ways of working, one after the other, for every figure.
-struct Mode {
-  const char* name;
-  bool readerWaits;  // the emulated device tells the reader that bytes came
-  bool engineSleeps;  // the packet engine sleeps until bytes or a deadline come
-};
-constexpr Mode kModes[] = {{"poll", false, false}, {"wait", true, false}, {"sleep", true, true}};
-
-void Use(const Mode& mode) {
-  jex::ftdi::emulation::SetInputNotification(mode.readerWaits);
-  AsyncPod::SetFixedCycleForTesting(!mode.engineSleeps);
-}
+using Mode = bench::DeviceStackMode;
+using bench::Use;
+constexpr const auto& kModes = bench::kDeviceStackModes;
 
 }  // namespace
 
@@ -304,7 +296,7 @@ int main(int argc, char** argv) {
       Use(mode);
       Run(static_cast<uint16_t>(std::atoi(argv[2])), std::atof(argv[4]), mode.name);
     }
-    Use(kModes[2]);
+    bench::UseDefault();
     return 0;
   }
   for (int round = 0; round < rounds; ++round) {
@@ -323,6 +315,6 @@ int main(int argc, char** argv) {
     Use(mode);
     ArrivalToPacket(quick ? 60 : 2000, mode.name);
   }
-  Use(kModes[2]);
+  bench::UseDefault();
   return 0;
 }
