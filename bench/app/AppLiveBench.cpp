@@ -42,6 +42,7 @@
 #include "support/BenchReport.h"
 #include "support/GuiBench.h"
 #include "support/ProcessMeasures.h"
+#include "support/ThreadCpu.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   const double warmUp = std::min(3.0, seconds / 4);
   RunEvents(warmUp);
   Heartbeat heartbeat;
-  const double cpu0 = jex::bench::ProcessCpu();
+  const double cpu0 = bench::ProcessCpuSeconds();
   const auto start = Clock::now();
   double at = 0;
   for (double mark : memoryAt) {
@@ -232,7 +233,7 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
     run.memory.push_back(jex::bench::ResidentMegabytes());
   }
   RunEvents(seconds - warmUp - at);
-  run.cpu = (jex::bench::ProcessCpu() - cpu0) / std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = (bench::ProcessCpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - start).count();
   run.longestGapMs = heartbeat.Longest();
   run.longestGapCpuMs = heartbeat.LongestCpu();
   run.latencies = latency.Stop();

@@ -1,19 +1,11 @@
-// What the benchmarks measure of their own process: CPU time and resident memory.
+// The resident memory of the benchmark's own process.
 #pragma once
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
 
 namespace jex::bench {
-
-// CPU seconds (user + system) of the whole process so far.
-inline double ProcessCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-}
 
 inline double ResidentMegabytes() {
   std::ifstream in("/proc/self/statm");

@@ -43,8 +43,8 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
     state.matchedRule.reset();
   }
   // The rule editor lists the new rules, and its condition editors analyse this file.
-  windows_.ruleEditor->SetRules(&engine_->GetRuleSet());
-  windows_.ruleEditor->SetBaselineFile(path);
+  windows_.ruleSetPanel->SetRules(&engine_->GetRuleSet());
+  windows_.ruleSetPanel->SetBaselineFile(path);
   return true;
 }
 

@@ -88,10 +88,15 @@ void SleepDep_wxFrame::BuildRulesPage() {
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(windows_.wakeOffSpin, 0);
   box->Add(row, 0, wxEXPAND);
-  const wxString channels[] = {frame::kChannels[0].name, frame::kChannels[1].name, frame::kChannels[2].name};
-  windows_.ruleEditor = new ScoreRuleSetPanel(page, &engine_->GetRuleSet(), channels, frame::kChannelCount, wxID_ANY,
-                                              wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ScoreRuleSetPanel");
-  box->Add(windows_.ruleEditor, 1, wxEXPAND);
+  // The rule editor edits the engine's rules in place, under the rule set's
+  // own lock, so an edit never meets an epoch's evaluation halfway.
+  wxString channelNames[frame::kChannelCount];
+  for (int channel = 0; channel < frame::kChannelCount; ++channel)
+    channelNames[channel] = frame::kChannels[static_cast<size_t>(channel)].name;
+  windows_.ruleSetPanel =
+      new ScoreRuleSetPanel(page, &engine_->GetRuleSet(), channelNames, frame::kChannelCount, wxID_ANY,
+                            wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ScoreRuleSetPanel");
+  box->Add(windows_.ruleSetPanel, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
   page->SetSizer(sizer);
@@ -126,13 +131,15 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
 }
 
 void SleepDep_wxFrame::BuildSchedulePage() {
-  // The page is the schedule editor itself, over the engine's rule set.
-  auto* editor = new SchedulePanel(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL, "SchedulePanel");
-  const wxString actions[] = {frame::kScheduleActions[0], frame::kScheduleActions[1], frame::kScheduleActions[2]};
-  editor->SetActionNames(static_cast<int>(frame::kScheduleActions.size()), actions);
-  editor->SetSchedule(&engine_->GetRuleSet());
-  windows_.schedulePage = editor;
+  // The schedule editor edits the engine's schedule in place, under the rule set's lock.
+  windows_.schedulePanel = new SchedulePanel(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxTAB_TRAVERSAL, "SchedulePanel");
+  wxString actions[frame::kScheduleActions.size()];
+  for (size_t action = 0; action < frame::kScheduleActions.size(); ++action)
+    actions[action] = frame::kScheduleActions[action];
+  windows_.schedulePanel->SetActionNames(static_cast<int>(frame::kScheduleActions.size()), actions);
+  windows_.schedulePanel->SetSchedule(&engine_->GetRuleSet());
+  windows_.schedulePage = windows_.schedulePanel;
 }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {

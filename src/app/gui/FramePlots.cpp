@@ -103,8 +103,9 @@ void SleepDep_wxFrame::UpdateReadouts() {
   }
   SetReadout(kReadoutReverse, wxString::FromUTF8(shown.reverseValue));
   SetReadout(kReadoutTime, wxDateTime::Now().Format("%c"));
-  windows_.ruleEditor->RefreshValues();
   windows_.readoutPanel->Layout();
+  // The rule editor's conditions show their last values.
+  windows_.ruleSetPanel->RefreshValues();
 }
 
 void SleepDep_wxFrame::RefreshPlots() {

@@ -35,6 +35,7 @@ class PlaybackDialog;
 class RadioButtons;
 class Rotavex;
 class RotavexSettingsPanel;
+class SchedulePanel;
 class ScoreRuleSetPanel;
 class Tamsel_1740_SettingsPanel;
 class pwxAuiPopoutNotebook;
@@ -81,8 +82,9 @@ struct FrameWindows {
   wxDipSwitch* dipSwitch = nullptr;
   RotavexSettingsPanel* deprivationPanel = nullptr;
   wxWindow* schedulePage = nullptr;
+  SchedulePanel* schedulePanel = nullptr;  // the "PC Schedule" page itself
   wxPanel* rulesPage = nullptr;
-  ScoreRuleSetPanel* ruleEditor = nullptr;
+  ScoreRuleSetPanel* ruleSetPanel = nullptr;
   wxSpinCtrl* wakeOffSpin = nullptr;
   wxPanel* ttlPulsePage = nullptr;
   wxCheckBox* pulseEnable = nullptr;

@@ -246,7 +246,7 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   EXPECT_GT(frame_->GetBaselineThreshold(2), 0.0);
   EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
   // The rule editor lists the new rules and analyses the same file.
-  ScoreRuleSetPanel* editor = frame_->GetWindows().ruleEditor;
+  ScoreRuleSetPanel* editor = frame_->GetWindows().ruleSetPanel;
   ASSERT_EQ(editor->GetRuleList()->GetCount(), 2u);
   EXPECT_EQ(editor->GetRuleList()->GetString(0), "EEG1 Delta");
   EXPECT_EQ(editor->GetBaselineFile(), wxString::FromUTF8(baseline));
