@@ -32,8 +32,9 @@ void SleepDep_wxFrame::PlayBackExperiment() {
       windows_.videoControl->Show();
     } else {
       playbackVideo_ = false;
-      ReportProblem(wxString::Format("The video %s cannot be played; the recording plays without it.",
-                                     dialog->GetVideoFileName()));
+      jex::modal::MessageBox(wxString::Format("The video %s cannot be played; the recording plays without it.",
+                                              dialog->GetVideoFileName()),
+                             "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
     }
     Layout();
   }
