@@ -29,6 +29,7 @@
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 namespace {
 
@@ -68,13 +69,15 @@ class FrameCourseTest : public ::testing::Test {
   }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
   void Command(int id) { MenuCommand(frame_, id); }
-  // The playback dialog answered OK with this data file and, when given, this pod picked.
-  void AnswerPlayback(const std::string& data, const EmulatedPodOnUsb* pod = nullptr) {
-    jex::modal::SetShowModalHandler([data, pod](wxDialog* shown) -> int {
+  // The playback dialog answered OK with this data file, this video (none
+  // when empty) and, when given, this pod picked.
+  void AnswerPlayback(const std::string& data, const EmulatedPodOnUsb* pod = nullptr, const std::string& video = "") {
+    jex::modal::SetShowModalHandler([data, pod, video](wxDialog* shown) -> int {
       auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
       if (!dialog) return wxID_CANCEL;
       dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(data));
-      SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+      dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(video));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), !video.empty());
       if (pod) {
         FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
         list->RefreshList("*");
@@ -152,6 +155,16 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
          EXPECT_EQ(frame_->GetPlaybackDialog()->GetDevice(), nullptr);
          EXPECT_TRUE(frame_->IsPlaybackLoaded());
          EXPECT_FALSE(Engine().HasDeprivationUnit());
+       }},
+      {"a playback video that cannot be played",
+       [&] {
+         AnswerPlayback(played, nullptr, dir_.File("missing.avi"));
+         Command(frame::kPlayBackId);
+       },
+       "Play Back Experiment",
+       [&] {
+         EXPECT_TRUE(frame_->IsPlaybackLoaded()) << "the recording plays without it";
+         EXPECT_FALSE(frame_->GetWindows().videoControl->IsShown());
        }},
       {"End during playback",
        [&] {
