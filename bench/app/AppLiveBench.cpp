@@ -8,7 +8,8 @@
 //     (goal: under 100 ms);
 //   - process CPU at 400 and 2000 Hz with the window open, beside the
 //     experiment engine without a window in the same run (goal: the window
-//     adds at most 2 percentage points of one core);
+//     adds at most 2 percentage points of one core), and the GUI thread's
+//     own share, the window's work without the emulator's varying load;
 //   - resident memory after 1 and 10 minutes of streaming with the window
 //     open (goal: under 1 MiB growth between the two).
 // Prints "name: value unit" lines; --quick runs each part for a few seconds.
@@ -187,6 +188,7 @@ class LatencyWatch {
 struct Run {
   bool ok = false;
   double cpu = 0;                 // share of one core
+  double guiCpu = 0;              // the GUI thread's share of one core
   double longestGapMs = 0;        // GUI thread
   double longestGapCpuMs = 0;     // the GUI thread's CPU time within it
   std::vector<double> memory;     // MiB at the asked times
@@ -225,6 +227,7 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   RunEvents(warmUp);
   Heartbeat heartbeat;
   const double cpu0 = bench::ProcessCpuSeconds();
+  const double gui0 = GuiThreadCpuMs();
   const auto start = Clock::now();
   double at = 0;
   for (double mark : memoryAt) {
@@ -233,7 +236,9 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
     run.memory.push_back(jex::bench::ResidentMegabytes());
   }
   RunEvents(seconds - warmUp - at);
-  run.cpu = (bench::ProcessCpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - start).count();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = (bench::ProcessCpuSeconds() - cpu0) / elapsed;
+  run.guiCpu = (GuiThreadCpuMs() - gui0) / 1000.0 / elapsed;
   run.longestGapMs = heartbeat.Longest();
   run.longestGapCpuMs = heartbeat.LongestCpu();
   run.latencies = latency.Stop();
@@ -281,6 +286,10 @@ int RunBenchmark(bool quick) {
     Print("cpu_engine_alone_" + hz, 100 * engineOnly.cpu, "%_of_one_core");
     Print("cpu_with_window_" + hz, 100 * window.cpu, "%_of_one_core");
     Print("cpu_window_adds_" + hz, 100 * (window.cpu - engineOnly.cpu), "percentage_points_of_one_core");
+    // The window's own work is the GUI thread's; beside it the same thread
+    // idling while the engine runs alone.
+    Print("cpu_gui_thread_with_window_" + hz, 100 * window.guiCpu, "%_of_one_core");
+    Print("cpu_gui_thread_engine_alone_" + hz, 100 * engineOnly.guiCpu, "%_of_one_core");
     Print("gui_longest_gap_" + hz, window.longestGapMs, "ms");
     Print("gui_thread_cpu_in_longest_gap_" + hz, window.longestGapCpuMs, "ms");
   }
