@@ -92,7 +92,7 @@ void EmulatedBootLoader::Receive(const uint8_t* data, size_t size) {
     TakeRecordsLocked();
     answers.swap(outgoing_);
   }
-  // Sent without our lock: the pod's responders take it under the pod's.
+  // Sent without our lock, which the pod's "Bootload" responder takes.
   for (const auto& frame : answers) pod_->SendRaw(frame);
 }
 
