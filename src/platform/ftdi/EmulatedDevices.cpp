@@ -228,7 +228,7 @@ bool EmulatedDevice::SessionLiveLocked(uint64_t session) const {
 void EmulatedDevice::NotifyListening(bool before) {
   bool after = IsListening();
   if (after == before || !peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnListeningChanged(after);
 }
 
@@ -304,7 +304,7 @@ Status EmulatedDevice::WriteDevice(uint64_t session, const uint8_t* buffer, uint
   }
   *bytesWritten = count;  // sent on the wire, whether or not anyone hears it
   if (heard && count > 0) {
-    std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+    PlainLock calls(peerCalls_);
     peer_->OnReceived(buffer, count);
   }
   return kOk;
@@ -324,14 +324,14 @@ Status EmulatedDevice::ChangeLine(uint64_t session, const std::function<void(Lin
 
 void EmulatedDevice::Attach() {
   if (!peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnAttached(weak_from_this());
 }
 
 void EmulatedDevice::Detach() {
   Unplug();
   if (!peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnDetached();
 }
 

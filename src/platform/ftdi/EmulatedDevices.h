@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/FtdiDevices.h"
 
 namespace jex::ftdi::emulation {
@@ -30,7 +31,9 @@ class PeerLink {
 };
 
 // The far end of an emulated device. Its calls arrive one at a time, never
-// with the device's own lock held, so a peer may answer from inside them.
+// with the device's own lock held, so a peer may answer from inside them
+// (SendToHost). From inside a call a peer must not open, close, reconfigure,
+// unplug or write to its own device: the next call waits for this one.
 class EmulatedPeer {
  public:
   virtual ~EmulatedPeer() = default;
@@ -129,7 +132,7 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   void NotifyListening(bool before);
 
   mutable std::mutex lock_;
-  std::recursive_mutex peerCalls_;  // one peer call at a time, in order
+  PlainMutex peerCalls_;  // one peer call at a time, in order
   std::shared_ptr<EmulatedPeer> peer_;
   ProgramData eeprom_;
   LineSettings line_;
