@@ -36,7 +36,7 @@ void PodWatchDogThread::SetDevice(PodDevice* device) {
 }
 
 PodPacket PodWatchDogThread::GetLastPacket() const {
-  std::lock_guard<std::mutex> lock(lastPacketLock_);
+  PlainLock lock(lastPacketLock_);
   return lastPacket_;
 }
 
@@ -48,7 +48,7 @@ void PodWatchDogThread::OnPacket(PodEvent* event) {
 
 void PodWatchDogThread::HandlePacket(const PodPacket& packet) {
   {
-    std::lock_guard<std::mutex> lock(lastPacketLock_);
+    PlainLock lock(lastPacketLock_);
     lastPacket_ = packet;
   }
   // The device's "Reset" (or the engine's notice of a reopened link, which

@@ -21,6 +21,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/pod/PodPacket.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 #include "core/util/cpThread.h"
 
@@ -96,8 +97,8 @@ class PodWatchDogThread final : public cpThread {
   std::atomic<bool> restoreDue_{false};
   std::atomic<bool> resetSeen_{false};
 
-  mutable std::mutex lastPacketLock_;
-  PodPacket lastPacket_;
+  mutable PlainMutex lastPacketLock_;
+  PodPacket lastPacket_ JEX_GUARDED_BY(lastPacketLock_);
 
   std::mutex sleepLock_;
   std::condition_variable wake_;
