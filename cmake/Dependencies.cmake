@@ -44,6 +44,16 @@ target_include_directories(jex_kissfft SYSTEM INTERFACE ${KISSFFT_HH_DIR})
 
 if(JEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # EDFlib (libedf-dev), a third-party EDF reader and writer the tests use as
+  # an oracle and to make fixtures; tests that link jex_edflib see JEX_HAVE_EDFLIB.
+  find_path(EDFLIB_INCLUDE_DIR edflib.h)
+  find_library(EDFLIB_LIBRARY edf)
+  if(EDFLIB_INCLUDE_DIR AND EDFLIB_LIBRARY)
+    add_library(jex_edflib INTERFACE IMPORTED GLOBAL)
+    target_compile_definitions(jex_edflib INTERFACE JEX_HAVE_EDFLIB=1)
+    target_include_directories(jex_edflib SYSTEM INTERFACE ${EDFLIB_INCLUDE_DIR})
+    target_link_libraries(jex_edflib INTERFACE ${EDFLIB_LIBRARY})
+  endif()
 endif()
 if(JEX_BUILD_BENCH)
   find_package(benchmark QUIET)

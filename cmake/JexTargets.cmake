@@ -8,6 +8,9 @@
 #       carries the folder's name as CTest label (a gui/ folder: <parent>_gui).
 #       LABEL replaces that name where two folders share it (plot/widgets next to
 #       core/widgets). GUI tests run under a private Xvfb.
+#   jex_fuzz(<name> SOURCES ... [LINKS ...])
+#       A libFuzzer program, made only in clang builds with -DJEX_FUZZ=ON; its
+#       sources include test helpers from tests/ ("support/...").
 #   jex_bench(<name> SOURCES ... [LINKS ...] [GUI])
 #       A benchmark program; its --quick mode runs as a smoke test labelled "bench".
 
@@ -58,6 +61,18 @@ function(jex_test)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()
+
+function(jex_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT (JEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
 function(jex_bench name)

@@ -27,5 +27,12 @@ elseif(NOT JEX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "JEX_SANITIZE must be empty, 'address', 'thread' or 'threadsafety'")
 endif()
 
+# Fuzz builds (clang): every library carries the fuzzer's coverage
+# instrumentation, so that inputs are steered by the code they reach.
+option(JEX_FUZZ "Build the libFuzzer programs (clang only)" OFF)
+if(JEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)

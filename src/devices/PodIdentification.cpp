@@ -29,20 +29,30 @@ PodDevice* PodIdentifier::Identify(const IOConnectionSettings* settings) const {
   return Probe(new GenericLegacyPodDevice("GenericLegacyPod"), settings);
 }
 
-PodDevice* PodIdentifier::Probe(PodDevice* probe, const IOConnectionSettings* settings) const {
+int PodIdentifier::AskType(const IOConnectionSettings* settings) const {
+  return AskTypeThrough(new GenericPodDevice("Generic Pod"), settings, nullptr);
+}
+
+int PodIdentifier::AskTypeThrough(PodDevice* probe, const IOConnectionSettings* settings, bool* legacy) const {
   std::unique_ptr<PodDevice> owned(probe);
-  if (!owned || !settings) return nullptr;
+  if (!owned || !settings) return kNoConnection;
   owned->AttachConnection(CreateConnection(settings));
   IOConnection* connection = owned->GetConnection();
-  if (!connection || !connection->IsConnected()) return nullptr;
+  if (!connection || !connection->IsConnected()) return kNoConnection;
   if (AsyncPod* engine = owned->GetPacketEngine()) {
     engine->replyTimeout = replyTimeoutMs;
     engine->retries = retries;
   }
   const int type = owned->GetDeviceType();
-  const bool legacy = owned->IsLegacy();
-  owned.reset();  // closes the probe's connection before the device opens its own
+  if (legacy) *legacy = owned->IsLegacy();
+  return type;  // the probe goes here, closing its connection
+}
 
+PodDevice* PodIdentifier::Probe(PodDevice* probe, const IOConnectionSettings* settings) const {
+  bool legacy = false;
+  const int type = AskTypeThrough(probe, settings, &legacy);
+  if (type == kNoConnection) return nullptr;
+  // The probe's connection is closed: the device opens its own.
   PodDevice* device = nullptr;
   if (legacy) {
     device = type == 0 ? nullptr : CreateGenericLegacyPodDevice();

@@ -25,6 +25,16 @@ class PodIdentifier {
   // Asks the pod its type through `probe` (taken over and deleted) on a new
   // connection from the settings; the device for the answer, or null.
   PodDevice* Probe(PodDevice* probe, const IOConnectionSettings* settings) const;
+  // Only asks: the type the pod reports with the current command set at the
+  // settings' rate, with the probe's connection closed again on return.
+  // kNoConnection when the device cannot be opened, 0 when no pod answered.
+  static constexpr int kNoConnection = -1;
+  int AskType(const IOConnectionSettings* settings) const;
+
+ private:
+  // The type through `probe` (deleted before return, closing its connection);
+  // whether it spoke the legacy command set in *legacy.
+  int AskTypeThrough(PodDevice* probe, const IOConnectionSettings* settings, bool* legacy) const;
 };
 
 // The same with the default waits.

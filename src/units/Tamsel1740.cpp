@@ -238,6 +238,16 @@ bool Tamsel1740::HasConfiguration() const {
   return hasConfiguration_;
 }
 
+double Tamsel1740::GetPreampGain() const {
+  cpMutexLocker lock(fieldsMutex_);
+  return preampGain_;
+}
+
+void Tamsel1740::SetPreampGain(double gain) {
+  cpMutexLocker lock(fieldsMutex_);
+  preampGain_ = gain;
+}
+
 double Tamsel1740::SampleToMicrovolts(int channel, int16_t raw) const {
   AnalogDataStream* stream = GetChannelStream(channel);
   return stream ? stream->GetAnalogProperties().CodeToValue(raw) * 1e6 : 0.0;

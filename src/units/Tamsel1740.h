@@ -47,6 +47,8 @@ class Tamsel1740 : public PodDevice {
   static constexpr std::array<double, 8> kGainSteps = {1, 2, 4, 5, 8, 10, 16, 20};
   // The preamplifier's gain times the converter board's: 5078 at gain code 0.
   static constexpr double kDefaultGain = 5078.0;
+  // The preamplifier's gain that kDefaultGain assumes.
+  static constexpr double kDefaultPreampGain = 100.0;
 
   // The configuration as it travels on the wire.
   struct Configuration {
@@ -100,6 +102,11 @@ class Tamsel1740 : public PodDevice {
   bool GetKeptTTLIn() const;
   // True once the configuration holds the unit's values.
   bool HasConfiguration() const;
+  // The gain of the preamplifier in front of the unit, which the unit cannot
+  // report: whoever scales the streams keeps it here, so that a settings
+  // panel the unit is handed to scales them with the same gain.
+  double GetPreampGain() const;
+  void SetPreampGain(double gain);
 
   // Microvolts of a raw sample on a channel at the stream's present scaling.
   double SampleToMicrovolts(int channel, int16_t raw) const;
@@ -136,4 +143,5 @@ class Tamsel1740 : public PodDevice {
   bool ttlOut_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool ttlIn_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool hasConfiguration_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  double preampGain_ JEX_GUARDED_BY(fieldsMutex_) = kDefaultPreampGain;
 };

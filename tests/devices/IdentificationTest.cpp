@@ -10,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/io/CreateConnection.h"
 #include "core/pod/GenericPodDevice.h"
 #include "devices/EmulatedPods.h"
 #include "devices/PodDeviceFactory.h"
@@ -67,6 +68,28 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
     device.reset();
     EXPECT_FALSE(pod.usb->IsOpen());
   }
+}
+
+TEST(IdentificationTest, AskingTheTypeOpensNothingForGood) {
+  PodIdentifier identifier;
+  identifier.replyTimeoutMs = 150;
+  identifier.retries = 1;
+  EmulatedPodOnUsb unit(PodKind::k5730);
+  struct Row {
+    int rate;
+    int type;
+  };
+  for (const Row& row : {Row{250000, 1}, Row{19200, 0}}) {
+    SCOPED_TRACE(row.rate);
+    const FTDI_ConnectionSettings settings = unit.Settings(row.rate);
+    EXPECT_EQ(identifier.AskType(&settings), row.type);
+    EXPECT_FALSE(unit.usb->IsOpen());
+  }
+  // A device open elsewhere cannot be asked.
+  const FTDI_ConnectionSettings settings = unit.Settings(250000);
+  std::unique_ptr<IOConnection> held(CreateConnection(&settings));
+  ASSERT_TRUE(held->IsConnected());
+  EXPECT_EQ(identifier.AskType(&settings), PodIdentifier::kNoConnection);
 }
 
 std::string Demangled(const std::type_info& type) {

@@ -33,9 +33,6 @@
 //     DataStreamListenerDataStore_base (+ DataStreamListenerDataStore),
 //     FPSPointDataStore_base (+ FPSPointDataStore)
 //   units: PalmDBFileRecordDataStore_base (+ PalmDBFileRecordDataStore)
-//   storage: EDF_signal_array (+ EDFSignalArray),
-//     TessikDataChunkFileDataStore_base, MJPGImageDataFileDataStore_base,
-//     ZVFS_DataChunkFileDataStore_base (each + the wrapper without "_base")
 //   scoring: ScoreRuleDataStore_base, ScoreRuleAtomDataStore_base,
 //     ScoreRuleAtomWithBaselinePanelDataStore_base (each + wrapper)
 //   video: VideoFilterUserDataStore_base (+ VideoFilterUserDataStore)

@@ -51,3 +51,19 @@ class cpHighTime {
 };
 
 cpHighTime operator-(const cpHighTime& left, const cpHighTime& right);
+
+// Whether a time read from a file can be used as one: whole seconds within
+// about 35,000 years of 1970 and a fraction in [0, 1). Times outside would
+// overflow the arithmetic of those who add to them.
+inline bool IsUsableTime(const cpHighTime& time) {
+  constexpr int64_t kLimit = int64_t{1} << 40;
+  return time.GetSeconds() >= -kLimit && time.GetSeconds() <= kLimit && time.GetFraction() >= 0.0 &&
+         time.GetFraction() < 1.0;
+}
+
+// a - b in seconds, as a double; no integer overflow whatever the stamps
+// (times read from files may hold any value).
+inline double SecondsBetween(const cpHighTime& a, const cpHighTime& b) {
+  return (static_cast<double>(a.GetSeconds()) - static_cast<double>(b.GetSeconds())) +
+         (a.GetFraction() - b.GetFraction());
+}

@@ -9,6 +9,7 @@
 #include "core/pod/PodDevice.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "platform/modal/ModalSeam.h"
 
@@ -103,6 +104,8 @@ void PodSelectUSBPanel::Connect() {
   disconnect_->Enable();
   device_->ReadState();
   ShowDevicePanel();
+  // Last: a receiver of the notice may disconnect the device at once.
+  jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
 }
 
 void PodSelectUSBPanel::ShowDevicePanel() {

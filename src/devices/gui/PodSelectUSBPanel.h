@@ -42,7 +42,10 @@ class PodSelectUSBPanel : public wxPanel {
   // The held device (still owned by the panel), or null.
   PodDevice* GetDevice() const { return device_.get(); }
   // Identifies the pod of the list's selection and shows its panel; a device
-  // held before is deleted first. "Null Pod" when no pod answers.
+  // held before is deleted first. "Null Pod" when no pod answers. Once a
+  // device is shown, the panel raises the change notice
+  // (wxEVT_COMMAND_VALUE_CHANGED, its own id), on which a parent may refuse
+  // the device with Disconnect.
   void Connect();
   // Drops the shown panel and deletes the held device.
   void Disconnect();

@@ -33,6 +33,7 @@ class ExperimentChannelParametersTable : public ParametersTable {
   bool SetValue(const CoreVariable& variable) override;
 
   int GetChannelId() const { return channel_id_; }
+  void SetChannelId(int channel_id) { channel_id_ = channel_id; }
 
   // Failures leave the database open; creating an existing table does nothing.
   static bool TableExists(wxSQLite3Database* database);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/util/PosixFile.h"
 #include "storage/edf/edf_fields.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -32,6 +33,9 @@ const edf_signal_field_t edf_signal_field_layout[10] = {
 
 namespace {
 
+using jex::posix_file::ReadAllAt;
+using jex::posix_file::WriteAllAt;
+
 // Main header field offsets.
 constexpr int kVersion = 0;
 constexpr int kPatient = 8;
@@ -50,47 +54,6 @@ void SetError(std::string* error, const std::string& text) {
 
 std::string SystemError(const char* what, int code) {
   return std::string(what) + ": " + std::strerror(code);
-}
-
-bool WriteAll(int fd, const void* data, size_t size, int64_t offset, int* code) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t done = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      *code = errno;
-      return false;
-    }
-    if (done == 0) {
-      *code = EIO;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
-// Reads exactly size bytes; false (code 0) when the file ends first.
-bool ReadAll(int fd, void* data, size_t size, int64_t offset, int* code) {
-  char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t done = pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      *code = errno;
-      return false;
-    }
-    if (done == 0) {
-      *code = 0;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
 }
 
 void PutNumberText(char* field, int width, const std::string& text) {
@@ -195,7 +158,7 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   const int64_t size = info.st_size;
   char main[kEdfMainHeaderBytes];
   int code = 0;
-  if (size < kEdfMainHeaderBytes || !ReadAll(fd, main, sizeof main, 0, &code)) {
+  if (size < kEdfMainHeaderBytes || !ReadAllAt(fd, main, sizeof main, 0, &code)) {
     SetError(error, code ? SystemError("cannot read the header", code)
                          : std::string("the file is shorter than an EDF header (256 bytes)"));
     return nullptr;
@@ -257,7 +220,7 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   file->record_duration = static_cast<float>(duration);
 
   std::vector<char> block(static_cast<size_t>(signals) * kEdfSignalHeaderBytes);
-  if (!ReadAll(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {
+  if (!ReadAllAt(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {
     SetError(error, code ? SystemError("cannot read the signal headers", code)
                          : std::string("the file ends inside its header"));
     return nullptr;
@@ -468,7 +431,7 @@ bool edf_file_write_header(edf_file_t* file, std::string* error) {
   }
   std::vector<char> header = edf_file_render_header(file);
   int code = 0;
-  if (!WriteAll(file->descriptor, header.data(), header.size(), 0, &code)) {
+  if (!WriteAllAt(file->descriptor, header.data(), header.size(), 0, &code)) {
     SetError(error, SystemError("cannot write the header", code));
     return false;
   }
@@ -502,7 +465,7 @@ int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::st
     SetError(error, reason);
     return -1;
   }
-  if (!WriteAll(file->descriptor, samples, bytes, offset, &code)) {
+  if (!WriteAllAt(file->descriptor, samples, bytes, offset, &code)) {
     reason = SystemError("cannot write the record", code);
   } else {
     ++file->record_count;
@@ -531,7 +494,7 @@ bool edf_file_write_record(edf_file_t* file, int32_t n, const int16_t* samples, 
     return false;
   }
   int code = 0;
-  if (!WriteAll(file->descriptor, samples, 2 * static_cast<size_t>(file->record_size),
+  if (!WriteAllAt(file->descriptor, samples, 2 * static_cast<size_t>(file->record_size),
                 edf_file_record_offset(file, n), &code)) {
     SetError(error, SystemError("cannot write the record", code));
     return false;
@@ -553,7 +516,7 @@ bool edf_file_read_record(const edf_file_t* file, int32_t n, int16_t* buffer, st
     return false;
   }
   int code = 0;
-  if (!ReadAll(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size),
+  if (!ReadAllAt(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size),
                edf_file_record_offset(file, n), &code)) {
     SetError(error, code ? SystemError("cannot read the record", code)
                          : "record " + std::to_string(n) + " is cut short");

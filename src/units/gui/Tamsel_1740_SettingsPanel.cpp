@@ -84,7 +84,7 @@ void Tamsel_1740_SettingsPanel::CreateControls() {
   sampleRate_ = new wxComboBox(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, rates, 0,
                                wxDefaultValidator, "comboBox");
   preampGain_ = new wxFloatSpinCtrl(this, kPreampGainId, -DBL_MAX, DBL_MAX, 1.0, "%0.3f", "FloatSpinButton");
-  preampGain_->SetValue(100.0);
+  preampGain_->SetValue(Tamsel1740::kDefaultPreampGain);
   eegGain_ = GainBox(this, kEegGainId);
   eegLowpass_ = LowpassSpin(this, kEegLowpassId, 40.0);
   emgGain_ = GainBox(this, kEmgGainId);
@@ -132,6 +132,8 @@ void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
     return;
   }
   ReadStatus();
+  // The gain the unit was last scaled with, so that attaching does not rescale it.
+  preampGain_->SetValue(unit_->GetPreampGain());
   ApplySettings();
   for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit_->GetStreamName(i));
   uint8_t events = 0;
@@ -187,6 +189,7 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
     const int code = c == 2 ? emgCode : eegCode;
     unit_->GetChannelStream(c)->SetGain(Tamsel1740::kGainSteps[static_cast<size_t>(code)] * preampGain * kBoardGain);
   }
+  unit_->SetPreampGain(preampGain);
   return true;
 }
 

@@ -46,13 +46,15 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   ~Tamsel_1740_SettingsPanel() override;
 
   // Attaches the unit (null detaches): reads its status into the controls,
-  // sends the configuration as now shown, shows the channel names and the
-  // TTL settings. The panel is disabled while it has no unit.
+  // takes the preamplifier gain the unit was last scaled with, sends the
+  // configuration as now shown, shows the channel names and the TTL
+  // settings. The panel is disabled while it has no unit.
   void SetDevice(Tamsel1740* unit);
   Tamsel1740* GetDevice() const { return unit_; }
 
   // Sends the configuration the controls show and, once the unit has taken
-  // it, gives the three streams its rate and their gain. Refuses input that
+  // it, gives the three streams its rate and their gain and keeps the
+  // preamplifier gain with the unit. Refuses input that
   // is not sound before anything is sent (a rate not in the list, a
   // preamplifier gain not above 0, no gain step chosen). True when the unit
   // took it; otherwise `error` (when given) says why.

@@ -107,6 +107,22 @@ TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNex
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 20 * 50.0 * 50.78);
 }
 
+TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
+  panel_->SetDevice(unit_.get());
+  panel_->GetPreampGainSpin()->SetValue(33.3);
+  ASSERT_TRUE(panel_->ApplySettings());
+  const double scaled = StreamGain("EEG1");
+  EXPECT_NEAR(scaled, 33.3 * 50.78, 1e-3);
+  panel_->SetDevice(nullptr);
+
+  // The unit handed to another panel (whose own spin says 100) keeps its scaling.
+  auto* other = new Panel(frame_);
+  other->SetDevice(unit_.get());
+  EXPECT_EQ(Text(other->GetPreampGainSpin()), "33.300");
+  EXPECT_DOUBLE_EQ(StreamGain("EEG1"), scaled);
+  other->SetDevice(nullptr);
+}
+
 TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
   panel_->SetDevice(unit_.get());
   const int attached = SetConfigCount();

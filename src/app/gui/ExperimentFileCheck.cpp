@@ -1,0 +1,30 @@
+#include "app/gui/ExperimentFileCheck.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+namespace {
+
+bool Refuse(wxString* problem, const wxString& text) {
+  if (problem) *problem = text;
+  return false;
+}
+
+}  // namespace
+
+bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
+  if (path.Strip(wxString::both).IsEmpty())
+    return Refuse(problem, "Name the experiment's EDF file on the \"Experiment Information\" page.");
+  if (wxDirExists(path)) return Refuse(problem, wxString::Format("%s is a folder: name a file in it.", path));
+  wxFileName name(path);
+  name.MakeAbsolute();
+  if (name.GetFullName().IsEmpty())
+    return Refuse(problem, wxString::Format("%s names no file: name a file in that folder.", path));
+  const wxString folder = name.GetPath();
+  if (!wxDirExists(folder)) return Refuse(problem, wxString::Format("The folder %s does not exist.", folder));
+  if (!wxFileName::IsDirWritable(folder))
+    return Refuse(problem, wxString::Format("The folder %s cannot be written to.", folder));
+  if (wxFileExists(path) && !wxFileName::IsFileWritable(path))
+    return Refuse(problem, wxString::Format("%s exists and cannot be written to.", path));
+  return true;
+}

@@ -1,0 +1,11 @@
+// Whether a path can take a new experiment file, checked before the units
+// start and anything is created: a file name, not a folder, in a folder that
+// exists and can be written. Whether a file of that name already exists is
+// the caller's question to the user.
+#pragma once
+
+#include <wx/string.h>
+
+// True when the path can take the file; otherwise false with a sentence for
+// the user in `problem` (when given).
+bool CheckExperimentFilePath(const wxString& path, wxString* problem);

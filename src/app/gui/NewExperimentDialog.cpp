@@ -1,0 +1,425 @@
+#include "app/gui/NewExperimentDialog.h"
+
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include "app/engine/EpochSettings.h"
+#include "app/gui/ExperimentFileCheck.h"
+#include "app/gui/UnitSlot.h"
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/pod/gui/PodBootloadDialog.h"
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
+#include "platform/modal/ModalSeam.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
+#include "units/Rotavex.h"
+#include "units/Tamsel1740.h"
+#include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
+#include "video/gui/VideoCaptureSettingsPanel.h"
+
+namespace {
+
+// A pod that is not there costs the user this long per pick.
+constexpr int kAskReplyMs = 500;
+constexpr int kAskRetries = 2;
+// The deprivation unit's settings are tall: the page shows this much of them.
+constexpr int kDeprivationPageHeight = 560;
+
+void Tell(wxWindow* parent, const wxString& message) {
+  jex::modal::MessageBox(message, "Message", wxOK | wxCENTRE, parent);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(NewExperimentDialog, wxDialog)
+  EVT_CHECKBOX(NewExperimentDialog::kVideoCaptureId, NewExperimentDialog::OnCommand)
+  EVT_LISTBOX(NewExperimentDialog::kAcquisitionListId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kAcquisitionDisconnectId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kAcquisitionUploadId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kAcquisitionRefreshId, NewExperimentDialog::OnCommand)
+  EVT_LISTBOX(NewExperimentDialog::kDeprivationListId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kDeprivationDisconnectId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kDeprivationUploadId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kDeprivationRefreshId, NewExperimentDialog::OnCommand)
+  EVT_LISTBOX(NewExperimentDialog::kYokeListId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kYokeDisconnectId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(NewExperimentDialog::kYokeRefreshId, NewExperimentDialog::OnCommand)
+  EVT_CHECKBOX(NewExperimentDialog::kUseYokeId, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(wxID_OK, NewExperimentDialog::OnCommand)
+  EVT_BUTTON(wxID_CANCEL, NewExperimentDialog::OnCommand)
+wxEND_EVENT_TABLE()
+
+NewExperimentDialog::NewExperimentDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                         const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, title, pos, size, style, name) {
+  identifier.replyTimeoutMs = kAskReplyMs;
+  identifier.retries = kAskRetries;
+  MakeSlots();
+
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  notebook_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
+  wxWindow* experiment = BuildExperimentPage();
+  wxWindow* acquisition = BuildAcquisitionPage();
+  wxWindow* deprivation = BuildDeprivationPage();
+  wxWindow* video = BuildVideoPage();
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  ok_ = new wxButton(this, wxID_OK, "OK");
+  cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
+  buttons->Add(ok_, 0, wxALL, 5);
+  buttons->Add(cancel_, 0, wxALL, 5);
+  notebook_->AddPage(experiment, "Experiment Information");
+  notebook_->AddPage(acquisition, "5730 Data Acquisition");
+  notebook_->AddPage(deprivation, "5790 Razoz Ivirivation");
+  notebook_->AddPage(video, "Video Capture");
+  main->Add(notebook_, 1, wxEXPAND | wxALL, 5);
+  main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  SetSizer(main);
+
+  bootDialog_ = new PodBootloadDialog(this, wxID_ANY, "Bootload Pod Device", wxDefaultPosition, wxDefaultSize,
+                                      wxDEFAULT_DIALOG_STYLE, "PodBootloadDialog");
+
+  // Its contents' size, but never larger than the screen (the unit pages scroll).
+  SetSize(wxSize(0, 0));
+  FitToContents();
+}
+
+NewExperimentDialog::~NewExperimentDialog() {
+  video_->SetPreview(false);
+  DisconnectYokeUnit();
+  DisconnectDeprivationUnit();
+  DisconnectAcquisitionUnit();
+}
+
+void NewExperimentDialog::MakeSlots() {
+  acquisition_ = std::make_unique<UnitSlot>(
+      UnitSlot::Kind{"5730 acquisition unit", Tamsel1740::kDeviceType, Tamsel1740::kBaudRate,
+                     [](IOConnection* connection) -> PodDevice* { return new Tamsel1740(connection); }},
+      identifier);
+  const auto makeRotavex = [](IOConnection* connection) -> PodDevice* { return new Rotavex(connection); };
+  deprivation_ = std::make_unique<UnitSlot>(
+      UnitSlot::Kind{"5790 deprivation unit", Rotavex::kDeviceType, Rotavex::kBaudRate, makeRotavex}, identifier);
+  yoke_ = std::make_unique<UnitSlot>(
+      UnitSlot::Kind{"5790 yoke unit", Rotavex::kDeviceType, Rotavex::kBaudRate, makeRotavex}, identifier);
+
+  acquisition_->onAttached = [this](PodDevice* unit) { acquisitionPanel_->SetDevice(static_cast<Tamsel1740*>(unit)); };
+  acquisition_->onReleasing = [this](PodDevice*) { acquisitionPanel_->SetDevice(nullptr); };
+  deprivation_->onAttached = [this](PodDevice* unit) {
+    deprivationPanel_->SetDevice(static_cast<Rotavex*>(unit));
+    deprivationPanel_->Enable();
+    LendYoke();
+  };
+  deprivation_->onReleasing = [this](PodDevice*) {
+    deprivationPanel_->SetDevice(nullptr);
+    deprivationPanel_->Disable();
+  };
+  yoke_->onAttached = [this](PodDevice*) { LendYoke(); };
+  yoke_->onReleasing = [this](PodDevice*) {
+    if (Rotavex* unit = GetDeprivationUnit()) unit->SetYokedUnit(nullptr, false);
+  };
+}
+
+wxWindow* NewExperimentDialog::BuildExperimentPage() {
+  auto* page = new wxPanel(notebook_, wxID_ANY);
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Experiment Information");
+  edf_ = new EDFSettingsPanel(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                              "EDFSettingsPanel");
+  box->Add(edf_, 0, wxEXPAND | wxALL, 5);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 0, wxEXPAND | wxALL, 5);
+  page->SetSizer(sizer);
+
+  wxFileTextCtrl* file = edf_->GetFileControl();
+  file->GetTextCtrl()->Bind(wxEVT_TEXT, &NewExperimentDialog::OnExperimentFileChanged, this);
+  file->Bind(wxEVT_COMMAND_VALUE_CHANGED, &NewExperimentDialog::OnExperimentFileChanged, this);
+  return page;
+}
+
+wxWindow* NewExperimentDialog::BuildAcquisitionPage() {
+  auto* page = new wxPanel(notebook_, wxID_ANY);
+  auto* outer = new wxStaticBoxSizer(wxVERTICAL, page, "5730 - Acquistion Settings");
+  wxStaticBox* box = outer->GetStaticBox();
+  acquisition_->CreateControls(
+      box, {kAcquisitionListId, kAcquisitionDisconnectId, kAcquisitionUploadId, kAcquisitionRefreshId});
+
+  auto* settings = new wxStaticBoxSizer(wxVERTICAL, box, "Settings");
+  acquisitionPanel_ = new Tamsel_1740_SettingsPanel(settings->GetStaticBox(), wxID_ANY, wxDefaultPosition,
+                                                    wxDefaultSize, wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
+  settings->Add(acquisitionPanel_, 1, wxEXPAND | wxALL, 2);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(acquisition_->GetConnectionBox(), 0, wxEXPAND | wxALL, 3);
+  row->Add(settings, 1, wxEXPAND | wxALL, 3);
+  outer->Add(acquisition_->GetTopRow(), 0, wxEXPAND);
+  outer->Add(row, 1, wxEXPAND);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(outer, 1, wxEXPAND | wxALL, 5);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxWindow* NewExperimentDialog::BuildDeprivationPage() {
+  auto* page = new wxScrolledWindow(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
+  auto* outer = new wxStaticBoxSizer(wxVERTICAL, page, "5790 - Razoz Ivirivation");
+  wxStaticBox* box = outer->GetStaticBox();
+  deprivation_->CreateControls(
+      box, {kDeprivationListId, kDeprivationDisconnectId, kDeprivationUploadId, kDeprivationRefreshId});
+
+  auto* settings = new wxStaticBoxSizer(wxVERTICAL, box, "Settings");
+  deprivationPanel_ = new RotavexSettingsPanel(settings->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                               wxTAB_TRAVERSAL, "RotavexSettingsPanel");
+  deprivationPanel_->Disable();
+  settings->Add(deprivationPanel_, 1, wxEXPAND | wxALL, 2);
+
+  auto* yokeColumn = new wxBoxSizer(wxVERTICAL);
+  useYoke_ =
+      new wxCheckBox(box, kUseYokeId, "Use Yoke", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+  yokeColumn->Add(useYoke_, 0, wxALL, 3);
+  yokeColumn->Add(BuildYokePanel(box), 1, wxEXPAND);
+
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(deprivation_->GetConnectionBox(), 0, wxEXPAND | wxALL, 3);
+  row->Add(settings, 1, wxEXPAND | wxALL, 3);
+  row->Add(yokeColumn, 0, wxEXPAND | wxALL, 3);
+  outer->Add(deprivation_->GetTopRow(), 0, wxEXPAND);
+  outer->Add(row, 1, wxEXPAND);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(outer, 1, wxEXPAND | wxALL, 5);
+  page->SetSizer(sizer);
+  page->SetScrollRate(10, 10);
+  deprivationPage_ = page;
+  SizeDeprivationPage();
+  return page;
+}
+
+wxWindow* NewExperimentDialog::BuildYokePanel(wxWindow* parent) {
+  yokePanel_ = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, yokePanel_, "Yoke Selection");
+  yoke_->CreateControls(box->GetStaticBox(), {kYokeListId, kYokeDisconnectId, -1, kYokeRefreshId});
+  box->Add(yoke_->GetTopRow(), 0, wxEXPAND);
+  box->Add(yoke_->GetConnectionBox(), 1, wxEXPAND | wxALL, 3);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 1, wxEXPAND);
+  yokePanel_->SetSizer(sizer);
+  yokePanel_->SetScrollRate(10, 10);
+  yokePanel_->Disable();
+  return yokePanel_;
+}
+
+void NewExperimentDialog::SizeDeprivationPage() {
+  // The yoke panel is never cut off beside the settings, whatever its label says.
+  yokePanel_->SetMinSize(yokePanel_->GetSizer()->GetMinSize());
+  // The page's whole width shows; what is taller than the other pages scrolls.
+  const wxSize content = deprivationPage_->GetSizer()->GetMinSize();
+  deprivationPage_->SetMinSize(wxSize(content.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, deprivationPage_),
+                                      std::min(content.y, kDeprivationPageHeight)));
+  deprivationPage_->FitInside();
+  notebook_->InvalidateBestSize();
+}
+
+void NewExperimentDialog::FitToContents() {
+  SizeDeprivationPage();
+  // Grows (never shrinks) to show the pages, up to the screen's size.
+  wxSize wanted = GetSizer()->GetMinSize() + wxSize(20, 30);
+  const int display = wxDisplay::GetFromWindow(this);
+  wanted.DecTo(wxDisplay(static_cast<unsigned>(std::max(display, 0))).GetClientArea().GetSize());
+  wanted.IncTo(GetSize());
+  if (wanted != GetSize()) SetSize(wanted);
+  Layout();
+}
+
+wxWindow* NewExperimentDialog::BuildVideoPage() {
+  auto* page = new wxPanel(notebook_, wxID_ANY);
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Video");
+  videoCapture_ = new wxCheckBox(box->GetStaticBox(), kVideoCaptureId, "Do Video Capture?", wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, "check");
+  video_ = new wxVideoCaptureSettingsPanel(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                           wxTAB_TRAVERSAL, "wxVideoCaptureSettingsPanel");
+  video_->ShowSettingControls(false);
+  video_->Disable();
+  video_->SetExperimentFile(edf_->GetFileName());
+  box->Add(videoCapture_, 0, wxALL, 3);
+  box->Add(video_, 1, wxEXPAND | wxALL, 3);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 1, wxEXPAND | wxALL, 5);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxWindow* NewExperimentDialog::ControlOf(int id) const {
+  switch (id) {
+    case kVideoCaptureId: return videoCapture_;
+    case kAcquisitionListId: return acquisition_->GetList();
+    case kAcquisitionDisconnectId: return acquisition_->GetDisconnectButton();
+    case kAcquisitionUploadId: return acquisition_->GetUploadButton();
+    case kAcquisitionRefreshId: return acquisition_->GetRefreshButton();
+    case kDeprivationListId: return deprivation_->GetList();
+    case kDeprivationDisconnectId: return deprivation_->GetDisconnectButton();
+    case kDeprivationUploadId: return deprivation_->GetUploadButton();
+    case kDeprivationRefreshId: return deprivation_->GetRefreshButton();
+    case kYokeListId: return yoke_->GetList();
+    case kYokeDisconnectId: return yoke_->GetDisconnectButton();
+    case kYokeRefreshId: return yoke_->GetRefreshButton();
+    case kUseYokeId: return useYoke_;
+    case wxID_OK: return ok_;
+    case wxID_CANCEL: return cancel_;
+    default: return nullptr;
+  }
+}
+
+void NewExperimentDialog::OnCommand(wxCommandEvent& event) {
+  const int id = event.GetId();
+  wxWindow* control = ControlOf(id);
+  if (!control || event.GetEventObject() != control) {  // a control inside one of the panels
+    event.Skip();
+    return;
+  }
+  switch (id) {
+    case kVideoCaptureId: SetVideoCapture(videoCapture_->GetValue()); break;
+    case kAcquisitionListId: ConnectAcquisitionUnit(); break;
+    case kAcquisitionDisconnectId: DisconnectAcquisitionUnit(); break;
+    case kAcquisitionUploadId: UploadFirmware(acquisition_->GetUnit()); break;
+    case kAcquisitionRefreshId: acquisition_->Refresh(); break;
+    case kDeprivationListId: ConnectDeprivationUnit(); break;
+    case kDeprivationDisconnectId: DisconnectDeprivationUnit(); break;
+    case kDeprivationUploadId: UploadFirmware(deprivation_->GetUnit()); break;
+    case kDeprivationRefreshId: deprivation_->Refresh(); break;
+    case kYokeListId: ConnectYokeUnit(); break;
+    case kYokeDisconnectId: DisconnectYokeUnit(); break;
+    case kYokeRefreshId: yoke_->Refresh(); break;
+    case kUseYokeId: SetUseYoke(useYoke_->GetValue()); break;
+    case wxID_OK: Confirm(); break;
+    case wxID_CANCEL: Cancel(); break;
+    default: event.Skip();
+  }
+}
+
+void NewExperimentDialog::ConnectAcquisitionUnit() {
+  acquisition_->Connect({deprivation_.get(), yoke_.get()});
+  FitToContents();
+}
+
+void NewExperimentDialog::DisconnectAcquisitionUnit() { acquisition_->Release(); }
+
+void NewExperimentDialog::ConnectDeprivationUnit() {
+  deprivation_->Connect({acquisition_.get(), yoke_.get()});
+  FitToContents();
+}
+
+void NewExperimentDialog::DisconnectDeprivationUnit() { deprivation_->Release(); }
+
+void NewExperimentDialog::ConnectYokeUnit() {
+  yoke_->Connect({acquisition_.get(), deprivation_.get()});
+  FitToContents();
+}
+
+void NewExperimentDialog::DisconnectYokeUnit() { yoke_->Release(); }
+
+void NewExperimentDialog::LendYoke() {
+  Rotavex* unit = GetDeprivationUnit();
+  Rotavex* yoke = GetYokeUnit();
+  if (!unit || !yoke) return;
+  if (!unit->SetYokedUnit(yoke, false))
+    Tell(this, "The yoke unit already follows another 5790 and cannot be yoked to this one.");
+}
+
+void NewExperimentDialog::SetUseYoke(bool use) {
+  useYoke_->SetValue(use);
+  yokePanel_->Enable(use);
+  if (!use) DisconnectYokeUnit();
+}
+
+void NewExperimentDialog::SetVideoCapture(bool on) {
+  videoCapture_->SetValue(on);
+  video_->Enable(on);
+  video_->SetPreview(on);
+}
+
+void NewExperimentDialog::UploadFirmware(PodDevice* unit) {
+  if (unit) bootDialog_->ShowModalFor(unit);
+}
+
+void NewExperimentDialog::OnExperimentFileChanged(wxCommandEvent& event) {
+  video_->SetExperimentFile(edf_->GetFileName());
+  event.Skip();
+}
+
+bool NewExperimentDialog::Confirm() {
+  Tamsel1740* unit = GetAcquisitionUnit();
+  if (!unit) {
+    Tell(this, "Need to select an 5730");
+    return false;
+  }
+  const wxString path = edf_->GetFileName();
+  wxString problem;
+  double epoch = 0.0;
+  std::string refusal;
+  if (!CheckExperimentFilePath(path, &problem) || !edf_->GetEpochLength(&epoch, &problem) ||
+      !acquisitionPanel_->ApplySettings(&problem)) {
+    Tell(this, problem);
+    return false;
+  }
+  if (!ValidateEpochSettings(epoch, unit->GetKeptConfiguration().dataRate, &refusal)) {
+    Tell(this, wxString::FromUTF8(refusal));
+    return false;
+  }
+  if (wxFileExists(path) && jex::modal::MessageBox(wxString::Format("File %s exists.  Overwrite?", path), "File Exists",
+                                                   wxYES_NO, this) != wxYES)
+    return false;
+  video_->SetExperimentFile(path);
+  video_->SetPreview(false);
+  SetReturnCode(wxID_OK);  // also when it is not shown modally
+  EndDialog(wxID_OK);
+  return true;
+}
+
+void NewExperimentDialog::Cancel() {
+  video_->SetPreview(false);
+  SetReturnCode(wxID_CANCEL);
+  EndDialog(wxID_CANCEL);
+}
+
+std::unique_ptr<Tamsel1740> NewExperimentDialog::TakeAcquisitionUnit() {
+  if (!GetAcquisitionUnit()) return nullptr;
+  wxString error;
+  if (!acquisitionPanel_->ApplySettings(&error)) {
+    Tell(this, error);
+    return nullptr;
+  }
+  acquisitionPanel_->SetDevice(nullptr);
+  return std::unique_ptr<Tamsel1740>(static_cast<Tamsel1740*>(acquisition_->TakeUnit().release()));
+}
+
+std::unique_ptr<Rotavex> NewExperimentDialog::TakeDeprivationUnit() {
+  if (!GetDeprivationUnit()) return nullptr;
+  deprivationPanel_->SetDevice(nullptr);
+  deprivationPanel_->Disable();
+  return std::unique_ptr<Rotavex>(static_cast<Rotavex*>(deprivation_->TakeUnit().release()));
+}
+
+bool NewExperimentDialog::ApplyToEDFFile(EDFFile& file, bool create, wxString* error) {
+  return edf_->ApplyToFile(file, create, error);
+}
+
+bool NewExperimentDialog::IsVideoCaptureOn() const { return videoCapture_->GetValue(); }
+
+VideoCaptureSettings NewExperimentDialog::GetVideoSettings() const { return video_->GetSettings(); }
+
+// The slots build only these classes, so the casts hold.
+Tamsel1740* NewExperimentDialog::GetAcquisitionUnit() const {
+  return static_cast<Tamsel1740*>(acquisition_->GetUnit());
+}
+Rotavex* NewExperimentDialog::GetDeprivationUnit() const { return static_cast<Rotavex*>(deprivation_->GetUnit()); }
+Rotavex* NewExperimentDialog::GetYokeUnit() const { return static_cast<Rotavex*>(yoke_->GetUnit()); }

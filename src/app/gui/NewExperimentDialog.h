@@ -1,0 +1,149 @@
+// The dialog in which the user prepares an experiment: the EDF file and its
+// identifications, the acquisition unit (5730), the deprivation unit (5790)
+// with an optional yoked second 5790, and the video capture.
+//
+// The dialog opens the units itself as the user picks them, each only when
+// the pod on the device is the slot's kind (see UnitSlot), and owns them
+// until the main frame takes the acquisition and deprivation units after OK.
+// The frame builds the dialog once and shows it for every experiment, so the
+// units held and the settings chosen last from one showing to the next:
+// Cancel keeps the units open. The yoke unit stays with the dialog and is
+// lent to every deprivation unit chosen while it is held. Destroying the
+// dialog releases every unit it still holds, the yoke included.
+//
+// Everything runs on the GUI thread.
+#pragma once
+
+#include <memory>
+#include <wx/dialog.h>
+
+#include "devices/PodIdentification.h"
+#include "video/VideoCaptureSettings.h"
+
+class EDFFile;
+class EDFSettingsPanel;
+class PodBootloadDialog;
+class PodDevice;
+class Rotavex;
+class RotavexSettingsPanel;
+class Tamsel1740;
+class Tamsel_1740_SettingsPanel;
+class UnitSlot;
+class wxButton;
+class wxCheckBox;
+class wxNotebook;
+class wxScrolledWindow;
+class wxVideoCaptureSettingsPanel;
+
+class NewExperimentDialog : public wxDialog {
+ public:
+  enum {
+    kVideoCaptureId = 0,
+    kAcquisitionListId = 1,
+    kAcquisitionDisconnectId = 2,
+    kAcquisitionUploadId = 3,
+    kAcquisitionRefreshId = 4,
+    kDeprivationListId = 5,
+    kDeprivationDisconnectId = 6,
+    kDeprivationUploadId = 7,
+    kDeprivationRefreshId = 8,
+    kYokeListId = 9,
+    kYokeDisconnectId = 10,
+    kYokeRefreshId = 11,
+    kUseYokeId = 12,
+  };
+
+  NewExperimentDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "New Experiment",
+                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(600, 600),
+                      long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                      const wxString& name = "NewExperimentDialog");
+  ~NewExperimentDialog() override;
+
+  // ---- for the frame, after ShowModal returned wxID_OK, in this order
+  // The acquisition unit with the settings page's configuration sent to it
+  // (now the caller's), or null when none is held. When the unit refuses the
+  // configuration the user is told and the unit stays here (null).
+  std::unique_ptr<Tamsel1740> TakeAcquisitionUnit();
+  // Opens the EDF file at the chosen path (created anew when `create`) with
+  // the identifications and the epoch length as record duration; false with
+  // the reason in `error` when that fails.
+  bool ApplyToEDFFile(EDFFile& file, bool create, wxString* error = nullptr);
+  bool IsVideoCaptureOn() const;
+  VideoCaptureSettings GetVideoSettings() const;
+  // The deprivation unit (now the caller's; the yoke held here stays yoked
+  // to it), or null when none is held.
+  std::unique_ptr<Rotavex> TakeDeprivationUnit();
+
+  // ---- what the controls do
+  void ConnectAcquisitionUnit();
+  void DisconnectAcquisitionUnit();
+  void ConnectDeprivationUnit();
+  void DisconnectDeprivationUnit();
+  void ConnectYokeUnit();
+  void DisconnectYokeUnit();
+  void SetUseYoke(bool use);
+  void SetVideoCapture(bool on);
+  void UploadFirmware(PodDevice* unit);
+  // OK: checks what the experiment needs (messages for what is missing or
+  // wrong, and the question before an existing file is replaced); true when
+  // the dialog ended with wxID_OK.
+  bool Confirm();
+  // Cancel: stops the preview and ends with wxID_CANCEL; the units stay.
+  void Cancel();
+
+  // How the pods picked are asked their type (tests shorten the waits).
+  PodIdentifier identifier;
+
+  Tamsel1740* GetAcquisitionUnit() const;
+  Rotavex* GetDeprivationUnit() const;
+  Rotavex* GetYokeUnit() const;
+
+  UnitSlot& AcquisitionSlotForTesting() { return *acquisition_; }
+  UnitSlot& DeprivationSlotForTesting() { return *deprivation_; }
+  UnitSlot& YokeSlotForTesting() { return *yoke_; }
+  EDFSettingsPanel* GetEDFSettingsPanelForTesting() const { return edf_; }
+  Tamsel_1740_SettingsPanel* GetAcquisitionPanelForTesting() const { return acquisitionPanel_; }
+  RotavexSettingsPanel* GetDeprivationPanelForTesting() const { return deprivationPanel_; }
+  wxVideoCaptureSettingsPanel* GetVideoPanelForTesting() const { return video_; }
+  wxCheckBox* GetUseYokeBoxForTesting() const { return useYoke_; }
+  wxCheckBox* GetVideoCaptureBoxForTesting() const { return videoCapture_; }
+  wxScrolledWindow* GetYokePanelForTesting() const { return yokePanel_; }
+  wxNotebook* GetNotebookForTesting() const { return notebook_; }
+  PodBootloadDialog* GetBootloadDialogForTesting() const { return bootDialog_; }
+
+ private:
+  wxWindow* BuildExperimentPage();
+  wxWindow* BuildAcquisitionPage();
+  wxWindow* BuildDeprivationPage();
+  wxWindow* BuildYokePanel(wxWindow* parent);
+  wxWindow* BuildVideoPage();
+  void MakeSlots();
+  void SizeDeprivationPage();
+  // Sizes the dialog to its pages after a label or a settings panel changed.
+  void FitToContents();
+  // The dialog's own control of an id, to tell its events from those of
+  // the panels inside it, which use the same small ids.
+  wxWindow* ControlOf(int id) const;
+  // The video recording follows the experiment file's name.
+  void OnExperimentFileChanged(wxCommandEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void LendYoke();
+
+  std::unique_ptr<UnitSlot> acquisition_;
+  std::unique_ptr<UnitSlot> deprivation_;
+  std::unique_ptr<UnitSlot> yoke_;
+  wxNotebook* notebook_ = nullptr;
+  EDFSettingsPanel* edf_ = nullptr;
+  Tamsel_1740_SettingsPanel* acquisitionPanel_ = nullptr;
+  RotavexSettingsPanel* deprivationPanel_ = nullptr;
+  wxCheckBox* useYoke_ = nullptr;
+  wxScrolledWindow* deprivationPage_ = nullptr;
+  wxScrolledWindow* yokePanel_ = nullptr;
+  wxCheckBox* videoCapture_ = nullptr;
+  wxVideoCaptureSettingsPanel* video_ = nullptr;
+  PodBootloadDialog* bootDialog_ = nullptr;
+  wxButton* ok_ = nullptr;
+  wxButton* cancel_ = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

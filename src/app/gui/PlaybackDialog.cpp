@@ -1,0 +1,116 @@
+#include "app/gui/PlaybackDialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
+#include "devices/PodKinds.h"
+#include "devices/gui/PodSelectUSBPanel.h"
+#include "platform/modal/ModalSeam.h"
+#include "units/Rotavex.h"
+
+wxBEGIN_EVENT_TABLE(PlaybackDialog, wxDialog)
+  EVT_CHECKBOX(PlaybackDialog::kUseVideoId, PlaybackDialog::OnUseVideo)
+  EVT_BUTTON(wxID_OK, PlaybackDialog::OnButton)
+  EVT_BUTTON(wxID_CANCEL, PlaybackDialog::OnButton)
+  EVT_VALUE_CHANGED(PlaybackDialog::kPodPanelId, PlaybackDialog::OnPodChosen)
+wxEND_EVENT_TABLE()
+
+PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                               const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, title, pos, size, style, name) {
+  dataFile_ = new wxFileTextCtrl(this, kDataFileId, "Select Data File", wxEmptyString, wxEmptyString, "*.edf",
+                                 wxFD_OPEN, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
+  useVideo_ =
+      new wxCheckBox(this, kUseVideoId, "Use Video", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+  videoFile_ = new wxFileTextCtrl(this, kVideoFileId, "Select Video File", wxEmptyString, wxEmptyString, "*.*",
+                                  wxFD_OPEN, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
+  ok_ = new wxButton(this, wxID_OK, "OK");
+  cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
+  pods_ =
+      new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
+
+  auto* grid = new wxFlexGridSizer(2, 3, 3);
+  grid->AddGrowableCol(1);
+  grid->Add(new wxStaticText(this, wxID_ANY, "Data File:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(dataFile_, 1, wxEXPAND);
+  grid->Add(useVideo_, 0, wxALIGN_CENTER_VERTICAL);
+  grid->AddStretchSpacer();
+  grid->Add(new wxStaticText(this, wxID_ANY, "Video File:"), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(videoFile_, 1, wxEXPAND);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(ok_, 0, wxALL, 5);
+  buttons->Add(cancel_, 0, wxALL, 5);
+
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  main->Add(grid, 0, wxEXPAND | wxALL, 5);
+  main->Add(new wxStaticText(this, wxID_ANY, "Selelct Razoz Ivi Unit"), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+  main->Add(pods_, 1, wxEXPAND | wxALL, 5);
+  main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  videoFile_->Disable();
+  SetSizer(main);
+  Fit();
+}
+
+wxString PlaybackDialog::GetDataFileName() const { return dataFile_->GetValue(); }
+bool PlaybackDialog::UseVideo() const { return useVideo_->GetValue(); }
+wxString PlaybackDialog::GetVideoFileName() const { return videoFile_->GetValue(); }
+
+Rotavex* PlaybackDialog::GetDevice() const { return dynamic_cast<Rotavex*>(pods_->GetDevice()); }
+
+std::unique_ptr<Rotavex> PlaybackDialog::ReleaseDevice() {
+  if (!GetDevice()) {  // nothing, or (never kept) a pod of another kind
+    DisconnectDevice();
+    return nullptr;
+  }
+  return std::unique_ptr<Rotavex>(static_cast<Rotavex*>(pods_->ReleaseDevice()));
+}
+
+void PlaybackDialog::DisconnectDevice() { pods_->Disconnect(); }
+
+void PlaybackDialog::SetUseVideo(bool use) {
+  useVideo_->SetValue(use);
+  videoFile_->Enable(use);
+}
+
+void PlaybackDialog::OnUseVideo(wxCommandEvent& event) {
+  if (event.GetEventObject() != useVideo_) {
+    event.Skip();
+    return;
+  }
+  SetUseVideo(useVideo_->GetValue());
+}
+
+void PlaybackDialog::OnButton(wxCommandEvent& event) {
+  if (event.GetEventObject() != ok_ && event.GetEventObject() != cancel_) {
+    event.Skip();
+    return;
+  }
+  Finish(event.GetId());
+}
+
+void PlaybackDialog::Finish(int code) {
+  if (code != wxID_OK) DisconnectDevice();
+  SetReturnCode(code);  // also when it is not shown modally
+  EndDialog(code);
+}
+
+void PlaybackDialog::OnPodChosen(wxCommandEvent& event) {
+  if (event.GetEventObject() != pods_) {
+    event.Skip();
+    return;
+  }
+  PodDevice* pod = pods_->GetDevice();
+  if (!pod || GetDevice()) return;
+  const PodKindDescriptor* kind = FindPodKind(pod->GetKnownDeviceType());
+  const wxString what =
+      kind ? wxString(kind->name) : wxString::Format("%s (type %d)", pod->GetName(), pod->GetKnownDeviceType());
+  DisconnectDevice();
+  jex::modal::MessageBox(
+      wxString::Format("The pod chosen is a %s, not a 5790 deprivation unit: playback drives only a 5790.", what),
+      "Message", wxOK | wxCENTRE, this);
+}

@@ -1,0 +1,110 @@
+// One device slot of the new-experiment dialog: a list of the attached FTDI
+// devices, the "Connected to" label, the Disconnect, Refresh and (optional)
+// Upload New Firmware buttons, and the unit the slot holds and owns.
+//
+// A device is opened for the slot only when the pod on it answers the slot's
+// device type at the slot's baud rate; a device that another slot holds, a
+// pod of another kind and a device that cannot be opened are refused with a
+// message. A refusal leaves the unit held before in place, unless the user
+// picked that very device again, which is released first. The dialog's own
+// steps around a unit (settings panels, yoke) run through the two hooks.
+// Everything runs on the GUI thread, which waits while a pod is asked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+class FTDI_ConnectionSettings;
+class FTDI_USB_ConnectionList;
+class IOConnection;
+class PodDevice;
+class PodIdentifier;
+class wxButton;
+class wxSizer;
+class wxStaticText;
+class wxWindow;
+
+class UnitSlot {
+ public:
+  // What the slot holds.
+  struct Kind {
+    wxString role;  // "5730 acquisition unit": how messages name the slot
+    uint16_t type;  // the device type the pod must report
+    int baudRate;   // the rate it is asked and opened at
+    // Builds the unit's class on an open connection (taken over).
+    std::function<PodDevice*(IOConnection*)> make;
+  };
+  // The window ids of the slot's controls; uploadId -1: no firmware button.
+  struct Ids {
+    int list;
+    int disconnect;
+    int upload;
+    int refresh;
+  };
+
+  UnitSlot(Kind kind, const PodIdentifier& identifier);
+  // Deletes a unit still held without the hooks: the owner calls Release
+  // first while the windows the hooks touch still exist.
+  ~UnitSlot();
+  UnitSlot(const UnitSlot&) = delete;
+  UnitSlot& operator=(const UnitSlot&) = delete;
+
+  // Builds the controls in `parent` and fills the list: the row [Disconnect,
+  // label] and the "Connection" box [list 200 x 100, Refresh, Upload].
+  void CreateControls(wxWindow* parent, const Ids& ids);
+  wxSizer* GetTopRow() const { return topRow_; }
+  wxSizer* GetConnectionBox() const { return connectionBox_; }
+
+  // Run with the new unit once it is held, and with the unit before it goes
+  // (released or replaced; not when it is handed over).
+  std::function<void(PodDevice*)> onAttached;
+  std::function<void(PodDevice*)> onReleasing;
+
+  // What a selection in the list does: opens the selected device as this
+  // slot's unit, refusing it (with a message) when one of `others` holds it
+  // or it is not this slot's kind. True when a new unit is held.
+  bool Connect(const std::vector<const UnitSlot*>& others);
+  // Deletes the held unit (the Disconnect button); "Not Connected".
+  void Release();
+  // Hands the held unit to the caller: the list's line is deselected and the
+  // buttons disabled, but the label keeps naming the device. Null when empty.
+  std::unique_ptr<PodDevice> TakeUnit();
+  // Fills the list again with every attached device not yet open.
+  void Refresh();
+
+  PodDevice* GetUnit() const { return unit_.get(); }
+  // Whether the slot holds the device with this description and serial number.
+  bool Holds(const std::string& description, const std::string& serial) const;
+  const wxString& GetRole() const { return kind_.role; }
+
+  FTDI_USB_ConnectionList* GetList() const { return list_; }
+  wxStaticText* GetLabel() const { return label_; }
+  wxButton* GetDisconnectButton() const { return disconnect_; }
+  wxButton* GetUploadButton() const { return upload_; }
+  wxButton* GetRefreshButton() const { return refresh_; }
+
+ private:
+  // Null when the device passes; otherwise what to tell the user.
+  wxString Refusal(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const;
+  void Refuse(const wxString& message);
+  // Selects the held device's line again, or none.
+  void ReselectHeld();
+  void EnableButtons(bool holding);
+
+  Kind kind_;
+  const PodIdentifier& identifier_;
+  std::unique_ptr<PodDevice> unit_;
+  std::string heldDescription_;
+  std::string heldSerial_;
+  FTDI_USB_ConnectionList* list_ = nullptr;
+  wxStaticText* label_ = nullptr;
+  wxButton* disconnect_ = nullptr;
+  wxButton* upload_ = nullptr;
+  wxButton* refresh_ = nullptr;
+  wxSizer* topRow_ = nullptr;
+  wxSizer* connectionBox_ = nullptr;
+};

@@ -1,0 +1,285 @@
+#include "video/MultiPartIndexFile.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
+
+#include "core/util/PosixFile.h"
+
+namespace {
+
+using jex::posix_file::ReadAllAt;
+using jex::posix_file::WriteAllAt;
+
+constexpr int kTimeBytes = 16;  // int64 seconds + double fraction
+
+void PutU64(uint8_t* at, uint64_t value) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetU64(const uint8_t* at) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(at[i]) << (8 * i);
+  return value;
+}
+
+uint32_t GetU32(const uint8_t* at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return value;
+}
+
+void PutTime(uint8_t* at, const cpHighTime& time) {
+  PutU64(at, static_cast<uint64_t>(time.GetSeconds()));
+  PutU64(at + 8, std::bit_cast<uint64_t>(time.GetFraction()));
+}
+
+// False for a fraction outside [0, 1) or not a number: no time we wrote.
+bool GetTime(const uint8_t* at, cpHighTime* time) {
+  double fraction = std::bit_cast<double>(GetU64(at + 8));
+  if (!std::isfinite(fraction) || fraction < 0.0 || fraction >= 1.0) return false;
+  *time = cpHighTime(static_cast<int64_t>(GetU64(at)), fraction);
+  return true;
+}
+
+std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+
+wxString SystemText(int code) { return code ? wxString(std::strerror(code)) : wxString("the file ends early"); }
+
+// The stored name up to its first NUL, reduced to its last path component.
+wxString BareName(const char* field) {
+  size_t length = strnlen(field, MultiPartIndexFile::kNameBytes);
+  std::string raw(field, length);
+  size_t cut = raw.find_last_of("/\\");
+  if (cut != std::string::npos) raw.erase(0, cut + 1);
+  wxString name = wxString::FromUTF8(raw.data(), raw.size());
+  if (name.empty() && !raw.empty()) name = wxString(raw.data(), wxConvISO8859_1, raw.size());
+  return name;
+}
+
+}  // namespace
+
+MultiPartIndexFile::MultiPartIndexFile(const wxString& path, bool create) {
+  if (path.empty()) return;
+  if (create)
+    Create(path);
+  else
+    Open(path);
+}
+
+MultiPartIndexFile::~MultiPartIndexFile() { Close(); }
+
+bool MultiPartIndexFile::Fail(const wxString& text) {
+  error_ = text;
+  return false;
+}
+
+bool MultiPartIndexFile::Open(const wxString& path) {
+  if (path.empty()) {
+    Close();
+    return Fail("No video index file named.");
+  }
+  if (IsOpen() && path == path_) return true;
+  Close();
+  std::string native = Native(path);
+  writable_ = true;
+  fd_ = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) {
+    writable_ = false;
+    fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) return Fail(wxString::Format("Cannot open the video index %s: %s", path, std::strerror(errno)));
+  path_ = path;
+  wxString folder = wxFileName(path).GetPath();
+  folder_ = folder.empty() ? wxString(".") : folder;
+  if (!ReadHeader() || !CheckOpenFile()) {
+    wxString reason = error_;
+    Close();
+    return Fail(reason);
+  }
+  return true;
+}
+
+// The header must fit the file: every counted record present, times in order.
+bool MultiPartIndexFile::CheckOpenFile() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0)
+    return Fail(wxString::Format("Cannot read the video index %s: %s", path_, std::strerror(errno)));
+  if (!S_ISREG(info.st_mode)) return Fail(wxString::Format("The video index %s is not a file.", path_));
+  int64_t room = (static_cast<int64_t>(info.st_size) - kHeaderBytes) / kRecordBytes;
+  if (count_ < 0 || count_ > room)
+    return Fail(wxString::Format("The video index %s is damaged: it counts %d parts but holds %lld.", path_, count_,
+                                 static_cast<long long>(room < 0 ? 0 : room)));
+  if (count_ > 0 && lastEnd_ < firstStart_)
+    return Fail(wxString::Format("The video index %s is damaged: its recording ends before it starts.", path_));
+  return true;
+}
+
+bool MultiPartIndexFile::Create(const wxString& path) {
+  Close();
+  if (path.empty()) return Fail("No video index file named.");
+  std::string native = Native(path);
+  if (::unlink(native.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    return Fail(wxString::Format("Cannot replace the video index %s: %s", path, std::strerror(errno)));
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(wxString::Format("Cannot create the video index %s: %s", path, std::strerror(errno)));
+  uint8_t header[kHeaderBytes] = {};
+  int code = 0;
+  bool written = WriteAllAt(fd, header, sizeof header, 0, &code);
+  if (written && fdatasync(fd) != 0) {
+    written = false;
+    code = errno;
+  }
+  ::close(fd);
+  if (!written) {
+    ::unlink(native.c_str());
+    return Fail(wxString::Format("Cannot write the video index %s: %s", path, SystemText(code)));
+  }
+  return Open(path);
+}
+
+bool MultiPartIndexFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+  path_.clear();
+  folder_.clear();
+  firstStart_ = cpHighTime();
+  lastEnd_ = cpHighTime();
+  count_ = 0;
+  return true;
+}
+
+bool MultiPartIndexFile::ReadHeader() {
+  if (!IsOpen()) return Fail("No video index is open.");
+  uint8_t header[kHeaderBytes];
+  int code = 0;
+  if (!ReadAllAt(fd_, header, sizeof header, 0, &code))
+    return Fail(wxString::Format("Cannot read the header of the video index %s: %s", path_, SystemText(code)));
+  cpHighTime first, last;
+  if (!GetTime(header, &first) || !GetTime(header + kTimeBytes, &last))
+    return Fail(wxString::Format("The video index %s is damaged: its header holds no valid times.", path_));
+  firstStart_ = first;
+  lastEnd_ = last;
+  count_ = static_cast<int32_t>(GetU32(header + 2 * kTimeBytes));
+  return true;
+}
+
+bool MultiPartIndexFile::WriteHeader() {
+  if (!IsOpen()) return Fail("No video index is open.");
+  if (!writable_) return Fail(wxString::Format("The video index %s is read-only.", path_));
+  uint8_t header[kHeaderBytes];
+  PutTime(header, firstStart_);
+  PutTime(header + kTimeBytes, lastEnd_);
+  uint32_t count = static_cast<uint32_t>(count_);
+  for (int i = 0; i < 4; ++i) header[2 * kTimeBytes + i] = static_cast<uint8_t>(count >> (8 * i));
+  int code = 0;
+  if (!WriteAllAt(fd_, header, sizeof header, 0, &code) || fdatasync(fd_) != 0) {
+    if (code == 0) code = errno;
+    return Fail(wxString::Format("Cannot write the video index %s: %s", path_, SystemText(code)));
+  }
+  return true;
+}
+
+bool MultiPartIndexFile::ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name) {
+  if (!IsOpen()) return Fail("No video index is open.");
+  if (index < 0 || index >= count_) return Fail(wxString::Format("The video index %s has no part %d.", path_, index));
+  uint8_t record[kRecordBytes];
+  int code = 0;
+  int64_t offset = kHeaderBytes + static_cast<int64_t>(kRecordBytes) * index;
+  if (!ReadAllAt(fd_, record, sizeof record, offset, &code))
+    return Fail(wxString::Format("Cannot read part %d of the video index %s: %s", index, path_, SystemText(code)));
+  if (!GetTime(record, start) || !GetTime(record + kTimeBytes, end))
+    return Fail(wxString::Format("The video index %s is damaged: part %d holds no valid times.", path_, index));
+  if (name) std::memcpy(name, record + 2 * kTimeBytes, kNameBytes);
+  return true;
+}
+
+bool MultiPartIndexFile::ReadPart(int index, wxString* path, cpHighTime* start, cpHighTime* end) {
+  char name[kNameBytes];
+  cpHighTime s, e;
+  if (!ReadRecordTimes(index, &s, &e, name)) return false;
+  wxString bare = BareName(name);
+  if (bare.empty() || bare == "." || bare == "..")
+    return Fail(wxString::Format("The video index %s is damaged: part %d has no file name.", path_, index));
+  if (path) *path = folder_ + wxFileName::GetPathSeparator() + bare;
+  if (start) *start = s;
+  if (end) *end = e;
+  return true;
+}
+
+bool MultiPartIndexFile::AppendPart(const wxString& name, const cpHighTime& start, const cpHighTime& end) {
+  if (!IsOpen()) return Fail("No video index is open.");
+  if (!writable_) return Fail(wxString::Format("The video index %s is read-only.", path_));
+  wxScopedCharBuffer utf8 = name.utf8_str();
+  if (utf8.length() == 0 || utf8.length() >= static_cast<size_t>(kNameBytes) ||
+      name.find_first_of("/\\") != wxString::npos)
+    return Fail(wxString::Format("The part name \"%s\" cannot be stored in a video index.", name));
+  if (count_ == INT32_MAX) return Fail(wxString::Format("The video index %s is full.", path_));
+
+  uint8_t record[kRecordBytes] = {};
+  PutTime(record, start);
+  PutTime(record + kTimeBytes, end);
+  std::memcpy(record + 2 * kTimeBytes, utf8.data(), utf8.length());
+  int code = 0;
+  int64_t offset = kHeaderBytes + static_cast<int64_t>(kRecordBytes) * count_;
+  if (!WriteAllAt(fd_, record, sizeof record, offset, &code))
+    return Fail(wxString::Format("Cannot write to the video index %s: %s", path_, SystemText(code)));
+
+  // The record beyond the count is harmless until the header counts it.
+  const cpHighTime oldFirst = firstStart_, oldLast = lastEnd_;
+  ++count_;
+  if (firstStart_.GetSeconds() == 0) firstStart_ = start;
+  lastEnd_ = end;
+  if (!WriteHeader()) {
+    --count_;
+    firstStart_ = oldFirst;
+    lastEnd_ = oldLast;
+    return false;
+  }
+  return true;
+}
+
+bool MultiPartIndexFile::FindPart(const cpHighTime& time, int* index, int* next) {
+  if (!IsOpen() || count_ <= 0 || time < firstStart_ || time > lastEnd_) return false;
+  *index = -1;
+  // First guess from the mean part length, kept inside the index.
+  double average = (lastEnd_ - firstStart_).ToDouble() / static_cast<double>(count_);
+  double guess = average > 0.0 ? std::floor((time - firstStart_).ToDouble() / average) : 0.0;
+  int g = guess < 0.0 ? 0 : guess >= count_ ? count_ - 1 : static_cast<int>(guess);
+  cpHighTime s, e;
+  if (!ReadRecordTimes(g, &s, &e, nullptr)) return false;
+
+  auto gapBefore = [&](int part) {
+    *index = -1;
+    if (next) *next = part;
+    return true;
+  };
+  // Back while the time lies before this part; each step moves one part down.
+  while (time < s) {
+    if (g == 0) return gapBefore(0);
+    cpHighTime ps, pe;
+    if (!ReadRecordTimes(g - 1, &ps, &pe, nullptr)) return false;
+    if (pe < time) return gapBefore(g);
+    --g;
+    s = ps;
+    e = pe;
+  }
+  // Forward while it lies after this part's end.
+  while (time > e) {
+    if (++g >= count_) return false;
+    cpHighTime ns, ne;
+    if (!ReadRecordTimes(g, &ns, &ne, nullptr)) return false;
+    if (time < ns) return gapBefore(g);
+    s = ns;
+    e = ne;
+  }
+  *index = g;
+  if (next) *next = g;
+  return true;
+}

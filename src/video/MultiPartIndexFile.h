@@ -1,0 +1,91 @@
+// The index of a multi-part video recording ("<name>.avi.multi"): when each
+// AVI part started and stopped, and the part's file name. The parts lie in the
+// index's own folder.
+//
+// On disk, little-endian, no magic:
+//   header, 36 bytes:  int64 seconds + double fraction  first start
+//                      int64 seconds + double fraction  last end
+//                      int32                            part count
+//   part i at 36 + 1056 i, 1056 bytes:
+//                      int64 + double                   part start
+//                      int64 + double                   part end
+//                      1024 bytes                       file name, NUL-padded
+// Times are wall-clock seconds since 1970 (UTC). Records are only appended;
+// the header is rewritten after each append.
+//
+// A file from elsewhere is checked before it is used: its size must hold the
+// header and every record it counts, times must be sane, and a stored name is
+// reduced to a bare file name, so that an index never leads outside its folder.
+//
+// No lock of its own: the video control uses it from the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <wx/string.h>
+
+#include "core/util/cpHighTime.h"
+
+class MultiPartIndexFile {
+ public:
+  static constexpr int kHeaderBytes = 36;
+  static constexpr int kRecordBytes = 1056;
+  static constexpr int kNameBytes = 1024;
+
+  // An object with no file open; a non-empty path is then created or opened
+  // (the result is left to IsOpen).
+  explicit MultiPartIndexFile(const wxString& path = wxEmptyString, bool create = false);
+  ~MultiPartIndexFile();
+  MultiPartIndexFile(const MultiPartIndexFile&) = delete;
+  MultiPartIndexFile& operator=(const MultiPartIndexFile&) = delete;
+
+  // Opens an existing index for reading and writing, or read-only when it
+  // cannot be written, and checks it. The path already open: true at once.
+  // A file that fails the checks is closed again: false, and GetLastError
+  // says why.
+  bool Open(const wxString& path);
+  // Replaces any file of that name by an empty index (36 zero bytes) and
+  // opens it. Callers ask the user before replacing a recording.
+  bool Create(const wxString& path);
+  // Closes the file: path, count and times are cleared. True.
+  bool Close();
+
+  bool ReadHeader();
+  bool WriteHeader();
+  // Record `index`: `path` receives the part's file in the index's folder.
+  bool ReadPart(int index, wxString* path, cpHighTime* start, cpHighTime* end);
+  // Writes record number GetPartCount() and the header. `name` is a bare file
+  // name of at most 1023 bytes. Nothing is counted unless both reach the disk.
+  bool AppendPart(const wxString& name, const cpHighTime& start, const cpHighTime& end);
+
+  // The part that holds `time`: true with its number in *index, true with
+  // *index -1 when the time falls in a gap between two parts (then *next, when
+  // given, is the part after the gap), false when no file is open or the time
+  // lies outside the recording. The first start and the last end belong to
+  // the first and the last part.
+  bool FindPart(const cpHighTime& time, int* index, int* next = nullptr);
+
+  cpHighTime GetFirstStart() const { return firstStart_; }
+  cpHighTime GetLastEnd() const { return lastEnd_; }
+  int GetPartCount() const { return count_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  bool IsWritable() const { return fd_ >= 0 && writable_; }
+  const wxString& GetPath() const { return path_; }
+  // The folder the parts lie in ("." for an index named without a folder).
+  const wxString& GetFolder() const { return folder_; }
+  // Why the last failed operation failed, in words for the user.
+  const wxString& GetLastError() const { return error_; }
+
+ private:
+  bool Fail(const wxString& text);
+  bool CheckOpenFile();
+  bool ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name);
+
+  int fd_ = -1;
+  bool writable_ = false;
+  wxString path_;
+  wxString folder_;
+  cpHighTime firstStart_;
+  cpHighTime lastEnd_;
+  int32_t count_ = 0;
+  wxString error_;
+};

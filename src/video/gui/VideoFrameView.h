@@ -1,0 +1,53 @@
+// A panel that shows the newest picture of a video pipeline, scaled to fit
+// with its proportions kept, or a short message while there is none.
+//
+// Pictures arrive on GStreamer's streaming threads through the receiver; the
+// newest one waits in a mailbox and one CallAfter at a time fetches it on the
+// GUI thread, so a slow GUI drops pictures instead of queueing them. The
+// mailbox outlives the panel: a late picture finds no panel and is dropped.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+
+#include "video/VideoFrame.h"
+
+class VideoFrameView : public wxPanel {
+ public:
+  VideoFrameView(wxWindow* parent, wxWindowID id = wxID_ANY, const wxSize& size = wxDefaultSize,
+                 const wxString& name = "videoFrameView");
+  ~VideoFrameView() override;
+
+  // For a pipeline: may be called from any thread.
+  jex::video::FrameReceiver GetReceiver();
+
+  // The text shown while there is no picture.
+  void SetMessage(const wxString& text);
+  wxString GetMessageForTesting() const { return message_; }
+  // Forgets the picture (the message shows again).
+  void ClearPicture();
+
+  // The picture shown now (null when none) and how many have been shown.
+  std::shared_ptr<const jex::video::VideoFrame> GetShownFrameForTesting() const { return shown_; }
+  uint64_t GetFramesShownForTesting() const { return framesShown_; }
+
+ private:
+  struct Mailbox {
+    std::mutex mutex;  // guards the three fields
+    std::shared_ptr<const jex::video::VideoFrame> newest;
+    bool fetchPending = false;
+    VideoFrameView* view = nullptr;
+  };
+
+  void FetchFrame();
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+
+  std::shared_ptr<Mailbox> mailbox_;
+  std::shared_ptr<const jex::video::VideoFrame> shown_;
+  wxBitmap scaled_;  // shown_ at the panel's size; rebuilt when either changes
+  uint64_t framesShown_ = 0;
+  wxString message_;
+};

@@ -1,0 +1,166 @@
+// The one video window: the live camera picture (preview), its recording into
+// one AVI file or into timed parts with an index (capture), and the playback
+// of a recording with a seek bar across all of its parts (play).
+//
+// A recording is never replaced without asking. The index of a multi-part
+// recording gets one record per part as the part closes; an index that cannot
+// be written is reported and the parts are still recorded. A capture that
+// fails keeps the parts written so far and says why it stopped.
+//
+// Everything runs on the GUI thread: calls, buttons, seek bar, timers, and
+// the player's events; pictures arrive through CallAfter.
+#pragma once
+
+#include <cstdint>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "core/util/cpMutex.h"
+#include "video/CapturePipeline.h"
+#include "video/MultiPartIndexFile.h"
+#include "video/VideoCaptureSettings.h"
+#include "video/VideoPlayer.h"
+
+class wxBitmapButton;
+class wxDoubleScrollbar;
+class wxGStreamerVideoCaptureCtrl;
+class wxScrollEvent;
+class wxStaticBoxSizer;
+class wxWindowShade;
+class VideoFrameView;
+
+class wxVideoPreviewCapturePlayCtrl : public wxPanel,
+                                      private jex::video::CapturePipeline::Listener,
+                                      private jex::video::VideoPlayer::Listener {
+ public:
+  enum Mode : uint8_t { kIdle = 0, kPreview = 1, kCapture = 2, kPlay = 3 };
+  enum ButtonId { kRecordId = 5, kPauseId = 6, kStopId = 7, kPlayId = 8, kStepForwardId = 9, kStepBackId = 10 };
+  enum TimerId { kPositionTimerId = 4 };
+  static constexpr int kMediaId = 0;
+  static constexpr int kStepMilliseconds = 50;
+  static constexpr int kPositionMilliseconds = 50;
+  // Change-notice codes.
+  static constexpr int kNoticePlay = 3;
+  static constexpr int kNoticePause = 1;
+
+  wxVideoPreviewCapturePlayCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                                const wxString& name = "VideoCapturePlaybackControl");
+  ~wxVideoPreviewCapturePlayCtrl() override;
+
+  // Takes new settings; a running preview or capture starts again with them,
+  // playback comes back paused with nothing loaded.
+  void SetSettings(const VideoCaptureSettings& settings);
+  const VideoCaptureSettings& GetSettings() const { return settings_; }
+
+  bool StartPreview();
+  // Records to the settings' file, one file or timed parts with an index.
+  bool StartCapture();
+  // Ends preview, capture (finishing the recording) or playback.
+  void Stop();
+
+  // Opens a recording (one ".avi" or an ".avi.multi" index) for playback,
+  // paused at its start unless `playing`.
+  bool OpenPlayback(const wxString& path, bool playing);
+  bool Play();
+  bool Pause();
+  // Moves playback to a recording time (wall clock for a multi-part
+  // recording, seconds from the start for one file).
+  bool Seek(const cpHighTime& time);
+  bool SeekBy(int milliseconds);
+  // Milliseconds from the recording's start; -1 outside playback.
+  int64_t GetPlaybackPosition();
+
+  void ShowPlayButton(bool show);
+  void ShowPauseButton(bool show);
+  void ShowStepButtons(bool show);
+  void ShowStopButton(bool show);
+  void ShowRecordButton(bool show);
+  void RefreshButtons();
+
+  // The camera size nearest to width x height; a running preview restarts at
+  // it. Nothing starts otherwise.
+  wxSize SetResolution(int width, int height);
+
+  Mode GetMode() const { return mode_; }
+  bool IsPlaying() const { return playing_; }
+  int GetCurrentPart() const { return partIndex_; }
+  double GetPlaybackRate() const { return rate_; }
+  wxGStreamerVideoCaptureCtrl* GetCaptureCtrl() const { return capture_; }
+  VideoFrameView* GetPlayerViewForTesting() const { return playerView_; }
+  wxDoubleScrollbar* GetSeekBarForTesting() const { return seekBar_; }
+  wxWindowShade* GetPreviewShadeForTesting() const { return shade_; }
+  wxString GetMediaLabelForTesting() const;
+  bool IsPartLoaded() const { return partLoaded_; }
+
+ private:
+  bool LoadPlayback(bool playing);
+  bool LoadPart(int part);
+  cpHighTime CurrentTime();
+  bool IsMultiPart() const { return settings_.multipleFiles; }
+  void SetMediaLabel(const wxString& text);
+  void ShowMedia(bool show);
+  void FitCaptureWindow();
+  void FinishIndex();
+  void StartPositionTimer();
+  void Notify(int code);
+  void Report(const wxString& text);
+
+  void OnButton(wxCommandEvent& event);
+  void OnPositionTimer(wxTimerEvent& event);
+  void OnSeekLine(wxScrollEvent& event);
+  void OnSeekJump(wxScrollEvent& event);
+
+  // CapturePipeline::Listener: the parts of a multi-part capture.
+  void OnPartOpened(const std::string& path, const cpHighTime& start) override;
+  void OnPartClosed(const std::string& path, const cpHighTime& start, const cpHighTime& end) override;
+  void OnCaptureError(const std::string& text) override;
+  // VideoPlayer::Listener.
+  void OnMediaLoaded() override;
+  void OnMediaFinished() override;
+  void OnMediaError(const std::string& text) override;
+
+  Mode mode_ = kIdle;
+  VideoCaptureSettings settings_;
+  wxString baseName_;  // the settings' file name without its ending
+
+  wxGStreamerVideoCaptureCtrl* capture_;
+  jex::video::VideoPlayer player_;
+  VideoFrameView* playerView_;
+  wxStaticBoxSizer* mediaBox_;
+  wxWindowShade* shade_;
+  wxDoubleScrollbar* seekBar_;
+
+  // Multi-part capture.
+  MultiPartIndexFile index_;
+  bool indexFailed_ = false;  // reported once per capture
+  unsigned partNumber_ = 0;
+
+  // The recording: while capturing the current part's start, while playing
+  // the first start and last end of the recording.
+  cpHighTime recordingStart_;
+  cpHighTime recordingEnd_;
+
+  cpMutex mutex_;  // guards the playback state below
+  int partIndex_ = -1;
+  wxString partPath_;
+  bool partLoaded_ = false;
+  cpHighTime partStart_;
+  cpHighTime partEnd_;
+  double rate_ = 1.0;  // media duration over the part's wall-clock span
+  bool playing_ = false;
+  int64_t pendingSeekMs_ = 0;
+
+  wxTimer positionTimer_;
+
+  wxBitmapButton* stop_;
+  wxBitmapButton* record_;
+  wxBitmapButton* pause_;
+  wxBitmapButton* play_;
+  wxBitmapButton* stepBack_;
+  wxBitmapButton* stepForward_;
+  bool showStop_ = true, showRecord_ = true, showPause_ = true, showPlay_ = true, showSteps_ = true,
+       showSeekBar_ = true;
+
+  wxDECLARE_EVENT_TABLE();
+};

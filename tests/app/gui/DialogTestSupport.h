@@ -1,0 +1,58 @@
+// What the dialog tests share: working a control as the user does, and
+// checking a screenshot for being a picture of the window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/window.h>
+
+#include "core/widgets/WidgetEvents.h"
+#include "support/GuiTest.h"
+
+namespace dialogtest {
+
+// Works a control as the user does: its event goes to its handlers and up to the dialog.
+inline void Click(wxWindow* button) { jex::widgets::PostChange(button, wxEVT_BUTTON); }
+
+inline void SetChecked(wxCheckBox* box, bool checked) {
+  box->SetValue(checked);
+  jex::widgets::PostChange(box, wxEVT_CHECKBOX, checked ? 1 : 0);
+}
+
+// Selects the line in the list and raises the selection event, as a click does.
+inline void PickLine(wxListBox* list, const std::string& line) {
+  const int index = list->FindString(wxString::FromUTF8(line), true);
+  ASSERT_NE(index, wxNOT_FOUND) << line;
+  list->SetSelection(index);
+  jex::widgets::PostChange(list, wxEVT_LISTBOX, index);
+}
+
+// The window's own child of that id (not one deeper inside a panel).
+inline wxWindow* OwnChild(wxWindow* parent, int id) {
+  for (wxWindow* child : parent->GetChildren())
+    if (child->GetId() == id) return child;
+  return nullptr;
+}
+
+// Saves the window's picture and checks that it is one: the window's size,
+// and more than a few colours (text and frames drawn, not a blank area).
+inline void ExpectScreenshot(wxWindow* window, const std::string& name) {
+  const std::string path = jex::test::SaveScreenshot(window, name);
+  ASSERT_FALSE(path.empty()) << name;
+  wxImage picture(wxString::FromUTF8(path));
+  ASSERT_TRUE(picture.IsOk()) << path;
+  EXPECT_EQ(picture.GetSize(), window->GetScreenRect().GetSize()) << name;
+  std::set<unsigned long> colours;
+  const unsigned char* rgb = picture.GetData();
+  const long pixels = static_cast<long>(picture.GetWidth()) * picture.GetHeight();
+  for (long i = 0; i < pixels && colours.size() < 16; i += 7)
+    colours.insert((static_cast<unsigned long>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2]);
+  EXPECT_GE(colours.size(), 4u) << name << ": hardly anything drawn";
+}
+
+}  // namespace dialogtest

@@ -1,0 +1,480 @@
+// The new-experiment dialog over emulated 5730 and 5790 units: which device
+// opens in which slot at which rate, what OK refuses, the hand-over to the
+// frame, the yoke, and what Cancel and the dialog's end do with the units.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/gui/DialogTestSupport.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/UnitSlot.h"
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/pod/gui/PodBootloadDialog.h"
+#include "core/pod/gui/PodBootloaderPanel.h"
+#include "core/streams/AnalogDataStream.h"
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "devices/EmulatedPods.h"
+#include "platform/modal/ModalSeam.h"
+#include "storage/edf/EDFFile.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+#include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
+#include "video/gui/VideoCaptureSettingsPanel.h"
+
+namespace {
+
+using devicetest::EmulatedPodOnUsb;
+using devicetest::PodKind;
+using namespace dialogtest;
+using Dialog = NewExperimentDialog;
+
+class NewExperimentDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(); }
+  void TearDown() override { Close(); }
+
+  // The dialog lists the devices attached when it is built.
+  void Open() {
+    dialog_ = new Dialog(nullptr);
+    dialog_->identifier.replyTimeoutMs = 150;
+    dialog_->identifier.retries = 1;
+    dialog_->Move(0, 0);
+    dialog_->Show();
+    jex::test::PumpEvents();
+  }
+  void Close() {
+    if (dialog_) dialog_->Destroy();
+    dialog_ = nullptr;
+    jex::test::PumpEvents();
+  }
+
+  UnitSlot& Acquisition() { return dialog_->AcquisitionSlotForTesting(); }
+  UnitSlot& Deprivation() { return dialog_->DeprivationSlotForTesting(); }
+  UnitSlot& Yoke() { return dialog_->YokeSlotForTesting(); }
+  static void Pick(UnitSlot& slot, const EmulatedPodOnUsb& pod) { PickLine(slot.GetList(), pod.ListLine()); }
+  static wxString Label(UnitSlot& slot) { return slot.GetLabel()->GetLabel(); }
+  static wxString Named(const EmulatedPodOnUsb& pod) { return "Connected to " + wxString::FromUTF8(pod.ListLine()); }
+  wxWindow* Ok() { return OwnChild(dialog_, wxID_OK); }
+  wxWindow* CancelButton() { return OwnChild(dialog_, wxID_CANCEL); }
+  EDFSettingsPanel* Edf() { return dialog_->GetEDFSettingsPanelForTesting(); }
+
+  // All three slots filled: 5730, 5790 and the yoke.
+  void ConnectAll() {
+    Pick(Acquisition(), acquisition_);
+    Pick(Deprivation(), deprivation_);
+    SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+    Pick(Yoke(), yoke_);
+    ASSERT_NE(dialog_->GetAcquisitionUnit(), nullptr);
+    ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+    ASSERT_NE(dialog_->GetYokeUnit(), nullptr);
+  }
+
+  EmulatedPodOnUsb acquisition_{PodKind::k5730};
+  EmulatedPodOnUsb deprivation_{PodKind::k5790};
+  EmulatedPodOnUsb yoke_{PodKind::k5790};
+  jex::test::TempDir dir_;
+  Dialog* dialog_ = nullptr;
+};
+
+TEST_F(NewExperimentDialogTest, StartsWithNothingOpenAndEveryDeviceListed) {
+  EXPECT_EQ(dialog_->GetTitle(), "New Experiment");
+  EXPECT_EQ(dialog_->GetName(), "NewExperimentDialog");
+  wxNotebook* notebook = dialog_->GetNotebookForTesting();
+  EXPECT_EQ(notebook->GetName(), "notebook");
+  ASSERT_EQ(notebook->GetPageCount(), 4u);
+  const char* pages[] = {"Experiment Information", "5730 Data Acquisition", "5790 Razoz Ivirivation", "Video Capture"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(notebook->GetPageText(i), pages[i]);
+
+  for (UnitSlot* slot : {&Acquisition(), &Deprivation(), &Yoke()}) {
+    SCOPED_TRACE(slot->GetRole());
+    EXPECT_EQ(Label(*slot), "Connected to:  None");
+    EXPECT_EQ(slot->GetList()->GetName(), "ftdi_usb_listbox");
+    EXPECT_FALSE(slot->GetDisconnectButton()->IsEnabled());
+    if (slot->GetUploadButton()) {
+      EXPECT_FALSE(slot->GetUploadButton()->IsEnabled());
+    }
+    for (const EmulatedPodOnUsb* pod : {&acquisition_, &deprivation_, &yoke_})
+      EXPECT_NE(slot->GetList()->FindString(wxString::FromUTF8(pod->ListLine()), true), wxNOT_FOUND);
+  }
+  EXPECT_EQ(Yoke().GetUploadButton(), nullptr);
+  EXPECT_FALSE(dialog_->GetAcquisitionPanelForTesting()->IsEnabled());
+  EXPECT_FALSE(dialog_->GetDeprivationPanelForTesting()->IsEnabled());
+  EXPECT_FALSE(dialog_->GetYokePanelForTesting()->IsEnabled());
+  EXPECT_FALSE(dialog_->GetUseYokeBoxForTesting()->GetValue());
+  EXPECT_FALSE(dialog_->IsVideoCaptureOn());
+  EXPECT_FALSE(dialog_->GetVideoPanelForTesting()->IsEnabled());
+  EXPECT_FALSE(dialog_->GetVideoPanelForTesting()->GetNameTextForTesting()->IsShown());
+}
+
+TEST_F(NewExperimentDialogTest, EachSlotOpensItsOwnClassAtItsOwnRate) {
+  struct Row {
+    const char* what;
+    UnitSlot* slot;
+    const EmulatedPodOnUsb* pod;
+    const std::type_info& unitClass;
+    int baud;
+  };
+  const Row rows[] = {
+      {"acquisition", &Acquisition(), &acquisition_, typeid(Tamsel1740), 250000},
+      {"deprivation", &Deprivation(), &deprivation_, typeid(Rotavex), 19200},
+      {"yoke", &Yoke(), &yoke_, typeid(Rotavex), 19200},
+  };
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+  EXPECT_TRUE(dialog_->GetYokePanelForTesting()->IsEnabled());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UnitSlot& slot = *row.slot;
+    Pick(slot, *row.pod);
+    ASSERT_NE(slot.GetUnit(), nullptr);
+    const PodDevice& unit = *slot.GetUnit();
+    EXPECT_TRUE(typeid(unit) == row.unitClass);
+    EXPECT_TRUE(row.pod->usb->IsOpen());
+    EXPECT_EQ(row.pod->usb->GetLineSettings().baudRate, row.baud);
+    EXPECT_EQ(Label(slot), Named(*row.pod));
+    EXPECT_TRUE(slot.GetDisconnectButton()->IsEnabled());
+    if (slot.GetUploadButton()) {
+      EXPECT_TRUE(slot.GetUploadButton()->IsEnabled());
+    }
+  }
+  EXPECT_EQ(dialog_->GetAcquisitionPanelForTesting()->GetDevice(), dialog_->GetAcquisitionUnit());
+  EXPECT_TRUE(dialog_->GetAcquisitionPanelForTesting()->IsEnabled());
+  EXPECT_EQ(dialog_->GetDeprivationPanelForTesting()->GetDevice(), dialog_->GetDeprivationUnit());
+  EXPECT_TRUE(dialog_->GetDeprivationPanelForTesting()->IsEnabled());
+
+  // Both firmware buttons show the one firmware dialog with their own unit.
+  std::vector<PodDevice*> shownWith;
+  auto previous = jex::modal::SetShowModalHandler([&](wxDialog* shown) {
+    EXPECT_EQ(shown, dialog_->GetBootloadDialogForTesting());
+    shownWith.push_back(dialog_->GetBootloadDialogForTesting()->GetBootloaderPanel()->GetDevice());
+    return static_cast<int>(wxID_OK);
+  });
+  Click(Acquisition().GetUploadButton());
+  Click(Deprivation().GetUploadButton());
+  jex::modal::SetShowModalHandler(previous);
+  EXPECT_EQ(shownWith, (std::vector<PodDevice*>{Acquisition().GetUnit(), Deprivation().GetUnit()}));
+
+  dialog_->GetNotebookForTesting()->SetSelection(1);
+  ExpectScreenshot(dialog_, "new_experiment_dialog_5730");
+  dialog_->GetNotebookForTesting()->SetSelection(2);
+  ExpectScreenshot(dialog_, "new_experiment_dialog_5790");
+  dialog_->GetNotebookForTesting()->SetSelection(0);
+  ExpectScreenshot(dialog_, "new_experiment_dialog_experiment");
+
+  // Disconnect empties the slot; the settings panel lets go first.
+  Click(Acquisition().GetDisconnectButton());
+  EXPECT_EQ(dialog_->GetAcquisitionUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetAcquisitionPanelForTesting()->GetDevice(), nullptr);
+  EXPECT_FALSE(acquisition_.usb->IsOpen());
+  EXPECT_EQ(Label(Acquisition()), "Not Connected");
+  EXPECT_FALSE(Acquisition().GetDisconnectButton()->IsEnabled());
+  Click(Deprivation().GetDisconnectButton());
+  EXPECT_EQ(dialog_->GetDeprivationPanelForTesting()->GetDevice(), nullptr);
+  EXPECT_FALSE(deprivation_.usb->IsOpen());
+  EXPECT_TRUE(yoke_.usb->IsOpen());  // the yoke stays
+}
+
+TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKeepsWhatItHeld) {
+  EmulatedPodOnUsb other(PodKind::kGeneric, 13);  // answers at any rate
+  Click(Acquisition().GetRefreshButton());
+  Click(Deprivation().GetRefreshButton());
+  Pick(Acquisition(), acquisition_);
+  Pick(Deprivation(), deprivation_);
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+  Tamsel1740* heldAcquisition = dialog_->GetAcquisitionUnit();
+  Rotavex* heldDeprivation = dialog_->GetDeprivationUnit();
+
+  struct Case {
+    const char* what;
+    UnitSlot* slot;
+    const EmulatedPodOnUsb* pod;
+    const char* message;  // the end of what the user is told
+  };
+  const Case cases[] = {
+      {"a 5790 in the acquisition slot", &Acquisition(), &yoke_,
+       " does not answer as a 5730 acquisition unit at 250000 baud."},
+      {"another pod in the deprivation slot", &Deprivation(), &other,
+       " is a pod of type 13, not a 5790 deprivation unit."},
+      {"the 5730 in the deprivation slot", &Deprivation(), &acquisition_,
+       " is already open as the 5730 acquisition unit."},
+      {"the deprivation unit as its yoke", &Yoke(), &deprivation_, " is already open as the 5790 deprivation unit."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitSlot& slot = *c.slot;
+    PodDevice* before = slot.GetUnit();
+    const wxString label = Label(slot);
+    jex::test::MessageBoxRecorder boxes;
+    Pick(slot, *c.pod);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, wxString::FromUTF8(c.pod->ListLine()) + c.message);
+    EXPECT_EQ(boxes.shown()[0].caption, "Message");
+    EXPECT_EQ(slot.GetUnit(), before);
+    EXPECT_EQ(Label(slot), label);
+    // The list shows the line of the unit still held, or none.
+    const int line = slot.GetList()->GetSelection();
+    EXPECT_EQ(line == wxNOT_FOUND ? wxString() : slot.GetList()->GetString(static_cast<unsigned>(line)),
+              before ? Label(slot).Mid(wxString("Connected to ").length()) : wxString());
+  }
+  EXPECT_EQ(dialog_->GetAcquisitionUnit(), heldAcquisition);
+  EXPECT_EQ(dialog_->GetDeprivationUnit(), heldDeprivation);
+  EXPECT_EQ(dialog_->GetYokeUnit(), nullptr);
+  EXPECT_FALSE(yoke_.usb->IsOpen());
+  EXPECT_FALSE(other.usb->IsOpen());
+  EXPECT_TRUE(acquisition_.usb->IsOpen());
+  EXPECT_TRUE(deprivation_.usb->IsOpen());
+}
+
+TEST_F(NewExperimentDialogTest, ANewPickClosesTheOldUnitBeforeTheNewOneOpens) {
+  Pick(Deprivation(), deprivation_);
+  bool oldClosedFirst = false;
+  int opened = 0;
+  auto attach = Deprivation().onAttached;
+  Deprivation().onAttached = [&](PodDevice* unit) {
+    oldClosedFirst = !deprivation_.usb->IsOpen();
+    ++opened;
+    attach(unit);
+  };
+  Pick(Deprivation(), yoke_);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(oldClosedFirst);
+  EXPECT_TRUE(yoke_.usb->IsOpen());
+  EXPECT_EQ(Label(Deprivation()), Named(yoke_));
+  EXPECT_EQ(dialog_->GetDeprivationPanelForTesting()->GetDevice(), dialog_->GetDeprivationUnit());
+
+  // The same line again opens the device anew.
+  Pick(Deprivation(), yoke_);
+  EXPECT_EQ(opened, 2);
+  ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+  EXPECT_TRUE(yoke_.usb->IsOpen());
+}
+
+TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
+  const std::string existing = dir_.File("old.edf");
+  std::ofstream(existing) << "recording of last week";
+  struct Case {
+    const char* what;
+    bool unit;
+    std::string path;
+    const char* epoch;
+    const char* message;  // the start of what the user is told
+  };
+  const Case cases[] = {
+      {"no acquisition unit", false, dir_.File("a.edf"), "10", "Need to select an 5730"},
+      {"no file name", true, "  ", "10", "Name the experiment's EDF file"},
+      {"a folder", true, dir_.path(), "10", dir_.path().c_str()},
+      {"a folder that is not there", true, dir_.File("none/a.edf"), "10", "The folder "},
+      {"epoch length 0", true, dir_.File("a.edf"), "0", "The epoch length must be"},
+      {"epoch length not a number", true, dir_.File("a.edf"), "ten", "The epoch length must be"},
+      {"epoch length over an hour", true, dir_.File("a.edf"), "3601", "The epoch length must be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unit && !dialog_->GetAcquisitionUnit()) Pick(Acquisition(), acquisition_);
+    Edf()->SetFileName(wxString::FromUTF8(c.path));
+    Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue(c.epoch);
+    jex::test::MessageBoxRecorder boxes;
+    dialog_->SetReturnCode(0);
+    Click(Ok());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].message.StartsWith(c.message)) << boxes.shown()[0].message;
+    EXPECT_EQ(boxes.shown()[0].caption, "Message");
+    EXPECT_EQ(dialog_->GetReturnCode(), 0);
+    EXPECT_TRUE(dialog_->IsShown());
+  }
+
+  // An existing file: No keeps it and the dialog; Yes goes on.
+  Edf()->SetFileName(wxString::FromUTF8(existing));
+  Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue("10");
+  for (int answer : {wxNO, wxYES}) {
+    jex::test::MessageBoxRecorder boxes(answer);
+    Click(Ok());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, wxString::Format("File %s exists.  Overwrite?", existing));
+    EXPECT_EQ(boxes.shown()[0].caption, "File Exists");
+    EXPECT_TRUE(boxes.shown()[0].style & wxYES_NO);
+    EXPECT_EQ(dialog_->GetReturnCode(), answer == wxYES ? wxID_OK : 0);
+  }
+  std::ifstream kept(existing);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "recording of last week");  // OK replaces nothing itself
+
+  // A unit that does not take its settings is not started.
+  dialog_->Show();
+  dialog_->SetReturnCode(0);
+  Edf()->SetFileName(wxString::FromUTF8(dir_.File("new.edf")));
+  dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 100;
+  acquisition_.acquisition->SetSilent(true);
+  jex::test::MessageBoxRecorder boxes;
+  Click(Ok());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].message, "The acquisition unit did not take the settings.");
+  EXPECT_EQ(dialog_->GetReturnCode(), 0);
+}
+
+TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) {
+  ConnectAll();
+  const std::string path = dir_.File("run.edf");
+  Edf()->SetFileName(wxString::FromUTF8(path));
+  Edf()->SetAnimal("mouse 7");
+  Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue("4");
+  dialog_->GetAcquisitionPanelForTesting()->GetPreampGainSpin()->SetValue(50.0);
+  {
+    jex::test::MessageBoxRecorder boxes;
+    Click(Ok());
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+
+  // In the frame's order.
+  std::unique_ptr<Tamsel1740> acquisition = dialog_->TakeAcquisitionUnit();
+  ASSERT_NE(acquisition, nullptr);
+  EDFFile file;
+  wxString error;
+  ASSERT_TRUE(dialog_->ApplyToEDFFile(file, true, &error)) << error;
+  EXPECT_FLOAT_EQ(file.GetRecordDuration(), 4.0f);
+  EXPECT_EQ(file.GetPatientId(), "mouse 7");
+  file.Close();
+  EXPECT_FALSE(dialog_->IsVideoCaptureOn());
+  std::unique_ptr<Rotavex> deprivation = dialog_->TakeDeprivationUnit();
+  ASSERT_NE(deprivation, nullptr);
+
+  for (UnitSlot* slot : {&Acquisition(), &Deprivation()}) {
+    SCOPED_TRACE(slot->GetRole());
+    EXPECT_EQ(slot->GetUnit(), nullptr);
+    EXPECT_EQ(slot->GetList()->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(slot->GetDisconnectButton()->IsEnabled());
+    EXPECT_FALSE(slot->GetUploadButton()->IsEnabled());
+  }
+  EXPECT_EQ(Label(Acquisition()), Named(acquisition_));
+  EXPECT_EQ(Label(Deprivation()), Named(deprivation_));
+  EXPECT_EQ(dialog_->GetAcquisitionPanelForTesting()->GetDevice(), nullptr);
+  EXPECT_FALSE(dialog_->GetAcquisitionPanelForTesting()->IsEnabled());
+  EXPECT_EQ(dialog_->GetDeprivationPanelForTesting()->GetDevice(), nullptr);
+  EXPECT_FALSE(dialog_->GetDeprivationPanelForTesting()->IsEnabled());
+  EXPECT_EQ(dialog_->TakeAcquisitionUnit(), nullptr);
+  EXPECT_EQ(dialog_->TakeDeprivationUnit(), nullptr);
+  // The yoke stays here, yoked to the unit handed over.
+  EXPECT_EQ(deprivation->GetYokedUnit(), dialog_->GetYokeUnit());
+  EXPECT_EQ(Label(Yoke()), Named(yoke_));
+  // While that unit leads it, the yoke is not taken from it by a new one.
+  EmulatedPodOnUsb second(PodKind::k5790);
+  Click(Deprivation().GetRefreshButton());
+  {
+    jex::test::MessageBoxRecorder boxes;
+    Pick(Deprivation(), second);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].message, "The yoke unit already follows another 5790 and cannot be yoked to this one.");
+  }
+  ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), nullptr);
+  EXPECT_EQ(deprivation->GetYokedUnit(), dialog_->GetYokeUnit());
+
+  // The frame's own settings panel keeps the gain chosen here.
+  auto* framePanel = new Tamsel_1740_SettingsPanel(dialog_);
+  framePanel->SetDevice(acquisition.get());
+  const auto* eeg1 = dynamic_cast<AnalogDataStream*>(acquisition->FindStream("EEG1"));
+  ASSERT_NE(eeg1, nullptr);
+  EXPECT_DOUBLE_EQ(eeg1->GetAnalogProperties().gain, 50.0 * Tamsel_1740_SettingsPanel::kBoardGain);
+  framePanel->SetDevice(nullptr);
+
+  // The units work for their new owner, and stay open when the dialog goes.
+  EXPECT_EQ(deprivation->SetMotorSpeed(30), kPodOk);
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().speed, 30);
+  Close();
+  EXPECT_TRUE(acquisition_.usb->IsOpen());
+  EXPECT_TRUE(deprivation_.usb->IsOpen());
+  EXPECT_FALSE(yoke_.usb->IsOpen());
+  EXPECT_EQ(deprivation->GetYokedUnit(), nullptr);
+}
+
+TEST_F(NewExperimentDialogTest, TheYokeIsLentWhicheverComesFirstAndGoesWithUseYoke) {
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+  // The yoke first, then the deprivation unit.
+  Pick(Yoke(), yoke_);
+  Pick(Deprivation(), deprivation_);
+  ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), dialog_->GetYokeUnit());
+  EXPECT_EQ(yoke_.deprivation->GetMotor().mode, 1);  // the yoke follows the PC
+  ASSERT_EQ(dialog_->GetDeprivationUnit()->SetMotorState(1), kPodOk);
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return yoke_.deprivation->GetMotor().state == 1; }));
+
+  // The deprivation unit first, then the yoke.
+  Click(Yoke().GetDisconnectButton());
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), nullptr);
+  EXPECT_FALSE(yoke_.usb->IsOpen());
+  Pick(Yoke(), yoke_);
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), dialog_->GetYokeUnit());
+
+  // Clearing "Use Yoke" releases it; setting it again only enables the panel.
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), false);
+  EXPECT_EQ(dialog_->GetYokeUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), nullptr);
+  EXPECT_FALSE(yoke_.usb->IsOpen());
+  EXPECT_EQ(Label(Yoke()), "Not Connected");
+  EXPECT_FALSE(dialog_->GetYokePanelForTesting()->IsEnabled());
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+  EXPECT_TRUE(dialog_->GetYokePanelForTesting()->IsEnabled());
+  EXPECT_EQ(dialog_->GetYokeUnit(), nullptr);
+}
+
+TEST_F(NewExperimentDialogTest, CancelKeepsTheUnitsAndTheDialogsEndReleasesThemAll) {
+  ConnectAll();
+  // The close box is Cancel.
+  dialog_->Hide();
+  dialog_->CallAfter([this] { dialog_->Close(); });
+  EXPECT_EQ(dialog_->ShowModal(), wxID_CANCEL);
+  for (const EmulatedPodOnUsb* pod : {&acquisition_, &deprivation_, &yoke_}) EXPECT_TRUE(pod->usb->IsOpen());
+  EXPECT_NE(dialog_->GetAcquisitionUnit(), nullptr);
+  EXPECT_NE(dialog_->GetDeprivationUnit(), nullptr);
+  EXPECT_EQ(Label(Acquisition()), Named(acquisition_));
+
+  // So does the Cancel button, and showing the dialog again finds the units.
+  dialog_->Show();
+  Click(CancelButton());
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+  EXPECT_FALSE(dialog_->IsShown());
+  EXPECT_NE(dialog_->GetYokeUnit(), nullptr);
+
+  // OK through a real modal loop.
+  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
+  dialog_->CallAfter([this] { Click(Ok()); });
+  EXPECT_EQ(dialog_->ShowModal(), wxID_OK);
+
+  Close();
+  for (const EmulatedPodOnUsb* pod : {&acquisition_, &deprivation_, &yoke_}) EXPECT_FALSE(pod->usb->IsOpen());
+}
+
+TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {
+  wxVideoCaptureSettingsPanel* video = dialog_->GetVideoPanelForTesting();
+  SetChecked(dialog_->GetVideoCaptureBoxForTesting(), true);
+  EXPECT_TRUE(dialog_->IsVideoCaptureOn());
+  EXPECT_TRUE(video->IsEnabled());
+  EXPECT_FALSE(video->GetNameTextForTesting()->IsShown());
+  EXPECT_FALSE(video->GetCommentTextForTesting()->IsShown());
+
+  // Typed or chosen, the experiment's name names the recording.
+  Edf()->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("mouse7.edf")));
+  EXPECT_TRUE(dialog_->GetVideoSettings().fileName.Contains("mouse7")) << dialog_->GetVideoSettings().fileName;
+
+  dialog_->GetNotebookForTesting()->SetSelection(3);
+  ExpectScreenshot(dialog_, "new_experiment_dialog_video");
+  SetChecked(dialog_->GetVideoCaptureBoxForTesting(), false);
+  EXPECT_FALSE(dialog_->IsVideoCaptureOn());
+  EXPECT_FALSE(video->IsEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <unistd.h>
+
+#include "support/TestPaths.h"
+#include "video/MultiPartIndexFile.h"
+#include "video/VideoFixtures.h"
+
+namespace {
+
+using jex::test::ReadFileBytes;
+using jex::test::TempDir;
+
+int64_t I64At(const std::vector<unsigned char>& b, size_t at) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+  return static_cast<int64_t>(v);
+}
+double F64At(const std::vector<unsigned char>& b, size_t at) { return std::bit_cast<double>(I64At(b, at)); }
+int32_t I32At(const std::vector<unsigned char>& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+// Raw index bytes, for files a hostile or broken writer made.
+struct RawIndex {
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(36, 0);
+  void PutI64(size_t at, int64_t v) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
+  }
+  void PutF64(size_t at, double v) { PutI64(at, std::bit_cast<int64_t>(v)); }
+  void PutI32(size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
+  }
+  void Header(int64_t first, int64_t last, int32_t count) {
+    PutI64(0, first);
+    PutI64(16, last);
+    PutI32(32, count);
+  }
+  void Record(int64_t start, int64_t end, const std::string& name) {
+    size_t at = bytes.size();
+    bytes.resize(at + 1056, 0);
+    PutI64(at, start);
+    PutI64(at + 16, end);
+    std::memcpy(bytes.data() + at + 32, name.data(), std::min<size_t>(name.size(), 1024));
+  }
+  void Save(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+class IndexTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name = "cap.avi.multi") const { return dir_.File(name); }
+  TempDir dir_;
+};
+
+TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
+  MultiPartIndexFile index(Path(), true);
+  ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
+  EXPECT_EQ(ReadFileBytes(Path()), std::vector<unsigned char>(36, 0));
+
+  ASSERT_TRUE(index.AppendPart("cap_0000.avi", cpHighTime(1000, 0.25), cpHighTime(1600, 0.5)));
+  ASSERT_TRUE(index.AppendPart("cap_0001.avi", cpHighTime(1601, 0.0), cpHighTime(2200, 0.0)));
+  ASSERT_TRUE(index.AppendPart("cap_0002.avi", cpHighTime(2201, 0.125), cpHighTime(2800, 0.75)));
+
+  auto b = ReadFileBytes(Path());
+  ASSERT_EQ(b.size(), 36u + 3 * 1056u);
+  EXPECT_EQ(I64At(b, 0), 1000);
+  EXPECT_EQ(F64At(b, 8), 0.25);
+  EXPECT_EQ(I64At(b, 16), 2800);
+  EXPECT_EQ(F64At(b, 24), 0.75);
+  EXPECT_EQ(I32At(b, 32), 3);
+  const size_t r2 = 36 + 2 * 1056;
+  EXPECT_EQ(I64At(b, r2), 2201);
+  EXPECT_EQ(F64At(b, r2 + 8), 0.125);
+  EXPECT_EQ(I64At(b, r2 + 16), 2800);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[r2 + 32])), "cap_0002.avi");
+  EXPECT_TRUE(std::all_of(b.begin() + r2 + 32 + 12, b.end(), [](unsigned char c) { return c == 0; }));
+
+  // A second object reads back what the first wrote.
+  MultiPartIndexFile again(Path());
+  ASSERT_TRUE(again.IsOpen()) << again.GetLastError();
+  EXPECT_EQ(again.GetPartCount(), 3);
+  wxString path;
+  cpHighTime start, end;
+  ASSERT_TRUE(again.ReadPart(1, &path, &start, &end));
+  EXPECT_EQ(path, dir_.path() + "/cap_0001.avi");
+  EXPECT_EQ(start.GetSeconds(), 1601);
+  EXPECT_EQ(end.GetSeconds(), 2200);
+  EXPECT_FALSE(again.ReadPart(3, &path, &start, &end));
+  EXPECT_FALSE(again.ReadPart(-1, &path, &start, &end));
+}
+
+TEST_F(IndexTest, FirstStartIsTakenOnceAndLastEndMovesWithEveryAppend) {
+  MultiPartIndexFile index(Path(), true);
+  ASSERT_TRUE(index.AppendPart("a.avi", cpHighTime(50, 0.0), cpHighTime(60, 0.0)));
+  ASSERT_TRUE(index.AppendPart("b.avi", cpHighTime(40, 0.0), cpHighTime(70, 0.0)));
+  EXPECT_EQ(index.GetFirstStart().GetSeconds(), 50);
+  EXPECT_EQ(index.GetLastEnd().GetSeconds(), 70);
+}
+
+TEST_F(IndexTest, PartsOfAnIndexNamedWithoutAFolderLieInTheWorkingFolder) {
+  MultiPartIndexFile(Path(), true).AppendPart("cap_0002.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  MultiPartIndexFile index("cap.avi.multi");
+  wxString path;
+  cpHighTime start, end;
+  bool read = index.ReadPart(0, &path, &start, &end);
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(read) << index.GetLastError();
+  EXPECT_EQ(path, "./cap_0002.avi");
+}
+
+TEST_F(IndexTest, RecreatingReplacesTheOldFile) {
+  {
+    MultiPartIndexFile index(Path(), true);
+    index.AppendPart("old.avi", cpHighTime(5, 0.0), cpHighTime(6, 0.0));
+  }
+  MultiPartIndexFile index(Path(), true);
+  EXPECT_EQ(index.GetPartCount(), 0);
+  EXPECT_EQ(ReadFileBytes(Path()).size(), 36u);
+}
+
+TEST_F(IndexTest, NamesThatCannotBeStoredAreRefusedAndNothingIsCounted) {
+  MultiPartIndexFile index(Path(), true);
+  for (const wxString& name : {wxString(), wxString("../up.avi"), wxString("dir/part.avi"), wxString(1024, 'x')}) {
+    EXPECT_FALSE(index.AppendPart(name, cpHighTime(1, 0.0), cpHighTime(2, 0.0))) << name;
+    EXPECT_FALSE(index.GetLastError().empty());
+  }
+  EXPECT_TRUE(index.AppendPart(wxString(1023, 'x'), cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
+  EXPECT_EQ(index.GetPartCount(), 1);
+  EXPECT_EQ(ReadFileBytes(Path()).size(), 36u + 1056u);
+}
+
+TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
+  MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
+  std::filesystem::permissions(Path(), std::filesystem::perms::owner_read);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  MultiPartIndexFile index(Path());
+  ASSERT_TRUE(index.IsOpen());
+  EXPECT_FALSE(index.IsWritable());
+  EXPECT_FALSE(index.AppendPart("b.avi", cpHighTime(3, 0.0), cpHighTime(4, 0.0)));
+  EXPECT_EQ(index.GetPartCount(), 1);
+  EXPECT_FALSE(index.GetLastError().empty());
+}
+
+TEST_F(IndexTest, AFolderThatCannotHoldTheIndexIsReported) {
+  std::ofstream(dir_.File("plain")) << "not a folder";
+  MultiPartIndexFile index;
+  EXPECT_FALSE(index.Create(dir_.File("plain/cap.avi.multi")));
+  EXPECT_FALSE(index.IsOpen());
+  EXPECT_NE(index.GetLastError().Find("Cannot create"), wxNOT_FOUND) << index.GetLastError();
+  EXPECT_FALSE(index.AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
+}
+
+// Parts 0 [100, 200], 1 [200.5, 300], 2 [310, 320] (short), 3 [321, 900] (long).
+class FindPartTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    MultiPartIndexFile writer(Path(), true);
+    writer.AppendPart("p0.avi", cpHighTime(100, 0.0), cpHighTime(200, 0.0));
+    writer.AppendPart("p1.avi", cpHighTime(200, 0.5), cpHighTime(300, 0.0));
+    writer.AppendPart("p2.avi", cpHighTime(310, 0.0), cpHighTime(320, 0.0));
+    writer.AppendPart("p3.avi", cpHighTime(321, 0.0), cpHighTime(900, 0.0));
+    ASSERT_TRUE(index_.Open(Path()));
+  }
+  MultiPartIndexFile index_;
+};
+
+TEST_F(FindPartTest, MapsTimesToPartsGapsAndOutside) {
+  struct Case {
+    cpHighTime time;
+    bool found;
+    int index;
+    int next;
+  } cases[] = {
+      {cpHighTime(100, 0.0), true, 0, 0},  // the first start belongs to part 0
+      {cpHighTime(150, 0.0), true, 0, 0},
+      {cpHighTime(200, 0.0), true, 0, 0},    // a part's own end
+      {cpHighTime(200, 0.25), true, -1, 1},  // between part 0 and part 1
+      {cpHighTime(200, 0.5), true, 1, 1},
+      {cpHighTime(305, 0.0), true, -1, 2},
+      {cpHighTime(315, 0.0), true, 2, 2},  // the mean-length guess lands on part 1
+      {cpHighTime(320, 0.5), true, -1, 3},
+      {cpHighTime(322, 0.0), true, 3, 3},
+      {cpHighTime(899, 0.999), true, 3, 3},
+      {cpHighTime(900, 0.0), true, 3, 3},  // the last end belongs to the last part
+      {cpHighTime(99, 0.999), false, 7, 7},
+      {cpHighTime(900, 0.001), false, 7, 7},
+  };
+  for (const Case& c : cases) {
+    int index = 7, next = 7;
+    EXPECT_EQ(index_.FindPart(c.time, &index, &next), c.found) << c.time.ToDouble();
+    EXPECT_EQ(index, c.index) << c.time.ToDouble();
+    if (c.found) {
+      EXPECT_EQ(next, c.next) << c.time.ToDouble();
+    }
+  }
+}
+
+TEST_F(IndexTest, FindPartScansBackWhenTheGuessLandsTooLate) {
+  // A long first part: the mean-length guess for a time just after it is part 3.
+  MultiPartIndexFile index(Path(), true);
+  index.AppendPart("p0.avi", cpHighTime(100, 0.0), cpHighTime(700, 0.0));
+  index.AppendPart("p1.avi", cpHighTime(700, 0.5), cpHighTime(710, 0.0));
+  index.AppendPart("p2.avi", cpHighTime(711, 0.0), cpHighTime(720, 0.0));
+  index.AppendPart("p3.avi", cpHighTime(720, 0.5), cpHighTime(900, 0.0));
+  int part = 7, next = 7;
+  ASSERT_TRUE(index.FindPart(cpHighTime(705, 0.0), &part, &next));
+  EXPECT_EQ(part, 1);
+  ASSERT_TRUE(index.FindPart(cpHighTime(700, 0.25), &part, &next));
+  EXPECT_EQ(part, -1);
+  EXPECT_EQ(next, 1);
+  ASSERT_TRUE(index.FindPart(cpHighTime(650, 0.0), &part, &next));
+  EXPECT_EQ(part, 0);
+}
+
+TEST_F(FindPartTest, NoOpenFileFindsNothing) {
+  MultiPartIndexFile closed;
+  int index = 7;
+  EXPECT_FALSE(closed.FindPart(cpHighTime(150, 0.0), &index));
+  EXPECT_EQ(index, 7);
+}
+
+// Files no writer of ours made: each is refused with a message or read safely,
+// and none is changed by being opened.
+TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(RawIndex&)> make;
+    bool opens;
+    const char* message;  // part of GetLastError, when refused
+  } cases[] = {
+      {"truncated header", [](RawIndex& r) { r.bytes.resize(20); }, false, "header"},
+      {"count beyond the file",
+       [](RawIndex& r) {
+         r.Header(1, 9, 5);
+         r.Record(1, 5, "a.avi");
+         r.Record(5, 9, "b.avi");
+       },
+       false, "counts 5 parts but holds 2"},
+      {"negative count", [](RawIndex& r) { r.Header(1, 9, -3); }, false, "counts -3"},
+      {"huge count", [](RawIndex& r) { r.Header(1, 9, 0x7fffffff); }, false, "counts"},
+      {"ends before it starts",
+       [](RawIndex& r) {
+         r.Header(9, 1, 1);
+         r.Record(9, 10, "a.avi");
+       },
+       false, "ends before"},
+      {"fraction not a number",
+       [](RawIndex& r) {
+         r.Header(1, 9, 0);
+         r.PutF64(8, std::numeric_limits<double>::quiet_NaN());
+       },
+       false, "no valid times"},
+      {"trailing half record is ignored",
+       [](RawIndex& r) {
+         r.Header(1, 5, 1);
+         r.Record(1, 5, "a.avi");
+         r.bytes.resize(r.bytes.size() + 500, 0xAB);
+       },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    RawIndex raw;
+    c.make(raw);
+    raw.Save(Path());
+    MultiPartIndexFile index;
+    EXPECT_EQ(index.Open(Path()), c.opens) << c.what;
+    if (!c.opens) {
+      EXPECT_FALSE(index.IsOpen()) << c.what;
+      EXPECT_NE(index.GetLastError().Find(c.message), wxNOT_FOUND) << c.what << ": " << index.GetLastError();
+      int part = 0;
+      EXPECT_FALSE(index.FindPart(cpHighTime(3, 0.0), &part)) << c.what;
+    }
+    EXPECT_EQ(ReadFileBytes(Path()), raw.bytes) << c.what;
+  }
+}
+
+TEST_F(IndexTest, StoredNamesAreReducedToBareFileNamesInTheIndexFolder) {
+  struct Case {
+    std::string stored;
+    wxString expected;  // empty: the record is refused
+  } cases[] = {
+      {"../../etc/passwd", "passwd"},
+      {"/abs/part.avi", "part.avi"},
+      {"C:\\rec\\cap_0001.avi", "cap_0001.avi"},
+      {std::string(1024, 'n'), wxString(1024, 'n')},  // no NUL: the field's 1024 bytes at most
+      {"..", ""},
+      {"dir/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    RawIndex raw;
+    raw.Header(1, 5, 1);
+    raw.Record(1, 5, c.stored);
+    raw.Save(Path());
+    MultiPartIndexFile index(Path());
+    ASSERT_TRUE(index.IsOpen()) << c.stored;
+    wxString path;
+    cpHighTime start, end;
+    bool read = index.ReadPart(0, &path, &start, &end);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(read) << c.stored;
+      EXPECT_NE(index.GetLastError().Find("no file name"), wxNOT_FOUND);
+    } else {
+      ASSERT_TRUE(read) << c.stored;
+      EXPECT_EQ(path, dir_.path() + "/" + c.expected) << c.stored;
+    }
+  }
+}
+
+}  // namespace
