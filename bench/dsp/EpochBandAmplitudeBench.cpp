@@ -1,15 +1,36 @@
-// One epoch's band amplitude for three channels of 10 s at 2000 Hz: forward
-// FFT, band mask, inverse FFT and mean modulus, with the configurations made
-// once and the buffers reused, as the epoch cycle does it. The same
-// computation runs in numpy (Debian's /usr/bin/python3) for comparison.
+// The spectra of an epoch.
+//
+// 1. One epoch's band amplitude for three channels of 10 s at 2000 Hz:
+//    forward FFT, band mask, inverse FFT and mean modulus, with the
+//    configurations made once and the buffers reused; the same computation
+//    runs in numpy (Debian's /usr/bin/python3) for comparison.
+// 2. The epoch end of the epoch cycle with the default rules (three
+//    channels, seven conditions) for several epoch lengths, beside the way it
+//    was done before in the same run: KISS FFT at every length whatever its
+//    factors, one configuration per channel and per condition, and each
+//    condition's own mask and work arrays. CPU time per sample of the epoch
+//    (this thread's CPU time, so other work on the machine counts little),
+//    and resident memory per epoch sample.
+// 3. Each length's forward transform against numpy's.
+//
+// Prints "name: value unit" lines; --quick runs briefly. Exits 1 when a
+// result disagrees with numpy.
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "app/engine/EngineDefaults.h"
+#include "app/engine/EpochCycle.h"
 #include "core/dsp/Dsp.h"
 
 namespace {
@@ -42,10 +63,31 @@ NumpyResult RunNumpy(int reps) {
   return result;
 }
 
-}  // namespace
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+double ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A sample of channel c: three tones and an offset, tens of microvolts, so
+// that the "No Signal" rule stays false and every condition is evaluated.
+double Sample(int c, uint64_t i) {
+  const double t = static_cast<double>(i) / kRate;
+  const double twoPi = 2 * std::numbers::pi;
+  return 40 * std::sin(twoPi * (1.3 + c) * t) + 15 * std::sin(twoPi * (7.7 + c) * t) +
+         10 * std::sin(twoPi * (90.1 + c) * t) + 5;
+}
+
+// ---------------------------------------------------------------- part 1
+
+int BandAmplitudeAgainstNumpy(bool quick) {
   const int reps = quick ? 3 : 200;
   const uint32_t n = static_cast<uint32_t>(kRate * kSeconds);
   const double df = kRate / n;
@@ -97,5 +139,225 @@ int main(int argc, char** argv) {
   std::printf("numpy_time_over_ours: %.2f x\n", numpy.epochMicros / ours);
   std::printf("amplitude_difference_to_numpy: %.2e relative\n", worst);
   // The two must compute the same thing, or the comparison means nothing.
-  return worst < 1e-9 ? 0 : 1;
+  return worst < 1e-9 ? 1 : -1;
+}
+
+// ---------------------------------------------------------------- part 2
+
+// The default rules' conditions: channel and band.
+struct Condition {
+  int channel;
+  double low, high;
+};
+const Condition kDefaultConditions[] = {{2, 0, 10000}, {0, 0, 10000}, {1, 0, 10000}, {0, 0.5, 4},
+                                        {2, 50, 150},  {1, 0.5, 4},   {2, 50, 150}};
+
+// The epoch end as it was: KISS FFT at every length, a configuration for each
+// channel and each condition, each condition's own complex mask and arrays.
+class PlainEpoch {
+ public:
+  explicit PlainEpoch(uint32_t n) : n_(n) {
+    for (auto& channel : channels_) {
+      channel.buffer.Resize(n);
+      channel.spectrum.Resize(n);
+      channel.forward.reset(dsp_fft_config_create_plain(n, false));
+    }
+    for (const Condition& c : kDefaultConditions) {
+      Atom atom;
+      atom.channel = c.channel;
+      atom.mask = dsp_band_pass_mask(c.low, c.high, kRate / n, ScoreRuleAtom::kFilterOrder, n);
+      atom.product.Resize(n);
+      atom.band.Resize(n);
+      atom.inverse.reset(dsp_fft_config_create_plain(n, true));
+      atoms_.push_back(std::move(atom));
+    }
+  }
+  void Fill(uint64_t first) {
+    for (int c = 0; c < kChannels; ++c) {
+      complex_t* x = channels_[c].buffer.Data();
+      for (uint32_t i = 0; i < n_; ++i) x[i] = {Sample(c, first + i), 0};
+    }
+  }
+  double End() {
+    double sum = 0;
+    for (auto& channel : channels_) dsp_fft_to(channel.buffer, channel.spectrum, channel.forward.get());
+    for (Atom& atom : atoms_) {
+      atom.product = channels_[atom.channel].spectrum;
+      dsp_multiply_in_place(atom.product, atom.mask);
+      dsp_inverse_fft_to(atom.product, atom.band, atom.inverse.get());
+      sum += dsp_mean_magnitude(atom.band);
+    }
+    return sum;
+  }
+
+ private:
+  struct Channel {
+    ComplexArray buffer, spectrum;
+    dsp_fft_config_ptr forward;
+  };
+  struct Atom {
+    int channel = 0;
+    ComplexArray mask, product, band;
+    dsp_fft_config_ptr inverse;
+  };
+  uint32_t n_;
+  Channel channels_[kChannels];
+  std::vector<Atom> atoms_;
+};
+
+// The epoch cycle itself with the default rules; no file, no view.
+struct LiveEpoch {
+  explicit LiveEpoch(uint32_t n) {
+    ApplyDefaultRules(state.rules, kDefaultWakeOffDelay, n / kRate);
+    EpochLayout layout;
+    layout.channelCount = kChannels;
+    layout.samplesPerEpoch = static_cast<int>(n);
+    layout.samplePeriod = 1 / kRate;
+    layout.epochLength = n / kRate;
+    layout.signals.channels = {-1, -1, -1};
+    cycle = std::make_unique<EpochCycle>(state, layout, EDFDataRecord(), nullptr, nullptr, nullptr);
+  }
+  // Feeds an epoch but its last sample group; the last one ends the epoch.
+  void FillAllButLast(uint32_t n, uint64_t first) {
+    for (uint32_t i = 0; i + 1 < n; ++i)
+      for (int c = 0; c < kChannels; ++c) cycle->OnSample(Sample(c, first + i));
+  }
+  void Last(uint32_t n, uint64_t first) {
+    for (int c = 0; c < kChannels; ++c) cycle->OnSample(Sample(c, first + n - 1));
+  }
+  EngineState state;
+  std::unique_ptr<EpochCycle> cycle;
+};
+
+struct EpochFigures {
+  double nsPerSample = 0;
+  double bytesPerSample = 0;
+};
+
+EpochFigures MeasurePlain(uint32_t n, int epochs) {
+  EpochFigures figures;
+  const double before = ResidentBytes();
+  PlainEpoch plain(n);
+  plain.Fill(0);
+  double sink = plain.End();  // every page touched once
+  figures.bytesPerSample = (ResidentBytes() - before) / n;
+  double cpu = 0;
+  for (int e = 0; e < epochs; ++e) {
+    plain.Fill(static_cast<uint64_t>(e) * n);
+    const double start = ThreadCpuSeconds();
+    sink += plain.End();
+    cpu += ThreadCpuSeconds() - start;
+  }
+  figures.nsPerSample = cpu / epochs / n * 1e9;
+  if (std::isnan(sink)) std::printf("plain_epoch_nan: 1 flag\n");
+  return figures;
+}
+
+EpochFigures MeasureLive(uint32_t n, int epochs) {
+  EpochFigures figures;
+  const double before = ResidentBytes();
+  LiveEpoch live(n);
+  live.FillAllButLast(n, 0);
+  live.Last(n, 0);  // the first epoch end builds the rules' masks and takes the workspace
+  figures.bytesPerSample = (ResidentBytes() - before) / n;
+  double cpu = 0;
+  for (int e = 1; e <= epochs; ++e) {
+    const uint64_t first = static_cast<uint64_t>(e) * n;
+    live.FillAllButLast(n, first);
+    const double start = ThreadCpuSeconds();
+    live.Last(n, first);
+    cpu += ThreadCpuSeconds() - start;
+  }
+  figures.nsPerSample = cpu / epochs / n * 1e9;
+  return figures;
+}
+
+void EpochEnds(bool quick) {
+  // Large blocks come from and go back to the system at once, so that the
+  // resident size follows what each layout holds.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  const uint32_t lengths[] = {4000, 19997, 20000, 20014, 120000};
+  double reference = 0;
+  std::vector<std::pair<uint32_t, EpochFigures>> live;
+  for (uint32_t n : lengths) {
+    const EpochFigures now = MeasureLive(n, quick ? 1 : 10);
+    live.push_back({n, now});
+    if (n == 20000) reference = now.nsPerSample;
+    // KISS FFT alone takes seconds at the prime lengths: one epoch there.
+    const bool slow = dsp_fft_uses_chirp_z(n);
+    if (!quick || !slow) {
+      const EpochFigures before = MeasurePlain(n, slow ? 1 : (quick ? 1 : 10));
+      std::printf("epoch_end_%u_before: %.1f ns/sample\n", n, before.nsPerSample);
+      std::printf("epoch_memory_%u_before: %.0f bytes/sample\n", n, before.bytesPerSample);
+    }
+    std::printf("epoch_end_%u_after: %.1f ns/sample\n", n, now.nsPerSample);
+    std::printf("epoch_memory_%u_after: %.0f bytes/sample\n", n, now.bytesPerSample);
+    std::printf("epoch_end_%u_chirp_z: %d flag\n", n, slow ? 1 : 0);
+  }
+  for (const auto& [n, figures] : live)
+    if (reference > 0) std::printf("epoch_end_%u_over_20000: %.2f x\n", n, figures.nsPerSample / reference);
+  // The issue's example: a 300 s epoch at 2000 Hz.
+  if (!quick) {
+    const uint32_t n = 600000;
+    const EpochFigures before = MeasurePlain(n, 1);
+    const EpochFigures after = MeasureLive(n, 1);
+    std::printf("epoch_memory_%u_before: %.0f bytes/sample\n", n, before.bytesPerSample);
+    std::printf("epoch_memory_%u_after: %.0f bytes/sample\n", n, after.bytesPerSample);
+  }
+}
+
+// ---------------------------------------------------------------- part 3
+
+// Our transform of each length beside numpy's, through a file of doubles:
+// the input, then our forward transform, then our inverse of that.
+bool TransformsAgainstNumpy() {
+  const std::string path = "/tmp/jex_bench_dsp_" + std::to_string(getpid()) + ".bin";
+  bool allOk = true;
+  for (uint32_t n : {4000u, 19997u, 20000u, 20014u, 120000u}) {
+    ComplexArray x, spectrum, back;
+    for (uint32_t i = 0; i < n; ++i) x.Append({Sample(0, i), Sample(1, i)});
+    spectrum.Resize(n);
+    back.Resize(n);
+    dsp_fft_config_ptr forward(dsp_fft_config_create(n));
+    dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(n));
+    if (!dsp_fft_to(x, spectrum, forward.get()) || !dsp_inverse_fft_to(spectrum, back, inverse.get())) return false;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(x.Data()), n * sizeof(complex_t));
+      out.write(reinterpret_cast<const char*>(spectrum.Data()), n * sizeof(complex_t));
+      out.write(reinterpret_cast<const char*>(back.Data()), n * sizeof(complex_t));
+      if (!out) return false;
+    }
+    const std::string command = "/usr/bin/python3 -c \"import numpy as np; a = np.fromfile('" + path +
+                                "', dtype=np.complex128).reshape(3, -1); f = np.fft.fft(a[0]); "
+                                "print(np.max(np.abs(a[1] - f)) / np.max(np.abs(f)), "
+                                "np.max(np.abs(a[2] - a[0])) / np.max(np.abs(a[0])))\" 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    double forwardError = -1, inverseError = -1;
+    if (pipe) {
+      if (std::fscanf(pipe, "%lf %lf", &forwardError, &inverseError) != 2) forwardError = inverseError = -1;
+      pclose(pipe);
+    }
+    if (forwardError < 0) {
+      std::printf("numpy_available: 0 flag\n");
+      std::remove(path.c_str());
+      return true;
+    }
+    std::printf("fft_%u_difference_to_numpy: %.2e relative\n", n, forwardError);
+    std::printf("fft_%u_round_trip_error: %.2e relative\n", n, inverseError);
+    allOk = allOk && forwardError < 1e-12 && inverseError < 1e-12;
+  }
+  std::remove(path.c_str());
+  return allOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const int agreement = BandAmplitudeAgainstNumpy(quick);
+  EpochEnds(quick);
+  const bool transforms = TransformsAgainstNumpy();
+  return agreement >= 0 && transforms ? 0 : 1;
 }

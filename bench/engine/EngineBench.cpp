@@ -8,11 +8,18 @@
 //   - CPU of the process while streaming through the whole device stack at
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
 //     (the epoch cycle runs on the 5730's packet thread) and the engine's
-//     timer (goal: device stack under 2% of one core);
-//   - time from an epoch's last sample to "SetMotorState" with the new
-//     decision reaching the emulated 5790 (goal at most 520 ms);
+//     timer (goal: device stack at 2000 Hz, both units, at most 0.5 % of one
+//     core); at 2000 Hz twice in one run: "poll", the readers looking every
+//     millisecond as before, and "wait", the readers waiting for the
+//     devices' signal;
+//   - time from an epoch's last sample reaching the epoch cycle to its score
+//     (every epoch), and to "SetMotorState" with a new decision reaching the
+//     emulated 5790 (every change; goal at most 520 ms: the engine sends the
+//     motor state on its 500 ms tick), mean, p95 and maximum; the figure
+//     measured from the score, as it was before, beside them;
 //   - resident memory after 1 and after 10 minutes of streaming.
-// Prints "name: value unit" lines; --quick runs every part briefly.
+// Prints "name: value unit" lines; --quick runs every part briefly;
+// --cpu-only SECONDS and --latency-only SECONDS run only those parts.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -197,21 +204,38 @@ std::set<int> Minus(const std::set<int>& a, const std::set<int>& b) {
 
 // ---------------------------------------------------------------- live runs
 
-// Remembers each epoch and, for each change of the decision, when it was made.
+// When a change of the decision began and was scored.
+struct DecisionChange {
+  Clock::time_point lastSample;  // the epoch's last sample reached the epoch cycle
+  Clock::time_point scored;      // the epoch's score and decision were out
+  bool decision;
+};
+
+// Remembers each epoch, how long its end took from its last sample, and
+// each change of the decision.
 class LiveView : public EngineView {
  public:
+  // On the packet thread, like OnEpochScored: the last one before a score
+  // is the epoch's last sample.
+  void OnEpochSample(int, double, double) override { lastSample_ = Clock::now(); }
   void OnEpochScored(const EpochReport& report) override {
+    const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(mutex);
     reports.push_back(report);
+    epochEnds.push_back(std::chrono::duration<double, std::milli>(now - lastSample_).count());
     if (report.decision != lastDecision) {
-      changes.push_back({Clock::now(), report.decision});
+      changes.push_back({lastSample_, now, report.decision});
       lastDecision = report.decision;
     }
   }
   std::mutex mutex;
   std::vector<EpochReport> reports;
-  std::vector<std::pair<Clock::time_point, bool>> changes;
+  std::vector<double> epochEnds;  // ms from the last sample to the score
+  std::vector<DecisionChange> changes;
   bool lastDecision = false;
+
+ private:
+  Clock::time_point lastSample_;
 };
 
 struct LiveOptions {
@@ -229,7 +253,9 @@ struct LiveResult {
   double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0;
   std::vector<double> deviceThreads;  // each device-stack thread's share, largest first
   std::vector<double> memory;
-  std::vector<double> latencies;  // ms
+  std::vector<double> latencies;      // ms, from the epoch's last sample to the motor
+  std::vector<double> fromScore;      // ms, from the score to the motor (the figure as it was)
+  std::vector<double> epochEnds;      // ms, from the epoch's last sample to its score
   Confusion confusion;
   bool ok = false;
 };
@@ -282,7 +308,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     std::thread watcher([&] {
       size_t next = 0;
       while (watching) {
-        std::pair<Clock::time_point, bool> change;
+        DecisionChange change{};
         bool pending = false;
         {
           std::lock_guard<std::mutex> lock(view.mutex);
@@ -291,8 +317,10 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
             pending = true;
           }
         }
-        if (pending && (rotor->GetMotor().state != 0) == change.second) {
-          result.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - change.first).count());
+        if (pending && (rotor->GetMotor().state != 0) == change.decision) {
+          const Clock::time_point now = Clock::now();
+          result.latencies.push_back(std::chrono::duration<double, std::milli>(now - change.lastSample).count());
+          result.fromScore.push_back(std::chrono::duration<double, std::milli>(now - change.scored).count());
           ++next;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -326,6 +354,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     engine.EndExperiment();
     std::remove(path);
   }
+  result.epochEnds = view.epochEnds;
   const std::shared_ptr<podsim::Hypnogram> truth = mouse->GetHypnogram();
   for (const EpochReport& report : view.reports) {
     result.confusion.Add(static_cast<int>(truth->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1))),
@@ -336,6 +365,24 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   result.ok = true;
   return result;
 }
+
+void ReportSpread(const std::string& name, std::vector<double> values, const char* unit) {
+  Print((name + "_samples").c_str(), static_cast<double>(values.size()), "epochs");
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  double sum = 0;
+  for (double v : values) sum += v;
+  Print((name + "_mean").c_str(), sum / static_cast<double>(values.size()), unit);
+  Print((name + "_p95").c_str(), values[std::min(values.size() - 1, values.size() * 95 / 100)], unit);
+  Print((name + "_max").c_str(), values.back(), unit);
+}
+
+// The readers' two ways, one after the other, in one run.
+struct ReaderMode {
+  const char* name;
+  bool notify;
+};
+constexpr ReaderMode kReaderModes[] = {{"poll", false}, {"wait", true}};
 
 void ReportCpu(const char* rate, const LiveResult& run) {
   const std::string r = rate;
@@ -349,66 +396,81 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  // --cpu-only SECONDS: only the two CPU runs, each this long.
-  const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-  if (cpuOnly > 0) {
-    for (int rate : {400, 2000}) {
-      LiveOptions options;
-      options.rate = rate;
-      options.seconds = cpuOnly;
-      options.memoryAt = {1};
-      const LiveResult run = LiveRun(options, std::to_string(rate));
-      if (!run.ok) return 1;
-      ReportCpu(rate == 400 ? "400hz" : "2000hz", run);
-    }
-    return 0;
-  }
+// The model signal's agreement, then live runs at 400 Hz (CPU, resident
+// memory over time, agreement) and at 2000 Hz for each way of the readers.
+bool AgreementCpuAndMemory(bool quick) {
   OfflineAgreement(quick);
 
-  // 400 Hz with 10 s epochs: CPU, resident memory over time, live agreement.
   LiveOptions slow;
   slow.seconds = quick ? 2.5 : 600;
   slow.epoch = quick ? 1 : 10;
   slow.memoryAt = quick ? std::vector<double>{1, 2} : std::vector<double>{60, 600};
   const LiveResult at400 = LiveRun(slow, "a");
-  if (!at400.ok) return 1;
+  if (!at400.ok) return false;
   ReportCpu("400hz", at400);
   Print(quick ? "rss_after_1s" : "rss_after_1min", at400.memory[0], "MiB");
   Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
   ReportAgreement("live_400hz", at400.confusion);
 
-  LiveOptions fast;
-  fast.rate = 2000;
-  fast.seconds = quick ? 2 : 60;
-  fast.epoch = quick ? 1 : 10;
-  const LiveResult at2000 = LiveRun(fast, "b");
-  if (!at2000.ok) return 1;
-  ReportCpu("2000hz", at2000);
-
-  // Decisions that change every two epochs: the motor follows each epoch.
-  LiveOptions changes;
-  changes.epoch = 1;
-  changes.seconds = quick ? 4.5 : 120;
-  changes.wakeOffDelay = 1;
-  changes.latency = true;
-  changes.hypnogram = podsim::Hypnogram::Scripted({{SleepStage::kWake, 2}, {SleepStage::kNonRem, 2}}, 1.0);
-  LiveResult latency = LiveRun(changes, "c");
-  if (!latency.ok) return 1;
-  std::vector<double>& ms = latency.latencies;
-  std::sort(ms.begin(), ms.end());
-  Print("decision_to_5790_samples", static_cast<double>(ms.size()), "changes");
-  if (!ms.empty()) {
-    double sum = 0;
-    for (double v : ms) sum += v;
-    Print("decision_to_5790_mean", sum / ms.size(), "ms");
-    Print("decision_to_5790_p95", ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], "ms");
-    Print("decision_to_5790_max", ms.back(), "ms");
+  for (const ReaderMode& mode : kReaderModes) {
+    jex::ftdi::emulation::SetInputNotification(mode.notify);
+    LiveOptions fast;
+    fast.rate = 2000;
+    fast.seconds = quick ? 2 : 60;
+    fast.epoch = quick ? 1 : 10;
+    const LiveResult at2000 = LiveRun(fast, std::string("b") + mode.name);
+    if (!at2000.ok) return false;
+    ReportCpu((std::string("2000hz_") + mode.name).c_str(), at2000);
   }
+  jex::ftdi::emulation::SetInputNotification(true);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  // --cpu-only SECONDS: only the CPU runs, each this long; --latency-only
+  // SECONDS: only the latency runs.
+  const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
+  const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  if (cpuOnly > 0) {
+    for (int rate : {400, 2000}) {
+      for (const ReaderMode& mode : kReaderModes) {
+        jex::ftdi::emulation::SetInputNotification(mode.notify);
+        LiveOptions options;
+        options.rate = rate;
+        options.seconds = cpuOnly;
+        options.memoryAt = {1};
+        const LiveResult run = LiveRun(options, std::to_string(rate) + mode.name);
+        if (!run.ok) return 1;
+        ReportCpu((std::to_string(rate) + "hz_" + mode.name).c_str(), run);
+      }
+    }
+    jex::ftdi::emulation::SetInputNotification(true);
+    return 0;
+  }
+  if (latencyOnly <= 0 && !AgreementCpuAndMemory(quick)) return 1;
+
+  // Decisions that change every two epochs: the motor follows each change;
+  // over 100 changes in the full run, for each way of the readers.
+  for (const ReaderMode& mode : kReaderModes) {
+    jex::ftdi::emulation::SetInputNotification(mode.notify);
+    LiveOptions changes;
+    changes.epoch = 1;
+    changes.seconds = latencyOnly > 0 ? latencyOnly : quick ? 4.5 : 215;
+    changes.wakeOffDelay = 1;
+    changes.latency = true;
+    changes.hypnogram = podsim::Hypnogram::Scripted({{SleepStage::kWake, 2}, {SleepStage::kNonRem, 2}}, 1.0);
+    LiveResult latency = LiveRun(changes, std::string("c") + mode.name);
+    if (!latency.ok) return 1;
+    const std::string m = mode.name;
+    ReportSpread("last_sample_to_score_" + m, latency.epochEnds, "ms");
+    ReportSpread("last_sample_to_5790_" + m, latency.latencies, "ms");
+    ReportSpread("score_to_5790_" + m, latency.fromScore, "ms");
+  }
+  jex::ftdi::emulation::SetInputNotification(true);
   return 0;
 }

@@ -1,9 +1,16 @@
 // Repaint of the live data plot: three lines of 20,000 points each (2000 Hz
 // for 10 s), the grid and the overlays drawn into a memory DC, as the 500 ms
 // timer has the plot do; plus the cost of one AddPoint on the device thread.
+// Then the repaint zoomed in: the whole line, a tenth and a hundredth of it
+// in view, for lines of 20,000 and 600,000 points (300 s at 2000 Hz), with
+// every point mapped ("before") and with only the points in view ("after"),
+// side by side in one run; these in the process's CPU time, which other
+// work on the machine disturbs little.
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 #include <wx/dcmemory.h>
@@ -21,6 +28,25 @@ using jex::bench::Clock;
 using jex::bench::Figures;
 using jex::bench::Measure;
 using jex::bench::Milliseconds;
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The median CPU time of the body.
+template <typename Body>
+double MeasureCpu(int repeats, Body body) {
+  std::vector<double> times;
+  for (int r = 0; r < repeats; ++r) {
+    const double start = ProcessCpuMilliseconds();
+    body();
+    times.push_back(ProcessCpuMilliseconds() - start);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
 
 int Run(bool quick) {
   const int kPoints = 20000;   // 2000 Hz x 10 s
@@ -91,6 +117,37 @@ int Run(bool quick) {
   std::fflush(stdout);
 
   for (auto& line : lines) plot->RemovePlottable(&line);
+
+  // Zoomed in: the lines only, as the plot area draws them.
+  for (int points : {20000, 600000}) {
+    if (quick && points > 20000) continue;
+    ComplexPlottableLine zoomLines[3];
+    for (int c = 0; c < 3; ++c) {
+      zoomLines[c].SetMaxPoints(static_cast<unsigned>(points));
+      for (int i = 0; i < points; ++i) {
+        const double t = i / 2000.0;
+        zoomLines[c].AddPoint(t, 150 * std::sin(t * (7 + c)) + noise(random));
+      }
+    }
+    const double span = points / 2000.0;
+    for (int share : {1, 10, 100}) {
+      const double width = span / share;
+      plot_viewport_t zoom;
+      zoom.Set(400, span / 2 - width / 2, 800, width, 0, 0, plotSize.y, plotSize.x);
+      for (bool search : {false, true}) {
+        for (auto& line : zoomLines) line.SetViewSearch(search);
+        const double median = MeasureCpu(quick ? 2 : (points > 20000 && !search ? 5 : 20), [&] {
+          dc.Clear();
+          for (auto& line : zoomLines) {
+            plot_viewport_t lineView = zoom;
+            line.Draw(dc, lineView);
+          }
+        });
+        std::printf("plot2d_repaint_3x%d_1_of_%d_%s: %.2f ms\n", points, share, search ? "after" : "before", median);
+      }
+    }
+  }
+  std::fflush(stdout);
   plot->RemovePlottable(&zero);
   plot->RemovePlottable(&ttl);
   frame->Destroy();

@@ -3,6 +3,11 @@
 // decoder, streams with their sample clocks, one listener), at 400 and at
 // 2000 samples per second. Each thread's CPU time comes from
 // /proc/self/task, split into the emulator's threads and the device's.
+// And the delay from a byte's arrival at the computer to its data event.
+//
+// Each figure twice in one run: "poll", the reader looking every
+// millisecond (the emulated device does not tell it that bytes came, as
+// before), and "wait", the reader waiting for the device's signal.
 //
 // Prints "name: value unit" lines; --quick runs a few seconds in all.
 #include <dirent.h>
@@ -19,7 +24,9 @@
 #include <vector>
 #include <unistd.h>
 
+#include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "units/Tamsel1740.h"
 
@@ -52,6 +59,20 @@ double ThreadCpuSeconds(int tid) {
   if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
     return 0;
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// How often a thread of this process went to sleep of its own accord
+// (each is a wake-up later).
+double ThreadSleeps(int tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return 0;
+  char line[256];
+  double count = 0;
+  while (std::fgets(line, sizeof line, file))
+    if (std::sscanf(line, "voluntary_ctxt_switches: %lf", &count) == 1) break;
+  std::fclose(file);
+  return count;
 }
 
 double CpuSeconds(const std::set<int>& threads) {
@@ -90,15 +111,15 @@ class SampleCounter : public DataStreamListener {
   std::atomic<uint64_t> count_{0};
 };
 
-void Run(uint16_t rate, double seconds) {
+void Run(uint16_t rate, double seconds, const char* mode) {
   const std::set<int> before = Threads();
   auto emulated = std::make_shared<podsim::Emulated5730>();
   const std::set<int> emulatorThreads = Minus(Threads(), before);
   const std::string serial = "BENCH" + std::to_string(rate);
-  auto usb = podsim::AddEmulated5730Device(emulated, serial);
+  auto usb = podsim::AddEmulated5730Device(emulated, serial + mode);
 
   const std::set<int> beforeDevice = Threads();
-  FTDI_ConnectionSettings settings(usb->GetDescription(), serial, Tamsel1740::kBaudRate);
+  FTDI_ConnectionSettings settings(usb->GetDescription(), serial + mode, Tamsel1740::kBaudRate);
   auto device = std::make_unique<Tamsel1740>(new FTDI_IOConnection(&settings));
   const std::set<int> deviceThreads = Minus(Threads(), beforeDevice);
   SampleCounter counter;
@@ -110,8 +131,11 @@ void Run(uint16_t rate, double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // settle
 
   const uint64_t samples0 = counter.Count();
-  std::vector<double> perThread0;
-  for (int tid : deviceThreads) perThread0.push_back(ThreadCpuSeconds(tid));
+  std::vector<double> perThread0, sleeps0;
+  for (int tid : deviceThreads) {
+    perThread0.push_back(ThreadCpuSeconds(tid));
+    sleeps0.push_back(ThreadSleeps(tid));
+  }
   const double device0 = CpuSeconds(deviceThreads), emulator0 = CpuSeconds(emulatorThreads);
   const double process0 = ProcessCpuSeconds();
   const auto wall0 = Clock::now();
@@ -121,9 +145,13 @@ void Run(uint16_t rate, double seconds) {
   const double process1 = ProcessCpuSeconds();
   const uint64_t samples = counter.Count() - samples0;
   // Each device thread's share, the busiest first.
-  std::vector<double> perThread;
+  // Each thread's share and wake-ups a second, the busiest first.
+  std::vector<std::pair<double, double>> perThread;
   size_t k = 0;
-  for (int tid : deviceThreads) perThread.push_back(ThreadCpuSeconds(tid) - perThread0[k++]);
+  for (int tid : deviceThreads) {
+    perThread.push_back({ThreadCpuSeconds(tid) - perThread0[k], (ThreadSleeps(tid) - sleeps0[k]) / wall});
+    ++k;
+  }
   std::sort(perThread.rbegin(), perThread.rend());
 
   device->SetStreaming(false);
@@ -131,22 +159,121 @@ void Run(uint16_t rate, double seconds) {
   device.reset();
   jex::ftdi::emulation::RemoveDevice(usb);
 
-  std::printf("units_device_stack_cpu_%dhz: %.3f %% of one core\n", rate, 100 * (device1 - device0) / wall);
-  std::printf("units_emulator_cpu_%dhz: %.3f %% of one core\n", rate, 100 * (emulator1 - emulator0) / wall);
-  std::printf("units_process_cpu_%dhz: %.3f %% of one core\n", rate, 100 * (process1 - process0) / wall);
-  std::printf("units_samples_received_%dhz: %.1f samples/s\n", rate, static_cast<double>(samples) / 3 / wall);
-  std::printf("units_device_threads_%dhz: %zu threads\n", rate, deviceThreads.size());
-  for (size_t t = 0; t < perThread.size(); ++t)
-    std::printf("units_device_thread%zu_cpu_%dhz: %.3f %% of one core\n", t + 1, rate, 100 * perThread[t] / wall);
+  std::printf("units_device_stack_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (device1 - device0) / wall);
+  std::printf("units_emulator_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (emulator1 - emulator0) / wall);
+  std::printf("units_process_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (process1 - process0) / wall);
+  std::printf("units_samples_received_%dhz_%s: %.1f samples/s\n", rate, mode, static_cast<double>(samples) / 3 / wall);
+  std::printf("units_device_threads_%dhz_%s: %zu threads\n", rate, mode, deviceThreads.size());
+  for (size_t t = 0; t < perThread.size(); ++t) {
+    std::printf("units_device_thread%zu_cpu_%dhz_%s: %.3f %% of one core\n", t + 1, rate, mode,
+                100 * perThread[t].first / wall);
+    std::printf("units_device_thread%zu_wakes_%dhz_%s: %.0f /s\n", t + 1, rate, mode, perThread[t].second);
+  }
   std::fflush(stdout);
 }
+
+// ---------------------------------------------------------------- arrival to event
+
+// Sends a numbered four-byte group to the computer every few milliseconds
+// (at an uneven phase), noting when each was handed over.
+class TimedSender : public jex::ftdi::emulation::EmulatedPeer {
+ public:
+  explicit TimedSender(size_t count) : sent(count) {}
+  void OnAttached(std::weak_ptr<jex::ftdi::emulation::PeerLink> link) override { link_ = link; }
+  void OnDetached() override { link_.reset(); }
+  void OnReceived(const uint8_t*, size_t) override {}
+  void Run() {
+    uint32_t pause = 12345;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      pause = pause * 1103515245u + 12345u;
+      std::this_thread::sleep_for(std::chrono::microseconds(2000 + (pause >> 16) % 3000));
+      const uint8_t group[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i >> 16),
+                                static_cast<uint8_t>(i >> 24)};
+      sent[i] = Clock::now();
+      if (auto link = link_.lock()) link->SendToHost(group, sizeof group);
+    }
+  }
+  std::vector<Clock::time_point> sent;  // written before the bytes go
+
+ private:
+  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
+};
+
+// Takes the groups apart as they come and notes each one's delay.
+class DelayListener : public AsyncIOListener {
+ public:
+  explicit DelayListener(const TimedSender& sender) : sender_(sender) {}
+  void OnAsyncIOEvent(AsyncIOEvent* event) override {
+    if (event->GetKind() != AsyncIOEvent::kData) return;
+    const auto now = Clock::now();
+    for (int i = 0; i < event->GetLength(); ++i) {
+      pending_.push_back(event->GetData()[i]);
+      if (pending_.size() < 4) continue;
+      const size_t index = pending_[0] | pending_[1] << 8 | pending_[2] << 16 | static_cast<size_t>(pending_[3]) << 24;
+      pending_.clear();
+      if (index < sender_.sent.size())
+        delays.push_back(std::chrono::duration<double, std::micro>(now - sender_.sent[index]).count());
+    }
+  }
+  std::vector<double> delays;  // microseconds, on the reader thread until it is detached
+
+ private:
+  const TimedSender& sender_;
+  std::vector<uint8_t> pending_;
+};
+
+void ArrivalToEvent(size_t count, const char* mode) {
+  auto sender = std::make_shared<TimedSender>(count);
+  auto usb = jex::ftdi::emulation::AddDevice("Delay", std::string("DELAY") + mode, sender);
+  FTDI_ConnectionSettings settings(usb->GetDescription(), std::string("DELAY") + mode, 250000);
+  FTDI_IOConnection connection(&settings);
+  DelayListener listener(*sender);
+  AsyncIOConnection async;
+  async.AddListener(&listener);
+  async.Attach(&connection);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  sender->Run();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  async.Detach();
+  jex::ftdi::emulation::RemoveDevice(usb);
+  std::vector<double>& d = listener.delays;
+  if (d.empty()) {
+    std::printf("units_arrival_to_event_%s_error: 1 failure\n", mode);
+    return;
+  }
+  std::sort(d.begin(), d.end());
+  double sum = 0;
+  for (double v : d) sum += v;
+  std::printf("units_arrival_to_event_%s_mean: %.1f us\n", mode, sum / static_cast<double>(d.size()));
+  std::printf("units_arrival_to_event_%s_p95: %.1f us\n", mode, d[std::min(d.size() - 1, d.size() * 95 / 100)]);
+  std::printf("units_arrival_to_event_%s_max: %.1f us\n", mode, d.back());
+  std::printf("units_arrival_to_event_%s_count: %zu groups\n", mode, d.size());
+  std::fflush(stdout);
+}
+
+// The two ways of the reader, one after the other, for every figure.
+struct Mode {
+  const char* name;
+  bool notify;
+};
+constexpr Mode kModes[] = {{"poll", false}, {"wait", true}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   const double seconds = quick ? 1.5 : 60.0;
-  Run(400, seconds);
-  Run(2000, seconds);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (uint16_t rate : {400, 2000}) {
+    for (const Mode& mode : kModes) {
+      jex::ftdi::emulation::SetInputNotification(mode.notify);
+      Run(rate, seconds, mode.name);
+    }
+  }
+  for (const Mode& mode : kModes) {
+    jex::ftdi::emulation::SetInputNotification(mode.notify);
+    ArrivalToEvent(quick ? 100 : 5000, mode.name);
+  }
+  jex::ftdi::emulation::SetInputNotification(true);
   return 0;
 }

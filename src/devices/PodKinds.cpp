@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "devices/preamp/BiasSetterDAC_2610P.h"
+#include "devices/preamp/ZENTH_POD.h"
+#include "devices/preamp/p5310.h"
+#include "devices/preamp/p5900.h"
 #include "devices/rf/p5463.h"
 #include "devices/rf/RfPodTypes.h"
 #include "units/Rotavex.h"
@@ -14,11 +18,20 @@ PodDevice* MakeUnit(uint16_t) {
   return new Device(nullptr);
 }
 
+template <typename Device>
+PodDevice* MakePod(uint16_t) {
+  return new Device();
+}
 PodDevice* MakeReceiver(uint16_t type) { return new p5463(type); }
 
 constexpr PodKindDescriptor kKinds[] = {
     {Tamsel1740::kDeviceType, "5730 acquisition unit", "Tamsel1740", Tamsel1740::kBaudRate, &MakeUnit<Tamsel1740>},
+    {p5310::kDeviceType, "5310 preamplifier", "p5310", p5310::kBaudRate, &MakePod<p5310>},
+    {ZENTH_POD::kDeviceType, "sensor prototype pod", "ZENTH_POD", ZENTH_POD::kBaudRate, &MakePod<ZENTH_POD>},
     {Rotavex::kDeviceType, "5790 deprivation unit", "Rotavex", Rotavex::kBaudRate, &MakeUnit<Rotavex>},
+    {BiasSetterDAC_2610P::kDeviceType, "2610P bias setter", "BiasSetterDAC_2610P", BiasSetterDAC_2610P::kBaudRate,
+     &MakePod<BiasSetterDAC_2610P>},
+    {p5900::kDeviceType, "5900 high-voltage prototype", "p5900", p5900::kBaudRate, &MakePod<p5900>},
     {kRfReceiverTypeNA, "5463 wireless receiver (NA band)", "p5463", p5463::kBaudRate, &MakeReceiver},
     {kRfReceiverTypeEU, "5463 wireless receiver (EU band)", "p5463", p5463::kBaudRate, &MakeReceiver},
 };

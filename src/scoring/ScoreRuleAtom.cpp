@@ -3,9 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/dsp/ButterworthMasks.h"
 #include "scoring/LockedField.h"
-#include "core/dsp/ComplexOps.h"
 #include "scoring/BandPreset.h"
 
 JEX_DATA_STORE_INSTANTIATE(ScoreRuleAtomDataStore_base);
@@ -55,8 +53,8 @@ ScoreRuleAtom& ScoreRuleAtom::operator=(const ScoreRuleAtom& other) {
   if (this == &other) return *this;
   PairLocker both(lock_, other.lock_);
   CopySettingsFrom(other);
-  // The mask and work arrays stay until the next evaluation rebuilds them.
-  inversePlan_.reset();
+  // The mask stays until the next evaluation rebuilds it.
+  workspace_.reset();
   ResetCache();
   return *this;
 }
@@ -88,15 +86,13 @@ bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
   // Nothing to measure: leave the cache for the next proper spectrum.
   if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return NothingMeasured();
   if (static_cast<double>(resolution) != static_cast<double>(cachedResolution_) || length != cachedLength_ ||
-      !inversePlan_) {
+      !workspace_ || !mask_) {
     cachedLength_ = length;
     cachedResolution_ = resolution;
     RebuildFilter();
   }
-  product_ = spectrum;
-  dsp_multiply_in_place(product_, mask_);
-  if (!inversePlan_ || !dsp_inverse_fft_to(product_, bandSignal_, inversePlan_.get())) return NothingMeasured();
-  value_ = dsp_mean_magnitude(bandSignal_);
+  if (!workspace_ || !mask_) return NothingMeasured();
+  value_ = workspace_->BandAmplitude(spectrum, *mask_);
   // Strict on both sides; NaN compares false.
   truth_ = value_ > static_cast<double>(lowThreshold_) && value_ < static_cast<double>(highThreshold_);
   return truth_;
@@ -112,10 +108,8 @@ void ScoreRuleAtom::RebuildFilter() {
   cpMutexLocker locker(lock_);
   if (!(cachedResolution_ > 0.0f) || !std::isfinite(cachedResolution_)) return;
   ++rebuilds_;
-  mask_ = dsp_band_pass_mask(lowFrequency_, highFrequency_, cachedResolution_, kFilterOrder, cachedLength_);
-  product_.Resize(cachedLength_);
-  bandSignal_.Resize(cachedLength_);
-  inversePlan_.reset(cachedLength_ > 0 ? dsp_inverse_fft_config_create(cachedLength_) : nullptr);
+  mask_ = dsp_shared_band_pass_mask(lowFrequency_, highFrequency_, cachedResolution_, kFilterOrder, cachedLength_);
+  workspace_ = FftWorkspace::ForLength(cachedLength_);
 }
 
 uint16_t ScoreRuleAtom::GetChannel() const { return LockedRead(lock_, channel_); }

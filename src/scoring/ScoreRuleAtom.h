@@ -1,18 +1,20 @@
 // A rule condition: the mean amplitude of one channel's signal, band-limited
 // to a frequency band, lies strictly between a low and a high threshold.
 //
-// The band mask, two work arrays and the inverse FFT plan are cached for the
-// spectrum length and resolution last seen, so a steady recording costs one
+// The band mask and the transform's workspace are cached for the spectrum
+// length and resolution last seen, so a steady recording costs one
 // multiplication, one inverse transform and one pass over the magnitudes per
-// epoch. Every member takes the condition's own lock: the packet thread's
+// epoch. Both are shared with every condition of the same length (and, for
+// the mask, band): an epoch's memory does not grow with the conditions. Every member takes the condition's own lock: the packet thread's
 // epoch scoring and the GUI's baseline analysis may use one condition at once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/dsp/ComplexArray.h"
-#include "core/dsp/Fft.h"
+#include "core/dsp/FftWorkspace.h"
 #include "core/util/DataStore.h"
 #include "core/util/cpMutex.h"
 
@@ -37,7 +39,7 @@ class ScoreRuleAtom {
   // with no entry gives false (value NaN) and reads nothing.
   bool Evaluate(std::span<ComplexArray> spectra, float resolution);
 
-  // Rebuilds the mask, work arrays and plan for the cached length and
+  // Rebuilds the mask and takes the workspace for the cached length and
   // resolution (evaluation calls it when either changes).
   void RebuildFilter();
 
@@ -88,12 +90,10 @@ class ScoreRuleAtom {
   float highThreshold_;
   float cachedResolution_ = 0.0f;
   uint32_t cachedLength_ = 0;
-  ComplexArray mask_;
+  std::shared_ptr<const std::vector<double>> mask_;
   double value_ = 0.0;
   bool truth_ = false;
-  ComplexArray product_;
-  ComplexArray bandSignal_;
-  dsp_fft_config_ptr inversePlan_;
+  std::shared_ptr<FftWorkspace> workspace_;
   ComplexArray baselineValues_;
   int32_t smoothingWidth_ = kDefaultSmoothingWidth;
   int32_t preset_ = 0;

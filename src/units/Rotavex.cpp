@@ -10,7 +10,6 @@
 
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
-#include "units/UnitSerialNumber.h"
 
 namespace {
 
@@ -447,4 +446,3 @@ void Rotavex::LeaveBootloadMode() {
   SwitchLink(kBaudRate, kReplyTimeoutMs);
 }
 
-bool Rotavex::ReadSerialNumber(long* serialNumber) { return ReadUnitSerialNumber(*this, serialNumber); }

@@ -139,7 +139,6 @@ class Rotavex : public PodDevice {
   // 9,600 baud and a 50 ms reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
   void LeaveBootloadMode() override;
-  bool ReadSerialNumber(long* serialNumber) override;
 
  private:
   class YokeUse;

@@ -5,7 +5,6 @@
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/variables/CoreType.h"
-#include "units/UnitSerialNumber.h"
 
 namespace {
 
@@ -276,7 +275,6 @@ void Tamsel1740::RestoreState() {
   SetStreaming(IsStreaming());
 }
 
-bool Tamsel1740::ReadSerialNumber(long* serialNumber) { return ReadUnitSerialNumber(*this, serialNumber); }
 
 // ---- packets
 

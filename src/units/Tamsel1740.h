@@ -117,7 +117,6 @@ class Tamsel1740 : public PodDevice {
   // The configuration (once it holds the unit's values), the TTL output and
   // the streaming state, in that order; results ignored.
   void RestoreState() override;
-  bool ReadSerialNumber(long* serialNumber) override;
 
  private:
   static void OnPacket(PodEvent* event);

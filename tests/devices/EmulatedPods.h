@@ -1,17 +1,22 @@
-// The pods identification meets: the two units and generic pods of either
-// command set, each on an emulated FTDI device of its own.
+// The pods identification meets: the two units, the wireless receiver, the
+// preamplifier family and generic pods of either command set, each on an
+// emulated FTDI device of its own.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "podsim/Emulated5310.h"
+#include "podsim/Emulated5900.h"
+#include "podsim/EmulatedBiasSetter.h"
 #include "podsim/EmulatedPodPeer.h"
 #include "podsim/EmulatedReceiver.h"
+#include "podsim/EmulatedZenth.h"
 #include "units/UnitTestSupport.h"
 
 namespace devicetest {
 
-enum class PodKind { k5730, k5790, k5463Eu, kGeneric, kLegacy, kSilent };
+enum class PodKind { k5730, k5790, k5463Eu, k5310, k5900, kBiasSetter, kZenth, kGeneric, kLegacy, kSilent };
 
 struct EmulatedPodOnUsb {
   EmulatedPodOnUsb(PodKind kind, unsigned type = 0) {
@@ -28,6 +33,18 @@ struct EmulatedPodOnUsb {
       case PodKind::k5463Eu:
         receiver = podsim::MakeDemoReceiver(true);
         usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
+        break;
+      case PodKind::k5310:
+        usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial);
+        break;
+      case PodKind::k5900:
+        usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial);
+        break;
+      case PodKind::kBiasSetter:
+        usb = podsim::AddEmulatedBiasSetterDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
+        break;
+      case PodKind::kZenth:
+        usb = podsim::AddEmulatedZenthDevice(std::make_shared<podsim::EmulatedZenth>(), serial);
         break;
       case PodKind::kGeneric:
       case PodKind::kLegacy:

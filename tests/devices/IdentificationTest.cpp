@@ -16,6 +16,10 @@
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
+#include "devices/preamp/BiasSetterDAC_2610P.h"
+#include "devices/preamp/ZENTH_POD.h"
+#include "devices/preamp/p5310.h"
+#include "devices/preamp/p5900.h"
 #include "devices/rf/p5463.h"
 
 namespace {
@@ -38,8 +42,11 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
       {"5790 at 19,200", PodKind::k5790, 14, 19200, &typeid(Rotavex), "Razoz Ivi Unit", 19200},
       {"5790 at 250,000 does not hear", PodKind::k5790, 14, 250000, nullptr, "", 0},
       {"5463 EU receiver at 230,400", PodKind::k5463Eu, 25, 230400, &typeid(p5463), "5463", 230400},
-      {"a pod without a class of its own here (13)", PodKind::kGeneric, 13, 19200, &typeid(GenericPodDevice),
-       "Generic Pod", 19200},
+      {"5310 at 250,000", PodKind::k5310, 8, 250000, &typeid(p5310), "5310", 250000},
+      {"5310 at 19,200 does not hear", PodKind::k5310, 8, 19200, nullptr, "", 0},
+      {"5900 at 19,200", PodKind::k5900, 16, 19200, &typeid(p5900), "5900 Prototype", 19200},
+      {"2610P at 9,600", PodKind::kBiasSetter, 15, 9600, &typeid(BiasSetterDAC_2610P), "Bias Setter DAC - 2610P", 9600},
+      {"the sensor prototype (13)", PodKind::kZenth, 13, 19200, &typeid(ZENTH_POD), "ZENTH 2", 19200},
       {"an unknown type (5)", PodKind::kGeneric, 5, 19200, &typeid(GenericPodDevice), "Generic Pod", 19200},
       {"a legacy-only pod", PodKind::kLegacy, 7, 19200, &typeid(GenericLegacyPodDevice), "GenericLegacyPod", 19200},
       {"a silent pod", PodKind::kSilent, 14, 19200, nullptr, "", 0},

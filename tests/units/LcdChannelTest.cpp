@@ -115,7 +115,8 @@ TEST_F(LcdChannelTest, NoProgressAndFailedPiecesFailTheBlock) {
 }
 
 TEST_F(LcdChannelTest, SilentLcdEndsInABoundedFailure) {
-  // Silent before boot-load mode: not even the beacon's 'C' reaches the ring.
+  // Silent before the boot loader starts, so that not even its first
+  // request for a transfer ("C") can be on its way.
   emu.unit->GetLcd().SetSilent(true);
   ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
   // The bound is the channel's own waiting, counted instead of timed: a

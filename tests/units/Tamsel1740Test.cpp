@@ -272,36 +272,39 @@ TEST(Tamsel1740StreamTest, StreamsTheEmulatedMouseThroughTheWholeStack) {
   EXPECT_EQ(emu.unit->ClippedSamples(), 0u);
 }
 
-TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMask) {
+TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMaskOf32Bits) {
   Emulated5730Unit emu;
   {
     Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
-    long serial = 0;
+    uint32_t serial = 0;
     EXPECT_TRUE(device.ReadSerialNumber(&serial));
     EXPECT_EQ(std::to_string(serial), emu.serial);
   }
+  constexpr uint32_t kUntouched = 77;
   struct Case {
     const char* serial;
     bool readable;
-    long value;
+    uint32_t value;
   };
-  for (Case c : {Case{"123456", true, 123456}, Case{"EMU0001", false, 0}, Case{"12A", false, 0}, Case{"*", false, 0}}) {
+  for (Case c : {Case{"123456", true, 123456}, Case{"4294967295", true, 4294967295u},
+                 Case{"4294967296", false, 0}, Case{"EMU0001", false, 0}, Case{"12A", false, 0},
+                 Case{"*", false, 0}}) {
     auto unit = std::make_shared<podsim::Emulated5730>();
     auto usb = podsim::AddEmulated5730Device(unit, c.serial, "Serial Test 5730");
     FTDI_ConnectionSettings settings(usb->GetDescription(), c.serial, Tamsel1740::kBaudRate);
     Tamsel1740 device(new FTDI_IOConnection(&settings));
-    long serial = -1;
+    uint32_t serial = kUntouched;
     EXPECT_EQ(device.ReadSerialNumber(&serial), c.readable) << c.serial;
-    EXPECT_EQ(serial, c.readable ? c.value : -1) << c.serial;
+    EXPECT_EQ(serial, c.readable ? c.value : kUntouched) << c.serial;
     emulation::RemoveDevice(usb);
   }
   Tamsel1740 unconnected(nullptr);
-  long serial = -1;
+  uint32_t serial = kUntouched;
   EXPECT_FALSE(unconnected.ReadSerialNumber(&serial));
   SerialIOConnectionSettings port("/dev/jex-no-such-port", 250000);
   Tamsel1740 onSerialPort(new SerialIOConnection(&port));
   EXPECT_FALSE(onSerialPort.ReadSerialNumber(&serial));
-  EXPECT_EQ(serial, -1);
+  EXPECT_EQ(serial, kUntouched);
 }
 
 TEST(Tamsel1740RateTest, HearsNothingAtAnotherRate) {

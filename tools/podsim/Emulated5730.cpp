@@ -259,8 +259,7 @@ void Emulated5730::Unplug() { pod_->DropLink(); }
 void Emulated5730::Replug() { pod_->RestoreLink(); }
 
 std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5730Peer(std::shared_ptr<Emulated5730> unit) {
-  auto pod = unit->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), Emulated5730::kBaudRate, std::move(unit));
+  return MakeKeepAlivePeer(std::move(unit), Emulated5730::kBaudRate);
 }
 
 std::shared_ptr<emulation::EmulatedDevice> AddEmulated5730Device(std::shared_ptr<Emulated5730> unit,

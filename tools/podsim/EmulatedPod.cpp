@@ -113,6 +113,11 @@ void EmulatedPod::IgnoreNext(int requests) {
   ignore_ = requests;
 }
 
+void EmulatedPod::RefuseNext(const std::string& command, int requests) {
+  PlainLock lock(mutex_);
+  refusals_[command] = requests;
+}
+
 void EmulatedPod::SendRaw(const std::string& bytes) {
   PlainLock lock(mutex_);
   Schedule(bytes, Clock::now());
@@ -217,6 +222,28 @@ int EmulatedPod::CountReceivedLocked(const std::string& command) const {
   return static_cast<int>(std::count_if(received_.begin(), received_.end(), [&](const SimPacket& p) { return p.id == c->id; }));
 }
 
+std::vector<std::vector<SimValue>> EmulatedPod::ReceivedValues(const std::string& command) const {
+  PlainLock lock(mutex_);
+  std::vector<std::vector<SimValue>> found;
+  const SimCommand* known = FindByName(command);
+  if (!known) return found;
+  for (const SimPacket& packet : received_) {
+    std::vector<SimValue> values;
+    if (packet.id == known->id && SimDecode(known->arguments, packet.data, &values)) found.push_back(values);
+  }
+  return found;
+}
+
+std::vector<std::string> EmulatedPod::ReceivedNames() const {
+  PlainLock lock(mutex_);
+  std::vector<std::string> names;
+  for (const SimPacket& packet : received_) {
+    const SimCommand* known = FindById(packet.id);
+    if (known && known->name != "Ping") names.push_back(known->name);
+  }
+  return names;
+}
+
 bool EmulatedPod::WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const {
   const Clock::time_point deadline = Clock::now() + timeout;
   PlainLock lock(mutex_);
@@ -310,6 +337,11 @@ void EmulatedPod::HandleRequest(const SimPacket& packet) {
   if (command.name == "Ack" || command.name == "Nack") return;
   if (ignore_ > 0) {
     --ignore_;
+    return;
+  }
+  auto refusal = refusals_.find(command.name);
+  if (refusal != refusals_.end() && refusal->second != 0) {
+    if (refusal->second > 0) --refusal->second;
     return;
   }
   std::vector<SimReply> replies;

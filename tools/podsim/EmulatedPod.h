@@ -90,6 +90,9 @@ class EmulatedPod {
   void SetReplyDelay(std::chrono::milliseconds delay);
   // The next n requests (of any command but "Ack" and "Nack") get no answer.
   void IgnoreNext(int requests);
+  // The next n requests of this command get no answer (-1: every one until
+  // cleared with 0): the pod refuses them. Its responder is not called.
+  void RefuseNext(const std::string& command, int requests = 1);
   // Bytes sent as they are, now (after anything already due).
   void SendRaw(const std::string& bytes);
   void SendGarbage(size_t count);
@@ -115,6 +118,10 @@ class EmulatedPod {
   // ---- what the PC sent
   std::vector<SimPacket> Received() const;
   int CountReceived(const std::string& command) const;
+  // The arguments of each request of the command received, oldest first.
+  std::vector<std::vector<SimValue>> ReceivedValues(const std::string& command) const;
+  // The names of the requests received, oldest first, without "Ping".
+  std::vector<std::string> ReceivedNames() const;
   // Waits until `count` requests of the command have arrived.
   bool WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const;
   void ClearReceived();
@@ -163,6 +170,7 @@ class EmulatedPod {
   bool silent_ JEX_GUARDED_BY(mutex_) = false;
   std::chrono::milliseconds replyDelay_ JEX_GUARDED_BY(mutex_){0};
   int ignore_ JEX_GUARDED_BY(mutex_) = 0;
+  std::map<std::string, int> refusals_ JEX_GUARDED_BY(mutex_);
 
   bool streaming_ JEX_GUARDED_BY(mutex_) = false;
   size_t blockBytes_ JEX_GUARDED_BY(mutex_) = 60;

@@ -41,6 +41,13 @@ class KeepAlivePodPeer : public EmulatedPodPeer {
   std::shared_ptr<void> owner_;
 };
 
+// The peer of an emulated unit (a class with GetPodPointer()) that keeps it alive.
+template <typename Unit>
+std::shared_ptr<KeepAlivePodPeer> MakeKeepAlivePeer(std::shared_ptr<Unit> unit, int baudRate) {
+  auto pod = unit->GetPodPointer();
+  return std::make_shared<KeepAlivePodPeer>(std::move(pod), baudRate, std::move(unit));
+}
+
 // Adds an emulated FTDI device with a pod behind it. DropLink() on the pod
 // unplugs the device and RestoreLink() plugs it back in.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(

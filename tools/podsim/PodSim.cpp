@@ -5,6 +5,7 @@
 #include "platform/ftdi/EmulatedKinds.h"
 #include "podsim/EchoPod.h"
 #include "podsim/EmulatedPodPeer.h"
+#include "podsim/PreampKinds.h"
 #include "podsim/RfKinds.h"
 #include "podsim/UnitKinds.h"
 
@@ -18,6 +19,7 @@ void RegisterEmulatedKinds() {
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();
   RegisterRfKinds();
+  RegisterPreampKinds();
 }
 
 bool SetUpEmulatedDevices() {

@@ -8,8 +8,9 @@ namespace podsim {
 // Kinds registered: "echo" (answers every byte with itself), "pod" (a pod of
 // the current command set) and "pod-legacy" (of the legacy set), both hearing
 // every baud rate, the units "5730" and "5790" (UnitKinds.h), each at its
-// own rate, and the wireless receivers "5463-na" and "5463-eu" (RfKinds.h).
-// Safe to call more than once.
+// own rate, the wireless receivers "5463-na" and "5463-eu" (RfKinds.h), and
+// the preamplifier family "5310", "5900", "2610P" and "zenth"
+// (PreampKinds.h), each at its own rate. Safe to call more than once.
 void RegisterEmulatedKinds();
 
 // Registers the kinds and adds the devices JEX_EMULATED_DEVICES asks for

@@ -46,7 +46,7 @@ class AcquisitionUnit {
   // "SetTTLOut" with the level, without waiting (safe on the packet thread).
   virtual bool SendTTLOut(uint8_t level) = 0;
   // The USB serial number; false when it cannot be read.
-  virtual bool ReadSerialNumber(long* serialNumber) = 0;
+  virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
 };
 
 // The sleep-deprivation unit (model 5790), with its yoked unit behind it.

@@ -20,13 +20,12 @@ EpochCycle::EpochCycle(EngineState& state, const EpochLayout& layout, EDFDataRec
   const auto channels = static_cast<size_t>(std::max(layout_.channelCount, 0));
   buffers_.resize(channels);
   spectra_.resize(channels);
-  configs_.resize(channels);
   const auto points = static_cast<uint32_t>(std::max(layout_.samplesPerEpoch, 0));
-  ready_ = channels > 0 && points > 0;
+  fft_ = FftWorkspace::ForLength(points);
+  ready_ = channels > 0 && points > 0 && fft_;
   for (size_t c = 0; c < channels; ++c) {
     spectra_[c].Resize(points);
-    configs_[c].reset(dsp_fft_config_create(points));
-    if (!configs_[c]) ready_ = false;
+    if (spectra_[c].GetCount() != points) ready_ = false;
   }
   RenewRecordStart(clock_(), 0);
 }
@@ -60,7 +59,7 @@ void EpochCycle::OnSample(double value) {
 void EpochCycle::EndEpoch() {
   epochTime_ = 0.0;
   sampleIndex_ = 0;
-  for (size_t c = 0; c < buffers_.size(); ++c) dsp_fft_to(buffers_[c], spectra_[c], configs_[c].get());
+  for (size_t c = 0; c < buffers_.size(); ++c) fft_->Forward(buffers_[c], spectra_[c]);
 
   EpochReport report;
   report.epochNumber = ++epochCount_;

@@ -21,7 +21,7 @@
 #include "app/engine/EngineView.h"
 #include "app/engine/RecordWriter.h"
 #include "core/dsp/ComplexArray.h"
-#include "core/dsp/Fft.h"
+#include "core/dsp/FftWorkspace.h"
 #include "core/streams/DataStream.h"
 #include "core/util/PlainMutex.h"
 #include "storage/edf/EDFDataRecord.h"
@@ -108,7 +108,7 @@ class EpochCycle {
   // Touched by the packet thread only (the buffers also under the buffer mutex).
   std::vector<ComplexArray> buffers_;
   std::vector<ComplexArray> spectra_;
-  std::vector<dsp_fft_config_ptr> configs_;
+  std::shared_ptr<FftWorkspace> fft_;  // one for every channel, shared with the rules
   int channelCounter_ = 0;
   int sampleIndex_ = 0;
   double epochTime_ = 0.0;

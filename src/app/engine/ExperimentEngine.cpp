@@ -58,7 +58,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   epochLength_ = setup.epochLength;
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
-  long serial = -1;
+  uint32_t serial = 0;
   if (acquisition_->ReadSerialNumber(&serial)) result.serialNumber = serial;
 
   const std::vector<UnitChannel> channels = acquisition_->GetChannels();

@@ -55,7 +55,7 @@ struct StartResult {
   bool started = false;
   bool fileOpen = false;   // records can be written ("Record" works)
   std::string message;     // why it was refused, or what went wrong with the file
-  long serialNumber = -1;  // the acquisition unit's USB serial number, -1 when unread
+  std::optional<uint32_t> serialNumber;  // the acquisition unit's USB serial number, when it could be read
 };
 
 struct EngineOptions {

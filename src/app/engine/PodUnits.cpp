@@ -44,7 +44,7 @@ class Tamsel1740Unit : public AcquisitionUnit {
   }
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
-  bool ReadSerialNumber(long* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
+  bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
 
  private:
   std::unique_ptr<Tamsel1740> device_;

@@ -11,3 +11,4 @@
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
+#include "core/dsp/FftWorkspace.h"

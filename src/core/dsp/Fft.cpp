@@ -4,18 +4,31 @@
 
 #include <kissfft.hh>
 
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <vector>
 
+using cpx = std::complex<double>;
+
 struct dsp_fft_config_t {
-  dsp_fft_config_t(uint32_t n, bool inverse) : fft(n, inverse), points(n), inverse(inverse), scratch(n) {}
-  kissfft<double> fft;
+  dsp_fft_config_t(uint32_t n, bool isInverse) : points(n), inverse(isInverse) {}
   uint32_t points;
   bool inverse;
+  // KISS FFT at n points, in the configuration's direction.
+  std::unique_ptr<kissfft<double>> direct;
   // Holds the input when it is short or is also the output.
-  std::vector<std::complex<double>> scratch;
+  std::vector<cpx> scratch;
+  // The chirp-z detour: a forward KISS FFT at a fast length of at least 2n - 1,
+  // the chirp e^(-i pi k^2 / n), the transform of the conjugate chirp wrapped
+  // round that length (divided by the length), and two work arrays of it.
+  std::unique_ptr<kissfft<double>> wide;
+  std::vector<cpx> chirp;
+  std::vector<cpx> kernel;
+  std::vector<cpx> work;
+  std::vector<cpx> spare;
 };
 
 namespace {
@@ -33,18 +46,126 @@ void SearchProducts(int prime, uint64_t product, uint64_t n, uint64_t& best) {
     SearchProducts(prime + 1, product * power, n, best);
 }
 
-dsp_fft_config_t* CreateConfig(uint32_t n, bool inverse) {
+// A rough count of KISS FFT's work per point at length n, from the radices it
+// factors n into (4s first, then 2s, then odd numbers upwards): its radix 2 to
+// 5 steps are short butterflies, any other radix p costs p multiply-adds for
+// every point.
+double KissWorkPerPoint(uint64_t n) {
+  double work = 0;
+  uint64_t p = 4;
+  while (n > 1) {
+    while (n % p) {
+      p = p == 4 ? 2 : p == 2 ? 3 : p + 2;
+      if (p * p > n) p = n;
+    }
+    n /= p;
+    switch (p) {
+      case 2: work += 1.0; break;
+      case 3: work += 1.6; break;
+      case 4: work += 1.8; break;
+      case 5: work += 2.6; break;
+      default: work += static_cast<double>(p); break;
+    }
+  }
+  return work;
+}
+
+// The length of the chirp-z convolution for n points: the smallest product
+// of 2, 3 and 5 from 2n - 1 on (at these sizes the passes over memory cost
+// more than the radices' arithmetic, and the shortest length has the fewest).
+uint64_t WideLength(uint32_t n) {
+  const uint64_t least = 2 * static_cast<uint64_t>(n) - 1;
+  uint64_t best = 0;
+  for (uint64_t a = 1; a < 2 * least; a *= 2)
+    for (uint64_t b = a; b < 2 * least; b *= 3)
+      for (uint64_t c = b; c < 2 * least; c *= 5)
+        if (c >= least && (best == 0 || c < best)) best = c;
+  return best;
+}
+
+// The detour costs two transforms at the wide length and a few passes over it.
+bool ChirpZIsCheaper(uint32_t n) {
+  if (n < 64) return false;
+  const double direct = static_cast<double>(n) * KissWorkPerPoint(n);
+  const auto wide = static_cast<double>(WideLength(n));
+  const double detour = 2 * wide * KissWorkPerPoint(static_cast<uint64_t>(wide)) + 3 * wide;
+  return detour < direct;
+}
+
+// Runs one transform, so that KISS FFT's own scratch for odd radices is
+// allocated now and not at the first real transform.
+void WarmUp(const kissfft<double>& fft, size_t n, std::vector<cpx>& out) {
+  std::vector<cpx> zeros(n);
+  out.resize(n);
+  fft.transform(zeros.data(), out.data());
+}
+
+bool PrepareChirpZ(dsp_fft_config_t& config) {
+  const uint32_t n = config.points;
+  const uint64_t m = WideLength(n);
+  config.wide = std::make_unique<kissfft<double>>(m, false);
+  config.chirp.resize(n);
+  for (uint64_t k = 0; k < n; ++k) {
+    // k^2 mod 2n keeps the angle small, and so exact to the last bits.
+    const uint64_t turn = (k * k) % (2 * static_cast<uint64_t>(n));
+    const double angle = -std::numbers::pi * static_cast<double>(turn) / n;
+    config.chirp[k] = cpx(std::cos(angle), std::sin(angle));
+  }
+  config.work.assign(m, cpx(0, 0));
+  config.work[0] = std::conj(config.chirp[0]);
+  for (uint64_t k = 1; k < n; ++k) config.work[k] = config.work[m - k] = std::conj(config.chirp[k]);
+  WarmUp(*config.wide, m, config.kernel);
+  config.wide->transform(config.work.data(), config.kernel.data());
+  const double scale = 1.0 / static_cast<double>(m);
+  for (cpx& value : config.kernel) value *= scale;
+  config.spare.resize(m);
+  return true;
+}
+
+dsp_fft_config_t* CreateConfig(uint32_t n, bool inverse, bool allowChirpZ) {
   if (n == 0) return nullptr;
   auto* config = new (std::nothrow) dsp_fft_config_t(n, inverse);
   if (!config) return nullptr;
-  // One transform now, so that KISS FFT's own scratch for odd radices is
-  // allocated here and not at the first real transform.
-  std::vector<std::complex<double>> zeros(n);
-  config->fft.transform(zeros.data(), config->scratch.data());
+  try {
+    if (allowChirpZ && ChirpZIsCheaper(n)) {
+      PrepareChirpZ(*config);
+    } else {
+      config->direct = std::make_unique<kissfft<double>>(n, inverse);
+      WarmUp(*config->direct, n, config->scratch);
+    }
+  } catch (const std::bad_alloc&) {
+    delete config;
+    return nullptr;
+  }
   return config;
 }
 
 std::complex<double>* AsStd(complex_t* p) { return reinterpret_cast<std::complex<double>*>(p); }
+
+// Bluestein: X[k] = w[k] sum_j (x[j] w[j]) conj(w[k - j]) with w[m] =
+// e^(-i pi m^2 / n), the sum a circular convolution at the wide length done
+// as conj(FFT(conj(FFT(a) kernel))). The inverse transform is the forward one
+// of the conjugates, conjugated. Reads all of the input before it writes the
+// output, so the two may be one array.
+void ChirpZ(dsp_fft_config_t& config, const complex_t* in, uint32_t available, complex_t* out) {
+  const uint32_t n = config.points;
+  const size_t m = config.work.size();
+  cpx* a = config.work.data();
+  const cpx* w = config.chirp.data();
+  const double sign = config.inverse ? -1.0 : 1.0;
+  const uint32_t copied = available < n ? available : n;
+  for (uint32_t j = 0; j < copied; ++j) a[j] = cpx(in[j].re, sign * in[j].im) * w[j];
+  for (size_t j = copied; j < m; ++j) a[j] = 0.0;
+  cpx* spectrum = config.spare.data();
+  config.wide->transform(a, spectrum);
+  const cpx* kernel = config.kernel.data();
+  for (size_t k = 0; k < m; ++k) spectrum[k] = std::conj(spectrum[k] * kernel[k]);
+  config.wide->transform(spectrum, a);
+  for (uint32_t k = 0; k < n; ++k) {
+    const cpx value = w[k] * std::conj(a[k]);
+    out[k] = {value.real(), sign * value.imag()};
+  }
+}
 
 bool Transform(ComplexArray& input, ComplexArray& output, dsp_fft_config_t* config, bool inverse) {
   if (!config || config->inverse != inverse) return false;
@@ -53,14 +174,16 @@ bool Transform(ComplexArray& input, ComplexArray& output, dsp_fft_config_t* conf
   complex_t* out = output.Data();
   complex_t* in = input.Data();
   const uint32_t available = input.GetCount();
-  if (available < n || in == out) {
+  if (config->wide) {
+    ChirpZ(*config, in, available, out);
+  } else if (available < n || in == out) {
     std::complex<double>* scratch = config->scratch.data();
     const uint32_t copied = available < n ? available : n;
     if (copied) std::memcpy(static_cast<void*>(scratch), in, copied * sizeof(complex_t));
     for (uint32_t i = copied; i < n; ++i) scratch[i] = 0.0;
-    config->fft.transform(scratch, AsStd(out));
+    config->direct->transform(scratch, AsStd(out));
   } else {
-    config->fft.transform(AsStd(in), AsStd(out));
+    config->direct->transform(AsStd(in), AsStd(out));
   }
   if (inverse) {
     const double scale = 1.0 / static_cast<double>(n);
@@ -84,8 +207,10 @@ uint32_t dsp_fft_length(uint32_t n) {
   return best > UINT32_MAX ? n : static_cast<uint32_t>(best);
 }
 
-dsp_fft_config_t* dsp_fft_config_create(uint32_t n) { return CreateConfig(n, false); }
-dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n) { return CreateConfig(n, true); }
+dsp_fft_config_t* dsp_fft_config_create(uint32_t n) { return CreateConfig(n, false, true); }
+dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n) { return CreateConfig(n, true, true); }
+dsp_fft_config_t* dsp_fft_config_create_plain(uint32_t n, bool inverse) { return CreateConfig(n, inverse, false); }
+bool dsp_fft_uses_chirp_z(uint32_t n) { return n > 0 && ChirpZIsCheaper(n); }
 void dsp_fft_config_free(dsp_fft_config_t* config) { delete config; }
 uint32_t dsp_fft_config_points(const dsp_fft_config_t* config) { return config ? config->points : 0; }
 bool dsp_fft_config_is_inverse(const dsp_fft_config_t* config) { return config && config->inverse; }

@@ -2,6 +2,12 @@
 // A configuration is made once per length and reused: the transforms into an
 // existing array allocate nothing, so they can run at every epoch end on a
 // device thread. A configuration serves one thread at a time.
+//
+// Every length costs O(n log n): KISS FFT is fast for the factors 2, 3, 4 and
+// 5 but takes O(n p) for each larger prime factor p, so a length whose large
+// factors would cost more than a detour goes through Bluestein's chirp-z
+// transform, a convolution done with KISS FFT at a fast length of about 2n.
+// Both give the exact transform (up to rounding).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,11 @@ struct dsp_fft_config_t;
 // Release it with dsp_fft_config_free (or hold it in a dsp_fft_config_ptr).
 dsp_fft_config_t* dsp_fft_config_create(uint32_t n);
 dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n);
+// KISS FFT at length n whatever its factors (the path every length took
+// before the chirp-z detour; benchmarks compare the two).
+dsp_fft_config_t* dsp_fft_config_create_plain(uint32_t n, bool inverse);
+// True when a configuration of n points takes the chirp-z detour.
+bool dsp_fft_uses_chirp_z(uint32_t n);
 void dsp_fft_config_free(dsp_fft_config_t* config);
 uint32_t dsp_fft_config_points(const dsp_fft_config_t* config);
 bool dsp_fft_config_is_inverse(const dsp_fft_config_t* config);

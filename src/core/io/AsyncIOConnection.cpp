@@ -21,49 +21,126 @@ AsyncIOConnection::~AsyncIOConnection() {
     cpMutexLocker lock(innerLock_);
     running_.store(false);
   }
+  Kick();
   WaitForThread();
   GiveUpWrapped();
 }
 
 std::unique_ptr<IOConnection> AsyncIOConnection::TakeWrapped(IOConnection** wrapped) {
-  cpMutexLocker lock(innerLock_);
-  if (wrapped) *wrapped = wrapped_;
-  wrapped_ = nullptr;
-  return std::move(owned_);
+  IOConnection* old = nullptr;
+  std::unique_ptr<IOConnection> owned;
+  {
+    cpMutexLocker lock(innerLock_);
+    old = wrapped_;
+    wrapped_ = nullptr;
+    owned = std::move(owned_);
+  }
+  // The reader may wait in it without the inner lock.
+  StopWaitingOn(old);
+  if (wrapped) *wrapped = old;
+  return owned;
 }
 
 void AsyncIOConnection::GiveUpWrapped() { TakeWrapped(nullptr).reset(); }
 
 int AsyncIOConnection::Run() {
+  bool early = false;  // the last wait ended before its bound
   while (running_.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
-    cpMutexLocker lock(innerLock_);
-    if (!running_.load()) break;
-    if (!wrapped_) continue;
-    bool connected = wrapped_->IsConnected();
-    if (connected != lastConnected_) {
-      lastConnected_ = connected;
-      event_.SetKind(connected ? AsyncIOEvent::kConnected : AsyncIOEvent::kDisconnected);
-      Notify();
-    } else if (wrapped_->HasError()) {
-      event_.SetKind(AsyncIOEvent::kError);
-      Notify();
-      if (wrapped_) wrapped_->ClearError();
-    } else {
-      uint32_t available = wrapped_->BytesAvailable();
-      if (available > 0) {
-        int wanted = static_cast<int>(std::min<uint32_t>(available, kBufferSize));
-        int got = wrapped_->Read(buffer_.data(), wanted);
-        if (got >= 0 && static_cast<uint32_t>(got) <= available) {
-          buffer_[static_cast<size_t>(got)] = 0;
-          event_.SetKind(AsyncIOEvent::kData);
-          event_.SetData(buffer_.data(), got);
-          Notify();
-        }
-      }
+    bool found = false;
+    {
+      cpMutexLocker lock(innerLock_);
+      if (!running_.load()) break;
+      if (wrapped_) found = Pass();
     }
+    // A wait that ends at once with nothing to show (a descriptor that
+    // stays readable after a hang-up): no faster than polling.
+    if (early && !found) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    early = !WaitForWork();
   }
   return 0;
+}
+
+bool AsyncIOConnection::Pass() {
+  bool connected = wrapped_->IsConnected();
+  if (connected != lastConnected_) {
+    lastConnected_ = connected;
+    event_.SetKind(connected ? AsyncIOEvent::kConnected : AsyncIOEvent::kDisconnected);
+    Notify();
+    return true;
+  }
+  if (wrapped_->HasError()) {
+    event_.SetKind(AsyncIOEvent::kError);
+    Notify();
+    if (wrapped_) wrapped_->ClearError();
+    return true;
+  }
+  uint32_t available = wrapped_->BytesAvailable();
+  if (available == 0) return false;
+  int wanted = static_cast<int>(std::min<uint32_t>(available, kBufferSize));
+  int got = wrapped_->Read(buffer_.data(), wanted);
+  if (got >= 0 && static_cast<uint32_t>(got) <= available) {
+    buffer_[static_cast<size_t>(got)] = 0;
+    event_.SetKind(AsyncIOEvent::kData);
+    event_.SetData(buffer_.data(), got);
+    Notify();
+  }
+  return true;
+}
+
+// The wait lock is let go and taken again inside the condition's wait.
+bool AsyncIOConnection::WaitForWork() JEX_NO_THREAD_SAFETY_ANALYSIS {
+  const auto bound = std::chrono::milliseconds(waitBound_.load());
+  std::unique_lock<PlainMutex> wait(waitLock_, std::defer_lock);
+  IOConnection* connection = nullptr;
+  {
+    cpMutexLocker lock(innerLock_);
+    if (!running_.load()) return true;
+    connection = wrapped_;
+    // A change or an error the last pass left for the next one: no wait.
+    if (connection && (connection->IsConnected() != lastConnected_ || connection->HasError())) return true;
+    wait.lock();
+    waiting_ = true;
+    waitingOn_ = connection;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool polls = false;
+  if (connection) {
+    wait.unlock();
+    polls = !connection->WaitForInput(bound);
+    wait.lock();
+  } else {
+    const auto deadline = start + bound;
+    while (!kicked_ && waitChanged_.wait_until(wait, deadline) != std::cv_status::timeout) {
+    }
+  }
+  kicked_ = false;
+  waiting_ = false;
+  waitingOn_ = nullptr;
+  waitChanged_.notify_all();
+  wait.unlock();
+  if (polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    return true;
+  }
+  return std::chrono::steady_clock::now() - start >= bound;
+}
+
+// The wait lock is let go and taken again inside the condition's wait.
+void AsyncIOConnection::StopWaitingOn(IOConnection* old) JEX_NO_THREAD_SAFETY_ANALYSIS {
+  if (!old) return;
+  std::unique_lock<PlainMutex> wait(waitLock_);
+  while (waiting_ && waitingOn_ == old) {
+    old->WakeInputWait();
+    waitChanged_.wait_for(wait, std::chrono::milliseconds(kWaitBoundMilliseconds));
+  }
+}
+
+void AsyncIOConnection::Kick() {
+  PlainLock wait(waitLock_);
+  kicked_ = true;
+  // Still wrapped or just given up: whoever unwraps it waits for this wait to end.
+  if (waitingOn_) waitingOn_->WakeInputWait();
+  waitChanged_.notify_all();
 }
 
 void AsyncIOConnection::Notify() {
@@ -77,11 +154,17 @@ void AsyncIOConnection::Notify() {
 }
 
 void AsyncIOConnection::Attach(IOConnection* connection) {
-  std::unique_ptr<IOConnection> old;
-  cpMutexLocker lock(innerLock_);
-  old = std::move(owned_);  // deleted after the lock is let go
-  wrapped_ = connection;
-  lastConnected_ = connection && connection->IsConnected();
+  std::unique_ptr<IOConnection> owned;
+  IOConnection* old = nullptr;
+  {
+    cpMutexLocker lock(innerLock_);
+    old = wrapped_;
+    owned = std::move(owned_);  // deleted once the reader is out of it
+    wrapped_ = connection;
+    lastConnected_ = connection && connection->IsConnected();
+  }
+  if (old != connection) StopWaitingOn(old);
+  Kick();
 }
 
 void AsyncIOConnection::Detach() { GiveUpWrapped(); }
@@ -114,11 +197,16 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
   if (!settings) return true;
   std::unique_ptr<IOConnection> connection(CreateConnection(settings));
   if (!connection) return false;
-  cpMutexLocker lock(innerLock_);
-  wrapped_ = connection.get();
-  lastConnected_ = connection->IsConnected();
-  owned_ = std::move(connection);
-  return wrapped_->IsOpen();
+  bool open = false;
+  {
+    cpMutexLocker lock(innerLock_);
+    wrapped_ = connection.get();
+    lastConnected_ = connection->IsConnected();
+    owned_ = std::move(connection);
+    open = wrapped_->IsOpen();
+  }
+  Kick();
+  return open;
 }
 
 // The pass-through operations hold the inner lock for the call, so that the

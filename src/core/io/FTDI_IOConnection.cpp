@@ -90,6 +90,7 @@ bool FTDI_IOConnection::Open(const IOConnectionSettings* settings) {
     return false;
   }
   ClearError();
+  LinkChanged();
   return true;
 }
 
@@ -199,13 +200,60 @@ int FTDI_IOConnection::Write(const uint8_t* buffer, int count) {
 }
 
 int FTDI_IOConnection::CloseHandle() {
+  {
+    // The reader may wait in the handle without the mutex: out with it first.
+    std::unique_lock<std::mutex> wait(waitLock_);
+    while (handle_ && waitingOn_ == handle_) {
+      ftdi::WakeInputWait(handle_);
+      waitChanged_.wait_for(wait, std::chrono::milliseconds(10));
+    }
+  }
   cpMutexLocker listLock(ListMutex());
   int status = ftdi::Close(handle_);
   if (status == ftdi::kOk) {
     handle_ = nullptr;
     connected_.store(false);
+    LinkChanged();
   }
   return status;
+}
+
+void FTDI_IOConnection::LinkChanged() {
+  std::lock_guard<std::mutex> wait(waitLock_);
+  wakePending_ = true;
+  waitChanged_.notify_all();
+}
+
+bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> wait(waitLock_, std::defer_lock);
+  ftdi::Handle handle = nullptr;
+  {
+    // The handle is taken under the mutex, so that closing it waits for us.
+    cpMutexLocker lock(mutex_);
+    wait.lock();
+    handle = handle_;
+    if (handle && !wakePending_) waitingOn_ = handle;
+  }
+  if (wakePending_ || !handle) {
+    // Closed: the watchdog's reopen ends the wait.
+    waitChanged_.wait_for(wait, bound, [this] { return wakePending_; });
+    wakePending_ = false;
+    return true;
+  }
+  wait.unlock();
+  const bool waited = ftdi::WaitForInput(handle, static_cast<uint32_t>(bound.count()));
+  wait.lock();
+  waitingOn_ = nullptr;
+  wakePending_ = false;
+  waitChanged_.notify_all();
+  return waited;
+}
+
+void FTDI_IOConnection::WakeInputWait() {
+  std::lock_guard<std::mutex> wait(waitLock_);
+  wakePending_ = true;
+  if (waitingOn_) ftdi::WakeInputWait(waitingOn_);
+  waitChanged_.notify_all();
 }
 
 bool FTDI_IOConnection::Close() {

@@ -2,7 +2,9 @@
 // over the devices' descriptions and serial numbers.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ class FTDI_IOConnection : public IOConnection {
   bool Reopen() override;
   // "FTDI [<description>:<serial>] Error #<code>: <text>", or "No Error".
   std::string GetErrorText() override;
+  // The open device's wait for bytes (false when it cannot tell); with no
+  // device open, until one is opened or the bound passes.
+  bool WaitForInput(std::chrono::milliseconds bound) override;
+  void WakeInputWait() override;
 
   // Line settings of the open device; each returns the device status
   // (0 done; 1 with no open device).
@@ -59,6 +65,8 @@ class FTDI_IOConnection : public IOConnection {
   // Closes the device without touching the kept settings; the status.
   int CloseHandle();
   int Fail(int status);
+  // Wakes the reader's wait: the device was opened or closed.
+  void LinkChanged();
   // Runs one call on the open device under the mutex; a failing call, or no
   // device, sets the error. The device status.
   template <typename Call>
@@ -72,6 +80,13 @@ class FTDI_IOConnection : public IOConnection {
   jex::ftdi::Handle handle_ = nullptr;
   std::string descriptionText_;
   std::string serialText_;
+
+  // The reader's wait: the handle it waits in (closing waits until it is
+  // out), and a wake that has not yet ended a wait. Taken after the mutex.
+  std::mutex waitLock_;
+  std::condition_variable waitChanged_;
+  jex::ftdi::Handle waitingOn_ = nullptr;
+  bool wakePending_ = false;
 };
 
 // The text of a device status ("OK", "Invalid Handle", ...).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,17 @@ class IOConnection {
   virtual bool Reopen() = 0;
   // One line naming the kind, its target, the last error code and its text.
   virtual std::string GetErrorText() = 0;
+
+  // For the asynchronous reader: waits until bytes may have arrived, the link
+  // may have changed, WakeInputWait was called, or `bound` has passed, and
+  // returns true; returns false at once when this kind cannot tell, and its
+  // reader polls. Takes no lock that the other operations hold while it waits.
+  virtual bool WaitForInput(std::chrono::milliseconds bound) {
+    (void)bound;
+    return false;
+  }
+  // Ends a WaitForInput in progress at once, or else the next one.
+  virtual void WakeInputWait() {}
 
   bool HasError() const { return errorFlag_.load(); }
   // The asynchronous reader clears the flag once it has reported the error.

@@ -94,6 +94,7 @@ void SerialIOConnection::PortFailure() {
   if (fd_ >= 0) system_->Close(fd_);
   fd_ = -1;
   connected_.store(false);
+  inputWait_.Wake();
 }
 
 bool SerialIOConnection::Open(const IOConnectionSettings* settings) {
@@ -102,6 +103,7 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings) {
   if (!serial) return false;
   SerialIOConnectionSettings wanted(*serial);
   cpMutexLocker lock(mutex_);
+  DescriptorWait::WakeOnExit wake(inputWait_);
   Close();
   ClearError();
   KeepSettings(wanted);
@@ -210,6 +212,18 @@ bool SerialIOConnection::Close() {
   if (fd_ >= 0) system_->Close(fd_);
   fd_ = -1;
   connected_.store(false);
+  inputWait_.Wake();
+  return true;
+}
+
+bool SerialIOConnection::WaitForInput(std::chrono::milliseconds bound) {
+  if (system_ != &SerialPortSystem::Real() || !inputWait_.IsUsable()) return false;
+  int copy = -1;
+  {
+    cpMutexLocker lock(mutex_);
+    if (connected_.load()) copy = DescriptorWait::Copy(fd_);
+  }
+  inputWait_.Wait(copy, bound);
   return true;
 }
 

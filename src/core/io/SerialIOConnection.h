@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/io/DescriptorWait.h"
 #include "core/io/IOConnection.h"
 
 class SerialPortSystem;
@@ -29,6 +30,9 @@ class SerialIOConnection : public IOConnection {
   bool Reopen() override;
   // "Serial Port <port> has Error #<code>: <system text>" (also with no error).
   std::string GetErrorText() override;
+  // poll() on the port (only with the real system calls: a stand-in's ports are polled).
+  bool WaitForInput(std::chrono::milliseconds bound) override;
+  void WakeInputWait() override { inputWait_.Wake(); }
 
   bool OpenWith(const std::string& portName, int32_t baudRate, uint8_t byteSize, uint8_t stopBits, uint8_t parity,
                 uint8_t flowControl, int32_t readTimeout);
@@ -67,4 +71,5 @@ class SerialIOConnection : public IOConnection {
   SerialPortSystem* system_;
   int fd_ = -1;
   SerialIOConnectionSettings current_;
+  DescriptorWait inputWait_;
 };

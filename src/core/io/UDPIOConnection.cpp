@@ -44,6 +44,7 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings) {
   UDPIOConnectionSettings wanted(*udp);
 
   cpMutexLocker lock(mutex_);
+  DescriptorWait::WakeOnExit wake(inputWait_);
   if (socket_ >= 0) Close();
   KeepSettings(wanted);
   current_ = wanted;
@@ -211,8 +212,20 @@ int UDPIOConnection::Write(const uint8_t* buffer, int count) {
   return static_cast<int>(n);
 }
 
+bool UDPIOConnection::WaitForInput(std::chrono::milliseconds bound) {
+  if (!inputWait_.IsUsable()) return false;
+  int copy = -1;
+  {
+    cpMutexLocker lock(mutex_);
+    copy = DescriptorWait::Copy(socket_);
+  }
+  inputWait_.Wait(copy, bound);
+  return true;
+}
+
 bool UDPIOConnection::Close() {
   cpMutexLocker lock(mutex_);
+  inputWait_.Wake();
   if (socket_ < 0 || ::close(socket_) < 0) {
     socket_ = -1;
     connected_.store(false);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/io/DescriptorWait.h"
 #include "core/io/IOConnection.h"
 
 class UDPIOConnection : public IOConnection {
@@ -29,6 +30,9 @@ class UDPIOConnection : public IOConnection {
   bool Reopen() override;
   // "Socket: Address = <a>, port = <p>, type = <cast>: Error #<code>: <text>" (always).
   std::string GetErrorText() override;
+  // poll() on the socket.
+  bool WaitForInput(std::chrono::milliseconds bound) override;
+  void WakeInputWait() override { inputWait_.Wake(); }
 
   sockaddr_in GetDestination() const;
   sockaddr_in GetSource() const;  // the sender of the last datagram received
@@ -47,6 +51,7 @@ class UDPIOConnection : public IOConnection {
   bool BindAnyLocal();
 
   int socket_ = -1;
+  DescriptorWait inputWait_;
   sockaddr_in destination_{};
   sockaddr_in source_{};
   uint8_t peek_[1024];

@@ -61,6 +61,20 @@ void wxSocketIOConnection::CloseSockets() {
   if (socket_ >= 0) ::close(socket_);
   peer_ = socket_ = -1;
   linkDown_ = false;
+  inputWait_.Wake();
+}
+
+bool wxSocketIOConnection::WaitForInput(std::chrono::milliseconds bound) {
+  if (!inputWait_.IsUsable()) return false;
+  int copy = -1;
+  {
+    cpMutexLocker lock(mutex_);
+    // A link the peer closed stays readable: nothing more can come from it.
+    const int fd = server_ && peer_ < 0 ? socket_ : DataSocket();
+    if (!linkDown_) copy = DescriptorWait::Copy(fd);
+  }
+  inputWait_.Wait(copy, bound);
+  return true;
 }
 
 bool wxSocketIOConnection::Open(const IOConnectionSettings* settings) {
@@ -70,6 +84,7 @@ bool wxSocketIOConnection::Open(const IOConnectionSettings* settings) {
   wxSocketIOConnectionSettings wanted(*tcp);
 
   cpMutexLocker lock(mutex_);
+  DescriptorWait::WakeOnExit wake(inputWait_);
   current_ = wanted;
   KeepSettings(wanted);
   if (socket_ >= 0 || peer_ >= 0) Close();
@@ -257,6 +272,7 @@ std::string wxSocketIOConnection::GetErrorText() {
 bool wxSocketIOConnection::AttachSocket(int socket, bool server) {
   if (socket < 0) return false;
   cpMutexLocker lock(mutex_);
+  DescriptorWait::WakeOnExit wake(inputWait_);
   if (socket_ >= 0 || peer_ >= 0) Close();
   server_ = server;
   // Held as the data socket; a later Reopen listens again when `server` is set.

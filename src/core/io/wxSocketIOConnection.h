@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/io/DescriptorWait.h"
 #include "core/io/IOConnection.h"
 
 class wxSocketIOConnection : public IOConnection {
@@ -27,6 +28,9 @@ class wxSocketIOConnection : public IOConnection {
   bool Reopen() override;
   // "wxSocket <host> <port>: Error #<code>: <text>", or "No Error".
   std::string GetErrorText() override;
+  // poll() on the data socket, or on a server's listening one until a peer comes.
+  bool WaitForInput(std::chrono::milliseconds bound) override;
+  void WakeInputWait() override { inputWait_.Wake(); }
 
   // Takes over a connected socket made elsewhere (for example one accepted from
   // a listening server); the peer's address becomes the current host and port.
@@ -56,4 +60,5 @@ class wxSocketIOConnection : public IOConnection {
   uint8_t peek_[1024];
   int connectTimeout_ = 10000;
   int writeTimeout_ = 2000;
+  DescriptorWait inputWait_;
 };

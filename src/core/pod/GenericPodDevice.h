@@ -17,9 +17,9 @@ class GenericPodDevice : public PodDevice {
   void RestoreState() override { SetStreamingFlag(false); }
   void EnterBootloadMode() override {}
   void LeaveBootloadMode() override {}
-  bool ProgramSerialNumber(int) override { return true; }
+  bool ProgramSerialNumber(uint32_t) override { return true; }
   // True, leaving the output as it is.
-  bool ReadSerialNumber(long*) override { return true; }
+  bool ReadSerialNumber(uint32_t*) override { return true; }
   bool IsReady() override { return true; }
 };
 

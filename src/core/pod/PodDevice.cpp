@@ -111,12 +111,15 @@ bool PodDevice::UnregisterPacketCallback(int commandId, PodPacketCallback fn, vo
   return engine_ && engine_->UnregisterCallback(commandId, fn, context);
 }
 
-bool PodDevice::ProgramSerialNumber(int serialNumber) {
+bool PodDevice::ProgramSerialNumber(uint32_t serialNumber) {
   cpMutexLocker lock(connectionLock_);
   return ProgramPodSerialNumber(connection_.get(), serialNumber);
 }
 
-bool PodDevice::ReadSerialNumber(long*) { return false; }
+bool PodDevice::ReadSerialNumber(uint32_t* serialNumber) {
+  cpMutexLocker lock(connectionLock_);
+  return ReadPodSerialNumber(connection_.get(), serialNumber);
+}
 
 // ---- registry
 

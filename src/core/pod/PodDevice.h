@@ -77,9 +77,10 @@ class PodDevice : public DataStreamController {
   // Writes the serial number into the USB descriptor of the device's FTDI
   // chip, changing nothing else there; false without an FTDI connection or
   // when the chip refuses.
-  virtual bool ProgramSerialNumber(int serialNumber);
-  // Reads the serial number from the attached connection; here: false.
-  virtual bool ReadSerialNumber(long* serialNumber);
+  virtual bool ProgramSerialNumber(uint32_t serialNumber);
+  // The serial number the attached FTDI connection was opened with (see
+  // ReadPodSerialNumber); false when there is none to read.
+  virtual bool ReadSerialNumber(uint32_t* serialNumber);
   virtual bool IsReady() { return true; }
 
   // ---- identity and connection

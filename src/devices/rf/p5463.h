@@ -66,8 +66,8 @@ class p5463 : public PodDevice, private RfSampleSink {
   // Switches the enabled streams on again; failures are written to the log.
   void RestoreState() override;
   // The receiver has no serial number of its own to write or read.
-  bool ProgramSerialNumber(int) override { return false; }
-  bool ReadSerialNumber(long*) override { return false; }
+  bool ProgramSerialNumber(uint32_t) override { return false; }
+  bool ReadSerialNumber(uint32_t*) override { return false; }
   bool IsReady() override { return true; }
 
   // ---- the receiver's commands; each waits for the reply and returns its

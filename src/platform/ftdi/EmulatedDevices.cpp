@@ -1,6 +1,7 @@
 #include "platform/ftdi/EmulatedDevices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -22,6 +23,7 @@ struct ListFailure {
   int times;
 };
 std::vector<ListFailure> g_listFailures;
+std::atomic<bool> g_inputNotification{true};
 
 // Takes one use of the first failure set up for the call: its status, or kOk.
 template <typename Failures, typename CallKind>
@@ -50,6 +52,8 @@ class EmulatedOpenDevice : public OpenDevice {
     return device_->CloseSession(session_);
   }
   Status GetQueueStatus(uint32_t* bytesWaiting) override {
+    // Counted before looking: a change from now on ends the next wait.
+    seen_.store(device_->Changes());
     if (Status status = device_->SessionCall(session_, Call::kGetQueueStatus)) return status;
     return device_->QueueStatus(session_, bytesWaiting);
   }
@@ -101,10 +105,15 @@ class EmulatedOpenDevice : public OpenDevice {
     device_->SetEeprom(data);
     return kOk;
   }
+  bool WaitForInput(uint32_t milliseconds) override {
+    return device_->WaitForHost(session_, seen_.load(), milliseconds);
+  }
+  void WakeInputWait() override { device_->WakeHostWait(); }
 
  private:
   std::shared_ptr<EmulatedDevice> device_;
   uint64_t session_;
+  std::atomic<uint64_t> seen_{0};  // the device's changes when the queue was last looked at
 };
 
 }  // namespace
@@ -166,6 +175,7 @@ void EmulatedDevice::Unplug() {
     session_ = 0;
     toHost_.clear();
     toHostPos_ = 0;
+    ChangedLocked();
   }
   NotifyListening(before);
 }
@@ -173,6 +183,33 @@ void EmulatedDevice::Unplug() {
 void EmulatedDevice::Replug() {
   std::lock_guard<std::mutex> lock(lock_);
   plugged_ = true;
+  ChangedLocked();
+}
+
+void EmulatedDevice::ChangedLocked() {
+  ++changes_;
+  hostWait_.notify_all();
+}
+
+uint64_t EmulatedDevice::Changes() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return changes_;
+}
+
+bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds) {
+  if (!g_inputNotification.load()) return false;
+  std::unique_lock<std::mutex> lock(lock_);
+  hostWait_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+    return wakeHostWait_ || changes_ != seen || (SessionLiveLocked(session) && toHost_.size() > toHostPos_);
+  });
+  wakeHostWait_ = false;
+  return true;
+}
+
+void EmulatedDevice::WakeHostWait() {
+  std::lock_guard<std::mutex> lock(lock_);
+  wakeHostWait_ = true;
+  hostWait_.notify_all();
 }
 
 LineSettings EmulatedDevice::GetLineSettings() const {
@@ -183,16 +220,19 @@ LineSettings EmulatedDevice::GetLineSettings() const {
 void EmulatedDevice::FailCall(Call call, Status status, int times) {
   std::lock_guard<std::mutex> lock(lock_);
   failures_.push_back({call, status, times});
+  ChangedLocked();
 }
 
 void EmulatedDevice::ClearFailures() {
   std::lock_guard<std::mutex> lock(lock_);
   failures_.clear();
+  ChangedLocked();
 }
 
 void EmulatedDevice::SetCallDelay(int milliseconds) {
   std::lock_guard<std::mutex> lock(lock_);
   delayMilliseconds_ = std::max(0, milliseconds);
+  ChangedLocked();
 }
 
 void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
@@ -203,6 +243,7 @@ void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
     toHostPos_ = 0;
   }
   toHost_.insert(toHost_.end(), data, data + size);
+  hostWait_.notify_all();
 }
 
 bool EmulatedDevice::IsListening() const {
@@ -246,6 +287,7 @@ Status EmulatedDevice::OpenSession(uint64_t* session) {
     toHost_.clear();
     toHostPos_ = 0;
     *session = session_;
+    ChangedLocked();
   }
   NotifyListening(before);
   return kOk;
@@ -271,6 +313,7 @@ Status EmulatedDevice::CloseSession(uint64_t session) {
     before = ListeningLocked();
     open_ = false;
     session_ = 0;
+    ChangedLocked();
   }
   NotifyListening(before);
   return kOk;
@@ -366,6 +409,9 @@ std::vector<std::shared_ptr<EmulatedDevice>> Devices() {
   std::lock_guard<std::mutex> lock(g_lock);
   return g_devices;
 }
+
+void SetInputNotification(bool on) { g_inputNotification.store(on); }
+bool InputNotification() { return g_inputNotification.load(); }
 
 void FailListCall(ListCall call, Status status, int times) {
   std::lock_guard<std::mutex> lock(g_lock);

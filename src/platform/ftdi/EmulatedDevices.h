@@ -8,6 +8,7 @@
 // description always ends in "(emulated)", so one never passes for a real unit.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +123,14 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   Status ReadHost(uint64_t session, uint8_t* buffer, uint32_t count, uint32_t* bytesRead);
   Status WriteDevice(uint64_t session, const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten);
   Status ChangeLine(uint64_t session, const std::function<void(LineSettings&)>& change);
+  // Counts the changes of the device (unplugged, replugged, opened, closed,
+  // a failure or delay set up).
+  uint64_t Changes() const;
+  // Waits until bytes wait for the session, the device has changed since
+  // the count `seen`, WakeHostWait, or the time is up. False at once while
+  // input notification is off.
+  bool WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds);
+  void WakeHostWait();
   void Attach();
   void Detach();
 
@@ -130,6 +139,8 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   bool SessionLiveLocked(uint64_t session) const;
   // Tells the peer when listening changed since `before`.
   void NotifyListening(bool before);
+  // Ends the waits for the host's bytes: the device changed (lock held).
+  void ChangedLocked();
 
   mutable std::mutex lock_;
   PlainMutex peerCalls_;  // one peer call at a time, in order
@@ -149,6 +160,9 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   };
   std::vector<Failure> failures_;
   int delayMilliseconds_ = 0;
+  std::condition_variable hostWait_;  // with lock_
+  uint64_t changes_ = 0;              // counts ChangedLocked
+  bool wakeHostWait_ = false;
 };
 
 // Adds a plugged-in device at the end of the emulated list.
@@ -164,6 +178,12 @@ std::vector<std::shared_ptr<EmulatedDevice>> Devices();
 enum class ListCall { kCreateDeviceInfoList, kGetDeviceInfoList, kListDevices };
 void FailListCall(ListCall call, Status status, int times = 1);
 void ClearListFailures();
+
+// Whether open emulated devices tell the reader that bytes came (on by
+// default); off, their readers look every millisecond, as a device kind that
+// cannot tell does (benchmarks compare the two).
+void SetInputNotification(bool on);
+bool InputNotification();
 
 // Appends " (emulated)" unless the text already ends in "(emulated)".
 std::string EmulatedDescription(const std::string& description);

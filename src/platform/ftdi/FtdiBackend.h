@@ -25,6 +25,13 @@ class OpenDevice {
   virtual Status SetTimeouts(uint32_t readMilliseconds, uint32_t writeMilliseconds) = 0;
   virtual Status ReadEEPROM(ProgramData* data) = 0;
   virtual Status ProgramEEPROM(const ProgramData& data) = 0;
+  // See jex::ftdi::WaitForInput and WakeInputWait; a device that cannot tell
+  // when bytes come returns false at once.
+  virtual bool WaitForInput(uint32_t milliseconds) {
+    (void)milliseconds;
+    return false;
+  }
+  virtual void WakeInputWait() {}
 };
 
 struct ListedDevice {

@@ -150,6 +150,14 @@ Status ReadEEPROM(Handle handle, ProgramData* data) {
   return handle->device->ReadEEPROM(data);
 }
 
+bool WaitForInput(Handle handle, uint32_t milliseconds) {
+  return handle && handle->device->WaitForInput(milliseconds);
+}
+
+void WakeInputWait(Handle handle) {
+  if (handle) handle->device->WakeInputWait();
+}
+
 Status ProgramEEPROM(Handle handle, const ProgramData& data) {
   if (!handle) return kInvalidHandle;
   return handle->device->ProgramEEPROM(data);

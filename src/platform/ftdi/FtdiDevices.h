@@ -124,6 +124,15 @@ Status SetTimeouts(Handle handle, uint32_t readMilliseconds, uint32_t writeMilli
 Status ReadEEPROM(Handle handle, ProgramData* data);
 Status ProgramEEPROM(Handle handle, const ProgramData& data);
 
+// Waits up to `milliseconds` until bytes may be waiting, the device may have
+// gone, or WakeInputWait; false at once when the device cannot tell (its user
+// then polls GetQueueStatus). Unlike the other calls it may run while another
+// thread uses the handle, but not while the handle is closed: end it with
+// WakeInputWait and let it return first.
+bool WaitForInput(Handle handle, uint32_t milliseconds);
+// Ends a WaitForInput in progress on the handle, or else the next one.
+void WakeInputWait(Handle handle);
+
 // Real devices are listed unless switched off (tests that count devices do so).
 void SetRealDevicesEnabled(bool enabled);
 bool RealDevicesEnabled();

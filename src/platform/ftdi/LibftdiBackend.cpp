@@ -1,14 +1,18 @@
-// Real devices through libftdi1. libftdi has no queue-status call: the open
-// device keeps a read-ahead buffer that GetQueueStatus tops up.
+// Real devices through libftdi1 (the open device: LibftdiDevice.h).
 #include <libusb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ftdi/FtdiBackend.h"
+#include "platform/ftdi/LibftdiDevice.h"
 #include "platform/ftdi/LibftdiMapping.h"
 
 namespace jex::ftdi {
@@ -53,12 +57,12 @@ uint32_t LocationOf(libusb_device* device) {
 
 class LibftdiDevice : public OpenDevice {
  public:
-  LibftdiDevice(ftdi_context* context, uint32_t location) : context_(context), location_(location) {
+  LibftdiDevice(ftdi_context* context, uint32_t location, LibftdiCalls calls)
+      : context_(context), location_(location), calls_(std::move(calls)) {
     ApplyTimeouts(MapTimeouts(kDefaultTimeout, kDefaultTimeout));
+    reader_ = std::thread([this] { ReadAhead(); });
   }
-  ~LibftdiDevice() override {
-    if (context_) Release();
-  }
+  ~LibftdiDevice() override { Release(); }
 
   Status Close() override {
     Release();
@@ -66,34 +70,47 @@ class LibftdiDevice : public OpenDevice {
   }
 
   Status GetQueueStatus(uint32_t* bytesWaiting) override {
-    if (Status status = TopUp(); status != kOk) return status;
-    *bytesWaiting = static_cast<uint32_t>(readAhead_.size() - readPos_);
+    std::lock_guard<std::mutex> lock(bufferLock_);
+    if (Status failure = std::exchange(readFailure_, kOk)) return failure;
+    *bytesWaiting = static_cast<uint32_t>(BufferedLocked());
     return kOk;
   }
 
   Status Read(uint8_t* buffer, uint32_t count, uint32_t* bytesRead) override {
-    uint32_t done = TakeReadAhead(buffer, count);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readWait_);
-    while (done < count) {
-      int got = ftdi_read_data(context_, buffer + done, static_cast<int>(count - done));
-      if (got < 0) {
-        *bytesRead = done;
-        return kIoError;
-      }
-      done += static_cast<uint32_t>(got);
-      if (done >= count || std::chrono::steady_clock::now() >= deadline) break;
-      if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_lock<std::mutex> lock(bufferLock_);
+    uint32_t done = TakeLocked(buffer, count);
+    // The rest may come within the read time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readWait_);
+    while (done < count && readFailure_ == kOk && !stop_) {
+      if (!bufferChanged_.wait_until(lock, deadline, [&] { return BufferedLocked() > 0 || readFailure_ || stop_; }))
+        break;
+      done += TakeLocked(buffer + done, count - done);
     }
     *bytesRead = done;
+    if (done < count && readFailure_ != kOk) return std::exchange(readFailure_, kOk);
     return kOk;
   }
 
   Status Write(const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten) override {
     if (count == 0) return kOk;
-    int written = ftdi_write_data(context_, buffer, static_cast<int>(count));
+    int written = calls_.writeData(context_, buffer, static_cast<int>(count));
     if (written < 0) return kIoError;
     *bytesWritten = static_cast<uint32_t>(written);
     return kOk;
+  }
+
+  bool WaitForInput(uint32_t milliseconds) override {
+    std::unique_lock<std::mutex> lock(bufferLock_);
+    bufferChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this] { return BufferedLocked() > 0 || readFailure_ != kOk || wake_ || stop_; });
+    wake_ = false;
+    return true;
+  }
+
+  void WakeInputWait() override {
+    std::lock_guard<std::mutex> lock(bufferLock_);
+    wake_ = true;
+    bufferChanged_.notify_all();
   }
 
   Status SetBaudRate(int baudRate) override {
@@ -103,7 +120,6 @@ class LibftdiDevice : public OpenDevice {
     if (result == -1) return kInvalidBaudRate;
     return FromLibftdi(result, kIoError);
   }
-
   Status SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override {
     LibftdiLine line = MapDataCharacteristics(wordLength, stopBits, parity);
     if (line.status != kOk) return line.status;
@@ -186,46 +202,87 @@ class LibftdiDevice : public OpenDevice {
   }
 
  private:
+  // The reader thread reads the read time-out's USB part before each read;
+  // the write part serves the writers, whom the connection's lock orders.
   void ApplyTimeouts(const LibftdiTimeouts& timeouts) {
+    std::lock_guard<std::mutex> lock(bufferLock_);
     readWait_ = timeouts.readWaitMilliseconds;
-    context_->usb_read_timeout = timeouts.usbReadTimeout;
+    usbReadTimeout_ = timeouts.usbReadTimeout;
     context_->usb_write_timeout = timeouts.usbWriteTimeout;
   }
 
-  Status TopUp() {
-    if (readPos_ > 0 && readPos_ == readAhead_.size()) {
-      readAhead_.clear();
-      readPos_ = 0;
+  // The reader thread: one USB read at a time, without the buffer's lock,
+  // while there is room; a failed read is reported once by the next queue
+  // status or read and tried again a little later.
+  void ReadAhead() {
+    std::vector<unsigned char> chunk(kReadChunk);
+    std::unique_lock<std::mutex> lock(bufferLock_);
+    while (!stop_) {
+      bufferRoom_.wait(lock, [this] { return stop_ || BufferedLocked() < kReadAheadLimit; });
+      if (stop_) break;
+      context_->usb_read_timeout = usbReadTimeout_;
+      lock.unlock();
+      const int got = calls_.readData(context_, chunk.data(), kReadChunk);
+      lock.lock();
+      if (got < 0) {
+        readFailure_ = kIoError;
+        bufferChanged_.notify_all();
+        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds), [this] { return stop_; });
+        continue;
+      }
+      if (got == 0) continue;
+      if (readPos_ > 0 && readPos_ == readAhead_.size()) {
+        readAhead_.clear();
+        readPos_ = 0;
+      }
+      readAhead_.insert(readAhead_.end(), chunk.data(), chunk.data() + got);
+      bufferChanged_.notify_all();
     }
-    if (readAhead_.size() - readPos_ >= static_cast<size_t>(kReadChunk) * 16) return kOk;
-    uint8_t chunk[kReadChunk];
-    int got = ftdi_read_data(context_, chunk, kReadChunk);
-    if (got < 0) return kIoError;
-    readAhead_.insert(readAhead_.end(), chunk, chunk + got);
-    return kOk;
   }
 
-  uint32_t TakeReadAhead(uint8_t* buffer, uint32_t count) {
-    uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, readAhead_.size() - readPos_));
+  size_t BufferedLocked() const { return readAhead_.size() - readPos_; }
+
+  uint32_t TakeLocked(uint8_t* buffer, uint32_t count) {
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, BufferedLocked()));
     if (n > 0) std::memcpy(buffer, readAhead_.data() + readPos_, n);
     readPos_ += n;
+    if (n > 0) bufferRoom_.notify_all();
     return n;
   }
 
   void Release() {
-    if (!context_) return;
-    ftdi_usb_close(context_);
-    ftdi_free(context_);
+    {
+      std::lock_guard<std::mutex> lock(bufferLock_);
+      if (stop_) return;
+      stop_ = true;
+      bufferChanged_.notify_all();
+      bufferRoom_.notify_all();
+    }
+    if (reader_.joinable()) reader_.join();  // its USB read ends within the latency time
+    calls_.release(context_);
     context_ = nullptr;
     std::lock_guard<std::mutex> lock(g_usbLock);
     g_held.erase(location_);
   }
 
+  static constexpr int kRetryMilliseconds = 10;
+
   ftdi_context* context_;
   uint32_t location_;
-  int readWait_ = 0;
+  LibftdiCalls calls_;
+  std::thread reader_;
+  // The read-ahead, its read position, the failure not yet reported and the
+  // time-outs: under the buffer lock.
+  std::mutex bufferLock_;
+  std::condition_variable bufferChanged_;  // bytes came, a read failed, a wake, the end
+  std::condition_variable bufferRoom_;     // bytes were taken, the end
   std::vector<uint8_t> readAhead_;
   size_t readPos_ = 0;
+  Status readFailure_ = kOk;
+  int readWait_ = 0;
+  int usbReadTimeout_ = 0;
+  bool wake_ = false;
+  bool stop_ = false;
 };
 
 Status OpenReal(const std::shared_ptr<libusb_device>& device, const HeldStrings& strings,
@@ -246,11 +303,30 @@ Status OpenReal(const std::shared_ptr<libusb_device>& device, const HeldStrings&
     std::lock_guard<std::mutex> lock(g_usbLock);
     g_held[location] = strings;
   }
-  *opened = std::make_unique<LibftdiDevice>(context, location);
+  *opened = MakeLibftdiDevice(context, location, RealLibftdiCalls());
   return kOk;
 }
 
 }  // namespace
+
+LibftdiCalls RealLibftdiCalls() {
+  LibftdiCalls calls;
+  calls.readData = [](ftdi_context* context, unsigned char* buffer, int size) {
+    return ftdi_read_data(context, buffer, size);
+  };
+  calls.writeData = [](ftdi_context* context, const unsigned char* buffer, int size) {
+    return ftdi_write_data(context, buffer, size);
+  };
+  calls.release = [](ftdi_context* context) {
+    ftdi_usb_close(context);
+    ftdi_free(context);
+  };
+  return calls;
+}
+
+std::unique_ptr<OpenDevice> MakeLibftdiDevice(ftdi_context* context, uint32_t location, LibftdiCalls calls) {
+  return std::make_unique<LibftdiDevice>(context, location, std::move(calls));
+}
 
 void ListRealDevices(std::vector<ListedDevice>* devices) {
   std::lock_guard<std::mutex> lock(g_usbLock);

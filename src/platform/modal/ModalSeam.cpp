@@ -47,6 +47,11 @@ int ShowModal(wxDialog* dialog) {
   return dialog->ShowModal();
 }
 
+int ShowModal(wxDialog* dialog, const std::function<int()>& show) {
+  if (auto handler = Current(g_showModal)) return handler(dialog);
+  return show();
+}
+
 int ShowFileDialog(wxFileDialog* dialog, wxString* path) {
   if (auto handler = Current(g_fileDialog)) return handler(dialog, path);
   const int result = ShowModal(dialog);

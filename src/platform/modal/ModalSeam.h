@@ -34,6 +34,10 @@ wxString FileSelector(const wxString& message, const wxString& defaultPath = wxS
 
 // Shows a dialog modally, or hands it to the installed handler.
 int ShowModal(wxDialog* dialog);
+// The same for a dialog class that routes its own ShowModal here (a wizard,
+// whose RunWizard calls ShowModal): without a handler `show` runs, which
+// calls the base class's ShowModal.
+int ShowModal(wxDialog* dialog, const std::function<int()>& show);
 
 // Answers for a file dialog: the id it ended with and, for wxID_OK, the chosen
 // path (the native dialog cannot be given a path to report while not shown).

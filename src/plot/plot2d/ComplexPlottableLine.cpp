@@ -36,17 +36,56 @@ ComplexPlottableLine::~ComplexPlottableLine() = default;
 
 template <class Fn>
 void ComplexPlottableLine::ForEachPointLocked(Fn&& fn) {
+  ForEachPointLocked(0, std::numeric_limits<uint32_t>::max(), std::forward<Fn>(fn));
+}
+
+template <class Fn>
+void ComplexPlottableLine::ForEachPointLocked(uint32_t begin, uint32_t end, Fn&& fn) {
   xValues_.MakeContiguous();
   yValues_.MakeContiguous();
-  uint32_t n = std::min(xValues_.GetCount(), yValues_.GetCount());
+  uint32_t n = std::min({xValues_.GetCount(), yValues_.GetCount(), end});
   const complex_t* xs = xValues_.Data();
   const complex_t* ys = yValues_.Data();
   if (!xs || !ys) return;
-  for (uint32_t i = 0; i < n; ++i) fn(xs[i].re, ys[i].re);
+  for (uint32_t i = begin; i < n; ++i) fn(xs[i].re, ys[i].re);
+}
+
+std::pair<uint32_t, uint32_t> ComplexPlottableLine::PointsToDrawLocked(const plot_viewport_t& view) {
+  xValues_.MakeContiguous();
+  yValues_.MakeContiguous();
+  const uint32_t n = std::min(xValues_.GetCount(), yValues_.GetCount());
+  // Two pixels wider: points just outside round into the edge columns.
+  const double margin = 2 * std::fabs(view.xPerPixel);
+  const double lo = std::min(view.left, view.right) - margin, hi = std::max(view.left, view.right) + margin;
+  if (!viewSearch_.load() || !xGrows_ || n == 0 || !(lo <= hi)) return {0, n};
+  const complex_t* xs = xValues_.Data();
+  const complex_t* ys = yValues_.Data();
+  uint32_t first = static_cast<uint32_t>(
+      std::lower_bound(xs, xs + n, lo, [](const complex_t& p, double v) { return p.re < v; }) - xs);
+  uint32_t end = static_cast<uint32_t>(
+      std::upper_bound(xs, xs + n, hi, [](double v, const complex_t& p) { return v < p.re; }) - xs);
+  // One point beyond each edge, so that the lines into and out of the view
+  // are drawn; past a gap at an edge to the point beside it, so that the
+  // gap's circle is drawn as with the whole line.
+  if (first > 0) --first;
+  while (first > 0 && std::isnan(ys[first].re)) --first;
+  if (end < n) ++end;
+  while (end < n && std::isnan(ys[end - 1].re)) ++end;
+  return {first, end};
+}
+
+bool ComplexPlottableLine::XOnlyGrows() const {
+  cpMutexLocker lock(mutex_);
+  return xGrows_;
 }
 
 void ComplexPlottableLine::AddPoint(double x, double y) {
   cpMutexLocker lock(mutex_);
+  if (xGrows_) {
+    const uint32_t count = xValues_.GetCount();
+    // NaN is not ordered: such a line keeps the plain path.
+    if (std::isnan(x) || (count > 0 && !(x >= xValues_.Get(count - 1).re))) xGrows_ = false;
+  }
   xValues_.Append({x, 0});
   yValues_.Append({y, 0});
   if (xValues_.GetCount() > limit_) {
@@ -55,6 +94,7 @@ void ComplexPlottableLine::AddPoint(double x, double y) {
       yValues_.Clear();
       xValues_.Append({x, 0});
       yValues_.Append({y, 0});
+      xGrows_ = !std::isnan(x);
     } else {
       DropOldestLocked(limit_);
     }
@@ -66,6 +106,7 @@ void ComplexPlottableLine::Clear() {
   cpMutexLocker lock(mutex_);
   xValues_.Clear();
   yValues_.Clear();
+  xGrows_ = true;
   changed_.store(true);
 }
 
@@ -149,7 +190,8 @@ void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
     // waits for the drawing itself.
     cpMutexLocker lock(mutex_);
     LineDrawPlanner planner(view, plan_);
-    ForEachPointLocked([&](double x, double y) { planner.Add(x, y); });
+    const auto [begin, end] = PointsToDrawLocked(view);
+    ForEachPointLocked(begin, end, [&](double x, double y) { planner.Add(x, y); });
     planner.Finish();
   }
   size_t start = 0;

@@ -52,8 +52,14 @@ class ComplexPlottableLine : public PlottableObject {
   void SetRestartAtLimit(bool restart);
 
   // Draws the poly-line, broken at NaN points, whose neighbours get small
-  // circles. The point markers and show flags are for DrawCached.
+  // circles. The point markers and show flags are for DrawCached. A line
+  // whose x values only grow (every live plot) draws only the points in
+  // view and one on each side, found by binary search.
   void Draw(wxDC& dc, plot_viewport_t& view) override;
+  // On by default; off, every line maps every point (benchmarks compare).
+  void SetViewSearch(bool on) { viewSearch_.store(on); }
+  // True while every x value is a number not below the one before.
+  bool XOnlyGrows() const;
   plot_bounds_t GetBounds() override;
   // Draws from cached pixel segments, with the show flags and point markers.
   virtual void DrawCached(wxDC& dc, plot_viewport_t& view);
@@ -70,6 +76,13 @@ class ComplexPlottableLine : public PlottableObject {
   // Calls fn(x, y) for every point, oldest first; the caller holds the mutex.
   template <class Fn>
   void ForEachPointLocked(Fn&& fn);
+  // The same for the points [begin, end).
+  template <class Fn>
+  void ForEachPointLocked(uint32_t begin, uint32_t end, Fn&& fn);
+  // The points Draw needs for the view (caller holds the mutex): all of
+  // them, or for a line whose x only grows those in view with their
+  // neighbours.
+  std::pair<uint32_t, uint32_t> PointsToDrawLocked(const plot_viewport_t& view);
   void DropOldestLocked(uint32_t keep);
 
   // One element a point, the value in the real part; used as rings: the
@@ -90,6 +103,8 @@ class ComplexPlottableLine : public PlottableObject {
   unsigned limit_ = 0;
   mutable cpMutex mutex_;
   bool restartAtLimit_ = false;
+  bool xGrows_ = true;  // under the mutex, like the points
+  std::atomic<bool> viewSearch_{true};
   std::vector<std::vector<wxPoint>> segments_;  // DrawCached's pixel segments
   LineDrawPlan plan_;                           // Draw's scratch, GUI thread only
 };

@@ -175,8 +175,8 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     reportingUnit_.store(unit_);
     if (unit_->GetPacketEngine())
       unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
-    long serial = 0;
-    connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%ld", serial) : wxString("Unknown"));
+    uint32_t serial = 0;
+    connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%u", serial) : wxString("Unknown"));
     ReadDirection();
     ReadMode();
   } else {

@@ -127,7 +127,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     log_->ttl.push_back(level);
     return true;
   }
-  bool ReadSerialNumber(long* serial) override {
+  bool ReadSerialNumber(uint32_t* serial) override {
     *serial = 4711;
     return true;
   }

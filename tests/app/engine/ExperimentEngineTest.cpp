@@ -107,7 +107,7 @@ TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder)
   const StartResult result = engine_->NewExperiment(setup);
   ASSERT_TRUE(result.started) << result.message;
   EXPECT_TRUE(result.fileOpen);
-  EXPECT_EQ(result.serialNumber, 4711);
+  EXPECT_EQ(result.serialNumber, 4711u);
   EXPECT_FALSE(setup.acquisition || setup.deprivation);  // the engine owns them now
 
   const EDFFile& file = engine_->GetExperimentFile();

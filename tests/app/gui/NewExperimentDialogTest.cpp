@@ -187,7 +187,7 @@ TEST_F(NewExperimentDialogTest, EachSlotOpensItsOwnClassAtItsOwnRate) {
 }
 
 TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKeepsWhatItHeld) {
-  EmulatedPodOnUsb other(PodKind::kGeneric, 13);  // answers at any rate
+  EmulatedPodOnUsb other(PodKind::kGeneric, 5);  // answers at any rate
   Click(Acquisition().GetRefreshButton());
   Click(Deprivation().GetRefreshButton());
   Pick(Acquisition(), acquisition_);
@@ -206,7 +206,7 @@ TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKe
       {"a 5790 in the acquisition slot", &Acquisition(), &yoke_,
        " does not answer as a 5730 acquisition unit at 250000 baud."},
       {"another pod in the deprivation slot", &Deprivation(), &other,
-       " is a pod of type 13, not a 5790 deprivation unit."},
+       " is a pod of type 5, not a 5790 deprivation unit."},
       {"the 5730 in the deprivation slot", &Deprivation(), &acquisition_,
        " is already open as the 5730 acquisition unit."},
       {"the deprivation unit as its yoke", &Yoke(), &deprivation_, " is already open as the 5790 deprivation unit."},

@@ -93,7 +93,7 @@ TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
 
 TEST_F(PlaybackDialogTest, AnyOtherPodIsRefusedAndClosed) {
   EmulatedPodOnUsb acquisition(PodKind::k5730);
-  EmulatedPodOnUsb other(PodKind::kGeneric, 13);
+  EmulatedPodOnUsb other(PodKind::kGeneric, 5);
   struct Case {
     const char* what;
     const EmulatedPodOnUsb* pod;
@@ -103,7 +103,7 @@ TEST_F(PlaybackDialogTest, AnyOtherPodIsRefusedAndClosed) {
       // The 5730 does not hear the 19,200-baud probe.
       {"a 5730", &acquisition, "Null Pod"},
       {"another pod", &other,
-       "The pod chosen is a Generic Pod (type 13), not a 5790 deprivation unit: playback drives only a 5790."},
+       "The pod chosen is a Generic Pod (type 5), not a 5790 deprivation unit: playback drives only a 5790."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

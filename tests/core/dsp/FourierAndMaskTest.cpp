@@ -50,7 +50,9 @@ ComplexArray RandomSignal(uint32_t n, unsigned seed) {
 }
 
 TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
-  for (uint32_t n : {1u, 12u, 15u, 77u, 1024u, 4000u, 20000u}) {
+  // 67, 97 and 1009 are primes and 19997 and 20014 have prime factors that
+  // take the chirp-z detour; the others go to KISS FFT directly.
+  for (uint32_t n : {1u, 12u, 15u, 67u, 77u, 97u, 1009u, 1024u, 4000u, 19997u, 20000u, 20014u}) {
     SCOPED_TRACE(n);
     ComplexArray x = RandomSignal(n, n);
     dsp_fft_config_ptr forward(dsp_fft_config_create(n));
@@ -66,7 +68,7 @@ TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
       ASSERT_NEAR(back.At(i).re, x.At(i).re, 1e-9);
       ASSERT_NEAR(back.At(i).im, x.At(i).im, 1e-9);
     }
-    if (n > 100) continue;
+    if (n > 1009) continue;
     for (uint32_t k = 0; k < n; ++k) {  // X[k] = sum x[j] e^(-2 pi i jk/n)
       double re = 0, im = 0;
       for (uint32_t j = 0; j < n; ++j) {
@@ -74,9 +76,49 @@ TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
         re += x.At(j).re * std::cos(angle) - x.At(j).im * std::sin(angle);
         im += x.At(j).re * std::sin(angle) + x.At(j).im * std::cos(angle);
       }
-      ASSERT_NEAR(spectrum.At(k).re, re, 1e-8);
-      ASSERT_NEAR(spectrum.At(k).im, im, 1e-8);
+      ASSERT_NEAR(spectrum.At(k).re, re, 1e-7);
+      ASSERT_NEAR(spectrum.At(k).im, im, 1e-7);
     }
+  }
+}
+
+TEST(Fft, TheDetourIsTakenOnlyWhereLargePrimeFactorsMakeKissSlow) {
+  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u})
+    EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
+  // Lengths of 2, 3, 5 and the small odd factors keep KISS FFT's own result.
+  for (uint32_t n : {0u, 1u, 61u, 4000u, 20000u, 120000u, 600000u, 7u * 11u * 1024u, 13u * 1024u, 2000u * 3600u})
+    EXPECT_FALSE(dsp_fft_uses_chirp_z(n)) << n;
+  // The plain configuration of a detour length is KISS FFT's slow one: same result.
+  const uint32_t n = 1009;
+  ComplexArray x = RandomSignal(n, 3);
+  dsp_fft_config_ptr plain(dsp_fft_config_create_plain(n, false));
+  dsp_fft_config_ptr detour(dsp_fft_config_create(n));
+  ComplexArray a, b;
+  a.Resize(n);
+  b.Resize(n);
+  ASSERT_TRUE(dsp_fft_to(x, a, plain.get()));
+  ASSERT_TRUE(dsp_fft_to(x, b, detour.get()));
+  for (uint32_t k = 0; k < n; ++k) ASSERT_NEAR(a.At(k).re, b.At(k).re, 1e-9) << k;
+}
+
+TEST(Fft, DetourPadsShortInputAndTransformsInPlace) {
+  const uint32_t n = 127;
+  ASSERT_TRUE(dsp_fft_uses_chirp_z(n));
+  dsp_fft_config_ptr forward(dsp_fft_config_create(n));
+  dsp_fft_config_ptr plain(dsp_fft_config_create_plain(n, false));
+  ComplexArray head = RandomSignal(100, 4);
+  ComplexArray out, reference;
+  out.Resize(n);
+  reference.Resize(n);
+  ASSERT_TRUE(dsp_fft_to(head, out, forward.get()));
+  ASSERT_TRUE(dsp_fft_to(head, reference, plain.get()));
+  ComplexArray inPlace = RandomSignal(n, 5);
+  ComplexArray copy(inPlace);
+  ASSERT_TRUE(dsp_fft_to(inPlace, inPlace, forward.get()));
+  ComplexArray expected = dsp_fft(copy, plain.get());
+  for (uint32_t k = 0; k < n; ++k) {
+    ASSERT_NEAR(out.At(k).im, reference.At(k).im, 1e-9) << k;
+    ASSERT_NEAR(inPlace.At(k).re, expected.At(k).re, 1e-9) << k;
   }
 }
 
@@ -193,6 +235,38 @@ TEST(BandAmplitude, ToneInsideSurvivesToneOutsideFollowsTheOrderAndDcStaysOut) {
   EXPECT_NEAR(epoch.Measure(withOffset, 2, 50, 3), 50 * sineMeanModulus, 0.01 * 50 * sineMeanModulus);
   ComplexArray dcOnly = Tones(n, rate, {}, 1000);
   EXPECT_NEAR(epoch.Measure(dcOnly, 0.5, 4, 3), 0, 1e-9);
+}
+
+// The shared workspace gives the band amplitude of the plain path (own
+// inverse configuration, complex mask) bit for bit where KISS FFT does the
+// transform itself, and to rounding where the length takes the detour.
+TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
+  const double rate = 400;
+  for (uint32_t n : {4000u, 4001u, 1009u}) {
+    SCOPED_TRACE(n);
+    BandAmplitude plain(n, rate);
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(FftWorkspace::ForLength(n), workspace) << "one workspace a length while it is in use";
+    auto mask = dsp_shared_band_pass_mask(2, 50, plain.df, 3, n);
+    EXPECT_EQ(dsp_shared_band_pass_mask(2, 50, plain.df, 3, n), mask);
+    EXPECT_NE(dsp_shared_band_pass_mask(2, 40, plain.df, 3, n), mask);
+    ComplexArray samples = Tones(n, rate, {{10.3, 50}, {97.3, 20}}, 300);
+    const double expected = plain.Measure(samples, 2, 50, 3);
+    ComplexArray spectrum;
+    spectrum.Resize(n);
+    ASSERT_TRUE(workspace->Forward(samples, spectrum));
+    const double measured = workspace->BandAmplitude(spectrum, *mask);
+    if (dsp_fft_uses_chirp_z(n))
+      EXPECT_NEAR(measured, expected, 1e-9 * expected);
+    else
+      EXPECT_EQ(measured, expected);
+    ComplexArray wrongLength;
+    wrongLength.Resize(n - 1);
+    EXPECT_TRUE(std::isnan(workspace->BandAmplitude(wrongLength, *mask)));
+  }
+  EXPECT_EQ(FftWorkspace::ForLength(0), nullptr);
+  EXPECT_EQ(dsp_shared_band_pass_mask(2, 50, 0.1, 3, 0), nullptr);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // The asynchronous connection: one event per change, data in chunks of at
-// most 65,535 bytes, listeners and their lifetime, and an emulated device
-// pulled out while it is read.
+// most 65,535 bytes, listeners and their lifetime, an emulated device
+// pulled out while it is read, and the reader's wait for bytes.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/IoTestHelpers.h"
+#include "core/io/SerialIOConnection.h"
+#include "core/io/wxSocketIOConnection.h"
 #include "platform/ftdi/RecordingPeer.h"
 
 namespace {
@@ -230,18 +236,24 @@ TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
   EXPECT_EQ(listener.calls.load(), after);
 }
 
-class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {};
+class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {
+ protected:
+  // An echoing emulated device at 250,000 baud, and a connection open on it.
+  std::unique_ptr<FTDI_IOConnection> OpenEcho(const std::string& serial) {
+    device = jex::ftdi::emulation::AddDevice("Pod", serial, std::make_shared<jex::test::RecordingPeer>(250000, true));
+    FTDI_ConnectionSettings settings("Pod*", serial, 250000, 0);
+    return std::make_unique<FTDI_IOConnection>(&settings);
+  }
+  std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> device;
+};
 
 TEST_F(AsyncOverEmulatedDevice, UnplugGivesDisconnectAndReplugLetsReopenSucceed) {
-  auto peer = std::make_shared<jex::test::RecordingPeer>(250000, true);
-  auto device = jex::ftdi::emulation::AddDevice("Pod", "E1", peer);
-  FTDI_ConnectionSettings settings("Pod*", "E1", 250000, 0);
-  FTDI_IOConnection connection(&settings);
-  ASSERT_TRUE(connection.IsConnected());
+  auto connection = OpenEcho("E1");
+  ASSERT_TRUE(connection->IsConnected());
   Recorder recorder;
   AsyncIOConnection async;
   async.AddListener(&recorder);
-  async.Attach(&connection);
+  async.Attach(connection.get());
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("\x02hello\x03"), 7), 7);
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 7; }));
 
@@ -294,6 +306,175 @@ TEST(AsyncEvent, CloneOwnsACopyOfTheData) {
   EXPECT_EQ(copy->GetLength(), 3);
   EXPECT_EQ(copy->GetData()[0], 1);
   EXPECT_EQ(copy->GetKind(), AsyncIOEvent::kData);
+}
+
+// A connection that can wait but never says that anything came: each wait
+// runs to its bound unless woken. Counts its waits and wakes.
+class SilentWaitingConnection : public FakeConnection {
+ public:
+  bool WaitForInput(std::chrono::milliseconds bound) override {
+    ++waits;
+    std::unique_lock<std::mutex> lock(waitLock_);
+    wake_.wait_for(lock, bound, [this] { return woken_; });
+    woken_ = false;
+    return true;
+  }
+  void WakeInputWait() override {
+    std::lock_guard<std::mutex> lock(waitLock_);
+    woken_ = true;
+    ++wakes;
+    wake_.notify_all();
+  }
+  std::atomic<int> waits{0};
+  std::atomic<int> wakes{0};
+
+ private:
+  std::mutex waitLock_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
+// Notes each event with the number of waits the connection had begun by then.
+class WaitCountingRecorder : public AsyncIOListener {
+ public:
+  explicit WaitCountingRecorder(SilentWaitingConnection& link) : link_(link) {}
+  void OnAsyncIOEvent(AsyncIOEvent* event) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    events.push_back({event->GetKind(), link_.waits.load()});
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return events.size();
+  }
+  std::vector<std::pair<int, int>> events;  // kind, waits begun
+
+ private:
+  SilentWaitingConnection& link_;
+  std::mutex lock_;
+};
+
+TEST(AsyncWait, ALinkGoingDownAndComingBackIsReportedWithinTheBound) {
+  const auto bound = std::chrono::milliseconds(100);
+  SilentWaitingConnection link;
+  link.up = true;
+  WaitCountingRecorder recorder(link);
+  AsyncIOConnection async;
+  async.SetWaitBound(bound);
+  async.AddListener(&recorder);
+  async.Attach(&link);
+  ASSERT_TRUE(WaitUntil([&] { return link.waits.load() >= 2; })) << "the reader waits instead of polling";
+  for (bool up : {false, true}) {
+    const int waitsBefore = link.waits.load();
+    const auto flipped = std::chrono::steady_clock::now();
+    link.up = up;
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == (up ? 2u : 1u); }));
+    const auto took = std::chrono::steady_clock::now() - flipped;
+    // Nothing told the reader: it saw the change at its first look after the
+    // wait in progress ran out, so at most one more wait began before the event.
+    EXPECT_LE(recorder.events.back().second - waitsBefore, 1);
+    EXPECT_LT(took, 10 * bound);
+  }
+  EXPECT_EQ(recorder.events[0].first, AsyncIOEvent::kDisconnected);
+  EXPECT_EQ(recorder.events[1].first, AsyncIOEvent::kConnected);
+  async.Detach();
+}
+
+TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
+  auto link = std::make_unique<SilentWaitingConnection>();
+  AsyncIOConnection async;
+  async.SetWaitBound(std::chrono::seconds(20));
+  async.Attach(link.get());
+  ASSERT_TRUE(WaitUntil([&] { return link->waits.load() >= 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  async.Detach();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(link->wakes.load(), 1);
+  link.reset();  // the reader no longer touches it
+  FakeConnection next;
+  next.Give(3);
+  Recorder recorder;
+  async.AddListener(&recorder);
+  async.Attach(&next);  // wrapping again ends the reader's wait for a connection
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 3; }));
+  async.Detach();
+}
+
+// Sends from the far end after a quiet spell; with the bound far beyond the
+// deadline, only the connection's own signal can bring the bytes in time.
+void ExpectPromptDelivery(IOConnection& connection, const std::function<void(const std::vector<uint8_t>&)>& send) {
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.SetWaitBound(std::chrono::seconds(30));
+  async.AddListener(&recorder);
+  async.Attach(&connection);
+  for (uint8_t round = 1; round <= 3; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    send(std::vector<uint8_t>(round, round));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == round * (round + 1u) / 2; })) << int(round);
+  }
+  async.Detach();
+}
+
+TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
+  jex::test::PtyPair pty;
+  SerialIOConnectionSettings serialSettings(pty.path(), 250000, 8, 1, 1, 1, 0);
+  SerialIOConnection serial(&serialSettings);
+  ASSERT_TRUE(serial.IsConnected());
+  ExpectPromptDelivery(serial, [&](const std::vector<uint8_t>& bytes) { pty.Send(bytes); });
+
+  int server = jex::test::BoundLoopbackSocket(SOCK_STREAM);
+  wxSocketIOConnectionSettings tcpSettings("127.0.0.1", jex::test::LocalPort(server));
+  wxSocketIOConnection tcp(&tcpSettings);
+  int peer = ::accept(server, nullptr, nullptr);
+  ASSERT_TRUE(tcp.IsConnected());
+  ExpectPromptDelivery(tcp, [&](const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  });
+  ::close(peer);
+  ::close(server);
+}
+
+TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChanges) {
+  auto connection = OpenEcho("E3");
+  ASSERT_TRUE(connection->IsConnected());
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.SetWaitBound(std::chrono::seconds(30));
+  async.AddListener(&recorder);
+  async.Attach(connection.get());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
+  device->Unplug();
+  auto firstChange = [&] {
+    for (int kind : recorder.Kinds())
+      if (kind != AsyncIOEvent::kData) return kind;
+    return -1;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return firstChange() != -1; }));
+  EXPECT_EQ(firstChange(), AsyncIOEvent::kDisconnected);
+  device->Replug();
+  ASSERT_TRUE(async.Reopen());
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
+  async.Detach();
+}
+
+TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
+  jex::ftdi::emulation::SetInputNotification(false);
+  auto connection = OpenEcho("E4");
+  const auto start = std::chrono::steady_clock::now();
+  connection->WaitForInput(std::chrono::seconds(30));  // the open's own wake, if still pending
+  EXPECT_FALSE(connection->WaitForInput(std::chrono::seconds(30))) << "cannot tell";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "returns at once";
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.SetWaitBound(std::chrono::seconds(30));
+  async.AddListener(&recorder);
+  async.Attach(connection.get());
+  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
+  EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
+  async.Detach();
+  jex::ftdi::emulation::SetInputNotification(true);
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Table, PodSerialNumberTest,
                                            SerialCase{"WriteFails", ftdi::emulation::Call::kProgramEEPROM, false}),
                          [](const ::testing::TestParamInfo<SerialCase>& entry) { return entry.param.name; });
 
+TEST(PodSerialNumber, NumbersAboveTheSignedRangeStayUnsigned) {
+  EmulatedUnit unit;
+  unit.usb->SetEeprom(ForeignImage());
+  UnitDevice device;
+  FTDI_ConnectionSettings settings(unit.usb->GetDescription(), "SN1", 250000);
+  device.AttachConnection(new FTDI_IOConnection(&settings));
+  ASSERT_TRUE(device.ProgramSerialNumber(4000000000u));
+  EXPECT_EQ(unit.usb->GetEeprom().serialNumber, "4000000000");
+}
+
 TEST(PodSerialNumber, NeedsAnFtdiConnection) {
   UnitDevice device;
   EXPECT_FALSE(device.ProgramSerialNumber(12345));

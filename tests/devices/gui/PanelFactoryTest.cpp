@@ -12,6 +12,9 @@
 #include "devices/PodKinds.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/gui/PodPanelKinds.h"
+#include "devices/preamp/gui/BiasSetterDAC_2610P_SettingsPanel.h"
+#include "devices/preamp/gui/p5310_SettingsPanel.h"
+#include "devices/preamp/gui/p5900_ControlPanel.h"
 #include "devices/rf/gui/p5463_SettingsPanel.h"
 #include "support/GuiTest.h"
 #include "units/Rotavex.h"
@@ -41,7 +44,10 @@ TEST_F(PanelFactoryTest, EachTypeGetsItsPanelOrTheBlankOne) {
       {1, &typeid(Tamsel_1740_SettingsPanel), "Tamsel_1740_SettingsPanel"},
       {14, &typeid(RotavexSettingsPanel), "RotavexSettingsPanel"},
       {25, &typeid(p5463_SettingsPanel), "Wireless EEG/EMG/BIO Settings Panel"},
-      {13, &typeid(BlankPodControlPanel), "PodControlPanel"},
+      {8, &typeid(p5310_SettingsPanel), "p5310_SettingsPanel"},
+      {15, &typeid(BiasSetterDAC_2610P_SettingsPanel), "BiasSetterDAC_2610P_SettingsPanel"},
+      {16, &typeid(p5900_ControlPanel), "p5900_ControlPanel"},
+      {13, &typeid(BlankPodControlPanel), "PodControlPanel"},  // the sensor prototype has none
       {5, &typeid(BlankPodControlPanel), "PodControlPanel"},
   };
   jex::test::MessageBoxRecorder boxes;  // panels of devices without a link may say so

@@ -39,7 +39,7 @@ TEST(p5463Test, ANewReceiver) {
   EXPECT_EQ(receiver.FindCommand("RFPod_GetTRCReg")->GetId(), 0x1065);
   EXPECT_EQ(receiver.FindCommand("GetRSSIB")->GetId(), 120);
   // Nothing to program: the slots say so.
-  long serial = 5;
+  uint32_t serial = 5;
   EXPECT_FALSE(receiver.ReadSerialNumber(&serial));
   EXPECT_FALSE(receiver.ProgramSerialNumber(12));
 }

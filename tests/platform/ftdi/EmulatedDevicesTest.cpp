@@ -1,7 +1,9 @@
 // The FTDI layer over emulated devices: listing, opening by index, the
-// opened flag, recorded line settings, the rate-gated peer, unplugging and
-// injected failures.
+// opened flag, recorded line settings, the rate-gated peer, unplugging,
+// injected failures and the wait for bytes.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/ftdi/FtdiDevices.h"
@@ -204,6 +206,33 @@ TEST_F(FtdiLayer, EepromImageIsReadAndProgrammedButStaysMarkedEmulated) {
   EXPECT_EQ(device->GetEeprom(), image);
   EXPECT_EQ(device->GetSerialNumber(), "12345");
   EXPECT_EQ(device->GetDescription(), "USB EEG/EMG (emulated)");
+  EXPECT_EQ(Close(handle), kOk);
+}
+
+// Each case ends a wait of 30 s at once; a wait that is not ended would fail
+// the test by its time.
+TEST_F(FtdiLayer, TheWaitForBytesEndsWithBytesAChangeOrAWake) {
+  auto peer = std::make_shared<RecordingPeer>();
+  auto device = emulation::AddDevice("Unit", "W1", peer);
+  Handle handle = OpenAt(0);
+  ASSERT_NE(handle, nullptr);
+  uint32_t waiting = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(GetQueueStatus(handle, &waiting), kOk);
+  peer->Send({1, 2});
+  EXPECT_TRUE(WaitForInput(handle, 30000)) << "bytes are waiting";
+  EXPECT_EQ(ReadAll(handle).size(), 2u);
+  WakeInputWait(handle);
+  EXPECT_TRUE(WaitForInput(handle, 30000)) << "a wake made before the wait is kept";
+  // Unplugged after the last look at the queue but before the wait began:
+  // the wait still ends, so the reader sees the loss at once.
+  ASSERT_EQ(GetQueueStatus(handle, &waiting), kOk);
+  device->Unplug();
+  EXPECT_TRUE(WaitForInput(handle, 30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  emulation::SetInputNotification(false);
+  EXPECT_FALSE(WaitForInput(handle, 30000)) << "cannot tell: the caller polls";
+  emulation::SetInputNotification(true);
   EXPECT_EQ(Close(handle), kOk);
 }
 

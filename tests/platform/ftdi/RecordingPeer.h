@@ -74,6 +74,7 @@ class EmulatedDevicesFixture : public ::testing::Test {
   void TearDown() override {
     jex::ftdi::emulation::RemoveAllDevices();
     jex::ftdi::emulation::ClearListFailures();
+    jex::ftdi::emulation::SetInputNotification(true);
     jex::ftdi::SetRealDevicesEnabled(true);
   }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include "platform/modal/ModalSeam.h"
@@ -234,6 +236,49 @@ TEST(LineTest, DrawingWhileAnotherThreadAppends) {
   }
   writer.join();
   EXPECT_LE(line.GetCount(), 1500u);
+}
+
+// Draws the line into a white picture and returns its pixels.
+std::vector<unsigned char> Picture(ComplexPlottableLine& line, const plot_viewport_t& view) {
+  wxBitmap bitmap(view.pixelWidth, view.pixelHeight, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    plot_viewport_t copy = view;
+    line.Draw(dc, copy);
+  }
+  wxImage image = bitmap.ConvertToImage();
+  return std::vector<unsigned char>(image.GetData(), image.GetData() + view.pixelWidth * view.pixelHeight * 3);
+}
+
+TEST(LineTest, AGrowingLineDrawsOnlyThePointsInViewAndTheSamePicture) {
+  ComplexPlottableLine line;
+  line.SetMaxPoints(20000);
+  for (int i = 0; i < 20000; ++i) {
+    // Gaps of a few points now and then, one right at an edge of the views below.
+    const bool gap = i % 997 < 3 || (i >= 9000 && i < 9003);
+    line.AddPoint(i * 0.0005, gap ? kNaN : 150 * std::sin(i * 0.003) + 40 * std::sin(i * 0.37));
+  }
+  ASSERT_TRUE(line.XOnlyGrows());
+  // The whole line, a tenth and a hundredth, the last two starting at the gap.
+  for (double width : {10.0, 1.0, 0.1}) {
+    SCOPED_TRACE(width);
+    plot_viewport_t view;
+    view.Set(200, 4.5, 400, width, 0, 0, 150, 400);
+    line.SetViewSearch(false);
+    const auto everyPoint = Picture(line, view);
+    line.SetViewSearch(true);
+    const auto inView = Picture(line, view);
+    EXPECT_TRUE(everyPoint == inView);
+    EXPECT_NE(std::count(inView.begin(), inView.end(), 0), 0) << "something was drawn";
+  }
+  line.AddPoint(1.0, 0.0);  // x going back: the plain path from now on
+  EXPECT_FALSE(line.XOnlyGrows());
+  line.Clear();
+  EXPECT_TRUE(line.XOnlyGrows());
+  line.AddPoint(kNaN, 1.0);
+  EXPECT_FALSE(line.XOnlyGrows());
 }
 
 }  // namespace

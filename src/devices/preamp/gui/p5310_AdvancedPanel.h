@@ -1,0 +1,152 @@
+// The preamplifier's low-level functions: the A/D reading, the ground
+// control switch, the DAC sine generator, the TTL lines (the first
+// generation's "TTL Out"/"TTL In", or from firmware 1.2 on the two lines
+// that are each an input or an output), the measured offsets and a timed
+// bias run over all four channels. Every control acts on the device at once;
+// a switch the unit does not take goes back to what it was, and the user is
+// told. Reading the lines' state writes nothing to the device.
+#pragma once
+
+#include <cstdint>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+class awxLed;
+class p5310;
+class p5310_OffsetsPanel;
+class wxButton;
+class wxCheckBox;
+class wxComboBox;
+class wxDipSwitch;
+class wxFloatSpinCtrl;
+class wxSpinCtrl;
+class wxStaticText;
+
+class p5310_AdvancedPanel : public wxPanel {
+ public:
+  enum {
+    kGetAdId = 0,
+    kGetGroundId = 1,
+    kGroundId = 2,
+    kSineChannelId = 3,
+    kSineEnabledId = 4,
+    kSineSetId = 5,
+    kTtlOutId = 6,
+    kGetStateId = 7,
+    kGeneratorId = 8,
+    kIoEventsId = 9,
+    kTtl1InputId = 10,
+    kTtl1SwitchId = 11,
+    kTtl2InputId = 12,
+    kTtl2SwitchId = 13,
+    kTtl1EventId = 14,
+    kTtl2EventId = 15,
+    kTtl1DebounceId = 16,
+    kTtl2DebounceId = 17,
+    kTtl1RisingId = 18,
+    kTtl2RisingId = 19,
+    kGoId = 20,
+    kInitBiasId = 21,
+    kTimerId = 22,
+  };
+
+  p5310_AdvancedPanel(wxWindow* parent, const wxString& name = "p5310_AdvancedPanel");
+  ~p5310_AdvancedPanel() override;
+
+  // With a device: reads the offsets, the firmware version (which picks the
+  // TTL layout), the ground control and the lines' state. Null keeps what
+  // the controls show.
+  void SetDevice(p5310* device);
+  // Reads the TTL lines into the controls.
+  void RefreshIOState();
+  // One second of a bias run (the timer's work).
+  void Tick();
+
+  bool UsesSecondGenerationTtl() const { return secondGeneration_; }
+  uint32_t GetElapsed() const { return elapsed_; }
+  wxTimer& GetTimer() { return timer_; }
+  p5310_OffsetsPanel* GetOffsetsPanel() const { return offsets_; }
+  wxWindow* GetFirstGenerationTtl() const { return ttlGen1_; }
+  wxWindow* GetSecondGenerationTtl() const { return ttlGen2_; }
+  wxStaticText* GetAdLabel() const { return adValue_; }
+  wxCheckBox* GetGroundBox() const { return ground_; }
+  wxComboBox* GetSineChannel() const { return sineChannel_; }
+  wxCheckBox* GetSineEnabled() const { return sineEnabled_; }
+  wxFloatSpinCtrl* GetFrequency() const { return frequency_; }
+  wxSpinCtrl* GetAmplitude() const { return amplitude_; }
+  wxDipSwitch* GetTtlOut() const { return ttlOut_; }
+  awxLed* GetTtlIn() const { return ttlIn_; }
+  wxCheckBox* GetIoEvents() const { return ioEvents_; }
+  // Line 0 is TTL 1, line 1 TTL 2.
+  wxCheckBox* GetInput(int line) const { return lines_[line].input; }
+  wxCheckBox* GetEvent(int line) const { return lines_[line].event; }
+  wxCheckBox* GetDebounce(int line) const { return lines_[line].debounce; }
+  wxCheckBox* GetRising(int line) const { return lines_[line].rising; }
+  awxLed* GetLed(int line) const { return lines_[line].led; }
+  wxDipSwitch* GetSwitch(int line) const { return lines_[line].state; }
+  wxFloatSpinCtrl* GetInitialBias() const { return initialBias_; }
+  wxFloatSpinCtrl* GetRunningBias() const { return runningBias_; }
+  wxSpinCtrl* GetDuration() const { return duration_; }
+  wxStaticText* GetCurrentLabel() const { return current_; }
+
+ private:
+  struct Line {
+    wxCheckBox* input = nullptr;
+    wxCheckBox* event = nullptr;
+    wxCheckBox* debounce = nullptr;
+    wxCheckBox* rising = nullptr;
+    awxLed* led = nullptr;
+    wxDipSwitch* state = nullptr;
+  };
+
+  void CreateControls();
+  wxWindow* CreateFirstGenerationTtl(wxWindow* parent);
+  wxWindow* CreateSecondGenerationTtl(wxWindow* parent);
+  void OnCommand(wxCommandEvent& event);
+  void OnGo(wxCommandEvent& event);
+  void OnInitBias(wxCommandEvent& event);
+  void OnTimer(wxTimerEvent& event);
+
+  void ReadSineGenerator();
+  void RefreshSecondGeneration();
+  void RefreshFirstGeneration();
+  void ShowLineMode(int line, bool input);
+  // Sends "SetTTL1"/"SetTTL2" with the line's mode (3 input) or level.
+  bool SendLine(int line, uint8_t value);
+  void SendDebounce(int line);
+  // Sets all four channels' bias; tells the user which the unit refused.
+  void SetAllBiases(double volts);
+  // Sets a switch or check box without the handler sending anything.
+  void SetQuietly(wxDipSwitch* control, bool value);
+  void SetQuietly(wxCheckBox* control, bool value);
+
+  p5310* device_ = nullptr;
+  uint8_t firmwareMajor_ = 0;
+  uint8_t firmwareMinor_ = 0;
+  uint16_t firmwareBuild_ = 0;
+  bool secondGeneration_ = false;
+  uint32_t elapsed_ = 0;
+  bool quiet_ = false;  // the panel is setting a control itself
+  wxTimer timer_;
+
+  wxStaticText* adValue_;
+  p5310_OffsetsPanel* offsets_;
+  wxCheckBox* ground_;
+  wxCheckBox* generator_;
+  wxComboBox* sineChannel_;
+  wxCheckBox* sineEnabled_;
+  wxFloatSpinCtrl* frequency_;
+  wxSpinCtrl* amplitude_;
+  wxWindow* ttlGen1_;
+  wxWindow* ttlGen2_;
+  wxCheckBox* ioEvents_;
+  wxDipSwitch* ttlOut_;
+  awxLed* ttlIn_;
+  Line lines_[2];
+  wxFloatSpinCtrl* initialBias_;
+  wxFloatSpinCtrl* runningBias_;
+  wxSpinCtrl* duration_;
+  wxStaticText* current_;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,120 @@
+// Every parameter of every preamplifier channel: the full channel panel, the
+// notebook of four of them, and the two dialogs of the settings panel (the
+// channels and the advanced dialog). Each edit enters the page's record and,
+// with a device, goes to the device at once; when the unit refuses it, the
+// page says so and shows what the unit keeps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <wx/panel.h>
+
+#include "core/widgets/GenericDialog.h"
+#include "devices/preamp/p5310_config.h"
+
+class p5310;
+class p5310_AdvancedPanel;
+class wxComboBox;
+class wxFloatSpinCtrl;
+class wxNotebook;
+class wxTextCtrl;
+
+class p5310_ChannelPanel : public wxPanel {
+ public:
+  enum {
+    kNameId = 0,
+    kUnitId = 1,
+    kDcTypeId = 2,
+    kHighPassId = 3,
+    kLowPassId = 4,
+    kPgaGainId = 5,
+    kPreampGainId = 6,
+    kDesiredRateId = 7,
+    kBiasId = 8,
+    kPreampOffsetId = 9,
+  };
+
+  p5310_ChannelPanel(wxWindow* parent, const wxString& name = "p5310_ChannelPanel");
+
+  void SetDevice(p5310* device) { device_ = device; }
+  void SetChannel(uint8_t channel) { channel_ = channel; }
+  // Takes a copy of the record and shows it, each value clamped into range.
+  void SetChannelRecord(const p5310_channel_t& record);
+  const p5310_channel_t& GetRecord() const { return record_; }
+
+  wxTextCtrl* GetNameText() const { return name_; }
+  wxTextCtrl* GetUnitText() const { return unit_; }
+  wxComboBox* GetDcTypeBox() const { return dcType_; }
+  wxComboBox* GetHighPassBox() const { return highPass_; }
+  wxFloatSpinCtrl* GetLowPassSpin() const { return lowPass_; }
+  wxComboBox* GetPgaGainBox() const { return pgaGain_; }
+  wxFloatSpinCtrl* GetPreampGainSpin() const { return preampGain_; }
+  wxComboBox* GetDesiredRateBox() const { return desiredRate_; }
+  wxFloatSpinCtrl* GetBiasSpin() const { return bias_; }
+  wxFloatSpinCtrl* GetPreampOffsetSpin() const { return preampOffset_; }
+
+ private:
+  void OnCommand(wxCommandEvent& event);
+  // Takes the edited control's value into the record (any device or none).
+  void TakeValue(int id);
+  // Sends it; false when the unit refused it.
+  bool SendValue(int id);
+
+  p5310* device_ = nullptr;
+  uint8_t channel_ = 0;
+  p5310_channel_t record_;
+  wxTextCtrl* name_;
+  wxComboBox* highPass_;
+  wxFloatSpinCtrl* lowPass_;
+  wxComboBox* pgaGain_;
+  wxComboBox* desiredRate_;
+  wxFloatSpinCtrl* bias_;
+  wxFloatSpinCtrl* preampGain_;
+  wxFloatSpinCtrl* preampOffset_;
+  wxTextCtrl* unit_;
+  wxComboBox* dcType_;
+  bool showing_ = false;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+class p5310_ChannelsSettingsPanel : public wxPanel {
+ public:
+  p5310_ChannelsSettingsPanel(wxWindow* parent, const wxString& name = "p5310_ChannelsSettings");
+
+  void SetDevice(p5310* device);
+  // Keeps a copy and shows channel i on page i.
+  void SetConfig(const p5310_config_t& config);
+  const p5310_config_t& GetConfig() const { return config_; }
+  p5310_ChannelPanel* GetPage(int channel) const { return pages_[static_cast<size_t>(channel)]; }
+
+ private:
+  p5310* device_ = nullptr;
+  p5310_config_t config_;
+  wxNotebook* notebook_;
+  std::array<p5310_ChannelPanel*, 4> pages_{};
+};
+
+class p5310_ChannelsSettingsDialog : public GenericDialog {
+ public:
+  p5310_ChannelsSettingsDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
+                               const wxString& title = "5310 Channel Settings.",
+                               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                               long style = wxDEFAULT_DIALOG_STYLE,
+                               const wxString& name = "p5310_ChannelsSettingsDialog");
+  p5310_ChannelsSettingsPanel* GetChannelsPanel() const { return panel_; }
+
+ private:
+  p5310_ChannelsSettingsPanel* panel_;
+};
+
+class p5310_AdvancedDialog : public GenericDialog {
+ public:
+  p5310_AdvancedDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "5310 Advanced.",
+                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                       long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = "p5310_AdvancedDialog");
+  p5310_AdvancedPanel* GetAdvancedPanel() const { return panel_; }
+
+ private:
+  p5310_AdvancedPanel* panel_;
+};

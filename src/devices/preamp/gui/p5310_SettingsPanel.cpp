@@ -1,0 +1,204 @@
+#include "devices/preamp/gui/p5310_SettingsPanel.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "core/pod/PodEvent.h"
+#include "devices/preamp/gui/p5310_AdvancedPanel.h"
+#include "devices/preamp/gui/p5310_ChannelPanel.h"
+#include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
+#include "devices/preamp/p5310.h"
+#include "platform/modal/ModalSeam.h"
+
+namespace {
+
+wxStaticText* Label(wxWindow* parent, const wxString& text) { return new wxStaticText(parent, wxID_ANY, text); }
+
+// The sample-rate list's item of a rate; "125" (0) for a rate it does not list.
+int RateItem(uint16_t rate) {
+  for (size_t i = 0; i < p5310_sample_rates.size(); ++i)
+    if (p5310_sample_rates[i] == rate) return static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(p5310_SettingsPanel, PodControlPanel)
+  EVT_COMBOBOX(p5310_SettingsPanel::kSampleRateId, p5310_SettingsPanel::OnCommand)
+  EVT_COMBOBOX(p5310_SettingsPanel::kPresetId, p5310_SettingsPanel::OnCommand)
+  EVT_BUTTON(p5310_SettingsPanel::kAdvancedId, p5310_SettingsPanel::OnCommand)
+  EVT_BUTTON(p5310_SettingsPanel::kMoreId, p5310_SettingsPanel::OnCommand)
+  EVT_BUTTON(p5310_SettingsPanel::kCheckPreampId, p5310_SettingsPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+p5310_SettingsPanel::p5310_SettingsPanel(wxWindow* parent, const wxString& name)
+    : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  CreateControls();
+  channelsDialog_ = new p5310_ChannelsSettingsDialog(this, wxID_ANY, "5310 Channel Settings.", wxDefaultPosition,
+                                                     wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                                                     "p5310_ChannelsSettingsDialog");
+  advancedDialog_ = new p5310_AdvancedDialog(this, wxID_ANY, "5310 Advanced.", wxDefaultPosition, wxDefaultSize,
+                                             wxDEFAULT_DIALOG_STYLE, "p5310_AdvancedDialog");
+}
+
+p5310_SettingsPanel::~p5310_SettingsPanel() {
+  // The dialogs' panels hold the device too: they let go of it first.
+  advancedDialog_->GetAdvancedPanel()->SetDevice(nullptr);
+  device_ = nullptr;
+}
+
+void p5310_SettingsPanel::CreateControls() {
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  auto* grid = new wxFlexGridSizer(3, 0, 0);
+  grid->AddGrowableCol(2);
+
+  id_ = Label(this, "???");
+  const int label = wxALIGN_CENTER_VERTICAL | wxRIGHT;
+  grid->Add(Label(this, "ID"), 0, label, 6);
+  grid->Add(id_, 0, wxALIGN_CENTER_VERTICAL);
+  grid->AddStretchSpacer(1);
+
+  firmware_ = Label(this, "?.?.?");
+  grid->Add(Label(this, "Firmware Version"), 0, label, 6);
+  grid->Add(firmware_, 0, wxALIGN_CENTER_VERTICAL);
+  grid->AddStretchSpacer(1);
+
+  wxArrayString presets;
+  for (const p5310_config_t& preset : p5310_config_presets()) presets.Add(preset.name);
+  presets.Add("User");
+  preset_ = new wxComboBox(this, kPresetId, wxEmptyString, wxDefaultPosition, wxDefaultSize, presets, 0,
+                           wxDefaultValidator, "comboBox");
+  checkPreamp_ = new wxButton(this, kCheckPreampId, "Check Preamp");
+  grid->Add(Label(this, "Pre-amp Configuration"), 0, label, 6);
+  grid->Add(preset_);
+  grid->Add(checkPreamp_);
+
+  // Only the rates the unit offers can be chosen.
+  wxArrayString rates;
+  for (uint16_t rate : p5310_sample_rates) rates.Add(wxString::Format("%d", rate));
+  sampleRate_ = new wxComboBox(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, rates,
+                               wxCB_READONLY, wxDefaultValidator, "comboBox");
+  wxStaticText* rateLabel = Label(this, "System Sample Rate (Hz)");
+  rateLabel->SetToolTip("Frequency at which the data is recorded from the 5310");
+  grid->Add(rateLabel, 0, label, 6);
+  grid->Add(sampleRate_, 0, wxEXPAND | wxALL, 0);
+  grid->AddStretchSpacer(1);
+
+  channels_ = new p5310_SimpleChannelSettingsPanel(this, "p5310_SimpleChannelsSettings");
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  more_ = new wxButton(this, kMoreId, "More Channel Settings");
+  advanced_ = new wxButton(this, kAdvancedId, "Advanced");
+  buttons->Add(more_, 1, wxEXPAND | wxALL, 3);
+  buttons->Add(advanced_, 1, wxEXPAND | wxALL, 3);
+
+  main->Add(grid, 0, wxEXPAND | wxALL, 0);
+  main->Add(channels_, 0, wxEXPAND | wxALL, 0);
+  main->Add(buttons, 0, wxEXPAND | wxALL, 0);
+  SetSizer(main);
+}
+
+void p5310_SettingsPanel::AttachDevice() {
+  UpdateFromDevice();
+  advancedDialog_->GetAdvancedPanel()->SetDevice(device_);
+  p5310_ChannelsSettingsPanel* channels = channelsDialog_->GetChannelsPanel();
+  channels->SetDevice(device_);
+  channels->SetConfig(config_);
+  channels_->SetDevice(device_);
+}
+
+void p5310_SettingsPanel::UpdateFromDevice() {
+  if (!device_) return;
+  id_->SetLabel(device_->GetConnectionDescription());
+  uint8_t major = 0, minor = 0;
+  uint16_t build = 0;
+  device_->GetFirmwareVersion(&major, &minor, &build);
+  firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
+  if (!device_->IsReadBack()) device_->ReadConfig();
+  config_ = device_->GetConfig();
+  preset_->SetValue(config_.name);
+  sampleRate_->SetSelection(RateItem(config_.sample_rate));
+  channels_->RefreshFromDevice();
+  WriteParameters();
+  Layout();
+}
+
+void p5310_SettingsPanel::WriteParameters() {
+  CoreVariableSet& parameters = device_->GetConfiguration();
+  parameters.SetValueFromString("ConfigName", config_.name);
+  parameters.SetValue("SampleRate", &config_.sample_rate);
+  for (size_t c = 0; c < config_.channels.size(); ++c) {
+    const p5310_channel_t& channel = config_.channels[c];
+    const std::string key = "Channel_" + std::to_string(c) + "_";
+    parameters.SetValue(key + "HighPass", &channel.high_pass);
+    parameters.SetValue(key + "DCTYPE", &channel.dc_type);
+    parameters.SetValue(key + "LowPass", &channel.low_pass);
+    parameters.SetValue(key + "PGAGain", &channel.pga_gain);
+    parameters.SetValue(key + "PreampGain", &channel.preamp_gain);
+    parameters.SetValue(key + "DesiredSampleRate", &channel.desired_sample_rate);
+    parameters.SetValue(key + "Bias", &channel.bias);
+  }
+}
+
+void p5310_SettingsPanel::OnCommand(wxCommandEvent& event) {
+  if (!device_) return;
+  switch (event.GetId()) {
+    case kSampleRateId: {
+      const int item = sampleRate_->GetSelection();
+      if (item < 0 || item >= static_cast<int>(p5310_sample_rates.size())) break;
+      if (device_->SetSampleRate(p5310_sample_rates[static_cast<size_t>(item)]) != kPodOk) {
+        sampleRate_->SetSelection(RateItem(device_->GetConfig().sample_rate));
+        jex::modal::MessageBox("The 5310 did not take the sample rate; it keeps its previous rate.", "Message",
+                               wxOK | wxCENTRE);
+      }
+      break;
+    }
+    case kPresetId: {
+      const int item = preset_->GetSelection();
+      if (item < 0 || item >= static_cast<int>(p5310_config_presets().size())) break;  // "User"
+      ApplyPreset(p5310_config_presets()[static_cast<size_t>(item)]);
+      channels_->RefreshFromDevice();
+      break;
+    }
+    case kMoreId:
+      jex::modal::ShowModal(channelsDialog_);
+      channels_->RefreshFromDevice();
+      break;
+    case kAdvancedId:
+      advancedDialog_->Show();
+      break;
+    case kCheckPreampId:
+      CheckPreamp();
+      channels_->RefreshFromDevice();
+      break;
+    default:
+      break;
+  }
+}
+
+void p5310_SettingsPanel::ApplyPreset(const p5310_config_t& config) {
+  if (!device_) {
+    channelsDialog_->GetChannelsPanel()->SetConfig(config);
+    return;
+  }
+  const PodResult result = device_->ApplyConfig(config);
+  // The dialog shows what the unit holds now, refusals and DAC codes included.
+  channelsDialog_->GetChannelsPanel()->SetConfig(device_->GetConfig());
+  if (result != kPodOk)
+    jex::modal::MessageBox("The 5310 did not take every setting of \"" + config.name +
+                               "\"; the channel panels show what it keeps.",
+                           "Message", wxOK | wxCENTRE);
+}
+
+void p5310_SettingsPanel::CheckPreamp() {
+  if (!device_) return;
+  uint16_t identification = 0;
+  if (device_->Query("GetADC", &identification) != kPodOk) {
+    jex::modal::MessageBox("The 5310 did not tell its head stage; its configuration is kept.", "Message",
+                           wxOK | wxCENTRE);
+    return;
+  }
+  ApplyPreset(p5310_config_lookup(identification));
+  UpdateFromDevice();
+}

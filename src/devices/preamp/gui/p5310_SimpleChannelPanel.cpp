@@ -1,0 +1,180 @@
+#include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
+
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/pod/PodEvent.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WidgetEvents.h"
+#include "devices/preamp/gui/p5310_PreampZeroWizard.h"
+#include "devices/preamp/p5310.h"
+
+namespace {
+
+// The "Type" choice of a stream type code; -1 keeps the choice as it is.
+int TypeChoice(int32_t type) {
+  switch (type) {
+    case kP5310TypeEEG: return 0;
+    case kP5310TypeEMG: return 1;
+    case kP5310TypeBIO: return 2;
+    case kP5310TypeUnused: return 3;
+    default: return -1;
+  }
+}
+
+void ShowRow(const p5310_rows::Row& row, bool show) {
+  row.label->Show(show);
+  row.control->Show(show);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(p5310_SimpleChannelPanel, wxPanel)
+  EVT_COMBOBOX(p5310_SimpleChannelPanel::kTypeId, p5310_SimpleChannelPanel::OnCommand)
+  EVT_TEXT(p5310_SimpleChannelPanel::kNameId, p5310_SimpleChannelPanel::OnCommand)
+  EVT_COMBOBOX(p5310_SimpleChannelPanel::kHighPassId, p5310_SimpleChannelPanel::OnCommand)
+  EVT_FLOATSPIN_UPDATED(p5310_SimpleChannelPanel::kLowPassId, p5310_SimpleChannelPanel::OnCommand)
+  EVT_FLOATSPIN_UPDATED(p5310_SimpleChannelPanel::kBiasId, p5310_SimpleChannelPanel::OnCommand)
+  EVT_BUTTON(p5310_SimpleChannelPanel::kMeasureOffsetId, p5310_SimpleChannelPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+p5310_SimpleChannelPanel::p5310_SimpleChannelPanel(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
+      record_(p5310_default_channel()) {
+  auto* grid = new wxFlexGridSizer(2, 0, 0);
+  grid->AddGrowableCol(1);
+  type_ = p5310_rows::AddType(this, grid, kTypeId);
+  name_ = p5310_rows::AddName(this, grid, kNameId);
+  highPass_ = p5310_rows::AddHighPass(this, grid, kHighPassId, &highPassRow_);
+  lowPass_ = p5310_rows::AddLowPass(this, grid, kLowPassId, &lowPassRow_);
+  bias_ = p5310_rows::AddBias(this, grid, kBiasId, &biasRow_);
+  measure_ = new wxButton(this, kMeasureOffsetId, "Measure Offset", wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "button");
+  grid->Add(measure_, 0, wxALL, 2);
+  SetSizer(grid);
+  UpdateControls();
+  wizard_ = new p5310_PreampZeroWizard(this, "Zeroing Preamp");
+}
+
+void p5310_SimpleChannelPanel::SetDevice(p5310* device) {
+  device_ = device;
+  wizard_->SetDevice(device);
+  RefreshFromDevice();
+}
+
+void p5310_SimpleChannelPanel::SetChannel(uint8_t channel) {
+  channel_ = channel;
+  RefreshFromDevice();
+  wizard_->SetChannel(channel);
+}
+
+bool p5310_SimpleChannelPanel::RefreshFromDevice() {
+  if (!device_ || device_->GetChannel(&record_, channel_) != kPodOk) return false;
+  UpdateControls();
+  return true;
+}
+
+void p5310_SimpleChannelPanel::UpdateControls() {
+  showing_ = true;
+  ShowRow(biasRow_, false);
+  ShowRow(highPassRow_, false);
+  ShowRow(lowPassRow_, false);
+  measure_->Hide();
+  const int choice = TypeChoice(record_.type);
+  if (choice >= 0) type_->SetSelection(choice);
+  if (record_.type == kP5310TypeEEG || record_.type == kP5310TypeEMG) {
+    ShowRow(highPassRow_, true);
+    ShowRow(lowPassRow_, true);
+  } else if (record_.type == kP5310TypeBIO) {
+    ShowRow(biasRow_, true);
+    measure_->Show();
+  }
+  name_->ChangeValue(record_.name);
+  bias_->SetValue(record_.bias);
+  p5310_rows::Select(highPass_, record_.high_pass);
+  lowPass_->SetValue(record_.low_pass);
+  showing_ = false;
+  Layout();
+  Fit();
+}
+
+void p5310_SimpleChannelPanel::Refused(const wxString& setting) {
+  RefreshFromDevice();
+  p5310_rows::ShowRefused(setting);
+}
+
+void p5310_SimpleChannelPanel::OnCommand(wxCommandEvent& event) {
+  if (!device_ || showing_) return;
+  switch (event.GetId()) {
+    case kNameId:
+      record_.name = name_->GetValue().ToStdString();
+      device_->SetChannelName(channel_, record_.name);
+      break;
+    case kHighPassId: {
+      const int index = highPass_->GetSelection();
+      if (index < 0) break;
+      record_.high_pass = static_cast<uint8_t>(index);
+      if (device_->SetHighPass(channel_, record_.high_pass) != kPodOk) Refused("high pass");
+      break;
+    }
+    case kLowPassId:
+      record_.low_pass = static_cast<float>(lowPass_->GetValue());
+      if (device_->SetLowPass(channel_, p5310::LowPassHundredths(record_.low_pass)) != kPodOk) Refused("low pass");
+      break;
+    case kBiasId:
+      record_.bias = static_cast<float>(bias_->GetValue());
+      if (device_->SetBias(channel_, record_.bias) == kPodOk)
+        RefreshFromDevice();  // the bias the unit's DAC code stands for
+      else
+        Refused("bias");
+      break;
+    case kTypeId: {
+      const int index = type_->GetSelection();
+      const auto presets = p5310_channel_type_presets();
+      if (index < 0 || index >= static_cast<int>(presets.size())) break;
+      record_ = presets[static_cast<size_t>(index)];
+      if (device_->SetChannel(channel_, record_) != kPodOk) {
+        Refused("channel's settings");
+      } else {
+        UpdateControls();
+      }
+      break;
+    }
+    case kMeasureOffsetId:
+      wizard_->Run();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the notebook
+
+p5310_SimpleChannelSettingsPanel::p5310_SimpleChannelSettingsPanel(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Channel Settings");
+  notebook_ = new wxNotebook(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
+  for (int c = 0; c < 4; ++c) {
+    auto* page = new p5310_SimpleChannelPanel(notebook_, "p5310_SimpleChannelPanel");
+    page->SetChannel(static_cast<uint8_t>(c));
+    notebook_->AddPage(page, wxString::Format("Ch %d", c + 1));
+    pages_[static_cast<size_t>(c)] = page;
+  }
+  box->Add(notebook_, 1, wxEXPAND);
+  SetSizer(box);
+}
+
+void p5310_SimpleChannelSettingsPanel::SetDevice(p5310* device) {
+  device_ = device;
+  for (p5310_SimpleChannelPanel* page : pages_) page->SetDevice(device);
+}
+
+void p5310_SimpleChannelSettingsPanel::RefreshFromDevice() {
+  for (p5310_SimpleChannelPanel* page : pages_) page->RefreshFromDevice();
+}

@@ -1,0 +1,84 @@
+// The preamplifier's channels as the settings panel shows them: a notebook
+// of four simple channel panels, each editing the parameters a user changes
+// most often (type, name, high pass, low pass, and for BIO channels the
+// bias and the offset measurement). Every edit goes to the device at once;
+// when the unit refuses it, the panel says so and shows what the unit keeps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <wx/panel.h>
+
+#include "devices/preamp/gui/p5310_ParameterRows.h"
+#include "devices/preamp/p5310_config.h"
+
+class p5310;
+class p5310_PreampZeroWizard;
+class wxButton;
+class wxComboBox;
+class wxFloatSpinCtrl;
+class wxNotebook;
+class wxTextCtrl;
+
+class p5310_SimpleChannelPanel : public wxPanel {
+ public:
+  enum { kNameId = 0, kHighPassId = 1, kLowPassId = 2, kBiasId = 3, kTypeId = 4, kMeasureOffsetId = 5 };
+  static constexpr uint8_t kNoChannel = 5;
+
+  p5310_SimpleChannelPanel(wxWindow* parent, const wxString& name = "p5310_SimpleChannelPanel");
+
+  // Gives the device to the panel and its wizard and shows its channel.
+  void SetDevice(p5310* device);
+  void SetChannel(uint8_t channel);
+  // Shows the record: the rows its type has, its values clamped into range.
+  void UpdateControls();
+  // Reads the channel back from the device and shows it; false without one.
+  bool RefreshFromDevice();
+
+  const p5310_channel_t& GetRecord() const { return record_; }
+  uint8_t GetChannel() const { return channel_; }
+  p5310_PreampZeroWizard* GetWizard() const { return wizard_; }
+  wxComboBox* GetTypeBox() const { return type_; }
+  wxTextCtrl* GetNameText() const { return name_; }
+  wxComboBox* GetHighPassBox() const { return highPass_; }
+  wxFloatSpinCtrl* GetLowPassSpin() const { return lowPass_; }
+  wxFloatSpinCtrl* GetBiasSpin() const { return bias_; }
+  wxButton* GetMeasureButton() const { return measure_; }
+
+ private:
+  void OnCommand(wxCommandEvent& event);
+  // After a refused command: the device's record, shown, and the user told.
+  void Refused(const wxString& setting);
+
+  p5310* device_ = nullptr;
+  uint8_t channel_ = kNoChannel;
+  p5310_channel_t record_;
+  wxComboBox* type_;
+  wxTextCtrl* name_;
+  wxComboBox* highPass_;
+  wxFloatSpinCtrl* lowPass_;
+  wxFloatSpinCtrl* bias_;
+  wxButton* measure_;
+  p5310_rows::Row highPassRow_, lowPassRow_, biasRow_;
+  bool showing_ = false;  // UpdateControls is writing the controls
+  p5310_PreampZeroWizard* wizard_;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+class p5310_SimpleChannelSettingsPanel : public wxPanel {
+ public:
+  p5310_SimpleChannelSettingsPanel(wxWindow* parent, const wxString& name = "p5310_SimpleChannelsSettings");
+
+  void SetDevice(p5310* device);
+  // Each page with a device shows its channel as the device holds it.
+  void RefreshFromDevice();
+
+  p5310_SimpleChannelPanel* GetPage(int channel) const { return pages_[static_cast<size_t>(channel)]; }
+  wxNotebook* GetNotebook() const { return notebook_; }
+
+ private:
+  p5310* device_ = nullptr;
+  wxNotebook* notebook_;
+  std::array<p5310_SimpleChannelPanel*, 4> pages_{};
+};

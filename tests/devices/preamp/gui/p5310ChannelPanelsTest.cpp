@@ -1,0 +1,206 @@
+// The preamplifier's channel panels: the simple panel's rows by type and its
+// edits, and the full panel's record and commands, refusals shown as kept.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "devices/preamp/gui/PreampPanelTest.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "devices/preamp/gui/p5310_ChannelPanel.h"
+#include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
+
+namespace {
+
+using namespace preamptest;
+
+// Types the spin and commits it as Enter would.
+void Enter(wxFloatSpinCtrl* spin, double value) {
+  spin->GetTextCtrl()->ChangeValue(wxString::Format("%.6f", value));
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, spin->GetTextCtrl()->GetId());
+  enter.SetEventObject(spin->GetTextCtrl());
+  spin->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+}
+
+class SimpleChannelTest : public Preamp5310PanelTest {
+ protected:
+  void SetUp() override {
+    Preamp5310PanelTest::SetUp();
+    notebook_ = new p5310_SimpleChannelSettingsPanel(frame_);
+    notebook_->SetDevice(device_.get());
+    page_ = notebook_->GetPage(0);
+    frame_->Layout();
+  }
+  p5310_SimpleChannelSettingsPanel* notebook_ = nullptr;
+  p5310_SimpleChannelPanel* page_ = nullptr;
+};
+
+TEST_F(SimpleChannelTest, RowsFollowTheChannelsType) {
+  struct Case {
+    int32_t type;
+    int selection;  // -1: the selection stays as it was
+    bool filters, bias;
+  };
+  page_->GetTypeBox()->SetSelection(1);
+  for (Case c : {Case{kP5310TypeEEG, 0, true, false}, Case{kP5310TypeEMG, 1, true, false},
+                 Case{kP5310TypeBIO, 2, false, true}, Case{kP5310TypeUnused, 3, false, false},
+                 Case{kP5310TypeTemperature, -1, false, false}}) {
+    p5310_channel_t record = p5310_default_channel();
+    record.type = c.type;
+    record.low_pass = 20000.0f;  // shown clamped, kept as it is
+    ASSERT_EQ(device_->SetChannel(0, record), kPodOk);
+    page_->RefreshFromDevice();
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(page_->GetHighPassBox()->IsShown(), c.filters);
+    EXPECT_EQ(page_->GetLowPassSpin()->IsShown(), c.filters);
+    EXPECT_EQ(page_->GetBiasSpin()->IsShown(), c.bias);
+    EXPECT_EQ(page_->GetMeasureButton()->IsShown(), c.bias);
+    EXPECT_EQ(page_->GetTypeBox()->GetSelection(), c.selection >= 0 ? c.selection : 3);
+    EXPECT_DOUBLE_EQ(page_->GetLowPassSpin()->GetValue(), 10000.0);
+    EXPECT_EQ(page_->GetRecord().low_pass, 20000.0f);
+  }
+}
+
+TEST_F(SimpleChannelTest, EditsGoToTheDeviceAtOnce) {
+  // Choosing "BIO" sends the whole preset.
+  usb_.pod().ClearReceived();
+  page_->GetTypeBox()->SetSelection(2);
+  Fire(page_->GetTypeBox(), wxEVT_COMBOBOX);
+  EXPECT_EQ(usb_.pod().ReceivedNames().size(), 5u);
+  EXPECT_EQ(unit().GetChannel(0).lowPass, 1050u);
+  EXPECT_EQ(device_->GetConfig().channels[0].type, kP5310TypeBIO);
+  EXPECT_TRUE(page_->GetBiasSpin()->IsShown());
+  EXPECT_FALSE(page_->GetHighPassBox()->IsShown());
+  EXPECT_EQ(device_->GetChannelStream(0)->GetUnits(), "nA");
+
+  // Every keystroke renames.
+  page_->GetNameText()->SetValue("G");
+  EXPECT_EQ(device_->GetChannelStream(0)->GetName(), "G");
+  page_->GetNameText()->AppendText("lu");
+  EXPECT_EQ(device_->GetChannelStream(0)->GetName(), "Glu");
+  EXPECT_EQ(device_->GetConfig().channels[0].name, "Glu");
+
+  // The bias is shown as the code it was sent as.
+  Enter(page_->GetBiasSpin(), 0.6);
+  EXPECT_EQ(unit().GetChannel(0).dac, 42368);
+  EXPECT_FLOAT_EQ(device_->GetConfig().channels[0].bias, 0.60003125f);
+  EXPECT_EQ(page_->GetBiasSpin()->GetTextCtrl()->GetValue(), "0.600");
+  EXPECT_NEAR(page_->GetBiasSpin()->GetIncrement(), 4.096 / 65536, 1e-12);
+  EXPECT_DOUBLE_EQ(page_->GetBiasSpin()->GetMax(), 2.048);
+
+  // The low pass, rounded to hundredths, on an EEG page.
+  notebook_->GetPage(1)->GetTypeBox()->SetSelection(0);
+  Fire(notebook_->GetPage(1)->GetTypeBox(), wxEVT_COMBOBOX);
+  Enter(notebook_->GetPage(1)->GetLowPassSpin(), 40.01);
+  EXPECT_EQ(unit().GetChannel(1).lowPass, 4001u);
+}
+
+TEST_F(SimpleChannelTest, ARefusedBiasIsShownAsTheUnitKeepsIt) {
+  page_->GetTypeBox()->SetSelection(2);
+  Fire(page_->GetTypeBox(), wxEVT_COMBOBOX);
+  const float kept = device_->GetConfig().channels[0].bias;
+  jex::test::MessageBoxRecorder boxes;
+  usb_.pod().RefuseNext("SetDAC_CH");
+  Enter(page_->GetBiasSpin(), 1.5);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].message.Contains("did not take the bias"));
+  EXPECT_EQ(page_->GetBiasSpin()->GetTextCtrl()->GetValue(), wxString::Format("%0.3f", kept));
+  EXPECT_EQ(page_->GetRecord().bias, kept);
+  EXPECT_EQ(device_->GetConfig().channels[0].bias, kept);
+}
+
+TEST_F(SimpleChannelTest, WithoutADeviceNothingChanges) {
+  p5310_SimpleChannelPanel* loose = new p5310_SimpleChannelPanel(frame_);
+  loose->SetChannel(0);
+  EXPECT_EQ(loose->GetRecord().name, "Default");
+  EXPECT_EQ(loose->GetTypeBox()->GetSelection(), 0);
+  EXPECT_TRUE(loose->GetHighPassBox()->IsShown());
+  loose->GetNameText()->SetValue("X");
+  EXPECT_EQ(loose->GetRecord().name, "Default");
+}
+
+class FullChannelTest : public Preamp5310PanelTest {
+ protected:
+  void SetUp() override {
+    Preamp5310PanelTest::SetUp();
+    dialog_ = new p5310_ChannelsSettingsDialog(frame_);
+    channels_ = dialog_->GetChannelsPanel();
+    page_ = channels_->GetPage(2);
+  }
+  void TearDown() override {
+    dialog_->Destroy();
+    Preamp5310PanelTest::TearDown();
+  }
+  p5310_ChannelsSettingsDialog* dialog_ = nullptr;
+  p5310_ChannelsSettingsPanel* channels_ = nullptr;
+  p5310_ChannelPanel* page_ = nullptr;
+};
+
+TEST_F(FullChannelTest, BeforeARecordAndWithoutADeviceOnlyTheRecordChanges) {
+  EXPECT_EQ(page_->GetNameText()->GetValue(), "");
+  EXPECT_EQ(page_->GetDesiredRateBox()->GetStringSelection(), "System");
+  EXPECT_EQ(page_->GetHighPassBox()->GetSelection(), wxNOT_FOUND);
+  EXPECT_DOUBLE_EQ(page_->GetLowPassSpin()->GetValue(), 40.0);
+  EXPECT_DOUBLE_EQ(page_->GetPreampGainSpin()->GetValue(), 1.0);
+  page_->GetPgaGainBox()->SetSelection(3);
+  Fire(page_->GetPgaGainBox(), wxEVT_COMBOBOX);
+  EXPECT_EQ(page_->GetRecord().pga_gain, 3);
+  EXPECT_EQ(usb_.pod().CountReceived("SetGain"), 0);
+}
+
+TEST_F(FullChannelTest, EachEditSendsItsCommand) {
+  channels_->SetDevice(device_.get());
+  channels_->SetConfig(p5310_config_lookup(250));
+  EXPECT_EQ(page_->GetNameText()->GetValue(), "EEG 3");
+  EXPECT_EQ(page_->GetPgaGainBox()->GetStringSelection(), "2");
+
+  page_->GetDcTypeBox()->SetSelection(1);
+  Fire(page_->GetDcTypeBox(), wxEVT_COMBOBOX);
+  EXPECT_EQ(unit().GetChannel(2).dcType, 1);
+  page_->GetPgaGainBox()->SetSelection(7);
+  Fire(page_->GetPgaGainBox(), wxEVT_COMBOBOX);
+  EXPECT_EQ(unit().GetChannel(2).gain, 7);
+  Enter(page_->GetLowPassSpin(), 10.5);
+  EXPECT_EQ(unit().GetChannel(2).lowPass, 1050u);
+  page_->GetDesiredRateBox()->SetSelection(1);
+  Fire(page_->GetDesiredRateBox(), wxEVT_COMBOBOX);
+  EXPECT_DOUBLE_EQ(device_->GetChannelStream(2)->GetSampleRate(), 5.0);
+
+  // The unit takes effect on Enter only.
+  page_->GetUnitText()->SetValue("mV");
+  EXPECT_EQ(device_->GetChannelStream(2)->GetUnits(), "uV");
+  Fire(page_->GetUnitText(), wxEVT_TEXT_ENTER);
+  EXPECT_EQ(device_->GetChannelStream(2)->GetUnits(), "mV");
+  EXPECT_EQ(device_->GetConfig().channels[2].unit, "mV");
+
+  // The preamp offset and gain change the device without a command.
+  const size_t sent = usb_.pod().ReceivedNames().size();
+  Enter(page_->GetPreampOffsetSpin(), 2.5);
+  EXPECT_EQ(device_->GetPreampOffset(2), 2.5f);
+  Enter(page_->GetPreampGainSpin(), 10.0);
+  EXPECT_DOUBLE_EQ(device_->GetChannelStream(2)->GetAnalogProperties().gain, 10.0 * 49.259);
+  EXPECT_EQ(usb_.pod().ReceivedNames().size(), sent);
+}
+
+TEST_F(FullChannelTest, ARefusedHighPassIsShownAsTheUnitKeepsIt) {
+  channels_->SetDevice(device_.get());
+  channels_->SetConfig(device_->GetConfig());
+  jex::test::MessageBoxRecorder boxes;
+  usb_.pod().RefuseNext("SetHighPass");
+  page_->GetHighPassBox()->SetSelection(2);
+  Fire(page_->GetHighPassBox(), wxEVT_COMBOBOX);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(page_->GetHighPassBox()->GetSelection(), 0);
+  EXPECT_EQ(page_->GetRecord().high_pass, 0);
+
+  dialog_->SetSize(dialog_->GetBestSize());
+  dialog_->Show();
+  jex::test::PumpEvents();
+  CheckScreenshot(dialog_, "p5310_channel_panel", wxSize(250, 300));
+  dialog_->Hide();
+}
+
+}  // namespace

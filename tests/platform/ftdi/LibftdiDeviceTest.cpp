@@ -1,0 +1,147 @@
+// The libftdi device over a stand-in for the USB calls: its reader thread
+// does every USB read, so writes and the queue status go on while a read
+// waits, and the asynchronous reader can wait for bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/ftdi/LibftdiDevice.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using jex::ftdi::kIoError;
+using jex::ftdi::kOk;
+
+// Bulk reads wait up to a latency time for bytes, or until let go while held.
+class FakeUsb {
+ public:
+  jex::ftdi::LibftdiCalls Calls() {
+    jex::ftdi::LibftdiCalls calls;
+    calls.readData = [this](ftdi_context*, unsigned char* buffer, int size) { return Read(buffer, size); };
+    calls.writeData = [this](ftdi_context*, const unsigned char*, int size) {
+      written += size;
+      return size;
+    };
+    calls.release = [this](ftdi_context*) { ++releases; };
+    return calls;
+  }
+  void Give(std::initializer_list<uint8_t> bytes) {
+    std::lock_guard<std::mutex> lock(lock_);
+    incoming_.insert(incoming_.end(), bytes);
+    changed_.notify_all();
+  }
+  void Hold(bool hold) {
+    std::lock_guard<std::mutex> lock(lock_);
+    held_ = hold;
+    changed_.notify_all();
+  }
+  void FailNextRead() {
+    std::lock_guard<std::mutex> lock(lock_);
+    fail_ = true;
+    changed_.notify_all();
+  }
+  std::atomic<int> reads{0};
+  std::atomic<int> written{0};
+  std::atomic<int> releases{0};
+
+ private:
+  int Read(unsigned char* buffer, int size) {
+    std::unique_lock<std::mutex> lock(lock_);
+    ++reads;
+    changed_.wait(lock, [this] { return !held_; });
+    changed_.wait_for(lock, 5ms, [this] { return !incoming_.empty() || fail_; });
+    if (std::exchange(fail_, false)) return -1;
+    int n = 0;
+    for (; n < size && !incoming_.empty(); ++n) {
+      buffer[n] = incoming_.front();
+      incoming_.pop_front();
+    }
+    return n;
+  }
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<uint8_t> incoming_;
+  bool held_ = false;
+  bool fail_ = false;
+};
+
+TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
+  FakeUsb usb;
+  ftdi_context context{};
+  usb.Hold(true);
+  auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 2000 && usb.reads.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+    return usb.reads.load() > 0;
+  }()) << "the reader thread is inside a USB read";
+  const uint8_t bytes[] = {1, 2, 3};
+  uint32_t done = 0, waiting = 99;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(device->Write(bytes, 3, &done), kOk);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(device->GetQueueStatus(&waiting), kOk);
+  EXPECT_EQ(waiting, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+  usb.Give({7, 8, 9, 10});
+  usb.Hold(false);
+  EXPECT_TRUE(device->WaitForInput(30000));  // the bytes end the wait, not its bound
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ASSERT_EQ(device->GetQueueStatus(&waiting), kOk);
+  EXPECT_EQ(waiting, 4u);
+  uint8_t in[4] = {};
+  ASSERT_EQ(device->Read(in, 4, &done), kOk);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(in[3], 10);
+  EXPECT_EQ(device->Close(), kOk);
+  EXPECT_EQ(usb.releases.load(), 1);
+  device.reset();
+  EXPECT_EQ(usb.releases.load(), 1) << "released once";
+}
+
+TEST(LibftdiDevice, AFailedUsbReadIsReportedOnceAndReadingGoesOn) {
+  FakeUsb usb;
+  ftdi_context context{};
+  auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
+  usb.FailNextRead();
+  uint32_t waiting = 0;
+  jex::ftdi::Status status = kOk;
+  for (int i = 0; i < 2000 && status == kOk; ++i) {
+    device->WaitForInput(10);
+    status = device->GetQueueStatus(&waiting);
+  }
+  EXPECT_EQ(status, kIoError);
+  EXPECT_EQ(device->GetQueueStatus(&waiting), kOk) << "reported once";
+  usb.Give({42});
+  for (int i = 0; i < 2000 && waiting == 0; ++i) {
+    device->WaitForInput(10);
+    ASSERT_EQ(device->GetQueueStatus(&waiting), kOk);
+  }
+  EXPECT_EQ(waiting, 1u);
+}
+
+TEST(LibftdiDevice, AWakeEndsTheWaitAndCloseEndsTheReader) {
+  FakeUsb usb;
+  ftdi_context context{};
+  auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
+  std::thread waker([&] {
+    std::this_thread::sleep_for(20ms);
+    device->WakeInputWait();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(device->WaitForInput(30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  waker.join();
+  EXPECT_EQ(device->Close(), kOk);
+  const int reads = usb.reads.load();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(usb.reads.load(), reads) << "no USB read after the close";
+}
+
+}  // namespace

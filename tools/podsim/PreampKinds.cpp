@@ -1,0 +1,21 @@
+#include "podsim/PreampKinds.h"
+
+#include <memory>
+
+#include "podsim/Emulated5310.h"
+#include "podsim/Emulated5900.h"
+#include "podsim/EmulatedBiasSetter.h"
+#include "podsim/EmulatedZenth.h"
+#include "platform/ftdi/EmulatedKinds.h"
+
+namespace podsim {
+
+void RegisterPreampKinds() {
+  namespace emulation = jex::ftdi::emulation;
+  emulation::RegisterKind("5310", [] { return MakeEmulated5310Peer(std::make_shared<Emulated5310>()); });
+  emulation::RegisterKind("5900", [] { return MakeEmulated5900Peer(std::make_shared<Emulated5900>()); });
+  emulation::RegisterKind("2610P", [] { return MakeEmulatedBiasSetterPeer(std::make_shared<EmulatedBiasSetter>()); });
+  emulation::RegisterKind("zenth", [] { return MakeEmulatedZenthPeer(std::make_shared<EmulatedZenth>()); });
+}
+
+}  // namespace podsim
