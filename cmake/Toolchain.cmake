@@ -11,6 +11,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wshadow=local)
 endif()
 
+# The fuzz build (clang only): every library is compiled with libFuzzer's
+# coverage, so the fuzzers see the parsers themselves, not only their
+# harnesses; the fuzz programs (fuzz_*) add the libFuzzer driver.
+option(JEX_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+if(JEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "JEX_FUZZ needs clang: CC=clang CXX=clang++ cmake -DJEX_FUZZ=ON ... (apt-get install clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(JEX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -25,13 +36,6 @@ elseif(JEX_SANITIZE STREQUAL "threadsafety")
   add_compile_options(-Wthread-safety -Werror=thread-safety)
 elseif(NOT JEX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "JEX_SANITIZE must be empty, 'address', 'thread' or 'threadsafety'")
-endif()
-
-# Fuzz builds (clang): every library carries the fuzzer's coverage
-# instrumentation, so that inputs are steered by the code they reach.
-option(JEX_FUZZ "Build the libFuzzer programs (clang only)" OFF)
-if(JEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

@@ -9,8 +9,10 @@ ScoreRuleSet::~ScoreRuleSet() { ClearRules(); }
 
 bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   cpMutexLocker locker(lock_);
+  scheduleAnswer_.reset();
   if (useSchedule_) {
-    switch (CheckSchedule()) {
+    scheduleAnswer_ = CheckSchedule();
+    switch (*scheduleAnswer_) {
       case kScheduleUseRules:
         output_ = EvaluateRules(spectra, resolution);
         return output_;
@@ -168,6 +170,11 @@ std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const {
 bool ScoreRuleSet::GetOutput() const {
   cpMutexLocker locker(lock_);
   return output_;
+}
+
+std::optional<int> ScoreRuleSet::GetScheduleAnswer() const {
+  cpMutexLocker locker(lock_);
+  return scheduleAnswer_;
 }
 
 cpHighTime ScoreRuleSet::GetRemainingTime() {

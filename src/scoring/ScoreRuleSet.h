@@ -112,6 +112,9 @@ class ScoreRuleSet {
   // The action of the schedule entry covering the present local time; "Off"
   // when none covers it.
   int CheckSchedule() const;
+  // The schedule's answer that the last evaluation acted on (the clock is
+  // read once per evaluation); none when it did not ask the schedule.
+  std::optional<int> GetScheduleAnswer() const;
 
   void SetClock(Clock clock);
   void SetLocalClock(LocalClock clock);
@@ -130,6 +133,7 @@ class ScoreRuleSet {
   ScoreCode score_ JEX_GUARDED_BY(lock_) = kScoreUnscored;
   ScoreCode defaultScore_ JEX_GUARDED_BY(lock_) = kScoreUnscored;
   bool useSchedule_ JEX_GUARDED_BY(lock_) = false;
+  std::optional<int> scheduleAnswer_ JEX_GUARDED_BY(lock_);
   ScheduleEntryArray schedule_ JEX_GUARDED_BY(lock_);
   cpHighTime holdTime_ JEX_GUARDED_BY(lock_);
   cpHighTime lastMatch_ JEX_GUARDED_BY(lock_);

@@ -19,7 +19,7 @@ enum xml_status_t : int {
   XML_ATTRIBUTE = 3,      // an attribute was read (writer: no node or no stream)
   XML_CHILDREN = 4,       // a start tag ended with ">"; children follow
   XML_END_OF_FILE = 5,
-  XML_NO_MEMORY = 6,
+  XML_NO_MEMORY = 6,       // also: the document would take more than xml_max_document_memory
   XML_SYNTAX_ERROR = 7,   // also: nesting deeper than xml_max_depth
   XML_CANNOT_OPEN = 8,    // also: the file could not be written completely
   XML_NO_DOCUMENT = 9,
@@ -30,6 +30,12 @@ enum xml_node_kind_t : int32_t { XML_ELEMENT = 0, XML_TEXT = 1, XML_COMMENT = 2 
 // Elements nested deeper than this are refused with XML_SYNTAX_ERROR, so a
 // hostile file cannot exhaust the stack.
 constexpr int xml_max_depth = 256;
+
+// What one document may take in memory, counted as the bytes read plus a
+// fixed cost per node and attribute. A larger file is refused with
+// XML_NO_MEMORY, so a hostile file cannot make the reader take more than
+// about this much, however it is built.
+constexpr size_t xml_max_document_memory = 8u << 20;
 
 struct xml_attribute_t {
   std::string name;

@@ -4,21 +4,18 @@
 
 namespace {
 
-constexpr uint32_t kInitialCapacity = 1024;
-constexpr uint32_t kGrowth = 4096;
+// Storage starts small and doubles, so a list costs what it holds: a node
+// with no children must not carry room for a thousand.
+constexpr uint32_t kFirstCapacity = 4;
 
 }  // namespace
 
 pointer_list_t* pointer_list_create() {
   auto* list = static_cast<pointer_list_t*>(std::malloc(sizeof(pointer_list_t)));
   if (!list) return nullptr;
-  list->data = static_cast<void**>(std::calloc(kInitialCapacity, sizeof(void*)));
-  if (!list->data) {
-    std::free(list);
-    return nullptr;
-  }
   list->count = 0;
-  list->capacity = kInitialCapacity;
+  list->capacity = 0;
+  list->data = nullptr;
   return list;
 }
 
@@ -31,16 +28,13 @@ void pointer_list_free(pointer_list_t* list) {
 bool pointer_list_append(pointer_list_t* list, void* value) {
   if (!list) return false;
   if (!list->data) {
-    list->data = static_cast<void**>(std::calloc(kInitialCapacity, sizeof(void*)));
-    if (!list->data) return false;
-    list->capacity = kInitialCapacity;
+    list->capacity = 0;
     list->count = 0;
   }
-  // Grow before the last slot is used.
-  if (list->count + 1 >= list->capacity) {
-    if (list->capacity > UINT32_MAX - kGrowth) return false;
-    uint32_t capacity = list->capacity + kGrowth;
-    auto* data = static_cast<void**>(std::realloc(list->data, capacity * sizeof(void*)));
+  if (list->count == list->capacity) {
+    if (list->capacity > UINT32_MAX / 2) return false;
+    const uint32_t capacity = list->capacity == 0 ? kFirstCapacity : list->capacity * 2;
+    auto* data = static_cast<void**>(std::realloc(list->data, static_cast<size_t>(capacity) * sizeof(void*)));
     if (!data) return false;
     list->data = data;
     list->capacity = capacity;

@@ -9,7 +9,8 @@ struct pointer_list_t {
   void** data;
 };
 
-// A list with room for 1024 values; null when memory runs out.
+// An empty list without storage; null when memory runs out. Storage comes
+// with the first value and doubles when full.
 pointer_list_t* pointer_list_create();
 void pointer_list_free(pointer_list_t* list);
 // Appends a value; false when the list is missing or cannot grow.

@@ -1,21 +1,39 @@
 // Reads XML documents with a few characters of look-ahead over a C stream.
-// Every loop stops at the end of the file, and nesting is bounded, so no
-// input can make the reader hang or overflow the stack.
+// Every loop stops at the end of the file, and nesting and memory are
+// bounded, so no input can make the reader hang, overflow the stack or take
+// more memory than a few times xml_max_document_memory.
 #include <cstdio>
 
 #include "scoring/xml_document.h"
 
 namespace {
 
-// A stream with a small put-back stack ("<!--" needs three characters).
+// What a node and an attribute cost besides their text: the records, their
+// lists and the allocator's own share.
+constexpr size_t kNodeCost = sizeof(xml_node_t) + 2 * sizeof(pointer_list_t) + 2 * sizeof(void*) + 48;
+constexpr size_t kAttributeCost = sizeof(xml_attribute_t) + sizeof(void*) + 16;
+
+// A stream with a small put-back stack ("<!--" needs three characters) that
+// counts what the document costs. Once over the budget it reads as the end
+// of the file, and the parse reports XML_NO_MEMORY.
 class XmlInput {
  public:
   explicit XmlInput(FILE* stream) : stream_(stream) {}
 
   int Get() {
     if (pushed_ > 0) return back_[--pushed_];
+    if (!Charge(1)) return EOF;
     return std::fgetc(stream_);
   }
+  // Counts a cost; false (and from then on the end of the file) once the
+  // document's budget is used up.
+  bool Charge(size_t cost) {
+    if (exhausted_) return false;
+    used_ += cost;
+    if (used_ > xml_max_document_memory) exhausted_ = true;
+    return !exhausted_;
+  }
+  bool Exhausted() const { return exhausted_; }
   void PutBack(int c) {
     if (c != EOF && pushed_ < kDepth) back_[pushed_++] = c;
   }
@@ -31,6 +49,8 @@ class XmlInput {
   FILE* stream_;
   int back_[kDepth] = {};
   int pushed_ = 0;
+  size_t used_ = 0;
+  bool exhausted_ = false;
 };
 
 // Taken as a signed char: control characters, blanks, DEL and every byte of
@@ -109,6 +129,7 @@ int xml_parse_attribute(XmlInput& in, xml_attribute_t** out) {
   }
   if (c == '>') return XML_CHILDREN;
   in.PutBack(c);
+  if (!in.Charge(kAttributeCost)) return XML_NO_MEMORY;
   xml_attribute_t* attribute = xml_attribute_create_empty();
   if (!attribute) return XML_NO_MEMORY;
   xml_read_name(in, attribute->name);
@@ -125,6 +146,7 @@ int xml_parse_attribute(XmlInput& in, xml_attribute_t** out) {
 }
 
 int xml_parse_comment(XmlInput& in, xml_node_t** out) {
+  if (!in.Charge(kNodeCost)) return XML_NO_MEMORY;
   xml_node_t* node = xml_node_create();
   if (!node) return XML_NO_MEMORY;
   node->kind = XML_COMMENT;
@@ -177,6 +199,7 @@ int xml_parse_children(XmlInput& in, xml_node_t* node, int depth) {
 
 int xml_parse_element(XmlInput& in, xml_node_t** out, int depth) {
   xml_skip_space(in);
+  if (!in.Charge(kNodeCost)) return XML_NO_MEMORY;
   xml_node_t* node = xml_node_create();
   if (!node) return XML_NO_MEMORY;
   *out = node;
@@ -223,6 +246,7 @@ int xml_parse_node(XmlInput& in, xml_node_t** out, int depth) {
     in.PutBack(c2);
     return xml_parse_element(in, out, depth);
   }
+  if (!in.Charge(kNodeCost)) return XML_NO_MEMORY;
   xml_node_t* node = xml_node_create();
   if (!node) return XML_NO_MEMORY;
   node->kind = XML_TEXT;
@@ -270,9 +294,16 @@ int xml_document_parse_stream(xml_document_t* document, FILE* stream) {
   if (!stream) return XML_CANNOT_OPEN;
   XmlInput in(stream);
   int status = xml_read_declaration(in, document);
+  if (in.Exhausted()) return XML_NO_MEMORY;
   if (status != XML_OK) return status;
   xml_node_t* node = nullptr;
   status = xml_parse_node(in, &node, 0);
+  if (in.Exhausted()) {
+    // Too large: nothing of it is kept.
+    xml_node_free(node);
+    node = nullptr;
+    status = XML_NO_MEMORY;
+  }
   xml_node_free(document->root);
   // With nothing read the root is an empty element again, never null.
   document->root = node ? node : xml_node_create();

@@ -162,7 +162,6 @@ PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   const PodResult result = Query("SetMotorSpeed", &speed);
   if (result != kPodOk) return result;
   speed_.store(speed);
-  speedSet_.store(true);
   if (speed != 0) lastNonzeroSpeed_.store(speed);
   if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
   return result;
@@ -173,7 +172,6 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
   const bool written = SendCommand("SetMotorSpeed", &speed);
   if (written) {
     speed_.store(speed);
-    speedSet_.store(true);
     if (speed != 0) lastNonzeroSpeed_.store(speed);
     if (YokeUse yoked{*this}) yoked->SendMotorSpeed(speed);
   }
@@ -228,7 +226,6 @@ PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
   const PodResult result = Query("GetMotorSpeed", &value);
   if (result == kPodOk) {
     speed_.store(value);
-    speedSet_.store(true);
     if (value != 0) lastNonzeroSpeed_.store(value);
     if (speed) *speed = value;
   }
@@ -414,7 +411,8 @@ void Rotavex::RestoreState() {
   SendCommand("SetMotorState", &state);
   if (YokeUse yoked{*this}) yoked->SendMotorState(state);
   Pause(50);
-  SendMotorSpeed(speedSet_.load() ? speed_.load() : lastNonzeroSpeed_.load());
+  // The last nonzero speed follows the unit's own keys as well as the PC.
+  SendMotorSpeed(lastNonzeroSpeed_.load());
 }
 
 void Rotavex::ApplyBaudRate(int baudRate) {

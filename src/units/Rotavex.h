@@ -133,8 +133,8 @@ class Rotavex : public PodDevice {
 
   // ---- PodDevice
   // Puts the link back at the unit's working rate, re-sends the motor state
-  // (the yoked unit follows), waits 50 ms and re-sends the speed last set
-  // (the last nonzero speed until one was set).
+  // (the yoked unit follows), waits 50 ms and re-sends the last nonzero
+  // speed, set from the PC or at the unit's own keys.
   void RestoreState() override;
   // 9,600 baud and a 50 ms reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
@@ -154,7 +154,6 @@ class Rotavex : public PodDevice {
 
   std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};
-  std::atomic<bool> speedSet_{false};
   std::atomic<uint16_t> lastNonzeroSpeed_{1};
   std::atomic<uint16_t> motorState_{0};
   std::atomic<uint8_t> mode_{0};

@@ -1,5 +1,7 @@
 #include "units/Tamsel1740.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "core/pod/PodBaseCommands.h"
@@ -190,9 +192,26 @@ PodResult Tamsel1740::GetTTLIn(bool* on) {
   return result;
 }
 
+bool Tamsel1740::IsSampleRate(long rate) {
+  return std::find(kSampleRates.begin(), kSampleRates.end(), rate) != kSampleRates.end();
+}
+
+std::string Tamsel1740::SampleRateList() {
+  std::string list;
+  for (size_t i = 0; i < kSampleRates.size(); ++i) {
+    if (i > 0) list += i + 1 == kSampleRates.size() ? " or " : ", ";
+    list += std::to_string(kSampleRates[i]);
+  }
+  return list;
+}
+
 bool Tamsel1740::SendTTLOut(bool on) {
   const uint8_t level = on ? 1 : 0;
-  return SendCommand(kSetTTLOut, &level);
+  if (!SendCommand(kSetTTLOut, &level)) return false;
+  // Kept as the level the application last set, for RestoreState.
+  cpMutexLocker lock(fieldsMutex_);
+  ttlOut_ = on;
+  return true;
 }
 
 PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }

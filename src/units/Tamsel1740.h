@@ -43,6 +43,11 @@ class Tamsel1740 : public PodDevice {
   static constexpr uint16_t kSampleBlockId = 11;
   static constexpr uint16_t kTtlEventId = 0x8001;
   static constexpr int kChannels = 3;
+  // The sample rates the unit takes, in samples per second.
+  static constexpr std::array<int, 5> kSampleRates = {400, 600, 800, 1000, 2000};
+  static bool IsSampleRate(long rate);
+  // "400, 600, 800, 1000 or 2000".
+  static std::string SampleRateList();
   // Gain factor of each gain code 0-7.
   static constexpr std::array<double, 8> kGainSteps = {1, 2, 4, 5, 8, 10, 16, 20};
   // The preamplifier's gain times the converter board's: 5078 at gain code 0.
@@ -84,7 +89,8 @@ class Tamsel1740 : public PodDevice {
   PodResult GetTTLOut(bool* on);
   PodResult GetTTLIn(bool* on);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
-  // true when the packet was written. The kept level is not changed.
+  // true when the packet was written, and then the level is kept, so that
+  // RestoreState drives the level last set.
   bool SendTTLOut(bool on);
   // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
   PodResult EnableTTLEvents(uint8_t mask);

@@ -166,7 +166,8 @@ TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
   capture.Attach(pod);
   SimIdentity identity;
   identity.deviceType = 0x5310;
-  identity.softwareVersion = "0A1B2C";
+  identity.minor = 0x0A;
+  identity.build = 0x1B2C;
   pod.SetIdentity(identity);
   Send(pod, SimTextFrame(15, "", true));  // "Read_ID", answered by "ID_Report"
   std::string expected;
@@ -176,6 +177,54 @@ TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
                         &expected));
   EXPECT_EQ(capture.WaitFor(SimTextFrame(16, expected, true)), SimTextFrame(16, expected, true));
   pod.SetOutput(nullptr);
+}
+
+// In the four-digit form id 11 is a binary block: the pod never answers a
+// "Binary" request, nor sends anything of that id, as a text packet.
+TEST_F(EmulatedPodTest, NoTextPacketOfTheBinaryId) {
+  Send(pod, SimTextFrame(11, "", false));
+  ASSERT_TRUE(pod.WaitForReceived("Binary", 1, 2000ms));
+  pod.SetReplyValues("Binary", {SimValue::Int("uint16", 6)});
+  Send(pod, SimTextFrame(11, "", false));
+  ASSERT_TRUE(pod.WaitForReceived("Binary", 2, 2000ms));
+  EXPECT_FALSE(pod.SendPacket("Binary", {SimValue::Int("uint16", 6)}));
+  Send(pod, SimTextFrame(2, "", false));  // a Ping answered after them shows they were handled
+  EXPECT_EQ(capture.WaitFor(STX + "00023D" + ETX), STX + "00023D" + ETX);
+}
+
+// A legacy link carries no binary blocks: asked to stream, a legacy pod
+// keeps the state but sends none.
+TEST(EmulatedLegacyPodTest, SendsNoBinaryBlocks) {
+  EmulatedPod pod(true);
+  Capture capture;
+  capture.Attach(pod);
+  pod.SetStreamBlock(6, 2ms);
+  Send(pod, SimTextFrame(24, "", true));  // "Data_Stream_On"
+  ASSERT_TRUE(pod.WaitForReceived("Data_Stream_On", 1, 2000ms));
+  EXPECT_TRUE(pod.IsStreaming());
+  pod.SendBinaryBlock(std::string(6, '\1'));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pod.BlocksSent(), 0u);
+  EXPECT_EQ(capture.Take().find("000B"), std::string::npos);
+  pod.SetOutput(nullptr);
+}
+
+// The record of what the PC sent keeps the latest packets only; the counts
+// stay exact.
+TEST_F(EmulatedPodTest, TheRecordOfReceivedPacketsIsBounded) {
+  const size_t pings = EmulatedPod::kKeptPackets + 500;
+  std::string many;
+  for (size_t i = 0; i < pings; ++i) many += SimTextFrame(2, "", false);
+  Send(pod, many);
+  Send(pod, SimTextFrame(8, "", false));
+  ASSERT_TRUE(pod.WaitForReceived("Get_Dev_Type", 1, 5000ms));
+  EXPECT_EQ(pod.CountReceived("Ping"), static_cast<int>(pings));
+  const std::vector<SimPacket> kept = pod.Received();
+  ASSERT_EQ(kept.size(), EmulatedPod::kKeptPackets);
+  EXPECT_EQ(kept.back().id, 8u);
+  pod.ClearReceived();
+  EXPECT_EQ(pod.CountReceived("Ping"), 0);
+  EXPECT_TRUE(pod.Received().empty());
 }
 
 }  // namespace

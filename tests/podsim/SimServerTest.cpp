@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "podsim/SimServers.h"
 #include "support/Wait.h"
@@ -104,38 +106,68 @@ TEST(SimServerTest, TcpServesOneClientAndDropsItOnRequest) {
   ::close(fd);
 }
 
+// The podsim program serves a pod over loopback TCP as its options say.
 TEST(SimServerTest, ProgramServesAnotherProcess) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string program = PODSIM_PROGRAM;
-  char* argv[] = {program.data(), const_cast<char*>("--tcp"), const_cast<char*>("0"), const_cast<char*>("--type"),
-                  const_cast<char*>("14"), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  std::string legacyReport;
+  ASSERT_TRUE(SimEncode("uint16 m;uint8 h;string s;uint16 i;float r",
+                        {SimValue::Int("uint16", 5), SimValue::Int("uint8", 3), SimValue::Text("020304"),
+                         SimValue::Int("uint16", 1), SimValue::Real("float", 2000)},
+                        &legacyReport));
+  const struct Case {
+    std::vector<std::string> options;
+    std::string ask;
+    std::string answer;
+  } cases[] = {
+      {{"--type", "14"}, SimTextFrame(8, "", false), SimTextFrame(8, "000E", false)},  // "Get_Dev_Type"
+      {{"--firmware", "3.2.772"}, SimTextFrame(12, "", false), SimTextFrame(12, "03020304", false)},
+      // The legacy identification carries the firmware: major, then minor and build.
+      {{"--legacy", "--type", "5", "--firmware", "3.2.772"}, SimTextFrame(15, "", true),
+       SimTextFrame(16, legacyReport, true)},
+  };
+  for (const Case& c : cases) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = PODSIM_PROGRAM;
+    std::vector<std::string> words = {program, "--tcp", "0"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
 
-  std::string line = ReadFor(out[0], "\n");
-  unsigned port = 0;
-  EXPECT_EQ(std::sscanf(line.c_str(), "tcp 127.0.0.1 %u", &port), 1) << line;
-  int fd = port ? ConnectTcp(static_cast<uint16_t>(port)) : -1;
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) {
-    const std::string ask = SimTextFrame(8, "", false);  // "Get_Dev_Type"
-    ASSERT_EQ(::write(fd, ask.data(), ask.size()), static_cast<ssize_t>(ask.size()));
-    const std::string answer = SimTextFrame(8, "000E", false);
-    EXPECT_EQ(ReadFor(fd, answer), answer);
-    ::close(fd);
+    std::string line = ReadFor(out[0], "\n");
+    unsigned port = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "tcp 127.0.0.1 %u", &port), 1) << line;
+    int fd = port ? ConnectTcp(static_cast<uint16_t>(port)) : -1;
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+      ASSERT_EQ(::write(fd, c.ask.data(), c.ask.size()), static_cast<ssize_t>(c.ask.size()));
+      EXPECT_EQ(ReadFor(fd, c.answer), c.answer) << words.back();
+      ::close(fd);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(out[0]);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(out[0]);
+}
+
+// Options out of range are refused with the usage, before anything is served.
+TEST(SimServerTest, ProgramRefusesBadOptions) {
+  for (const char* firmware : {"256.0.0", "1.256.0", "1.0.65536", "1.2", "-1.0.0"}) {
+    std::string program = PODSIM_PROGRAM;
+    // A program that took the option would serve until stopped.
+    std::string command = "timeout 10 " + program + " --tcp 0 --firmware " + firmware + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 2 << 8) << firmware;
+  }
 }
 
 }  // namespace

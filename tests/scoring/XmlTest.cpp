@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator replaces malloc's and answers this instead.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "scoring/xml_document.h"
 #include "support/TestPaths.h"
@@ -263,20 +271,68 @@ TEST(XmlReader, EveryPrefixEndsWithAStatus) {
   EXPECT_EQ(whole.document->root_status, XML_NODE_DONE);
 }
 
-TEST(XmlPointerList, GrowsBeforeTheLastSlotAndChecksIndexes) {
+TEST(XmlPointerList, GrowsWithWhatItHoldsAndChecksIndexes) {
   pointer_list_t* list = pointer_list_create();
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->capacity, 1024u);
+  EXPECT_EQ(list->capacity, 0u);
   static int values[3000];
-  for (int& v : values) ASSERT_TRUE(pointer_list_append(list, &v));
+  ASSERT_TRUE(pointer_list_append(list, &values[0]));
+  EXPECT_LE(list->capacity, 8u);
+  for (int i = 1; i < 3000; ++i) ASSERT_TRUE(pointer_list_append(list, &values[i]));
   EXPECT_EQ(list->count, 3000u);
-  EXPECT_EQ(list->capacity, 1024u + 4096u);
+  EXPECT_LT(list->capacity, 6000u);
+  EXPECT_EQ(pointer_list_get(list, 0), &values[0]);
   EXPECT_EQ(pointer_list_get(list, 2999), &values[2999]);
   EXPECT_EQ(pointer_list_get(list, 3000), nullptr);
   EXPECT_EQ(pointer_list_get(nullptr, 0), nullptr);
   EXPECT_FALSE(pointer_list_append(nullptr, values));
   pointer_list_free(list);
   pointer_list_free(nullptr);
+}
+
+// Bytes the process has allocated and not freed.
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST(XmlReader, MemoryFollowsWhatTheFileHolds) {
+  // 20,000 empty elements (100 kB): a few MB at most, never a list of
+  // spare slots per node.
+  std::string text = std::string(kDeclaration) + "<r>";
+  for (int i = 0; i < 20000; ++i) text += "<a />";
+  text += "</r>";
+  const size_t before = AllocatedBytes();
+  Parsed parsed(text);
+  const size_t held = AllocatedBytes() - std::min(before, AllocatedBytes());
+  ASSERT_EQ(parsed.status, XML_OK);
+  EXPECT_EQ(xml_node_child_count(parsed.root()), 20000u);
+  EXPECT_LT(held, 16u << 20) << "bytes held by a 100 kB document";
+}
+
+TEST(XmlReader, DocumentsBeyondTheMemoryBoundAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a megabyte of empty elements", "<r>" + [] {
+         std::string many;
+         for (int i = 0; i < 200000; ++i) many += "<a />";
+         return many;
+       }() + "</r>"},
+      {"a text larger than the bound", "<r>" + std::string(xml_max_document_memory + 1, 'x') + "</r>"},
+      {"an attribute larger than the bound", "<r v=\"" + std::string(xml_max_document_memory, 'x') + "\"/>"},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed(std::string(kDeclaration) + c.body);
+    EXPECT_EQ(parsed.status, XML_NO_MEMORY) << c.what;
+    EXPECT_EQ(xml_node_child_count(parsed.root()), 0u) << c.what;
+  }
 }
 
 }  // namespace

@@ -153,8 +153,16 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   for (int d = 0; d < 7; ++d) backTable[d] = back[d];
   ASSERT_EQ(first->GetSchedule(backTable), kPodOk);
   EXPECT_EQ(std::memcmp(rows, back, sizeof rows), 0);
+  // Days above 6 are refused before anything is sent.
   Rotavex::ScheduleRow row{};
-  EXPECT_EQ(first->GetDaySchedule(7, &row), kPodValueMismatch);
+  emuFirst.pod().ClearReceived();
+  for (uint8_t day : {7, 8, 255}) {
+    EXPECT_EQ(first->GetDaySchedule(day, &row), kPodValueMismatch) << int{day};
+    EXPECT_EQ(first->SetDaySchedule(day, row), kPodValueMismatch) << int{day};
+    EXPECT_EQ(first->SetDaySchedule(day, table), kPodValueMismatch) << int{day};
+  }
+  EXPECT_TRUE(RequestsOf(emuFirst.pod(), 141).empty());
+  EXPECT_TRUE(RequestsOf(emuFirst.pod(), 142).empty());
 
   // A unit that stops answering: the days before stay read, the time-out is returned as such.
   std::memset(back, 0xEE, sizeof back);
@@ -164,7 +172,7 @@ TEST_F(RotavexTest, DayScheduleRoundTrip) {
   EXPECT_EQ(back[0][0], 0xEE);
 }
 
-TEST_F(RotavexTest, RestoreResendsStateAndTheSpeedLastSet) {
+TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   Yoke();
   ASSERT_EQ(first->SetMotorSpeed(60), kPodOk);
   ASSERT_EQ(first->SetMotorState(1), kPodOk);
@@ -175,12 +183,23 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheSpeedLastSet) {
   first->RestoreState();
   EXPECT_TRUE(WaitUntil([&] { return emuFirst.unit->GetMotor().state == 1 && emuFirst.unit->GetMotor().speed == 60; }));
   EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1 && emuSecond.unit->GetMotor().speed == 60; }));
-  // The user stopped the motor's speed: a restore does not bring the old one back.
+
+  // A speed set at the unit's own keys is the one a restore brings back.
+  emuFirst.unit->UserSetsMotorSpeed(40);
+  ASSERT_TRUE(WaitUntil([&] { return first->GetLastNonzeroSpeed() == 40; }));
+  EXPECT_EQ(first->GetSpeed(), 60);
+  emuFirst.pod().ClearReceived();
+  first->RestoreState();
+  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
+  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
+  EXPECT_EQ(first->GetSpeed(), 40);
+
+  // Speed 0 is no nonzero speed: the restore sends the last one that was.
   ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
   emuFirst.pod().ClearReceived();
   first->RestoreState();
   ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
-  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0000");
+  EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
 }
 
 TEST_F(RotavexTest, YokeRefusesItselfCyclesAndASecondLeader) {

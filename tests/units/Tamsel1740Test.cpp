@@ -172,11 +172,15 @@ TEST_F(Tamsel1740Test, SampleBlocksByLength) {
   EXPECT_EQ(watchdog->pokeCount.load(), 0u);
   EXPECT_FALSE(watchdog->resetFlag.load());
 
+  // Lengths that are no multiple of 6, odd or even, publish nothing and are
+  // no reset sign, however their bytes look.
   watchdog->pokeCount = 2;
-  emu.pod().SendBinaryBlock(std::string(7, '\x05'));
-  emu.pod().SendBinaryBlock(Block({9, 9, 9}));  // a marker after it
+  for (size_t length : {7, 8, 10, 14}) emu.pod().SendBinaryBlock(std::string(length, '\x05'));
+  for (size_t length : {8, 16}) emu.pod().SendBinaryBlock(std::string(length, '\0'));
+  emu.pod().SendBinaryBlock(Block({9, 9, 9}));  // a marker after them
   ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 9; }));
-  EXPECT_EQ(samples.Count(), 9u) << "the 7-byte block published nothing";
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(samples.Count(), 9u) << "a block of a length that is no multiple of 6 published samples";
   EXPECT_FALSE(watchdog->resetFlag.load());
 
   for (const std::string& reset : {std::string(6, '\0'), std::string()}) {
@@ -226,6 +230,10 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
   ASSERT_EQ(device->SetTTLOut(true), kPodOk);
   ASSERT_EQ(device->SetStreaming(true), kPodOk);
   ASSERT_TRUE(WaitUntil([&] { return samples.Count() > 30; }));
+  // The level the application last set is sent without waiting, as its
+  // pulses are: the restore drives that one.
+  ASSERT_TRUE(device->SendTTLOut(false));
+  ASSERT_TRUE(WaitUntil([&] { return !emu.unit->GetTtlOut(); }));
   emu.pod().ClearReceived();
 
   emu.unit->ReportReset();
@@ -238,7 +246,8 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
     if (p.id == 101 || p.id == 112 || p.id == 6) order.push_back(p.id);
   EXPECT_EQ(order, (std::vector<unsigned>{101, 112, 6}));
   EXPECT_EQ(emu.unit->GetConfiguration(), (podsim::Emulated5730::Configuration{4000, 2, 10000, 1, 800}));
-  EXPECT_TRUE(emu.unit->GetTtlOut());
+  EXPECT_FALSE(emu.unit->GetTtlOut());
+  EXPECT_FALSE(device->GetKeptTTLOut());
   const size_t before = samples.Count();
   EXPECT_TRUE(WaitUntil([&] { return samples.Count() > before + 30; })) << "samples flow again";
 }

@@ -1,23 +1,29 @@
-// The program the README's run command starts until the application window
-// exists: a whole experiment without a window. It opens the acquisition unit
-// (5730) and the deprivation unit (5790) as the new-experiment dialog will,
-// records from the first epoch, prints one line per epoch and, on Ctrl-C or
-// SIGTERM, ends the experiment properly so the EDF file is complete.
+// The README's run command: a whole experiment without a window. It opens
+// the acquisition unit (5730) and the deprivation unit (5790) as the
+// new-experiment dialog does, records from the first epoch, prints one line
+// per epoch and, on Ctrl-C, SIGTERM or SIGHUP (or after --epochs N), ends
+// the experiment properly so the EDF file is complete.
 //
-//   jex_demo [--epoch SECONDS] [--rate HZ] [--file PATH] [--epochs N] [--seed N]
+//   jex_demo [--epoch SECONDS] [--rate HZ] [--epochs N] [--file PATH [--overwrite]] [--seed N]
 //
 // With JEX_EMULATED_DEVICES=5730,5790 the units are emulated; the emulated
 // 5730 records a mouse whose true stage of every epoch is known, and the
 // epochs are scored with rules written from its documented signal model.
+//
+// Exit status: 0 when the experiment ran and ended, 1 when it could not
+// start (no unit, a file that cannot be made), 2 for bad options.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,59 +34,50 @@
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/util/LogWriter.h"
+#include "demo/DemoOptions.h"
 #include "demo/EmulatedMouseRules.h"
+#include "demo/NewFiles.h"
 #include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/PodSim.h"
+#include "storage/edf/edf_file.h"
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+// The signal that asked the experiment to end (0: none yet).
+volatile sig_atomic_t stopSignal = 0;
 
-void OnStopSignal(int) { stopRequested = true; }
+void OnStopSignal(int signal) { stopSignal = signal; }
 
-struct Arguments {
-  double epoch = 10.0;
-  int rate = 400;
-  std::string file;
-  long epochs = 0;  // 0: until stopped
-  uint64_t seed = 1;
-};
-
-bool ParseArguments(int argc, char** argv, Arguments* out) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help" || name == "-h") return false;
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "%s needs a value\n", name.c_str());
-      return false;
-    }
-    const char* value = argv[++i];
-    char* end = nullptr;
-    if (name == "--epoch") {
-      out->epoch = std::strtod(value, &end);
-    } else if (name == "--rate") {
-      out->rate = static_cast<int>(std::strtol(value, &end, 10));
-    } else if (name == "--epochs") {
-      out->epochs = std::strtol(value, &end, 10);
-    } else if (name == "--seed") {
-      out->seed = std::strtoull(value, &end, 10);
-    } else if (name == "--file") {
-      out->file = value;
-      continue;
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", name.c_str());
-      return false;
-    }
-    if (!end || *end != '\0') {
-      std::fprintf(stderr, "%s: not a number: %s\n", name.c_str(), value);
-      return false;
-    }
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "Ctrl-C (SIGINT)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP (the terminal was closed)";
+    default: return "a signal";
   }
-  return true;
 }
+
+// Standard output, checked: once a write fails (a closed pipe, a full disk)
+// nothing more is written there and the run ends as it would on SIGHUP.
+class Output {
+ public:
+  bool Print(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    if (closed_) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vprintf(format, arguments);
+    va_end(arguments);
+    if (written < 0 || std::fflush(stdout) != 0) closed_ = true;
+    return !closed_;
+  }
+  bool IsClosed() const { return closed_; }
+
+ private:
+  bool closed_ = false;
+};
 
 // The emulated units this process made, so their ground truth and motor can be shown.
 struct EmulatedUnits {
@@ -157,84 +154,151 @@ std::string Truth(const std::shared_ptr<podsim::Emulated5730>& unit, int64_t epo
   return podsim::SleepStageName(unit->GetHypnogram()->StageOfEpoch(static_cast<uint64_t>(epochNumber - 1)));
 }
 
-void PrintEpoch(const EpochReport& report, const std::shared_ptr<podsim::Emulated5730>& acquisition,
-                const std::shared_ptr<podsim::Emulated5790>& deprivation) {
+// One epoch's line: "n" or "n/N", time, true stage, score, decision, motor.
+std::string EpochLine(const EpochReport& report, int64_t epochs, const std::shared_ptr<podsim::Emulated5730>& acquisition,
+                      const std::shared_ptr<podsim::Emulated5790>& deprivation) {
+  char number[48];
+  if (epochs > 0) {
+    std::snprintf(number, sizeof number, "%lld/%lld", static_cast<long long>(report.epochNumber),
+                  static_cast<long long>(epochs));
+  } else {
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(report.epochNumber));
+  }
   char time[32] = "-";
   cpHighTime(report.startStamp, 0.0).FormatLocal(time, sizeof time, "%H:%M:%S");
   std::string motor = "-";
   if (deprivation) motor = OnOff(deprivation->GetMotor().state != 0);
-  std::printf("%5lld  %8s  %-8s  %-9s  %-8s  %s\n", static_cast<long long>(report.epochNumber), time,
-              Truth(acquisition, report.epochNumber).c_str(), score_code_name(report.score), OnOff(report.decision),
-              motor.c_str());
-  std::fflush(stdout);
+  char line[160];
+  std::snprintf(line, sizeof line, "%9s  %8s  %-8s  %-9s  %-8s  %s", number, time, Truth(acquisition, report.epochNumber).c_str(),
+                score_code_name(report.score), OnOff(report.decision), motor.c_str());
+  return line;
 }
 
-void Usage() {
-  std::printf(
-      "usage: jex_demo [--epoch SECONDS] [--rate HZ] [--file PATH] [--epochs N] [--seed N]\n"
-      "Runs an experiment on a 5730 and a 5790 until Ctrl-C (or N epochs). Without units attached:\n"
-      "  JEX_EMULATED_DEVICES=5730,5790 bash scripts/run.sh\n");
+// Records the file holds, read back from it; -1 when it cannot be read.
+int64_t RecordsInFile(const std::string& path) {
+  std::string error;
+  edf_file_t* file = edf_file_open(path.c_str(), &error);
+  if (!file) return -1;
+  const int64_t count = file->record_count;
+  edf_file_close(file);
+  return count;
+}
+
+// Where the experiment is recorded: a file the run made itself (removed again
+// when the run never starts), or the one --file names.
+struct ExperimentFile {
+  std::string path;
+  bool reserved = false;  // created empty by this run
+
+  void RemoveIfUnused() const {
+    std::error_code code;
+    if (reserved && std::filesystem::file_size(path, code) == 0 && !code) std::filesystem::remove(path, code);
+  }
+};
+
+// Picks and reserves the experiment file; false (with the reason) when the
+// run must not go on.
+bool ChooseExperimentFile(const demo::Options& options, const std::string& home, ExperimentFile* file,
+                          std::string* error) {
+  if (options.file.empty()) {
+    char stamp[64] = "";
+    cpHighTime::Now().FormatLocal(stamp, sizeof stamp, "%Y_%m_%d__%H_%M_%S");
+    file->path = demo::CreateFreshFile(home + "/demo_" + stamp, ".edf", error);
+    file->reserved = !file->path.empty();
+    return file->reserved;
+  }
+  file->path = options.file;
+  std::error_code code;
+  if (std::filesystem::exists(options.file, code)) {
+    if (options.overwrite) return true;
+    *error = "The file " + options.file + " exists: choose another name, or add --overwrite to replace it.";
+    return false;
+  }
+  const std::string reason = demo::CreateNewFile(options.file);
+  if (!reason.empty()) {
+    *error = "The experiment file " + options.file + " cannot be created: " + reason + ".";
+    return false;
+  }
+  file->reserved = true;
+  return true;
+}
+
+int Refuse(const std::string& message, const ExperimentFile& file = {}) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  LogWriter::Instance().WriteLogLineString("Not started: " + message);
+  file.RemoveIfUnused();
+  demo::StopLogging();
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Arguments arguments;
-  if (!ParseArguments(argc, argv, &arguments)) {
-    Usage();
+  // A closed output pipe must not kill a running experiment: writes to it
+  // fail instead, and are checked.
+  signal(SIGPIPE, SIG_IGN);
+  Output out;
+
+  demo::Options options;
+  std::string problem;
+  if (!demo::ParseOptions(argc, argv, &options, &problem)) {
+    std::fprintf(stderr, "jex_demo: %s\n%s", problem.c_str(), demo::UsageText().c_str());
     return 2;
   }
-  std::string problem;
+  if (options.help) return out.Print("%s", demo::UsageText().c_str()) ? 0 : 1;
+
   const std::string home = demo::SetUpHomeFolder(&problem);
   if (home.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  const std::string logPath = demo::OpenRunLog(home, "jex_demo");
-  if (logPath.empty()) std::fprintf(stderr, "The run log cannot be opened in %s; going on without it.\n", home.c_str());
+  const std::string logPath = demo::OpenRunLog(home, "jex_demo", &problem);
+  if (logPath.empty()) std::fprintf(stderr, "The run log cannot be made (%s); going on without it.\n", problem.c_str());
+  char settings[256];
+  std::snprintf(settings, sizeof settings, "Settings: %g s epochs at %d Hz, %s, seed %llu", options.epoch, options.rate,
+                options.epochs > 0 ? (std::to_string(options.epochs) + " epochs").c_str() : "until stopped",
+                static_cast<unsigned long long>(options.seed));
+  LogWriter::Instance().WriteLogLine(settings);
+
+  ExperimentFile file;
+  if (!ChooseExperimentFile(options, home, &file, &problem)) return Refuse(problem);
 
   EmulatedUnits emulated;
-  RegisterDemoKinds(emulated, arguments.seed, arguments.epoch);
+  RegisterDemoKinds(emulated, options.seed, options.epoch);
   if (!jex::ftdi::emulation::AddDevicesFromEnvironment()) {
-    demo::StopLogging();
-    return 1;  // the FTDI layer said which kind it does not know
+    // The FTDI layer said which kind it does not know.
+    return Refuse("JEX_EMULATED_DEVICES names a kind that does not exist.", file);
   }
-
   const std::string acquisitionSerial = FindDevice("5730");
   if (acquisitionSerial.empty()) {
-    std::fprintf(stderr, "No 5730 acquisition unit is attached.\n");
-    Usage();
-    demo::StopLogging();
-    return 1;
+    std::fprintf(stderr, "%s", demo::UsageText().c_str());
+    return Refuse("No 5730 acquisition unit is attached.", file);
   }
   ExperimentSetup setup;
-  setup.acquisition = OpenAcquisitionUnit(acquisitionSerial, arguments.rate, &problem);
-  if (!setup.acquisition) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    demo::StopLogging();
-    return 1;
-  }
+  setup.acquisition = OpenAcquisitionUnit(acquisitionSerial, options.rate, &problem);
+  if (!setup.acquisition) return Refuse(problem, file);
   const std::string deprivationSerial = FindDevice("5790");
   if (!deprivationSerial.empty()) {
     setup.deprivation = OpenDeprivationUnit(deprivationSerial, &problem);
     if (!setup.deprivation) {
       std::fprintf(stderr, "%s\nGoing on without a deprivation unit: the TTL line carries the decision.\n",
                    problem.c_str());
+      LogWriter::Instance().WriteLogLineString(problem + " Going on without a deprivation unit.");
     }
   }
-  char stamp[64] = "";
-  cpHighTime::Now().FormatLocal(stamp, sizeof stamp, "%Y_%m_%d__%H_%M_%S");
-  setup.filePath = arguments.file.empty() ? home + "/demo_" + stamp + ".edf" : arguments.file;
+  setup.filePath = file.path;
   setup.animalId = "emulated mouse";
   setup.experiment = "jex_demo";
-  setup.epochLength = arguments.epoch;
+  setup.epochLength = options.epoch;
+  setup.recordEpochs = options.epochs;
+  const bool deprivationOpen = setup.deprivation != nullptr;
 
   std::shared_ptr<podsim::Emulated5730> acquisitionTwin;
   std::shared_ptr<podsim::Emulated5790> deprivationTwin;
   {
     std::lock_guard<std::mutex> lock(emulated.mutex);
     if (!emulated.acquisition.empty()) acquisitionTwin = emulated.acquisition.front();
-    if (!emulated.deprivation.empty() && setup.deprivation) deprivationTwin = emulated.deprivation.front();
+    if (!emulated.deprivation.empty() && deprivationOpen) deprivationTwin = emulated.deprivation.front();
   }
 
   PrintingView view;
@@ -244,40 +308,61 @@ int main(int argc, char** argv) {
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 
   const StartResult started = engine.NewExperiment(setup);
-  if (!started.started) {
-    std::fprintf(stderr, "The experiment was not started: %s\n", started.message.c_str());
-    demo::StopLogging();
-    return 1;
-  }
+  if (!started.started) return Refuse("The experiment was not started: " + started.message, file);
   if (!started.fileOpen || !engine.SetRecording(true)) {
-    std::fprintf(stderr, "%s\n", started.message.c_str());
+    engine.EndExperiment();
+    return Refuse(started.message.empty() ? "Recording cannot be switched on." : started.message, file);
   }
-  std::printf("Recording %s: %g s epochs at %d Hz, 5730 %s, 5790 %s. Ctrl-C ends the experiment.\n",
-              setup.filePath.c_str(), arguments.epoch, arguments.rate, acquisitionSerial.c_str(),
-              deprivationSerial.empty() ? "none" : deprivationSerial.c_str());
-  if (!logPath.empty()) std::printf("Run log: %s\n", logPath.c_str());
-  std::printf("epoch      time  truth     score      decision  5790 motor\n");
-  std::fflush(stdout);
+  const std::string units = "5730 " + acquisitionSerial + ", 5790 " +
+                            (deprivationOpen ? deprivationSerial : std::string("none"));
+  LogWriter::Instance().WriteLogLineString("Recording " + file.path + ": " + units);
+  out.Print("Recording %s: %g s epochs at %d Hz, %s. Ctrl-C ends the experiment.\n", file.path.c_str(), options.epoch,
+            options.rate, units.c_str());
+  if (!logPath.empty()) out.Print("Run log: %s\n", logPath.c_str());
+  out.Print("    epoch      time  truth     score      decision  5790 motor\n");
 
-  long printed = 0;
+  int64_t printed = 0;
   std::vector<std::string> problems;
-  while (!stopRequested && (arguments.epochs <= 0 || printed < arguments.epochs)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const EpochReport& report : view.TakeDue(std::chrono::milliseconds(700), &problems)) {
-      PrintEpoch(report, acquisitionTwin, deprivationTwin);
+  auto show = [&](std::chrono::milliseconds delay) {
+    for (const EpochReport& report : view.TakeDue(delay, &problems)) {
+      const std::string line = EpochLine(report, options.epochs, acquisitionTwin, deprivationTwin);
+      LogWriter::Instance().WriteLogLineString("Epoch " + line);
+      out.Print("%s\n", line.c_str());
       ++printed;
     }
     for (const std::string& text : problems) std::fprintf(stderr, "%s\n", text.c_str());
+  };
+  while (!stopSignal && !out.IsClosed() && (options.epochs <= 0 || printed < options.epochs)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    show(std::chrono::milliseconds(700));
   }
-  for (const EpochReport& report : view.TakeDue(std::chrono::milliseconds(0), &problems)) {
-    PrintEpoch(report, acquisitionTwin, deprivationTwin);
+  show(std::chrono::milliseconds(0));
+
+  std::string how;
+  if (stopSignal) {
+    how = std::string("stopped by ") + SignalName(stopSignal);
+  } else if (out.IsClosed()) {
+    how = "stopped: the output was closed";
+  } else {
+    how = std::to_string(options.epochs) + " epochs done";
   }
-  const int64_t written = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
+  const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
   engine.EndExperiment();
-  std::printf("Experiment ended: %lld complete epochs recorded in %s.\n", static_cast<long long>(written),
-              setup.filePath.c_str());
+  // What the file holds, read back: the complete epochs and, when the run
+  // was stopped inside an epoch, its partial record.
+  const int64_t records = RecordsInFile(file.path);
+  std::string held;
+  if (records < 0) {
+    held = "the file " + file.path + " cannot be read back";
+  } else {
+    held = std::to_string(records) + " records in " + file.path + " (" + std::to_string(std::min(complete, records)) +
+           " complete epochs" + (records > complete ? " and the partial last one)" : ")");
+  }
+  LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
+  out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
   demo::StopLogging();
   return 0;
 }

@@ -8,6 +8,8 @@ namespace podsim {
 
 namespace {
 
+constexpr unsigned kBinaryId = 11;
+
 std::vector<SimValue> ZeroValues(const std::string& signature) {
   std::vector<SimValue> values;
   for (const std::string& type : SimSignatureTypes(signature)) {
@@ -22,6 +24,8 @@ std::vector<SimValue> ZeroValues(const std::string& signature) {
 }
 
 }  // namespace
+
+std::string SimIdentity::LegacySoftwareVersion() const { return SimHex(minor, 2) + SimHex(build, 4); }
 
 EmulatedPod::EmulatedPod(bool legacy) : legacy_(legacy), reader_(legacy) {
   AddCommands(legacy ? SimLegacyBaseCommands() : SimCurrentBaseCommands());
@@ -147,7 +151,9 @@ void EmulatedPod::SendReset() {
   Schedule(SimTextFrame(3, "", legacy_), Clock::now());
 }
 
-void EmulatedPod::SendBinaryBlock(const std::string& raw) { SendRaw(SimBinaryFrame(raw)); }
+void EmulatedPod::SendBinaryBlock(const std::string& raw) {
+  if (!legacy_) SendRaw(SimBinaryFrame(raw));
+}
 
 void EmulatedPod::DropLink() {
   std::function<void(bool)> control;
@@ -208,7 +214,7 @@ uint64_t EmulatedPod::BlocksSent() const {
 
 std::vector<SimPacket> EmulatedPod::Received() const {
   PlainLock lock(mutex_);
-  return received_;
+  return std::vector<SimPacket>(received_.begin(), received_.end());
 }
 
 int EmulatedPod::CountReceived(const std::string& command) const {
@@ -219,7 +225,8 @@ int EmulatedPod::CountReceived(const std::string& command) const {
 int EmulatedPod::CountReceivedLocked(const std::string& command) const {
   const SimCommand* c = FindByName(command);
   if (!c) return 0;
-  return static_cast<int>(std::count_if(received_.begin(), received_.end(), [&](const SimPacket& p) { return p.id == c->id; }));
+  auto count = receivedCounts_.find(c->id);
+  return count == receivedCounts_.end() ? 0 : count->second;
 }
 
 std::vector<std::vector<SimValue>> EmulatedPod::ReceivedValues(const std::string& command) const {
@@ -255,6 +262,7 @@ bool EmulatedPod::WaitForReceived(const std::string& command, int count, std::ch
 void EmulatedPod::ClearReceived() {
   PlainLock lock(mutex_);
   received_.clear();
+  receivedCounts_.clear();
 }
 
 int EmulatedPod::BadFrames() const {
@@ -299,6 +307,12 @@ std::string EmulatedPod::FrameReply(const SimReply& reply, bool* ok) const {
     std::fprintf(stderr, "podsim: cannot send %s with %zu values\n", reply.command.c_str(), reply.values.size());
     return {};
   }
+  // In the four-digit form id 11 starts a binary block: a text frame with
+  // that id would be read as one.
+  if (!legacy_ && command->id == kBinaryId) {
+    std::fprintf(stderr, "podsim: %s cannot go out as a text packet\n", reply.command.c_str());
+    return {};
+  }
   *ok = true;
   return SimTextFrame(command->id, hex, legacy_);
 }
@@ -307,6 +321,8 @@ std::vector<SimReply> EmulatedPod::DefaultAnswer(const SimCommand& command, cons
   const std::string& name = command.name;
   const SimIdentity& id = identity_;
   if (name == "Ack" || name == "Nack") return {};
+  // A request for a binary block gets none: the pod streams its own.
+  if (!legacy_ && command.id == kBinaryId) return {};
   if (name == "Stream" || name == "Data_Stream_On" || name == "Data_Stream_Off") {
     bool on = name == "Data_Stream_On" || (name == "Stream" && !arguments.empty() && arguments[0].integer != 0);
     if (on && !streaming_) nextBlock_ = Clock::now();
@@ -315,7 +331,7 @@ std::vector<SimReply> EmulatedPod::DefaultAnswer(const SimCommand& command, cons
   if (name == "Reset" && !legacy_) streaming_ = false;
   if (name == "Read_ID")
     return {{"ID_Report",
-             {SimValue::Int("uint16", id.deviceType), SimValue::Int("uint8", id.major), SimValue::Text(id.softwareVersion),
+             {SimValue::Int("uint16", id.deviceType), SimValue::Int("uint8", id.major), SimValue::Text(id.LegacySoftwareVersion()),
               SimValue::Int("uint16", id.deviceId), SimValue::Real("float", id.sampleRate)}}};
   if (name == "Get_DA_Specs") return {{"DA_Specs", ZeroValues(FindByName("DA_Specs")->reply)}};
   if (name == "Get_Gain_Specs") return {{"Gain_Specs", ZeroValues(FindByName("Gain_Specs")->reply)}};
@@ -378,13 +394,16 @@ void EmulatedPod::Run() {
       SimPacket packet;
       while (reader_.Next(&packet)) {
         received_.push_back(packet);
+        if (received_.size() > kKeptPackets) received_.pop_front();
+        ++receivedCounts_[packet.id];
         HandleRequest(packet);
       }
       changed_.notify_all();
     }
 
     Clock::time_point now = Clock::now();
-    if (streaming_ && now >= nextBlock_) {
+    const bool blocks = streaming_ && !legacy_;
+    if (blocks && now >= nextBlock_) {
       std::string raw = generator_ ? generator_(blocksSent_) : RampBlock(blocksSent_, blockBytes_);
       Schedule(SimBinaryFrame(raw), now);
       ++blocksSent_;
@@ -410,7 +429,7 @@ void EmulatedPod::Run() {
 
     Clock::time_point wake = Clock::time_point::max();
     if (!pending_.empty()) wake = pending_.front().due;
-    if (streaming_) wake = std::min(wake, nextBlock_);
+    if (blocks) wake = std::min(wake, nextBlock_);
     const uint64_t seen = wakeups_;
     while (!stop_ && wakeups_ == seen) {
       if (wake == Clock::time_point::max())

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +39,11 @@ struct SimIdentity {
   unsigned minor = 0;
   unsigned build = 0;
   unsigned sampleRate = 2000;   // "Sample_Rate"; "ID_Report"
-  std::string softwareVersion = "010000";  // "ID_Report"
+
+  // The software version of "ID_Report": minor and build as hexadecimal
+  // digits ("0A1B2C" for minor 0x0A, build 0x1B2C), as the legacy pods
+  // carry their firmware version.
+  std::string LegacySoftwareVersion() const;
 };
 
 class EmulatedPod {
@@ -100,13 +105,15 @@ class EmulatedPod {
   bool SendPacket(const std::string& command, const std::vector<SimValue>& values = {});
   // The pod reset itself: streaming stops and a "Reset" packet (id 3) goes out.
   void SendReset();
+  // A binary block (id 11); nothing on a legacy link.
   void SendBinaryBlock(const std::string& raw);
   // Cuts the link through the transport; the pod stops streaming and forgets
   // what it had not yet sent, as if it had lost power.
   void DropLink();
   void RestoreLink();
 
-  // ---- streaming (binary blocks of the current framing)
+  // ---- streaming (binary blocks of the current framing; a legacy pod
+  // keeps the streaming state but sends no blocks, which its link cannot carry)
   // Block size in raw bytes and the time between blocks.
   void SetStreamBlock(size_t bytes, std::chrono::milliseconds period);
   void SetBlockGenerator(BlockGenerator generator);
@@ -116,7 +123,10 @@ class EmulatedPod {
   uint64_t BlocksSent() const;
 
   // ---- what the PC sent
+  // The latest packets, at most kKeptPackets of them (a pod may run for days).
+  static constexpr size_t kKeptPackets = 10000;
   std::vector<SimPacket> Received() const;
+  // Every request of the command since the last ClearReceived.
   int CountReceived(const std::string& command) const;
   // The arguments of each request of the command received, oldest first.
   std::vector<std::vector<SimValue>> ReceivedValues(const std::string& command) const;
@@ -162,7 +172,8 @@ class EmulatedPod {
 
   std::string incoming_ JEX_GUARDED_BY(mutex_);
   SimFrameReader reader_ JEX_GUARDED_BY(mutex_);
-  std::vector<SimPacket> received_ JEX_GUARDED_BY(mutex_);
+  std::deque<SimPacket> received_ JEX_GUARDED_BY(mutex_);
+  std::map<unsigned, int> receivedCounts_ JEX_GUARDED_BY(mutex_);  // by command id
   std::vector<Pending> pending_ JEX_GUARDED_BY(mutex_);
   uint64_t order_ JEX_GUARDED_BY(mutex_) = 0;
   uint64_t wakeups_ JEX_GUARDED_BY(mutex_) = 0;  // bumped by everything the worker must look at

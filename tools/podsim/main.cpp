@@ -31,6 +31,17 @@ bool ParseNumber(const char* text, long low, long high, long* value) {
   return true;
 }
 
+// "MAJOR.MINOR.BUILD": two bytes and a 16-bit build, as the pod reports them.
+bool ParseFirmware(const char* text, long* parts) {
+  const std::string version = text;
+  const size_t first = version.find('.');
+  const size_t second = first == std::string::npos ? first : version.find('.', first + 1);
+  if (second == std::string::npos) return false;
+  return ParseNumber(version.substr(0, first).c_str(), 0, 255, &parts[0]) &&
+         ParseNumber(version.substr(first + 1, second - first - 1).c_str(), 0, 255, &parts[1]) &&
+         ParseNumber(version.substr(second + 1).c_str(), 0, 65535, &parts[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +64,7 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--period" && ParseNumber(value, 1, 60000, &period)) {
       ++i;
-    } else if (arg == "--firmware" &&
-               std::sscanf(value, "%ld.%ld.%ld", &firmware[0], &firmware[1], &firmware[2]) == 3) {
+    } else if (arg == "--firmware" && ParseFirmware(value, firmware)) {
       ++i;
     } else {
       return Usage();

@@ -68,6 +68,8 @@ struct EngineState {
   std::atomic<int> ttlPulseWidthMs{kDefaultTtlPulseWidthMs};
   std::atomic<bool> dipSwitch{false};
   std::atomic<int> wakeOffDelay{kDefaultWakeOffDelay};
+  // The epoch whose end switches recording off (0: none).
+  std::atomic<int64_t> lastRecordedEpoch{0};
 
   // ---- written by the epoch cycle (under the decision mutex), the user's
   // switch and the reset report; read by the display tick

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <span>
 
 #include "app/engine/OutputTables.h"
@@ -79,7 +80,12 @@ void EpochCycle::EndEpoch() {
   haveSampleTime_ = false;
   if (state_.recording.load()) {
     report.recorded = WriteRecord(report.score, next);
+    // The last epoch asked for: nothing after it is recorded.
+    const int64_t last = state_.lastRecordedEpoch.load();
+    if (last > 0 && report.epochNumber >= last && state_.recording.exchange(false) && view_)
+      view_->OnRecordingChanged(false);
   } else {
+    DropUnrecordedAnnotations();
     RenewRecordStart(next, 0);
   }
   StartTtlPulse(previousDecision, report.decision);
@@ -91,10 +97,12 @@ void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
   *previousDecision = state_.motorDecision.load() != 0;
   if (EvaluatesRules(state_.motorMode.load())) {
     ScoreRuleSet& rules = state_.rules;
-    // The rule set's lock keeps the schedule check and the evaluation one step.
     cpMutexLocker ruleLock(rules.GetLock());
-    const bool scheduleDecides = rules.IsUsingSchedule() && rules.CheckSchedule() != kScheduleUseRules;
     const bool output = rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
+    // The schedule's answer the evaluation itself acted on: the clock is read
+    // once, so the recorded score and the output always agree.
+    const std::optional<int> answer = rules.GetScheduleAnswer();
+    const bool scheduleDecides = answer && *answer != kScheduleUseRules;
     state_.motorDecision.store(output ? 1 : 0);
     state_.matchedRule = rules.GetMatchedRule();
     const int64_t remaining = rules.GetRemainingTime().GetSeconds();
@@ -147,6 +155,30 @@ void EpochCycle::RenewRecordStart(const cpHighTime& now, int32_t annotationsWrit
     recordStart_ = now;
   }
   SetRecordStartStamp(record_, layout_.signals.start_time, now.GetSeconds());
+}
+
+void EpochCycle::DropUnrecordedAnnotations() {
+  std::string dropped;
+  int32_t count = 0;
+  {
+    std::lock_guard<std::mutex> lock(annotationMutex_);
+    count = annotations_.count;
+    char line[96];
+    for (int32_t i = 0; i < count && i < kListedUnrecordedAnnotations; ++i) {
+      const auto n = static_cast<size_t>(i);
+      char time[32] = "";
+      (recordStart_ + static_cast<double>(annotations_.onsets[n])).FormatLocal(time, sizeof time, "%H:%M:%S");
+      std::snprintf(line, sizeof line, "%s\"%s\" at %s", i > 0 ? ", " : "", annotations_.texts[n].substr(0, 40).c_str(),
+                    time);
+      dropped += line;
+    }
+    edf_annotation_list_clear(&annotations_);
+  }
+  if (count == 0) return;
+  if (count > kListedUnrecordedAnnotations) dropped += ", ...";
+  LogWriter::Instance().WriteLogLineString(std::to_string(count) + " annotations came while recording was off: " +
+                                           dropped);
+  if (view_) view_->OnDeviceAnnotationsCleared();
 }
 
 void EpochCycle::RestartRecordClock() { RenewRecordStart(clock_(), 0); }

@@ -7,7 +7,9 @@
 //
 // One epoch is one data record. Each record's "StartTime" is the start of
 // its own epoch, and annotation onsets count from the start of the record
-// they are written in; annotations that do not fit one record go into the next.
+// they are written in; annotations that do not fit one record go into the
+// next. Annotations of an epoch that is not recorded go with it: the run log
+// lists them, and no later record carries them at a time before its start.
 #pragma once
 
 #include <atomic>
@@ -40,6 +42,9 @@ struct EpochLayout {
 // Annotations kept for the next written record at most; more are dropped
 // (and the log says so) while recording stays off.
 inline constexpr int32_t kMaxPendingAnnotations = 2000;
+// Annotations of an unrecorded epoch named in the run log's line; the count
+// covers the rest.
+inline constexpr int32_t kListedUnrecordedAnnotations = 10;
 
 class EpochCycle {
  public:
@@ -92,6 +97,8 @@ class EpochCycle {
   // The next record starts at `now`: its stamp, and the onsets of the
   // annotations still waiting, count from there.
   void RenewRecordStart(const cpHighTime& now, int32_t annotationsWritten);
+  // The epoch ended unrecorded: its annotations are logged and dropped.
+  void DropUnrecordedAnnotations();
   void ReportProblem(const std::string& message);
   void StartTtlPulse(bool previousDecision, bool decision);
 

@@ -56,6 +56,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
 
   acquisition_ = std::move(setup.acquisition);
   epochLength_ = setup.epochLength;
+  state_.lastRecordedEpoch.store(std::max<int64_t>(setup.recordEpochs, 0));
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
   uint32_t serial = 0;
@@ -132,7 +133,8 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
   wxString error;
   if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
       !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
-      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error)) {
+      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
+      !file_.WriteHeader()) {
     if (error.empty()) error = file_.GetLastError();
     *problem = "The experiment file " + setup.filePath + " cannot be written (" + error.utf8_string() +
                "): nothing will be recorded.";

@@ -49,6 +49,10 @@ struct ExperimentSetup {
   std::string animalId;    // the file's patient identification
   std::string experiment;  // the file's recording identification
   double epochLength = 10.0;  // seconds: the record duration
+  // Recording switches off by itself at the end of this epoch (counted from
+  // 1 at the start), so the file holds these epochs and nothing after them;
+  // 0: recording goes on until it is switched off.
+  int64_t recordEpochs = 0;
 };
 
 struct StartResult {
@@ -86,7 +90,8 @@ class ExperimentEngine : public DataStreamListener {
   // ---- the experiment
   // Checks the setup (a unit, its channels at one rate, the epoch length),
   // ends a running experiment, creates the file with the experiment's
-  // signals, wires the unit to the engine, switches streaming on, attaches
+  // signals and writes its header (a valid file with no records from then
+  // on), wires the unit to the engine, switches streaming on, attaches
   // the deprivation unit, applies the motor mode and starts the timers.
   // A file that cannot be made does not stop the experiment (deprivation
   // goes on), but recording cannot be switched on and the result says why.

@@ -87,6 +87,11 @@ bool AsyncPod::WritePacket(const PodPacket& packet) {
   return writeConnection_->Write(reinterpret_cast<const uint8_t*>(frame), length) == length;
 }
 
+bool AsyncPod::CanFrame(const PodPacket& packet) const {
+  char frame[kPodFrameBufferSize];
+  return FormatPodFrame(packet, legacyFraming_.load(), frame) >= 0;
+}
+
 int AsyncPod::WriteRaw(const uint8_t* data, int count) {
   if (!data || count <= 0) return 0;
   cpMutexLocker lock(writeLock_);

@@ -79,6 +79,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // Writes the packet's frame in one write; true when all of it was written.
   // False without a connection, or for a packet that cannot be framed.
   bool WritePacket(const PodPacket& packet);
+  // Whether WritePacket can frame the packet in the present framing.
+  bool CanFrame(const PodPacket& packet) const;
   // Writes bytes unchanged; the count written (0 without a connection).
   int WriteRaw(const uint8_t* data, int count);
 

@@ -1,6 +1,7 @@
 // Devices of no known class: used to ask a connected pod its type (current
 // command set first, then the legacy one) and to stand for a pod whose type
-// is not recognised. They keep the link without pinging or poking it.
+// is not recognised. Like every pod, attaching a connection switches the
+// watchdog's ping on; the poke runs only while the device streams.
 #pragma once
 
 #include <string>

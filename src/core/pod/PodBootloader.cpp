@@ -15,8 +15,45 @@
 namespace {
 constexpr uint16_t kAckId = 0;
 constexpr uint16_t kNackId = 1;
-// A record line is read into this many bytes: at most 255 characters.
-constexpr int kLineBufferSize = 256;
+
+// Reads one line whole, its line feed kept, into line (at most `keep`
+// characters are stored; *length counts them all). False at the end of the file.
+bool ReadLine(FILE* in, size_t keep, std::string* line, size_t* length) {
+  line->clear();
+  *length = 0;
+  int c;
+  while ((c = std::fgetc(in)) != EOF) {
+    if (*length < keep) line->push_back(static_cast<char>(c));
+    ++*length;
+    if (c == '\n') break;
+  }
+  return *length > 0;
+}
+
+// The line without its line end ("\n", "\r\n" or "\r").
+size_t ContentLength(const std::string& line, size_t length) {
+  size_t end = line.size();
+  if (end > 0 && line[end - 1] == '\n') {
+    --end;
+    --length;
+  }
+  if (end > 0 && line[end - 1] == '\r') --length;
+  return length;
+}
+
+// True when every record line (":") fits the longest record Intel hex
+// allows. Other lines may be of any length: they are never sent.
+bool RecordLinesFit(FILE* in) {
+  std::string line;
+  size_t length = 0;
+  bool fit = true;
+  while (fit && ReadLine(in, PodBootloader::kMaxRecordLine + 3, &line, &length)) {
+    if (line[0] == ':' && ContentLength(line, length) > PodBootloader::kMaxRecordLine) fit = false;
+  }
+  std::rewind(in);
+  return fit;
+}
+
 }  // namespace
 
 // ---- PodBootloader
@@ -70,6 +107,7 @@ std::string PodBootloader::GetStatusText(int status) {
     case kTimedOut: return "Timed out";
     case kNackResponse: return "Nack response";
     case kRetrying: return "Retrying";
+    case kLineTooLong: return "Line too long";
     default: return "Unknown";
   }
 }
@@ -188,6 +226,10 @@ bool PodBootloader::RunUpload() {
     return false;
   };
 
+  // A record cut in pieces would reach the device as two broken ones: a
+  // file holding one is refused before anything is sent.
+  if (!RecordLinesFit(in)) return fail(kLineTooLong);
+
   device_->SetStreaming(false);
   device_->SetPingEnabled(false);
   // A device that did not enter its boot loader gets no record.
@@ -203,7 +245,8 @@ bool PodBootloader::RunUpload() {
   AsyncPod* engine = device_->GetPacketEngine();
   const int waitMs = engine->replyTimeout.load() * engine->retries.load();
 
-  char line[kLineBufferSize];
+  std::string line;
+  size_t read = 0;
   while (!std::feof(in)) {
     const long position = std::ftell(in);
     if (position < 0 || position >= size || cancel_.load()) break;
@@ -213,20 +256,19 @@ bool PodBootloader::RunUpload() {
       std::printf("Bootloading %d %% done.", static_cast<int>(progress));
       std::fflush(stdout);
     }
-    if (!std::fgets(line, sizeof line, in)) break;
-    int length = static_cast<int>(std::strlen(line));
-    // A file written with CR LF line ends: the boot loader gets LF only.
-    if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
-      line[length - 2] = '\n';
-      line[--length] = '\0';
-    } else if (length >= 1 && line[length - 1] == '\r') {
-      line[--length] = '\0';
-    }
+    // Every record line fits (checked above); longer lines are kept cut,
+    // but they are not records and are skipped whole.
+    if (!ReadLine(in, kMaxRecordLine + 3, &line, &read)) break;
     // Only record lines (":") are sent; comment lines (";") and anything
     // else are skipped.
     if (line[0] != ':') continue;
+    // A file written with CR LF line ends: the boot loader gets LF only.
+    const bool lineFeed = line.back() == '\n';
+    line.resize(ContentLength(line, line.size()));
+    if (lineFeed) line.push_back('\n');
+    const int length = static_cast<int>(line.size());
     std::string nack;
-    switch (SendRecord(line, length, waitMs, &nack)) {
+    switch (SendRecord(line.c_str(), length, waitMs, &nack)) {
       case Answer::kAck:
         break;
       case Answer::kCancelled:

@@ -32,7 +32,12 @@ class PodBootloader {
     kTimedOut = 5,
     kNackResponse = 6,
     kRetrying = 7,
+    kLineTooLong = 8,  // a record line longer than Intel hex allows; nothing was sent
   };
+
+  // The longest Intel-hex record line: ":", count, address, type, 255 data
+  // bytes and the checksum, without its line end.
+  static constexpr size_t kMaxRecordLine = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
   explicit PodBootloader(const std::string& file = "");
   // Cancels a running upload and waits for it to end.

@@ -161,7 +161,8 @@ PodResult PodDevice::TransactV(const PodCommand* command, const PodCommand* repl
   const auto outputs = values.subspan(argumentCount);
   if (!PodValuesFit(replyCommand->GetReplyFields(), outputs, true)) return kPodValueMismatch;
   PodPacket packet;
-  if (!EncodePodCall(*command, arguments, &packet)) return kPodValueMismatch;
+  // A packet the writer would refuse is refused here, before any wait.
+  if (!EncodePodCall(*command, arguments, &packet) || !engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   const PodResult result =
       engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId());
@@ -177,6 +178,7 @@ PodResult PodDevice::Transact(PodCommand* command) {
     cpMutexLocker lock(commands_.GetLock());
     if (!command->EncodeArguments(&packet)) return kPodValueMismatch;
   }
+  if (!engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   const PodResult result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId);
   if (result != kPodOk) return result;

@@ -117,6 +117,8 @@ int DecodePodNumber(PodValueType type, const char* text, int available, void* st
   if (!text || available < digits) return -1;
   uint64_t bits = 0;
   for (int i = 0; i < digits; ++i) bits = (bits << 4) + static_cast<uint64_t>(static_cast<uint32_t>(PodDigitValue(text[i])));
+  // The storage of a bool may hold only 0 or 1: any other byte means true.
+  if (type == PodValueType::Bool) bits = bits != 0 ? 1 : 0;
   StoreBits(PodStorageSize(type), bits, storage);
   return digits;
 }

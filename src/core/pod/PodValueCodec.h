@@ -48,7 +48,7 @@ int EncodePodString(std::string_view bytes, char* out, int room);
 
 // Reads one value from text[0..available) into storage. Returns the
 // characters used, or -1 when the text is too short for it (storage is then
-// left unchanged).
+// left unchanged). A bool stores 1 for every byte but 0.
 int DecodePodNumber(PodValueType type, const char* text, int available, void* storage);
 
 // Reads one string. -1 when the text is shorter than its length says.

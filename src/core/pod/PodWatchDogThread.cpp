@@ -78,6 +78,7 @@ int PodWatchDogThread::Run() {
 }
 
 void PodWatchDogThread::Tick(PodDevice* device) {
+  ticks_.fetch_add(1);
   const uint32_t tick = tickMs.load();
   if (restoreDue_.exchange(false)) device->RestoreState();
   if (pingEnabled.load()) PingStep(device, tick);

@@ -68,6 +68,8 @@ class PodWatchDogThread final : public cpThread {
 
   // For tests and diagnostics.
   uint32_t GetUnansweredPings() const { return unanswered_.load(); }
+  // Ticks done with a device since the thread started.
+  uint32_t GetTicks() const { return ticks_.load(); }
   bool IsRestoreDue() const { return restoreDue_.load(); }
   // A copy of the last packet the device sent.
   PodPacket GetLastPacket() const;
@@ -96,6 +98,7 @@ class PodWatchDogThread final : public cpThread {
   uint32_t pokeElapsed_ = 0;  // the thread's own
   std::atomic<bool> restoreDue_{false};
   std::atomic<bool> resetSeen_{false};
+  std::atomic<uint32_t> ticks_{0};
 
   mutable PlainMutex lastPacketLock_;
   PodPacket lastPacket_ JEX_GUARDED_BY(lastPacketLock_);

@@ -33,8 +33,7 @@
 //     DataStreamListenerDataStore_base (+ DataStreamListenerDataStore),
 //     FPSPointDataStore_base (+ FPSPointDataStore)
 //   units: PalmDBFileRecordDataStore_base (+ PalmDBFileRecordDataStore)
-//   scoring: ScoreRuleDataStore_base, ScoreRuleAtomDataStore_base,
-//     ScoreRuleAtomWithBaselinePanelDataStore_base (each + wrapper)
+//   scoring: ScoreRuleDataStore_base, ScoreRuleAtomDataStore_base (each + wrapper)
 //   video: VideoFilterUserDataStore_base (+ VideoFilterUserDataStore)
 //   plot: wxPointComplexDataStore_base, pglGradientPointDataStore_base,
 //     pglRenderableObjectDatastore_base, pwxSubMenuInfoDataStore_base (each + wrapper)

@@ -1,6 +1,7 @@
 #include "core/widgets/FloatSpinCtrl.h"
 
 #include <cmath>
+
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -32,7 +33,7 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
       max_(maximum),
       increment_(increment),
       format_(format) {
-  text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxSize(60, 15),
+  text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxDefaultSize,
                          wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
   spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxSize(wxDefaultCoord, 20),
                            wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton");
@@ -52,6 +53,42 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
   else
     value_ = 0.0;
   UpdateText();
+  FitText();
+  // The toolkit knows the field's padding only once it has styled it on the
+  // screen, after this returns: measure again then.
+  CallAfter([this] {
+    FitText();
+    if (GetParent()) GetParent()->Layout();
+  });
+}
+
+wxString wxFloatSpinCtrl::GetWidestText() const {
+  wxString widest;
+  for (double limit : {min_, max_}) {
+    const wxString text = wxString::Format(format_, limit);
+    if (text.length() > widest.length()) widest = text;
+  }
+  // Digits are as wide as one another: a limit too long to show is sized
+  // for as many as the field ever shows.
+  if (widest.length() > kWidestText) widest = wxString('8', kWidestText);
+  return widest;
+}
+
+int wxFloatSpinCtrl::NeededTextWidth() const {
+  return text_->GetSizeFromTextSize(text_->GetTextExtent(GetWidestText()).x).x;
+}
+
+void wxFloatSpinCtrl::FitText() {
+  const wxSize best(NeededTextWidth(), wxDefaultCoord);
+  text_->SetMinSize(wxSize(best.x, wxDefaultCoord));
+  InvalidateBestSize();
+  // Never smaller than the field needs, in a sizer or placed by hand.
+  const wxSize whole = GetBestSize();
+  SetMinSize(whole);
+  wxSize size = GetSize();
+  size.IncTo(whole);
+  if (size != GetSize()) SetSize(size);
+  Layout();
 }
 
 double wxFloatSpinCtrl::Clamp(double value) const {
@@ -86,11 +123,13 @@ bool wxFloatSpinCtrl::SetValue(double value) {
 void wxFloatSpinCtrl::SetFormat(const wxString& format) {
   format_ = format;
   UpdateText();
+  FitText();
 }
 
 void wxFloatSpinCtrl::SetRange(double minimum, double maximum) {
   min_ = minimum;
   max_ = maximum;
+  FitText();
 }
 
 void wxFloatSpinCtrl::SetIncrement(double increment) { increment_ = increment; }

@@ -6,6 +6,10 @@
 // wxEVT_COMMAND_FLOATSPIN_UPDATED. A spin click steps by the increment and
 // notifies twice: the spin event handed on as that type, then a new event.
 // Escape puts the current value back into the field. Receivers call GetValue.
+//
+// The field is as wide as the longer of the two limits written with the
+// format (limits such as +-DBL_MAX count as kWidestText characters), so
+// every value of the range shows whole.
 #pragma once
 
 #include <wx/panel.h>
@@ -16,6 +20,9 @@ class wxTextCtrl;
 
 class wxFloatSpinCtrl : public wxPanel {
  public:
+  // The most characters the field is made wide enough for.
+  static constexpr size_t kWidestText = 12;
+
   // The value starts at 0 brought into the limits.
   wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum = 0.0, double maximum = 100.0,
                   double increment = 1.0, const wxString& format = "%0.3f", const wxString& name = "FloatSpinButton");
@@ -39,12 +46,17 @@ class wxFloatSpinCtrl : public wxPanel {
 
   // Writes the value into the text with the format.
   void UpdateText();
+  // The longest text the field is sized for.
+  wxString GetWidestText() const;
 
   wxTextCtrl* GetTextCtrl() const { return text_; }
   wxSpinButton* GetSpinButton() const { return spin_; }
 
  private:
   double Clamp(double value) const;
+  // Sizes the field for GetWidestText.
+  void FitText();
+  int NeededTextWidth() const;
   void Commit();
   void Step(wxSpinEvent& event, double delta);
   void OnTextEnter(wxCommandEvent& event);

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/AxisLabelLayout.h"
 #include "plot/plot2d/BoundText.h"
 #include "plot/plot2d/PlotterWindow.h"
 
@@ -84,6 +85,11 @@ void PlotAxisLabel::DrawAxis(wxDC& dc, int x0, int y0) {
   drawnView_ = currentView_;
 }
 
+void PlotAxisLabel::FitBoundBox(wxTextCtrl* box, const wxString& text) {
+  const int width = box->GetSizeFromTextSize(box->GetTextExtent(text).x).x;
+  if (box->GetSize().x != width) box->SetSize(wxSize(width, box->GetSize().y));
+}
+
 void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   const plot_viewport_t& v = currentView_;
   dc.SetBrush(wxBrush(GetBackgroundColour()));
@@ -97,22 +103,31 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   const wxCoord lowerWidth = dc.GetTextExtent(lower).x;
   const wxCoord upperWidth = dc.GetTextExtent(upper).x;
   if (changed) {
+    // Each box as wide as its bound, both inside the strip.
+    FitBoundBox(lowerBox_, lower);
+    FitBoundBox(upperBox_, upper);
     lowerBox_->Move(0, 0);
-    upperBox_->Move(v.pixelWidth - upperWidth - 5, 0);
+    upperBox_->Move(std::max(0, v.pixelWidth - upperBox_->GetSize().x), 0);
   }
 
-  // Every tick gets its mark; a label that would run into another one or
-  // into a bound is left out, so that a dense axis stays readable.
-  wxCoord labelsEnd = std::max<wxCoord>(v.pixelLeft + 3 + lowerWidth, lowerBox_->GetRect().GetRight()) + 4;
-  const wxCoord labelsLimit = v.pixelRight - upperWidth - 3 - 4;
-  for (double value : ComputeAxisTicks(v.left, v.right).values) {
-    int x = v.XToPixel(value);
+  // Every tick gets its mark; the labels go to every k-th tick, with k as
+  // small as keeps them apart from one another and from the bounds.
+  constexpr int kGap = 6;
+  const wxCoord leftEnd = std::max<wxCoord>(v.pixelLeft + 3 + lowerWidth, lowerBox_->GetRect().GetRight() + 1) + kGap;
+  const wxCoord rightStart = std::min<wxCoord>(v.pixelRight - upperWidth - 3, upperBox_->GetRect().GetLeft()) - kGap;
+  const AxisTicks ticks = ComputeAxisTicks(v.left, v.right);
+  std::vector<AxisLabelSpan> spans;
+  std::vector<wxString> texts;
+  for (double value : ticks.values) {
+    const int x = v.XToPixel(value);
     dc.DrawLine(x - 1, y0, x - 1, y0 + 5);
-    wxString label = format_.Format(value);
-    wxCoord width = dc.GetTextExtent(label).x;
-    if (x + 3 <= labelsEnd || x + 3 + width > labelsLimit) continue;
-    dc.DrawText(label, x + 3, y0);
-    labelsEnd = x + 3 + width + 4;
+    texts.push_back(format_.Format(value));
+    spans.push_back({value, x + 3, x + 3 + dc.GetTextExtent(texts.back()).x});
+  }
+  drawnLabels_.clear();
+  for (size_t i : PickAxisLabels(spans, ticks.step, leftEnd, rightStart, kGap)) {
+    dc.DrawText(texts[i], spans[i].left, y0);
+    drawnLabels_.push_back(wxRect(spans[i].left, y0, spans[i].right - spans[i].left, dc.GetTextExtent(texts[i]).y));
   }
 
   dc.DrawLine(x0, y0, x0, y0 + 5);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/font.h>
+#include <vector>
 #include <wx/scrolwin.h>
 
 #include "plot/plot2d/AxisTicks.h"
@@ -40,11 +41,14 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   unsigned GetRepaintRequestsForTesting() const { return repaintRequests_; }
   // Applies the two boxes to the plot's view, as Enter in a box does.
   void ApplyBounds();
+  // Where the last drawing of a horizontal strip put its tick labels.
+  const std::vector<wxRect>& GetDrawnLabels() const { return drawnLabels_; }
 
  private:
   void DrawHorizontal(wxDC& dc, int x0, int y0, bool changed);
   void DrawVertical(wxDC& dc, int x0, int y0, bool changed);
   void ShowBoundText(wxTextCtrl* box, const wxString& text);
+  void FitBoundBox(wxTextCtrl* box, const wxString& text);
   void OnPaint(wxPaintEvent& event);
   void OnBoundText(wxCommandEvent& event);
   void OnBoundEnter(wxCommandEvent& event);
@@ -58,5 +62,6 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   bool showTitle_ = true;
   wxString title_;
   wxFont labelFont_;
+  std::vector<wxRect> drawnLabels_;
   unsigned repaintRequests_ = 0;
 };

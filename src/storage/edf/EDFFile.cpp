@@ -1,5 +1,9 @@
 #include "storage/edf/EDFFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "core/util/LogWriter.h"
@@ -112,6 +116,15 @@ bool EDFFile::AddSignal(const EDFSignal& signal) {
   return true;
 }
 
+bool EDFFile::WriteHeader() {
+  if (!file_) return false;
+  if (!file_->writable) return Fail("cannot write the header: the file is open for reading only");
+  std::string reason;
+  if (!edf_file_write_header(file_, &reason)) return Fail(reason);
+  if (fdatasync(file_->descriptor) != 0) return Fail("cannot flush the header to the disk: " + std::string(std::strerror(errno)));
+  return true;
+}
+
 bool EDFFile::HasLayoutOf(const EDFDataRecord& record) const {
   return record.HasSamples() && record.GetCount() == file_->record_size && record.GetOffsets() == offsets_;
 }
@@ -143,19 +156,28 @@ bool EDFFile::ReadRecord(int32_t n, EDFDataRecord& record) {
   return true;
 }
 
+bool EDFFile::HoldsRecordMemory() const {
+  // A file being written needs its records; one being read holds at least
+  // one whole record on disk before its size is trusted.
+  return file_ && (file_->writable || file_->record_count > 0);
+}
+
 EDFDataRecord EDFFile::MakeRecord() const {
-  if (!file_) return EDFDataRecord();
+  if (!HoldsRecordMemory()) return EDFDataRecord();
   return EDFDataRecord(signals_, offsets_, file_->record_size);
 }
 
 std::unique_ptr<EDFDataRecord> EDFFile::NewRecord() const {
   if (!file_) return nullptr;
+  if (!HoldsRecordMemory()) return std::make_unique<EDFDataRecord>();
   return std::make_unique<EDFDataRecord>(signals_, offsets_, file_->record_size);
 }
 
 std::vector<std::vector<int32_t>> EDFFile::AllocateSignalBuffers() const {
   std::vector<std::vector<int32_t>> buffers;
   if (!file_) return buffers;
-  for (const EDFSignal& signal : signals_) buffers.emplace_back(static_cast<size_t>(signal.GetSamplesPerRecord()), 0);
+  const bool sized = HoldsRecordMemory();
+  for (const EDFSignal& signal : signals_)
+    buffers.emplace_back(sized ? static_cast<size_t>(signal.GetSamplesPerRecord()) : 0, 0);
   return buffers;
 }

@@ -70,6 +70,9 @@ class EDFFile {
 
   // Adds a signal to a file being written, before its first record.
   bool AddSignal(const EDFSignal& signal);
+  // Writes the header of a file being written and flushes it to the disk,
+  // so that the file is valid (with no records) from here on.
+  bool WriteHeader();
 
   // n = -1 (or n at or beyond the count) appends the record; a smaller n
   // overwrites record n. The record must have this file's layout.
@@ -85,10 +88,13 @@ class EDFFile {
   bool ReadRecord(int32_t n, EDFDataRecord& record);
   bool FetchRecord(int32_t n, EDFDataRecord& record) { return ReadRecord(n, record); }
 
-  // A zeroed record of this file's layout (an empty one while closed).
+  // A zeroed record of this file's layout (an empty one while closed, and
+  // for a file opened for reading that holds no whole record: a header
+  // alone never makes a reader allocate more than the file holds).
   EDFDataRecord MakeRecord() const;
   std::unique_ptr<EDFDataRecord> NewRecord() const;
-  // One zeroed buffer per signal, samples-per-record long (empty while closed).
+  // One zeroed buffer per signal, samples-per-record long (none while
+  // closed; empty ones where MakeRecord gives an empty record).
   std::vector<std::vector<int32_t>> AllocateSignalBuffers() const;
 
   // The underlying file record (null while closed).
@@ -100,6 +106,7 @@ class EDFFile {
   bool Fail(const char* what) { return Fail(wxString(what)); }
   bool CheckWritableWithoutRecords(const char* what);
   bool HasLayoutOf(const EDFDataRecord& record) const;
+  bool HoldsRecordMemory() const;
 
   edf_file_t* file_ = nullptr;
   EDFSignalArray signals_;

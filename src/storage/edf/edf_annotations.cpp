@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "storage/edf/edf_fields.h"
 
@@ -121,8 +123,9 @@ int32_t FieldEnd(const char* bytes, int32_t length, int32_t position) {
   return position;
 }
 
-// The leading decimal number of a field; 0 when there is none.
-float LeadingNumber(const char* begin, const char* end) {
+// The leading decimal number of a field; 0 when there is none; nothing when
+// it lies beyond a float's range (the TAL is then refused).
+std::optional<float> LeadingNumber(const char* begin, const char* end) {
   bool negative = false;
   if (begin < end && (*begin == '+' || *begin == '-')) {
     negative = *begin == '-';
@@ -131,7 +134,9 @@ float LeadingNumber(const char* begin, const char* end) {
   if (begin >= end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.')) return 0.0f;
   double value = 0.0;
   auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0f;
+  if (result.ec == std::errc::result_out_of_range) return std::nullopt;
+  if (result.ec != std::errc()) return 0.0f;
+  if (!std::isfinite(value) || value > static_cast<double>(FLT_MAX)) return std::nullopt;
   return static_cast<float>(negative ? -value : value);
 }
 
@@ -150,8 +155,8 @@ void edf_tal_parse(int32_t length, edf_annotation_list_t* list, const char* byte
       continue;
     }
     int32_t end = FieldEnd(bytes, length, position);
-    const float onset = LeadingNumber(bytes + position, bytes + end);
-    float duration = 0.0f;
+    const std::optional<float> onset = LeadingNumber(bytes + position, bytes + end);
+    std::optional<float> duration = 0.0f;
     position = end;
     while (position < length && bytes[position] != 0) {
       if (bytes[position] == kTalDurationMark) {
@@ -162,9 +167,10 @@ void edf_tal_parse(int32_t length, edf_annotation_list_t* list, const char* byte
         // Each 20 closes one text; the next text starts right after it.
         end = FieldEnd(bytes, length, position + 1);
         const bool closed = end < length && bytes[end] == kTalTextSeparator;
-        if (closed || end > position + 1) {
+        // A TAL whose onset or duration no float holds is dropped whole.
+        if ((closed || end > position + 1) && onset && duration) {
           std::string text(bytes + position + 1, bytes + end);
-          edf_annotation_list_add(list, onset, duration, text.c_str());
+          edf_annotation_list_add(list, *onset, *duration, text.c_str());
         }
         position = end;
       } else {

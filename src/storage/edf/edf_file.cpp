@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,14 @@ bool ParseTriple(const char* field, int* a, int* b, int* c) {
   return true;
 }
 
+// The value as the 32-bit float the header is kept in; false when it lies
+// beyond a float's range (narrowing it would be undefined).
+bool NarrowToFloat(double value, float* out) {
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) return false;
+  *out = static_cast<float>(value);
+  return std::isfinite(*out);
+}
+
 void RenderSignalImage(const edf_signal_t& signal, char* image) {
   using edf_fields::PutText;
   const edf_signal_field_t* f = edf_signal_field_layout;
@@ -117,6 +126,17 @@ bool ParseSignalImage(const char* image, int index, edf_signal_t* signal, std::s
     SetError(error, name + " has a physical minimum or maximum that is not a number");
     return false;
   }
+  // Checked as kept: samples are scaled by the float difference of the two.
+  float kept_min = 0, kept_max = 0;
+  if (!NarrowToFloat(physical_min, &kept_min) || !NarrowToFloat(physical_max, &kept_max) ||
+      !std::isfinite(kept_max - kept_min)) {
+    SetError(error, name + " has a physical minimum or maximum out of range");
+    return false;
+  }
+  if (kept_min == kept_max) {
+    SetError(error, name + " has equal physical minimum and maximum");
+    return false;
+  }
   if (!edf_fields::ParseInteger(image + f[5].offset, f[5].width, &digital_min) ||
       !edf_fields::ParseInteger(image + f[6].offset, f[6].width, &digital_max) ||
       digital_min < INT16_MIN || digital_max > INT16_MAX) {
@@ -131,8 +151,8 @@ bool ParseSignalImage(const char* image, int index, edf_signal_t* signal, std::s
     SetError(error, name + " has no samples per record");
     return false;
   }
-  signal->physical_minimum = static_cast<float>(physical_min);
-  signal->physical_maximum = static_cast<float>(physical_max);
+  signal->physical_minimum = kept_min;
+  signal->physical_maximum = kept_max;
   signal->digital_minimum = static_cast<int16_t>(digital_min);
   signal->digital_maximum = static_cast<int16_t>(digital_max);
   signal->samples_per_record = static_cast<int32_t>(samples);
@@ -210,14 +230,16 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
     SetError(error, "the file ends inside its header");
     return nullptr;
   }
-  if (!edf_fields::ParseNumber(main + kDuration, 8, &duration) || !(duration > 0)) {
-    SetError(error, "the record duration is not above 0 seconds");
+  float kept_duration = 0;
+  if (!edf_fields::ParseNumber(main + kDuration, 8, &duration) || !NarrowToFloat(duration, &kept_duration) ||
+      !(kept_duration > 0)) {
+    SetError(error, "the record duration is not above 0 seconds within a float's range");
     return nullptr;
   }
   bool count_known = edf_fields::ParseInteger(main + kRecordCount, 8, &count);
   file->signal_count = static_cast<uint16_t>(signals);
   file->header_bytes = static_cast<int32_t>(header_bytes);
-  file->record_duration = static_cast<float>(duration);
+  file->record_duration = kept_duration;
 
   std::vector<char> block(static_cast<size_t>(signals) * kEdfSignalHeaderBytes);
   if (!ReadAllAt(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {

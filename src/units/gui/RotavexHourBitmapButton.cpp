@@ -1,6 +1,8 @@
 #include "units/gui/RotavexHourBitmapButton.h"
 
+#include <algorithm>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 
 #include "units/DaySchedule.h"
@@ -16,8 +18,26 @@ RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id
                                                  const wxSize& size, const wxString& name)
     : wxPanel(parent, id, pos, size, 0, name), hour_(hour) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(size);
+  const int side = std::max(FittingSide(this), std::max(size.x, size.y));
+  SetMinSize(wxSize(side, side));
+  SetSize(wxSize(side, side));
   Refresh();
+}
+
+wxFont RotavexHourBitmapButton::LabelFont() { return wxFont(wxFontInfo(7).Family(wxFONTFAMILY_ROMAN).Light()); }
+
+int RotavexHourBitmapButton::FittingSide(wxWindow* window) {
+  wxClientDC dc(window);
+  dc.SetFont(LabelFont());
+  int widest = 0, tallest = 0;
+  auto measure = [&](const wxString& text) {
+    const wxSize extent = dc.GetTextExtent(text);
+    widest = std::max(widest, extent.x);
+    tallest = std::max(tallest, extent.y);
+  };
+  for (int hour = 0; hour < kScheduleHours; ++hour) measure(ScheduleHourLabel(hour));
+  for (const char* state : {"Off", "On 10", "On 0"}) measure(state);
+  return std::max({kSide, widest + 2 * kMargin, 2 * tallest + 3 * kLineGap + 2});
 }
 
 void RotavexHourBitmapButton::SetValue(uint8_t value) {
@@ -50,11 +70,13 @@ void RotavexHourBitmapButton::OnPaint(wxPaintEvent&) {
   dc.Clear();
   dc.SetBrush(wxBrush(fill));
   dc.SetPen(wxPen(text));
-  dc.DrawRoundedRectangle(0, 0, kSide, kSide, 3);
-  dc.SetFont(wxFontInfo(7).Family(wxFONTFAMILY_ROMAN).Light());
+  const wxSize size = GetClientSize();
+  dc.DrawRoundedRectangle(0, 0, size.x, size.y, 3);
+  dc.SetFont(LabelFont());
   dc.SetTextForeground(text);
-  dc.DrawText(ScheduleHourLabel(hour_), 3, 1);
-  dc.DrawText(GetStateText(), 3, 17);
+  const int line = std::max(dc.GetTextExtent("0").y + kLineGap, size.y / 2 - 1);
+  dc.DrawText(ScheduleHourLabel(hour_), kMargin, kLineGap);
+  dc.DrawText(GetStateText(), kMargin, kLineGap + line);
 }
 
 void RotavexHourBitmapButton::OnEraseBackground(wxEraseEvent&) {}

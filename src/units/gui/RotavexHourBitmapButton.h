@@ -1,6 +1,8 @@
 // One hour of the deprivation unit's day plan, drawn as a small square
 // button: the hour's label and "Off" or "On <speed in tenths>". A left or
 // right click is handed to the parent as a button click with this window's id.
+// The square is at least kSide pixels and large enough for the longest
+// label of any hour and any state in the button's font.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,14 @@
 class RotavexHourBitmapButton : public wxPanel {
  public:
   static constexpr int kSide = 35;
+  // Pixels between the text and the button's left edge, and between lines.
+  static constexpr int kMargin = 3;
+  static constexpr int kLineGap = 1;
+
+  // The font of the two lines.
+  static wxFont LabelFont();
+  // The side that fits every label in LabelFont as `window` draws it.
+  static int FittingSide(wxWindow* window);
 
   RotavexHourBitmapButton(wxWindow* parent, wxWindowID id, uint8_t hour, const wxPoint& pos = wxDefaultPosition,
                           const wxSize& size = wxSize(kSide, kSide), const wxString& name = "RotavexHourBitmapButton");

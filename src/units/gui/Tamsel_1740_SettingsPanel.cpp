@@ -80,7 +80,7 @@ Tamsel_1740_SettingsPanel::~Tamsel_1740_SettingsPanel() { SetDevice(nullptr); }
 
 void Tamsel_1740_SettingsPanel::CreateControls() {
   wxArrayString rates;
-  for (int rate : kSampleRates) rates.Add(wxString::Format("%d", rate));
+  for (int rate : Tamsel1740::kSampleRates) rates.Add(wxString::Format("%d", rate));
   sampleRate_ = new wxComboBox(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, rates, 0,
                                wxDefaultValidator, "comboBox");
   preampGain_ = new wxFloatSpinCtrl(this, kPreampGainId, -DBL_MAX, DBL_MAX, 1.0, "%0.3f", "FloatSpinButton");
@@ -172,9 +172,8 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
       emgCode >= static_cast<int>(Tamsel1740::kGainSteps.size()))
     return refuse("Choose the EEG and EMG gain.");
   long rate = 0;
-  const bool listed = sampleRate_->GetValue().Strip(wxString::both).ToLong(&rate) &&
-                      std::find(std::begin(kSampleRates), std::end(kSampleRates), rate) != std::end(kSampleRates);
-  if (!listed) return refuse("The sample rate must be one of 400, 600, 800, 1000 or 2000 Hz.");
+  const bool listed = sampleRate_->GetValue().Strip(wxString::both).ToLong(&rate) && Tamsel1740::IsSampleRate(rate);
+  if (!listed) return refuse("The sample rate must be one of " + Tamsel1740::SampleRateList() + " Hz.");
   const double preamp = preampGain_->GetValue();
   if (!(preamp > 0.0) || !std::isfinite(preamp)) return refuse("The preamplifier gain must be above 0.");
   const float preampGain = static_cast<float>(preamp);

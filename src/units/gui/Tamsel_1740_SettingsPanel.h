@@ -34,8 +34,6 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
     kTtlFallId = 10,
     kTtlOutId = 11,
   };
-  // The rates the unit runs at; the rate box offers them.
-  static constexpr int kSampleRates[] = {400, 600, 800, 1000, 2000};
   // Volts per count of the converter board times the amplifier: the stream
   // gain is the gain step x the preamplifier gain x this.
   static constexpr double kBoardGain = 50.78;

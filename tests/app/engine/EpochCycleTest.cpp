@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EpochCycle.h"
+#include "core/util/LogWriter.h"
 #include "scoring/ScheduleEntry.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "support/TestPaths.h"
@@ -35,6 +39,14 @@ class EpochCycleTest : public ::testing::Test {
                                           [this] { return now_; });
   }
 
+  // A cycle of 2 s epochs at 400 Hz, recording, in the "PC Schedule" mode.
+  void MakeRecordingOnTheSchedule() {
+    Make(400.0, 2.0);
+    state_.recording = true;
+    state_.motorMode = kMotorModePcSchedule;
+    state_.rules.SetUseSchedule(true);
+  }
+
   // One epoch of frames; value(channel, sample) gives each sample. The
   // clock reaches the epoch's end with its last frame.
   template <typename F>
@@ -57,6 +69,7 @@ class EpochCycleTest : public ::testing::Test {
   FakeRecordWriter writer_;
   RecordingView view_;
   cpHighTime now_{1700000000, 0.25};
+  const wxDateTime noon{17, wxDateTime::Mar, 2010, 12, 0, 0};  // the schedule tests' day
   std::unique_ptr<EpochCycle> cycle_;
 };
 
@@ -145,12 +158,8 @@ TEST_F(EpochCycleTest, UserSetEvaluatesNothingAndRecordsUnscored) {
 }
 
 TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
-  Make(400.0, 2.0);
-  state_.recording = true;
-  state_.motorMode = kMotorModePcSchedule;
-  state_.rules.SetUseSchedule(true);
-  const wxDateTime noon(17, wxDateTime::Mar, 2010, 12, 0, 0);
-  state_.rules.SetLocalClock([noon] { return noon; });
+  MakeRecordingOnTheSchedule();
+  state_.rules.SetLocalClock([this] { return noon; });
   ScheduleEntryArray schedule;
   ASSERT_TRUE(schedule.Add(ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleOn)));
   state_.rules.SetSchedule(schedule);
@@ -163,6 +172,32 @@ TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
   state_.rules.SetSchedule(schedule);
   FeedEpoch([&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); });
   EXPECT_EQ(writer_.records[1].GetDigital(layout_.signals.score, 0), kScoreSleep);
+}
+
+// The schedule is asked once per epoch: the score recorded and the output
+// come from the same answer, even when the clock crosses an entry's edge
+// between two readings.
+TEST_F(EpochCycleTest, ScoreAndOutputComeFromOneReadingOfTheSchedule) {
+  MakeRecordingOnTheSchedule();
+  ScheduleEntryArray schedule;
+  ASSERT_TRUE(schedule.Add(ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleUseRules)));
+  ASSERT_TRUE(schedule.Add(ScheduleEntry(noon + wxTimeSpan::Hours(2), noon + wxTimeSpan::Hours(3), kScheduleOn)));
+  state_.rules.SetSchedule(schedule);
+  // Every reading of the clock lands in the other entry: "On", then "Use Rules", ...
+  int readings = 0;
+  state_.rules.SetLocalClock([&] { return readings++ % 2 == 0 ? noon + wxTimeSpan::Minutes(150) : noon; });
+  auto awake = [&](int c, int j) { return c == 2 ? Sine(60.0, 80.0, j, 400.0) : Sine(60.0, 20.0, j, 400.0); };
+  FeedEpoch(awake);
+  FeedEpoch(awake);
+  EXPECT_EQ(readings, 2);
+  const std::vector<EpochReport> reports = view_.Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  // "On": unscored, output on. "Use Rules": the rules' score and output.
+  EXPECT_EQ(reports[0].score, kScoreUnscored);
+  EXPECT_TRUE(reports[0].decision);
+  EXPECT_EQ(writer_.records[0].GetDigital(layout_.signals.score, 0), 255);
+  EXPECT_EQ(reports[1].score, kScoreWake);
+  EXPECT_FALSE(reports[1].decision);
 }
 
 TEST_F(EpochCycleTest, PulseAtEveryDecisionChangeWithTheActiveLevel) {
@@ -201,18 +236,29 @@ TEST_F(EpochCycleTest, AnnotationOnsetsCountFromTheirRecordAndOverflowIntoTheNex
   EXPECT_EQ(cycle_->GetPendingAnnotationCount(), 0);
 }
 
-TEST_F(EpochCycleTest, AnnotationsWhileNotRecordingReachTheFirstRecordAtTheirTrueTime) {
+// An annotation of an epoch that is not recorded is not written into a later
+// record at a time before that record's start: the run log keeps it.
+TEST_F(EpochCycleTest, AnnotationsWhileNotRecordingGoToTheRunLogNotToALaterRecord) {
+  jex::test::TempDir logDir;
+  const std::string logPath = logDir.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
   Make(400.0, 2.0);
   cycle_->AddAnnotation(now_ + 1.0, "TTL In = 1");
   FeedFlatEpoch();  // not recorded
+  EXPECT_EQ(cycle_->GetPendingAnnotationCount(), 0);
   state_.recording = true;
+  cycle_->AddAnnotation(now_ + 0.5, "TTL In = 0");
   FeedFlatEpoch();
+  LogWriter::Instance().Close();
   ASSERT_EQ(writer_.records.size(), 1u);
   edf_annotation_list_t list;
   ASSERT_TRUE(writer_.records[0].ReadAnnotations(layout_.signals.annotations, &list));
   ASSERT_EQ(list.count, 1);
-  EXPECT_EQ(list.texts[0], "TTL In = 1");
-  EXPECT_NEAR(list.onsets[0], 1.0 - 2.0, 1e-4);  // one second before this record began
+  EXPECT_EQ(list.texts[0], "TTL In = 0");
+  EXPECT_NEAR(list.onsets[0], 0.5, 1e-4);
+  std::ifstream in(logPath);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("1 annotations came while recording was off: \"TTL In = 1\" at "), std::string::npos) << log;
 }
 
 TEST_F(EpochCycleTest, RecordsStartOnTheSampleClockThatAlsoStampsAnnotations) {

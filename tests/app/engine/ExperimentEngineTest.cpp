@@ -40,7 +40,7 @@ class ExperimentEngineTest : public ::testing::Test {
 
   // A setup with both units, 2 s epochs at 400 Hz; `acquisition_` and
   // `deprivation_` point at the units until the engine deletes them.
-  ExperimentSetup Setup(bool withDeprivation = true) {
+  ExperimentSetup NewSetup(bool withDeprivation = true) {
     ExperimentSetup setup;
     auto acquisition = std::make_unique<FakeAcquisitionUnit>(log_);
     acquisition_ = acquisition.get();
@@ -91,7 +91,7 @@ TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
       {"mixed rates", [this](ExperimentSetup&) { acquisition_->SetRate(2, 1000.0); }, "different sample rates"},
   };
   for (const Case& c : cases) {
-    ExperimentSetup setup = Setup();
+    ExperimentSetup setup = NewSetup();
     c.spoil(setup);
     const StartResult result = engine_->NewExperiment(setup);
     EXPECT_FALSE(result.started) << c.what;
@@ -103,7 +103,7 @@ TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
 }
 
 TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   const StartResult result = engine_->NewExperiment(setup);
   ASSERT_TRUE(result.started) << result.message;
   EXPECT_TRUE(result.fileOpen);
@@ -122,6 +122,14 @@ TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder)
   EXPECT_FLOAT_EQ(file.GetRecordDuration(), 2.0f);
   EXPECT_EQ(file.GetPatientId(), "mouse 7");
   EXPECT_EQ(file.GetRecordingId(), "light phase");
+  // The header is on disk from the start: a program killed before the first
+  // record leaves a valid file with no records.
+  EDFFile onDisk;
+  ASSERT_TRUE(onDisk.Open(dir_.File("experiment.edf"), false)) << onDisk.GetLastError();
+  EXPECT_EQ(onDisk.GetRecordCount(), 0);
+  EXPECT_EQ(onDisk.GetSignalCount(), 7);
+  EXPECT_EQ(onDisk.GetPatientId(), "mouse 7");
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("experiment.edf")), 256u * 8);
 
   const std::vector<std::string> calls = log_->Copy(log_->calls);
   const std::vector<std::string> expected = {"packet callback", "annotation callback", "listener", "stream on",
@@ -133,7 +141,7 @@ TEST_F(ExperimentEngineTest, NewExperimentCreatesTheFileAndWiresTheUnitsInOrder)
 }
 
 TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesInOrder) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   ASSERT_TRUE(engine_->SetRecording(true));
   FeedFrames(800 + 200);
@@ -158,8 +166,25 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
   EXPECT_EQ(last.GetDigital(3, 200), 0);
 }
 
+// Asked for two epochs, the file holds those two and nothing after them.
+TEST_F(ExperimentEngineTest, RecordingEndsWithTheLastEpochAskedFor) {
+  ExperimentSetup setup = NewSetup(false);
+  setup.recordEpochs = 2;
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  ASSERT_TRUE(engine_->SetRecording(true));
+  FeedFrames(800);
+  EXPECT_TRUE(engine_->IsRecording());
+  FeedFrames(800 + 800 + 300);
+  EXPECT_FALSE(engine_->IsRecording());
+  engine_->EndExperiment();
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  EXPECT_EQ(file.GetRecordCount(), 2);
+  EXPECT_EQ(view_.Reports().size(), 3u);
+}
+
 TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmless) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedFrames(1200);
   engine_->EndExperiment();
@@ -171,7 +196,7 @@ TEST_F(ExperimentEngineTest, NoLastRecordWithoutRecordingAndEndingTwiceIsHarmles
 }
 
 TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutRecording) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   setup.filePath = dir_.File("missing-folder/experiment.edf");
   const StartResult result = engine_->NewExperiment(setup);
   ASSERT_TRUE(result.started);
@@ -184,7 +209,7 @@ TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutR
 }
 
 TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
   ASSERT_TRUE(engine_->GetMotorDecision());
@@ -196,7 +221,7 @@ TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) 
 }
 
 TEST_F(ExperimentEngineTest, ReverseReportSetsTheCountDownWhichStopsAtZero) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   deprivation_->Report(143, "2");
   EXPECT_EQ(engine_->GetReverseCountdown(), 2);
@@ -207,7 +232,7 @@ TEST_F(ExperimentEngineTest, ReverseReportSetsTheCountDownWhichStopsAtZero) {
 
 TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUnit) {
   MakeEngine(true);
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
   EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->motor).size() >= 3; }));
@@ -218,7 +243,7 @@ TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUni
 }
 
 TEST_F(ExperimentEngineTest, UserSetHandsTheUnitToItsPanelAndSendsNothing) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->ApplyMotorMode(kMotorModeUserSet);
   const std::vector<int> modes = log_->Copy(log_->modes);
@@ -234,7 +259,7 @@ TEST_F(ExperimentEngineTest, UserSetHandsTheUnitToItsPanelAndSendsNothing) {
 }
 
 TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecisionAsALevel) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   EXPECT_FALSE(view_.unitAttached);
   engine_->ApplyMotorMode(kMotorModeUserSet);
@@ -247,7 +272,7 @@ TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecision
 }
 
 TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwitchedOff) {
-  ExperimentSetup setup = Setup(false);
+  ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
   FeedSleepEpoch();  // the decision changes: the line goes to its active level, low
@@ -263,7 +288,7 @@ TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwit
 }
 
 TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
-  ExperimentSetup setup = Setup();
+  ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   DisplayReadouts shown = engine_->ReadDisplay();
   EXPECT_EQ(shown.motor, "Off");
@@ -282,7 +307,7 @@ TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
 TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
   MakeEngine(true);
   for (int run = 0; run < 20; ++run) {
-    ExperimentSetup setup = Setup();
+    ExperimentSetup setup = NewSetup();
     setup.epochLength = 1.0;
     ASSERT_TRUE(engine_->NewExperiment(setup).started);
     ASSERT_TRUE(engine_->SetRecording(true));

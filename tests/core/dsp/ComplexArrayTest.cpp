@@ -125,6 +125,12 @@ TEST(ComplexOps, MovingAverage) {
   ComplexArray a = Reals({0, 1, 4, 9, 16, 25});
   ComplexArray even = dsp_moving_average(a, 2);
   EXPECT_EQ(RealParts(even), (std::vector<double>{0.5, 2.5, 6.5, 13.5, 20.5, 25}));
+  // An odd width: element j of the centre averages a[j] to a[j + 2].
+  ComplexArray b = Reals({0, 1, 4, 9, 16, 25, 36, 49});
+  const std::vector<double> odd = RealParts(dsp_moving_average(b, 3));
+  const std::vector<double> expected = {0.5, 14.0 / 3, 29.0 / 3, 50.0 / 3, 77.0 / 3, 31.5, 42.5, 49};
+  ASSERT_EQ(odd.size(), expected.size());
+  for (size_t i = 0; i < odd.size(); ++i) EXPECT_NEAR(odd[i], expected[i], 1e-12) << i;
   ComplexArray flat = Reals(std::vector<double>(50, 3.0));
   for (int w : {1, 2, 3, 10, 11}) {
     ComplexArray smooth = dsp_moving_average(flat, w);

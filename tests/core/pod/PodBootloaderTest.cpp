@@ -192,6 +192,37 @@ TEST_F(PodBootloaderTest, ObjcopyImageWithCrLfLinesArrivesWhole) {
   EXPECT_EQ(device.Query("Ping"), kPodOk);
 }
 
+// Records of every legal length go out whole, a long comment is skipped
+// whole, and a record longer than Intel hex allows stops the upload before
+// anything is sent.
+TEST_F(PodBootloaderTest, LinesAreReadWholeOrRefusedBeforeAnythingIsSent) {
+  const std::vector<uint8_t> image = Bytes(255 + 200, 3);
+  std::string longest = Record(0, 0, std::vector<uint8_t>(image.begin(), image.begin() + 255));
+  ASSERT_EQ(longest.size(), PodBootloader::kMaxRecordLine + 1);
+  const std::string comment = "; " + std::string(300, 'x') + ":10000000" + std::string(40, '0') + "\n";
+  const std::string rest = Record(255, 0, std::vector<uint8_t>(image.begin() + 255, image.begin() + 455));
+  ASSERT_GT(rest.size(), 256u);
+  const std::string text =
+      comment + longest.substr(0, longest.size() - 1) + "\r\n" + rest + Record(0, 1, {});
+  ASSERT_TRUE(UploadOnThread(Write("long.hex", text)));
+  EXPECT_EQ(loader().GetStatus(), PodBootloader::kDone) << PodBootloader::GetStatusText(loader().GetStatus());
+  EXPECT_EQ(unit.loader->Records().size(), 3u);
+  EXPECT_EQ(unit.loader->Memory(), AsMemory(image));
+
+  // One character more than the longest record: refused, nothing sent.
+  const int entered = device.enters.load();
+  const size_t received = unit.loader->ReceivedText().size();
+  std::string tooLong = longest;
+  tooLong.insert(tooLong.size() - 1, "0");
+  ASSERT_TRUE(loader().SetFile(Write("too-long.hex", Record(0, 0, {1}) + tooLong + Record(0, 1, {}))));
+  EXPECT_FALSE(loader().Upload());
+  EXPECT_EQ(loader().GetStatus(), PodBootloader::kLineTooLong);
+  EXPECT_EQ(PodBootloader::GetStatusText(PodBootloader::kLineTooLong), "Line too long");
+  EXPECT_EQ(device.enters.load(), entered);
+  EXPECT_EQ(unit.loader->ReceivedText().size(), received);
+  EXPECT_TRUE(device.GetWatchdog()->pingEnabled.load());
+}
+
 TEST_F(PodBootloaderTest, UploadsThatCannotStart) {
   // No file name, no device: refused, nothing changed.
   EXPECT_FALSE(loader().Upload());

@@ -55,6 +55,23 @@ TEST(PodValueCodecTest, NumbersTravelMostSignificantByteFirst) {
   }
 }
 
+// A pod may answer a "bool" field with any byte; a C++ bool may only ever
+// hold 0 or 1, so every other byte must arrive as 1.
+TEST(PodValueCodecTest, ABoolFieldTakesZeroOrOneFromAnyByte) {
+  const struct {
+    const char* wire;
+    uint8_t stored;
+  } rows[] = {{"00", 0}, {"01", 1}, {"02", 1}, {"13", 1}, {"80", 1}, {"FF", 1}};
+  for (const auto& row : rows) {
+    uint8_t storage = 0xAA;
+    ASSERT_EQ(DecodePodNumber(PodValueType::Bool, row.wire, 2, &storage), 2) << row.wire;
+    EXPECT_EQ(storage, row.stored) << row.wire;
+    bool flag = false;
+    ASSERT_EQ(DecodePodNumber(PodValueType::Bool, row.wire, 2, &flag), 2);
+    EXPECT_EQ(flag, row.stored != 0) << row.wire;
+  }
+}
+
 TEST(PodValueCodecTest, StringsCarryTwoDigitLengths) {
   char out[600] = {};
   EXPECT_EQ(EncodePodString("abc", out, sizeof out), 8);

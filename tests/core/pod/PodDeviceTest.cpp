@@ -2,7 +2,9 @@
 // emulated FTDI backend with short intervals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -51,8 +53,7 @@ TEST_P(PodDeviceTest, TypeAndFirmwareAreAnswered) {
   identity.deviceType = Legacy() ? 8 : 14;
   identity.major = 3;
   identity.minor = 2;
-  identity.build = 0x0304;
-  identity.softwareVersion = "0A1B2C";  // legacy: minor 0x0A, build 0x1B2C
+  identity.build = 0x0304;  // legacy: carried as the software version "020304"
   unit->pod->SetIdentity(identity);
 
   EXPECT_FALSE(device->IsTypeKnown());
@@ -64,8 +65,8 @@ TEST_P(PodDeviceTest, TypeAndFirmwareAreAnswered) {
   uint16_t build = 99;
   EXPECT_EQ(device->GetFirmwareVersion(&major, &minor, &build), kPodOk);
   EXPECT_EQ(major, 3);
-  EXPECT_EQ(minor, Legacy() ? 0x0A : 2);
-  EXPECT_EQ(build, Legacy() ? 0x1B2C : 0x0304);
+  EXPECT_EQ(minor, 2);
+  EXPECT_EQ(build, 0x0304);
   EXPECT_EQ(unit->pod->CountReceived(Legacy() ? "Read_ID" : "Get_Dev_Type"), Legacy() ? 2 : 1);
 
   // A pod that stops answering: the type is forgotten, the firmware reads 0.
@@ -102,6 +103,64 @@ TEST_P(PodDeviceTest, SetStreamingSwitchesThePodAndThePoke) {
   EXPECT_EQ(device->SetStreaming(true), kPodTimeout);
   EXPECT_TRUE(device->IsStreaming());
   EXPECT_TRUE(device->GetWatchdog()->pokeEnabled.load());
+}
+
+// Values the writer cannot put on the wire fail the call at once with the
+// "values do not fit" result and send nothing, in either command set.
+TEST_P(PodDeviceTest, AFrameTheWriterRefusesFailsAtOnce) {
+  // 200 bytes of text: 402 characters, more than a legacy frame carries;
+  // 1100 bytes: more than any frame carries.
+  device->AddCommand(PodCommand("Label", 0x40, "string text", ""));
+  device->AddCommand(PodCommand("Wide", 0x41, "string a;string b;string c;string d;string e", ""));
+  device->AddCommand(PodCommand("High", 0x140, "", ""));
+  const std::string medium(200, 'x');
+  const std::string large(220, 'y');
+  PodCommand* label = device->FindCommand("Label");
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->SetArgumentText("text", medium));
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    bool refused;
+  } cases[] = {
+      {"long text", [&] { return device->Query("Label", &medium); }, Legacy()},
+      {"long text by Transact", [&] { return device->Transact(label); }, Legacy()},
+      {"text beyond any frame", [&] { return device->Query("Wide", &large, &large, &large, &large, &large); }, true},
+      {"id beyond two digits", [&] { return device->Query("High"); }, Legacy()},
+  };
+  unit->pod->SetSilent(true);  // an accepted call would wait for its time-out
+  for (const Case& c : cases) {
+    if (!c.refused) continue;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.call(), kPodValueMismatch) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << c.name;  // a wait takes 400 ms
+  }
+  EXPECT_TRUE(unit->Requests().empty());
+}
+
+cpHighTime ScriptedClock(void* context) { return *static_cast<cpHighTime*>(context); }
+
+// Every experiment starts streaming: the sample clock of every stream starts
+// again at that moment, not where the last streaming left it.
+TEST_P(PodDeviceTest, StreamingOnRestartsEveryStreamsSampleClock) {
+  cpHighTime now(1700000000, 0.0);
+  DataStream first{"EEG1", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
+  DataStream second{"EEG2", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
+  for (DataStream* stream : {&first, &second}) {
+    stream->GetRegulator().SetClock(&ScriptedClock, &now);
+    stream->GetRegulator().Reset();
+    for (int i = 0; i < 10; ++i) stream->GetRegulator().NextTimeStamp();
+    device->AddStream(stream);
+  }
+  now = now + 0.5;  // a pause too short for the regulator to resynchronise by itself
+  ASSERT_EQ(device->SetStreaming(true), kPodOk);
+  // The first stamp after the restart is one period after it.
+  for (DataStream* stream : {&first, &second}) {
+    EXPECT_NEAR((stream->GetRegulator().NextTimeStamp() - now).ToDouble(), 1.0 / 400, 1e-9) << stream->GetName();
+  }
+  device->SetStreaming(false);
+  device->RemoveStream("EEG1");
+  device->RemoveStream("EEG2");
 }
 
 TEST_P(PodDeviceTest, UnknownOrMiscasedNamesGiveThreeAndSendNothing) {

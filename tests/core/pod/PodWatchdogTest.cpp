@@ -190,6 +190,54 @@ TEST_P(PodWatchdogTest, Behaves) {
 INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WatchdogCase>& entry) { return entry.param.name; });
 
+std::vector<podsim::SimReply> NoAnswer(const std::vector<podsim::SimValue>&) { return {}; }
+std::vector<podsim::SimReply> PingAnswer(const std::vector<podsim::SimValue>&) { return {{"Ping", {}}}; }
+
+// A pod that answers every Ping before the next tick gets one at every tick.
+TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
+  Rig rig;
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = 20;
+  // Below one tick, so that an answer late by a tick costs one Ping, not five.
+  watchdog->pingInterval = 5;
+  watchdog->allowedUnanswered = 1000;
+  rig.device.AttachConnection(rig.unit.Open());
+  ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->CountReceived("Ping") >= 3; }));
+  const uint32_t ticks = watchdog->GetTicks();
+  const int pings = rig.unit.pod->CountReceived("Ping");
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicks() >= ticks + 40; }, 10000ms));
+  const int sent = rig.unit.pod->CountReceived("Ping") - pings;
+  const int elapsed = static_cast<int>(watchdog->GetTicks() - ticks);
+  EXPECT_GE(sent * 10, elapsed * 7) << sent << " Pings in " << elapsed << " ticks";
+  EXPECT_EQ(rig.device.restores.load(), 0);
+}
+
+// "Reset" makes a restore due only at the next Ping answer: while Pings go
+// unanswered nothing is restored, and the first answer restores once.
+TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
+  Rig rig;
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->pingInterval = 5;
+  watchdog->allowedUnanswered = 1000;  // no reconnection meanwhile
+  rig.unit.pod->SetResponder("Ping", &NoAnswer);
+  rig.device.AttachConnection(rig.unit.Open());
+  rig.unit.pod->SendReset();
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetLastPacket().id == 3; }));
+  const uint32_t ticks = watchdog->GetTicks();
+  const int pings = rig.unit.pod->CountReceived("Ping");
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicks() >= ticks + 10 && rig.unit.pod->CountReceived("Ping") > pings; }));
+  EXPECT_EQ(rig.device.restores.load(), 0) << "restored before any Ping was answered";
+  EXPECT_FALSE(watchdog->IsRestoreDue());
+
+  rig.unit.pod->SetResponder("Ping", &PingAnswer);
+  ASSERT_TRUE(WaitUntil([&] { return rig.device.restores.load() >= 1; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(rig.device.restores.load(), 1);
+  EXPECT_EQ(rig.log.Count("Reconnecting"), 0);
+}
+
 // A restore that waits for replies and writes to the class's own members,
 // destroyed while it runs: the class part must outlive the restore.
 class SlowRestoreDevice : public PodDevice {

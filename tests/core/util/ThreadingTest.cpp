@@ -92,6 +92,8 @@ TEST(cpConditionTest, WaitReleasesTheMutexAtomically) {
   EXPECT_EQ(m.GetLockCount(), 0);
 }
 
+// Each writer stamps its lines with a time of its own: a line must carry its
+// own writer's stamp and text whole, however the writers interleave.
 TEST(LogWriterTest, WholeLinesUnderConcurrentWriters) {
   jex::test::TempDir dir;
   std::string path = dir.File("run.log");
@@ -99,12 +101,20 @@ TEST(LogWriterTest, WholeLinesUnderConcurrentWriters) {
   EXPECT_FALSE(writer.WriteLogLine("before any file"));
   writer.AttachFile(std::fopen(path.c_str(), "a"));
 
-  constexpr int kThreads = 8, kLines = 500;
+  constexpr int kThreads = 8, kLines = 2000;
+  std::vector<std::string> stamps;
+  for (int t = 0; t < kThreads; ++t) {
+    char text[64];
+    // Days and hours apart, so that no two writers share a stamp.
+    cpHighTime(1700000000 + t * 90061, 0.0).FormatLocal(text, sizeof text, "%x %X");
+    stamps.push_back(text);
+  }
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&writer, t] {
+      const cpHighTime time(1700000000 + t * 90061, 0.0);
       std::string text = "writer " + std::to_string(t) + " " + std::string(100, static_cast<char>('a' + t));
-      for (int i = 0; i < kLines; ++i) writer.WriteLogLine(text.c_str());
+      for (int i = 0; i < kLines; ++i) writer.WriteLogLine(text.c_str(), &time);
     });
   for (auto& t : threads) t.join();
   writer.Close();
@@ -112,14 +122,19 @@ TEST(LogWriterTest, WholeLinesUnderConcurrentWriters) {
 
   std::ifstream in(path);
   std::string line;
-  int count = 0;
+  int count = 0, wrong = 0;
   while (std::getline(in, line)) {
     ++count;
     auto colon = line.find(": writer ");
     ASSERT_NE(colon, std::string::npos) << line;
     int t = line[colon + 9] - '0';
-    EXPECT_EQ(line.substr(line.size() - 100), std::string(100, static_cast<char>('a' + t))) << line;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+    if (line.substr(0, colon) != stamps[static_cast<size_t>(t)] ||
+        line.substr(line.size() - 100) != std::string(100, static_cast<char>('a' + t))) {
+      if (wrong++ == 0) ADD_FAILURE() << "a line mixes two writers: " << line;
+    }
   }
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(count, kThreads * kLines);
 }
 

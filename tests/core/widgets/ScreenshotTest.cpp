@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 
 #include "support/WidgetTest.h"
+#include "support/ScreenshotChecks.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FilePickers.h"
@@ -105,7 +106,7 @@ TEST(ScreenshotTest, OneOfEachControl) {
   frame->SetSize(820, 620);    // ...which here should stay large
   frame->Show();
   frame->Layout();
-  EXPECT_FALSE(jex::test::SaveScreenshot(frame, "widgets-one-of-each").empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame, "widgets-one-of-each"), frame));
   frame->Destroy();
   jex::test::PumpEvents();
 }
@@ -116,7 +117,7 @@ TEST(ScreenshotTest, Dialogs) {
   auto* about = new AboutDialog(frame, "Sleep Deprivation Recorder", "1.10.2", __DATE__, __TIME__);
   about->Move(0, 0);
   about->Show();
-  EXPECT_FALSE(jex::test::SaveScreenshot(about, "widgets-about").empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(about, "widgets-about"), about));
   about->Hide();
 
   auto* penBrush = new wxPenBrushDialog(frame);
@@ -125,13 +126,13 @@ TEST(ScreenshotTest, Dialogs) {
   penBrush->SetBrush(wxBrush(wxColour(120, 180, 255), wxBRUSHSTYLE_SOLID));
   penBrush->Move(0, 0);
   penBrush->Show();
-  EXPECT_FALSE(jex::test::SaveScreenshot(penBrush, "widgets-pen-brush").empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(penBrush, "widgets-pen-brush"), penBrush));
   penBrush->Hide();
 
   auto* busy = new wxWorkingMessage("Retrieving Bias", frame);
   busy->Move(20, 20);
   busy->Show();
-  EXPECT_FALSE(jex::test::SaveScreenshot(busy, "widgets-working").empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(busy, "widgets-working"), busy));
   busy->Destroy();
   frame->Destroy();
   jex::test::PumpEvents();

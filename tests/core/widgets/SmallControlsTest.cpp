@@ -78,6 +78,42 @@ TEST_F(FloatSpinTest, StartsAtZeroBroughtIntoItsLimits) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// The field shows every value of its range whole: it is at least as wide as
+// the toolkit needs for the longer limit in the control's format.
+TEST_F(FloatSpinTest, TheFieldFitsTheLongestValueOfItsRange) {
+  struct Case {
+    double min, max;
+    const char* format;
+    const char* widest;
+  } cases[] = {
+      {0, 100, "%0.2f", "100.00"},
+      {0, 40, "%0.3f", "40.000"},
+      {-1000, 10, "%0.3f", "-1000.000"},
+      {0, 20000, "%0.1f", "20000.0"},
+      {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "%0.3f", "888888888888"},
+  };
+  for (const Case& c : cases) {
+    auto* spin = new wxFloatSpinCtrl(panel_, 3, c.min, c.max, 1.0, c.format, "FloatSpinButton");
+    EXPECT_EQ(spin->GetWidestText(), c.widest);
+    spin->SetValue(c.max);
+    frame_->Layout();
+    jex::test::PumpEvents();
+    wxTextCtrl* text = spin->GetTextCtrl();
+    const int needed = text->GetSizeFromTextSize(text->GetTextExtent(c.widest).x).x;
+    EXPECT_GE(text->GetSize().x, needed) << c.widest;
+    EXPECT_GE(spin->GetBestSize().x, needed) << c.widest;
+    spin->Destroy();
+  }
+  // A new range or format widens the field with it.
+  auto* spin = new wxFloatSpinCtrl(panel_, 3, 0, 10, 1.0, "%0.1f", "FloatSpinButton");
+  const int narrow = spin->GetTextCtrl()->GetSize().x;
+  spin->SetRange(0, 100000);
+  spin->SetFormat("%0.4f");
+  EXPECT_EQ(spin->GetWidestText(), "100000.0000");
+  EXPECT_GT(spin->GetTextCtrl()->GetSize().x, narrow);
+  spin->Destroy();
+}
+
 TEST_F(FloatSpinTest, CommitsAndStepsWithTheSpecifiedNotices) {
   enum Action { kEnter, kLoseFocus, kEscape, kSpinUp, kSpinDown };
   struct Case {

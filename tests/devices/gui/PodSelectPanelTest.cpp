@@ -13,6 +13,7 @@
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "units/gui/RotavexSettingsPanel.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_F(PodSelectPanelTest, ADeprivationUnitIsShownWithItsPanel) {
   EXPECT_EQ(unit.usb->GetLineSettings().baudRate, 19200);
   panel_->GetList()->RefreshList("*");
   EXPECT_FALSE(Listed(unit));
-  jex::test::SaveScreenshot(frame_, "pod_select_usb_panel");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "pod_select_usb_panel"), frame_));
 
   panel_->Disconnect();
   EXPECT_EQ(panel_->GetDevice(), nullptr);

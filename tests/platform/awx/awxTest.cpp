@@ -10,6 +10,7 @@
 #include "platform/awx/awxLed.h"
 #include "platform/awx/awxPictures.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST(AwxScreenshot, EachWidgetRenders) {
   frame->SetSizer(row);
   frame->Show();
   frame->Layout();
-  EXPECT_FALSE(jex::test::SaveScreenshot(frame, "awx-widgets").empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame, "awx-widgets"), frame));
   frame->Destroy();
   jex::test::PumpEvents();
 }

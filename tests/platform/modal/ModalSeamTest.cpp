@@ -7,6 +7,7 @@
 
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(ModalSeamTest, AFrameRendersUnderXvfb) {
   frame->Show();
   jex::test::PumpEvents(300);
   std::string path = jex::test::SaveScreenshot(frame, "harness-frame");
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(path, frame));
   frame->Destroy();
   jex::test::PumpEvents();
 }

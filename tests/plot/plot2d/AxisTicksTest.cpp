@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/plot2d/AxisLabelLayout.h"
 #include "plot/plot2d/AxisTicks.h"
 
 namespace {
@@ -106,6 +107,43 @@ TEST(AxisTicksTest, FormatsWriteWhatPrintfWould) {
   EXPECT_EQ(ChooseTickFormat(1e7, 1).Format(12345678), "1.235e+07");
   EXPECT_EQ(ChooseTickFormat(5000, 1).Format(-2.25), "-2.2");
   EXPECT_EQ(ChooseTickFormat(1e7, 1).Format(1e308).size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// Labels `width` pixels wide at ticks `spacing` pixels apart, values from
+// `first` in steps of `step`.
+std::vector<AxisLabelSpan> Spans(int count, double first, double step, int spacing, int width) {
+  std::vector<AxisLabelSpan> spans;
+  for (int i = 0; i < count; ++i) spans.push_back({first + i * step, i * spacing + 3, i * spacing + 3 + width});
+  return spans;
+}
+
+std::vector<double> PickedValues(const std::vector<AxisLabelSpan>& spans, double step, int leftEnd, int rightStart) {
+  std::vector<double> values;
+  for (size_t i : PickAxisLabels(spans, step, leftEnd, rightStart, 6)) values.push_back(spans[i].value);
+  return values;
+}
+
+TEST(AxisLabelLayoutTest, EveryKthTickFromZeroWithTheSmallestKThatKeepsLabelsApart) {
+  struct Case {
+    const char* name;
+    std::vector<AxisLabelSpan> spans;
+    double step;
+    int leftEnd, rightStart;
+    std::vector<double> want;
+  } cases[] = {
+      {"room for every label", Spans(5, 0, 1, 50, 30), 1, 0, 1000, {0, 1, 2, 3, 4}},
+      {"every other", Spans(6, 0, 0.5, 30, 30), 0.5, 0, 1000, {0, 1, 2}},
+      // 10 px apart, 30 px wide: every fourth, on multiples of four steps.
+      {"every fourth, counted from zero", Spans(12, -3, 1, 10, 30), 1, 0, 1000, {0, 4, 8}},
+      {"the bounds keep their room", Spans(10, 0, 1, 50, 30), 1, 40, 420, {1, 2, 3, 4, 5, 6, 7}},
+      {"none fits between the bounds", Spans(3, 0, 1, 50, 30), 1, 60, 70, {}},
+      {"no ticks", {}, 1, 0, 1000, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PickedValues(c.spans, c.step, c.leftEnd, c.rightStart), c.want) << c.name;
 }
 
 }  // namespace

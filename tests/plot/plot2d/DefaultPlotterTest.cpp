@@ -23,6 +23,7 @@
 #include "plot/plot2d/PlotterWindow.h"
 #include "plot/plot2d/ViewportPanel.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -530,7 +531,11 @@ TEST_F(DefaultPlotterTest, Screenshot) {
   plot_->GetSplitter()->SetSashPosition(plot_->GetClientSize().x - 70);  // as a user widens it
   LetItPaint(400);
   std::string path = jex::test::SaveScreenshot(frame_, "plot2d-default-plotter");
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
+  // Each line's colour is drawn where the plot is.
+  const wxWindow* plot = plot_->GetPlotterWindow();
+  const wxRect area(plot->GetScreenPosition() - frame_->GetScreenPosition(), plot->GetSize());
+  for (const wxColour& colour : colours) EXPECT_TRUE(jex::test::ShowsColourIn(path, area, colour, 30));
 }
 
 TEST(PlotLegendTest, DestroyedWithAnOptionsMenuAttached) {
@@ -553,3 +558,38 @@ TEST(PlotLegendTest, DestroyedWithAnOptionsMenuAttached) {
 }
 
 }  // namespace
+// The x axis labels its ticks at a regular stride, none overlapping another,
+// a bound box or a bound's text, none missing where one would fit next to
+// the lower bound, and the bound boxes fit their text inside the strip.
+TEST_F(DefaultPlotterTest, XAxisLabelsNeverOverlapAndNoneIsMissingNearTheOrigin) {
+  const double ranges[][2] = {{0, 9.995}, {-1, 9}, {0, 0.001}, {100000, 100010}, {-3.3, 2.7},
+                              {0, 120}, {1e-6, 3e-6}, {-12345.6, 54321.7}, {-1e9, 1e9}};
+  PlotAxisLabel* axis = plot_->GetXAxis();
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(std::to_string(range[0]) + " .. " + std::to_string(range[1]));
+    plot_viewport_t v = plot_->GetPlotterWindow()->GetViewport();
+    v.SetLeft(range[0]);
+    v.SetWidth(range[1] - range[0]);
+    plot_->GetPlotterWindow()->SetViewport(v);
+    LetItPaint(150);
+    const std::vector<wxRect> labels = axis->GetDrawnLabels();
+    const wxRect lowerBox = axis->GetLowerBox()->GetRect();
+    const wxRect upperBox = axis->GetUpperBox()->GetRect();
+    EXPECT_GE(lowerBox.GetLeft(), 0);
+    EXPECT_LE(upperBox.GetRight(), axis->GetClientSize().x - 1);
+    EXPECT_TRUE(jex::test::TextFieldsFit(axis));
+    ASSERT_FALSE(labels.empty());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_FALSE(labels[i].Intersects(lowerBox)) << i;
+      EXPECT_FALSE(labels[i].Intersects(upperBox)) << i;
+      if (i == 0) continue;
+      EXPECT_GT(labels[i].GetLeft(), labels[i - 1].GetRight()) << i;
+      // A regular stride: the labels are as far apart as their ticks, give
+      // or take the pixel the ticks are rounded to.
+      EXPECT_NEAR(labels[i].GetLeft() - labels[i - 1].GetLeft(), labels[1].GetLeft() - labels[0].GetLeft(), 1) << i;
+    }
+    if (labels.size() < 2) continue;  // a range of two ticks
+    const int stride = labels[1].GetLeft() - labels[0].GetLeft();
+    EXPECT_LT(labels.front().GetLeft() - lowerBox.GetRight(), stride + 8) << "a label is missing near the origin";
+  }
+}

@@ -7,6 +7,7 @@
 #include "plot/plot2d/PlotterWindow.h"
 #include "plot/plot2d/ZoomGeometry.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST(ZoomControllerTest, ToolBarGetsTheNineToolsWithTheirIcons) {
   }
   EXPECT_EQ(bar->FindById(kAutoScaleY)->GetLabel(), "AUtoscale Height");
   frame->Show();
-  jex::test::SaveScreenshot(bar, "plot2d-zoom-tools");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(bar, "plot2d-zoom-tools"), bar));
   frame->Destroy();
   jex::test::PumpEvents();
 }

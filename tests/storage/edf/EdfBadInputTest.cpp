@@ -77,6 +77,8 @@ TEST_F(EdfBadInput, DamagedHeadersGiveClearErrors) {
       {"zero duration", Patched(good_, 244, "0       "), "record duration is not above 0"},
       {"negative duration", Patched(good_, 244, "-1      "), "record duration is not above 0"},
       {"duration not a number", Patched(good_, 244, "ten     "), "record duration is not above 0"},
+      {"duration that a float keeps as 0", Patched(good_, 244, "1e-300  "), "record duration is not above 0"},
+      {"duration beyond a float", Patched(good_, 244, "1e39    "), "record duration is not above 0"},
       {"header size disagrees", Patched(good_, 184, "00000512"), "header size does not match its 2 signals"},
       {"no signals", Patched(good_, 252, "0   "), "declares no signals"},
       {"signal count not a number", Patched(good_, 252, "x2  "), "declares no signals"},
@@ -85,6 +87,13 @@ TEST_F(EdfBadInput, DamagedHeadersGiveClearErrors) {
       {"digital min above max", Patched(good_, SignalField(5, 0), "3000    "), "digital minimum that is not below"},
       {"digital beyond 16 bits", Patched(good_, SignalField(6, 0), "40000   "), "not a 16-bit number"},
       {"physical not a number", Patched(good_, SignalField(3, 0), "--1     "), "not a number"},
+      {"physical minimum beyond a float", Patched(good_, SignalField(3, 0), "-1e300  "), "out of range"},
+      {"physical maximum beyond a float", Patched(good_, SignalField(4, 0), "1e300   "), "out of range"},
+      {"physical span beyond a float", Patched(Patched(good_, SignalField(3, 0), "-3e38   "), SignalField(4, 0), "3e38    "),
+       "out of range"},
+      {"equal physical limits", Patched(good_, SignalField(3, 0), "100     "), "equal physical minimum and maximum"},
+      {"physical limits equal as floats", Patched(Patched(good_, SignalField(3, 0), "1e-46   "), SignalField(4, 0), "1e-47   "),
+       "equal physical minimum and maximum"},
       {"bad date", Patched(good_, 168, "32.13.11"), "start date"},
       {"bad time", Patched(good_, 176, "25:00:00"), "start time"},
   };
@@ -126,6 +135,28 @@ TEST_F(EdfBadInput, RecordCountsLeftByAStoppedWriterComeFromTheSize) {
     file.Close();
     EXPECT_EQ(edf_test::ReadFileBytes(bad_path_), c.bytes) << c.name << ": a reader wrote the file";
   }
+}
+
+// A header may promise records of any size; until the file holds one, a
+// reader allocates nothing for them.
+TEST_F(EdfBadInput, AHeaderAloneAllocatesNoRecord) {
+  std::string bytes = good_.substr(0, 768);
+  bytes = Patched(bytes, SignalField(8, 0), "99999999");  // 200 MB per record
+  bytes = Patched(bytes, 236, "0       ");
+  EDFFile file;
+  ASSERT_EQ(OpenError(bytes, file), "");
+  EXPECT_EQ(file.GetRecordCount(), 0);
+  EXPECT_EQ(file.GetRecordSize(), 99999999 + 16);
+  EXPECT_EQ(file.MakeRecord().GetCount(), 0);
+  std::unique_ptr<EDFDataRecord> record = file.NewRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetCount(), 0);
+  size_t buffered = 0;
+  for (const auto& buffer : file.AllocateSignalBuffers()) buffered += buffer.size();
+  EXPECT_EQ(file.AllocateSignalBuffers().size(), 2u);
+  EXPECT_EQ(buffered, 0u);
+  EDFDataRecord empty = file.MakeRecord();
+  EXPECT_FALSE(file.ReadRecord(0, empty));
 }
 
 TEST_F(EdfBadInput, FifoAtThePathIsRefusedWithoutHanging) {

@@ -119,6 +119,12 @@ TEST(EdfTal, ParsingBytesWrittenElsewhere) {
       {"unsigned onset", std::string("12.5\x14t\x14\0", 8), {{12.5f, 0, "t"}}},
       {"duration without text", std::string("+4\x15" "2\x14\x14\0", 7), {{4, 2, ""}}},
       {"onset cut by the end", std::string("+123", 4), {}},
+      {"onset beyond a float is refused",
+       std::string("+1") + std::string(40, '0') + std::string("\x14" "big\x14\0" "+2\x14" "next\x14\0", 16),
+       {{2, 0, "next"}}},
+      {"onset beyond a double is refused", "-1" + std::string(400, '9') + std::string("\x14" "x\x14\0", 4), {}},
+      {"duration beyond a float is refused", std::string("+1\x15") + "4" + std::string(39, '0') +
+                                                 std::string("\x14" "d\x14\0", 4), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,8 +5,11 @@
 #include <fstream>
 #include <memory>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "support/ScreenshotChecks.h"
+#include "units/DaySchedule.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/RotavexHourBitmapButton.h"
@@ -97,7 +100,28 @@ TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
   EXPECT_EQ(panel_->GetHourButton(23)->GetStateText(), "");
   panel_->Enable();
   panel_->SelectDay(2);
-  jex::test::SaveScreenshot(frame_, "rotavex_day_panel");
+  const std::string path = jex::test::SaveScreenshot(frame_, "rotavex_day_panel");
+  EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
+  // Hour 23 is on: its button is drawn black.
+  const wxRect on(panel_->GetHourButton(23)->GetScreenRect().GetPosition() - frame_->GetScreenPosition(),
+                  panel_->GetHourButton(23)->GetSize());
+  EXPECT_TRUE(jex::test::ShowsColourIn(path, on, *wxBLACK, 10));
+}
+
+// Every hour's label and state fit its button in the font it is drawn with:
+// "12 A.M." is not cut to "12 A.M".
+TEST_F(DayPanelTest, EveryLabelFitsItsButton) {
+  for (int hour = 0; hour < 24; ++hour) {
+    RotavexHourBitmapButton* button = panel_->GetHourButton(hour);
+    wxClientDC dc(button);
+    dc.SetFont(RotavexHourBitmapButton::LabelFont());
+    const wxSize size = button->GetClientSize();
+    for (const wxString& text : {wxString(ScheduleHourLabel(hour)), wxString("On 10"), wxString("Off")}) {
+      const wxSize extent = dc.GetTextExtent(text);
+      EXPECT_LE(extent.x + 2 * RotavexHourBitmapButton::kMargin, size.x) << text;
+      EXPECT_LE(2 * extent.y + RotavexHourBitmapButton::kLineGap, size.y) << text;
+    }
+  }
 }
 
 TEST_F(DayPanelTest, SavesTheWeekAndRefusesBadFiles) {

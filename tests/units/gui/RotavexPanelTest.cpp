@@ -17,6 +17,7 @@
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 4);
   EXPECT_EQ(panel_->GetReverseBaseSpin()->GetValue(), 25);
   EXPECT_EQ(panel_->GetReverseRandomSpin()->GetValue(), 7);
-  jex::test::SaveScreenshot(frame_, "rotavex_settings_panel");
+  EXPECT_TRUE(jex::test::TextFieldsFit(panel_));
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "rotavex_settings_panel"), frame_));
 
   // Random reverse on: "Auto", without asking for the direction.
   motor.randomReverse = 1;
@@ -276,7 +278,8 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   lcd->GetFileControl()->SetValue(path);
   panel_->GetLcdShade()->SetExpanded(true);
   frame_->SetSize(560, 1000);
-  jex::test::SaveScreenshot(panel_->GetLcdShade(), "rvx_amulet_lcd_panel");
+  wxWindow* shade = panel_->GetLcdShade();
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(shade, "rvx_amulet_lcd_panel"), shade));
   EXPECT_EQ(lcd->Upload(), LcdFirmwareUpload::Result::kDone);
 
   const auto transfers = emulated_.unit->GetLcd().Transfers();

@@ -10,6 +10,7 @@
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
+#include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -76,7 +77,15 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 25390.0);
   EXPECT_DOUBLE_EQ(StreamGain("EEG2"), 25390.0);
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 5078.0);
-  jex::test::SaveScreenshot(frame_, "tamsel_1740_settings_panel");
+  // Every number shows whole, the largest of each range too.
+  EXPECT_TRUE(jex::test::TextFieldsFit(panel_));
+  for (wxFloatSpinCtrl* spin : {panel_->GetEegLowpassSpin(), panel_->GetEmgLowpassSpin(), panel_->GetPreampGainSpin()}) {
+    wxTextCtrl* text = spin->GetTextCtrl();
+    EXPECT_GE(text->GetSize().x, text->GetSizeFromTextSize(text->GetTextExtent(spin->GetWidestText()).x).x)
+        << spin->GetWidestText();
+  }
+  const std::string path = jex::test::SaveScreenshot(frame_, "tamsel_1740_settings_panel");
+  EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
 }
 
 TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNextApply) {

@@ -7,6 +7,7 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "platform/ftdi/RecordingPeer.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(ConnectionList, ListsUnopenedDevicesMatchingTheMask) {
   list_->RefreshList("USB*");
   EXPECT_EQ(Lines(), (std::vector<wxString>{"USB EEG/EMG (emulated) - 1001"}));
   EXPECT_EQ(list_->GetLastMask(), "USB*");
-  jex::test::SaveScreenshot(frame_, "ftdi_usb_connection_list");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "ftdi_usb_connection_list"), frame_));
 }
 
 TEST_F(ConnectionList, SelectionSurvivesARefreshOnlyWhileItsDeviceIsFree) {

@@ -20,6 +20,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "podsim/EmulatedBootLoader.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -130,7 +131,7 @@ TEST_F(BootloaderPanelTest, ShowsProgressMidUpload) {
   panel_->ShowLoaderState();
   EXPECT_EQ(Status(), "Uploaded 37%: Status: Running");
   EXPECT_EQ(panel_->GetGauge()->GetValue(), 37);
-  jex::test::SaveScreenshot(frame_, "pod_bootloader_panel");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "pod_bootloader_panel"), frame_));
   // Deleting the device (in TearDown) cancels the upload.
 }
 
@@ -181,7 +182,7 @@ TEST_F(BootloaderPanelTest, DialogLetsGoOfTheDeviceWhenItCloses) {
 
   dialog->SetDevice(device_.get());
   dialog->Show();
-  jex::test::SaveScreenshot(dialog, "pod_bootload_dialog");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(dialog, "pod_bootload_dialog"), dialog));
   dialog->Destroy();  // lets go of the device first
 }
 

@@ -10,6 +10,7 @@
 #include "core/streams/gui/DataStreamControllerPanel.h"
 #include "core/variables/gui/CoreParametersGrid.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(StreamPanelsTest, ControllerPanelHasOnePagePerStreamInOrder) {
   frame->SendSizeEvent();  // the frame's only child fills it
   jex::test::PumpEvents();
   EXPECT_GT(notebook->GetSize().GetWidth(), 300);
-  jex::test::SaveScreenshot(frame, "data_stream_controller_panel");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame, "data_stream_controller_panel"), frame));
   Close(frame);
   // The frame took its panels with it: the next call builds new ones.
   wxFrame* second = NewFrame();

@@ -7,6 +7,7 @@
 #include "core/variables/CoreVariableSet.h"
 #include "core/variables/gui/CoreParametersGrid.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(CoreParametersGridTest, OneRowPerVariableWithItsTexts) {
   EXPECT_TRUE(EditorIs<wxGridCellNumberEditor>(3));
   EXPECT_TRUE(EditorIs<wxGridCellFloatEditor>(4));
   EXPECT_TRUE(EditorIs<wxGridCellTextEditor>(2));
-  jex::test::SaveScreenshot(frame_, "core_parameters_grid");
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "core_parameters_grid"), frame_));
 }
 
 TEST_F(CoreParametersGridTest, CommitConvertsWhatFitsAndKeepsTheRest) {

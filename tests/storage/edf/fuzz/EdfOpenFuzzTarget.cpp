@@ -20,8 +20,9 @@ int FuzzEdfOpen(const uint8_t* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   EDFFile file;
-  // Records are only made for files that hold some, as a reader does.
-  if (file.Open(wxString::Format("/proc/self/fd/%d", fd), false) && file.GetRecordCount() > 0) {
+  // A record is made whatever the header says: the library allocates none
+  // that the file cannot hold.
+  if (file.Open(wxString::Format("/proc/self/fd/%d", fd), false)) {
     EDFDataRecord record = file.MakeRecord();
     std::vector<float> physical;
     edf_annotation_list_t annotations;

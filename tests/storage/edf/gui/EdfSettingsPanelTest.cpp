@@ -13,6 +13,7 @@
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
 #include "support/TestPaths.h"
+#include "support/ScreenshotChecks.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ TEST_F(EdfSettingsPanelTest, StartsWithTheDefaults) {
   EXPECT_EQ(panel_->GetExperiment(), "experiment");
   EXPECT_EQ(panel_->GetAnimal(), "animal");
   EXPECT_EQ(panel_->GetEpochControl()->GetTextCtrl()->GetValue(), "10.000");
-  jex::test::SaveScreenshot(frame_, "edf_settings_panel");
+  EXPECT_TRUE(jex::test::TextFieldsFit(frame_));
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "edf_settings_panel"), frame_));
 }
 
 TEST_F(EdfSettingsPanelTest, AppliesItsValuesToTheFile) {

@@ -1,0 +1,270 @@
+// The run command as a user starts it: a separate process on emulated units,
+// with a home folder of its own, its output read back.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "storage/edf/edf_file.h"
+#include "support/TestPaths.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// jex_demo started with `words`, its home folder `home`, the emulated 5730
+// and 5790 attached.
+class DemoProcess {
+ public:
+  DemoProcess(const std::string& home, std::vector<std::string> words, bool closedOutput = false) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> environment = {"JEX_HOME_PATH=" + home, "JEX_EMULATED_DEVICES=5730,5790",
+                                            "LC_ALL=C.UTF-8"};
+    for (char** variable = environ; *variable; ++variable) {
+      const std::string entry = *variable;
+      if (entry.rfind("JEX_HOME_PATH=", 0) != 0 && entry.rfind("JEX_EMULATED_DEVICES=", 0) != 0 &&
+          entry.rfind("LC_ALL=", 0) != 0)
+        environment.push_back(entry);
+    }
+    std::string program = JEX_DEMO_PROGRAM;
+    words.insert(words.begin(), program);
+    std::vector<char*> argv, envp;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (closedOutput) {
+      // Like "jex_demo | head -0": nobody reads what it prints.
+      ::close(out_);
+      out_ = -1;
+    }
+  }
+  ~DemoProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+  }
+
+  // Reads until the output holds `text` or the time is up.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = 20000ms) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (out_text_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !ReadSome(100)) return out_text_.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+  // Waits for the end; the exit status, or 128 + the signal that ended it.
+  // A run still going after `timeout` is killed and gives -1.
+  int Finish(std::chrono::milliseconds timeout = 30000ms) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end && ReadSome(100)) {
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  const std::string& Out() const { return out_text_; }
+  const std::string& Err() const { return err_text_; }
+
+ private:
+  // False once both outputs have ended.
+  bool ReadSome(int waitMs) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (out_ < 0 && err_ < 0) return false;
+    if (::poll(fds, 2, waitMs) <= 0) return true;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      int& fd = i == 0 ? out_ : err_;
+      if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out_text_ : err_text_).append(buffer, static_cast<size_t>(n));
+      } else {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    return out_ >= 0 || err_ >= 0;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  std::string out_text_, err_text_;
+};
+
+std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Records in the EDF file, or -1 when it is no valid EDF file.
+int RecordsIn(const std::string& path) {
+  std::string error;
+  edf_file_t* file = edf_file_open(path.c_str(), &error);
+  if (!file) return -1;
+  const int count = file->record_count;
+  edf_file_close(file);
+  return count;
+}
+
+std::string TheOnlyLog(const std::string& home) {
+  const std::vector<std::string> logs = FilesEndingIn(home, ".log");
+  return logs.size() == 1 ? ReadText(logs[0]) : "";
+}
+
+TEST(DemoRunTest, HelpPrintsTheUsageAndEndsWell) {
+  jex::test::TempDir home;
+  DemoProcess demo(home.path(), {"--help"});
+  EXPECT_EQ(demo.Finish(), 0);
+  EXPECT_EQ(demo.Out().rfind("usage: jex_demo", 0), 0u) << demo.Out();
+  EXPECT_NE(demo.Out().find("400, 600, 800, 1000 or 2000 (default 400)"), std::string::npos);
+  EXPECT_TRUE(FilesEndingIn(home.path(), ".edf").empty());
+}
+
+// Refused runs end at once with their reason and a non-zero status; they
+// never claim to record and leave no file behind.
+TEST(DemoRunTest, RefusedRunsSayWhyAndLeaveNothing) {
+  jex::test::TempDir home;
+  const std::string existing = home.File("kept.edf");
+  std::ofstream(existing) << "an earlier experiment";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {{"--rate", "65936"}, 2, "not a rate the 5730 takes: 400, 600, 800, 1000 or 2000 Hz"},
+      {{"--epochs", "0"}, 2, "not a number of epochs"},
+      {{"--file", existing}, 1, "exists: choose another name, or add --overwrite to replace it"},
+      {{"--file", home.File("missing/run.edf")}, 1, "cannot be created: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    DemoProcess demo(home.path(), c.words);
+    EXPECT_EQ(demo.Finish(), c.status) << c.reason;
+    EXPECT_NE(demo.Err().find(c.reason), std::string::npos) << demo.Err();
+    EXPECT_EQ(demo.Out().find("Recording"), std::string::npos) << demo.Out();
+    EXPECT_EQ(demo.Out().find("epochs recorded"), std::string::npos) << demo.Out();
+  }
+  EXPECT_EQ(ReadText(existing), "an earlier experiment");
+  EXPECT_EQ(FilesEndingIn(home.path(), ".edf").size(), 1u);
+}
+
+// --epochs N records exactly N epochs and ends at the end of the last; the
+// closing line and the run log say what the file holds.
+TEST(DemoRunTest, EpochsRecordsExactlyThatManyAndTheLogTellsTheRun) {
+  jex::test::TempDir home;
+  const std::string file = home.File("two.edf");
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "2", "--file", file, "--seed", "3"});
+  EXPECT_EQ(demo.Finish(), 0) << demo.Err();
+  EXPECT_NE(demo.Out().find("1/2"), std::string::npos) << demo.Out();
+  EXPECT_NE(demo.Out().find("2/2"), std::string::npos) << demo.Out();
+  EXPECT_EQ(demo.Out().find("3/2"), std::string::npos) << demo.Out();
+  EXPECT_NE(demo.Out().find("2 epochs done: 2 records in " + file + " (2 complete epochs)"), std::string::npos)
+      << demo.Out();
+  EXPECT_EQ(RecordsIn(file), 2);
+
+  const std::string log = TheOnlyLog(home.path());
+  for (const std::string& part :
+       {std::string("Settings: 1 s epochs at 400 Hz, 2 epochs, seed 3"), "Recording " + file + ": 5730 EMU",
+        std::string(", 5790 EMU"), std::string("Epoch       1/2"), std::string("Epoch       2/2"),
+        std::string("Experiment ended, 2 epochs done: 2 records")})
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+
+  // The same file again: refused, unless asked to replace it.
+  DemoProcess again(home.path(), {"--epoch", "1", "--epochs", "1", "--file", file, "--overwrite"});
+  EXPECT_EQ(again.Finish(), 0) << again.Err();
+  EXPECT_EQ(RecordsIn(file), 1);
+}
+
+// SIGHUP (the terminal closed) ends the experiment as SIGTERM and Ctrl-C do:
+// the file is complete and the log says how the run ended.
+TEST(DemoRunTest, HangUpEndsTheExperimentProperly) {
+  jex::test::TempDir home;
+  DemoProcess demo(home.path(), {"--epoch", "1"});
+  ASSERT_TRUE(demo.WaitForOutput("\n        1  ")) << demo.Out() << demo.Err();  // the first epoch's line
+  demo.Signal(SIGHUP);
+  EXPECT_EQ(demo.Finish(), 0) << demo.Err();
+  EXPECT_NE(demo.Out().find("stopped by SIGHUP"), std::string::npos) << demo.Out();
+  const std::vector<std::string> files = FilesEndingIn(home.path(), ".edf");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GE(RecordsIn(files[0]), 1);
+  EXPECT_NE(TheOnlyLog(home.path()).find("stopped by SIGHUP"), std::string::npos);
+}
+
+// Nobody reads the output: the program is not killed; it ends the run
+// properly and says why in its log.
+TEST(DemoRunTest, AClosedOutputNeverKillsTheRun) {
+  jex::test::TempDir home;
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1"}, true);
+  const int status = demo.Finish();
+  EXPECT_EQ(status, 0) << (status > 128 ? "killed by signal " + std::to_string(status - 128) : demo.Err());
+  const std::vector<std::string> files = FilesEndingIn(home.path(), ".edf");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GE(RecordsIn(files[0]), 0) << "a valid file";
+  EXPECT_NE(TheOnlyLog(home.path()).find("stopped: the output was closed"), std::string::npos)
+      << TheOnlyLog(home.path());
+}
+
+// Two runs started together never share the experiment file or the log.
+TEST(DemoRunTest, RunsStartedInTheSameSecondGetFilesOfTheirOwn) {
+  jex::test::TempDir home;
+  DemoProcess first(home.path(), {"--epoch", "1", "--epochs", "1"});
+  DemoProcess second(home.path(), {"--epoch", "1", "--epochs", "1"});
+  EXPECT_EQ(first.Finish(), 0) << first.Err();
+  EXPECT_EQ(second.Finish(), 0) << second.Err();
+  const std::vector<std::string> files = FilesEndingIn(home.path(), ".edf");
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& file : files) EXPECT_EQ(RecordsIn(file), 1) << file;
+  EXPECT_EQ(FilesEndingIn(home.path(), ".log").size(), 2u);
+}
+
+}  // namespace
