@@ -161,7 +161,7 @@ void EpochCycle::DropUnrecordedAnnotations() {
   std::string dropped;
   int32_t count = 0;
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     count = annotations_.count;
     char line[96];
     for (int32_t i = 0; i < count && i < kListedUnrecordedAnnotations; ++i) {
