@@ -35,7 +35,7 @@ void PodWatchDogThread::SetDevice(PodDevice* device) {
     device_->GetPacketEngine()->RegisterCallback(kPodAnyId, &PodWatchDogThread::OnPacket, this);
 }
 
-PodPacket PodWatchDogThread::GetLastPacket() const {
+PodPacket PodWatchDogThread::GetLastPacketForTesting() const {
   PlainLock lock(lastPacketLock_);
   return lastPacket_;
 }

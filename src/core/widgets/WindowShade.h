@@ -27,7 +27,7 @@ class wxWindowShade : public wxPanel {
   void SetExpanded(bool open);
   bool IsExpanded() const { return open_; }
 
-  wxGenericStaticBitmap* GetHeaderBitmap() const { return header_; }
+  wxGenericStaticBitmap* GetHeaderBitmapForTesting() const { return header_; }
   wxStaticBoxSizer* GetContentSizer() const { return content_; }
 
  private:
