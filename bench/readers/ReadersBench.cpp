@@ -21,6 +21,7 @@
 #include "storage/container/zvfs.h"
 #include "storage/datafiles/CreateDataFile.h"
 #include "storage/datafiles/RecordingFixtures.h"
+#include "support/BenchReport.h"
 
 namespace {
 
@@ -29,17 +30,9 @@ using namespace recording_fixture;
 
 constexpr double kRate = 400.0;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void Print(const std::string& name, double value, const char* unit) {
-  std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
-  std::fflush(stdout);
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "readers_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+using jex::bench::Print;
+double Seconds(Clock::time_point since) { return jex::bench::SecondsSince(since); }
+[[noreturn]] void Die(const std::string& what) { jex::bench::Die("readers_bench", what); }
 
 std::vector<std::string> FilesOf(const std::string& path) {
   std::vector<std::string> files;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "support/TestPaths.h"
@@ -152,6 +154,30 @@ TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
   EXPECT_FALSE(index.AppendPart("b.avi", cpHighTime(3, 0.0), cpHighTime(4, 0.0)));
   EXPECT_EQ(index.GetPartCount(), 1);
   EXPECT_FALSE(index.GetLastError().empty());
+}
+
+// A write that fails part-way (a full disk, a size limit) must not count the part; a size
+// limit fails the write for every user, root included.
+TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
+  MultiPartIndexFile index(Path(), true);
+  ASSERT_TRUE(index.AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
+  const std::vector<unsigned char> before = ReadFileBytes(Path());
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = old;
+  tight.rlim_cur = before.size();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const bool appended = index.AppendPart("b.avi", cpHighTime(3, 0.0), cpHighTime(4, 0.0));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(appended);
+  EXPECT_NE(index.GetLastError().Find("Cannot write"), wxNOT_FOUND) << index.GetLastError();
+  EXPECT_EQ(index.GetPartCount(), 1);
+  EXPECT_EQ(ReadFileBytes(Path()), before);
+  EXPECT_EQ(MultiPartIndexFile(Path()).GetPartCount(), 1);
 }
 
 TEST_F(IndexTest, AFolderThatCannotHoldTheIndexIsReported) {

@@ -33,7 +33,9 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/util/HomeFolder.h"
 #include "core/util/LogWriter.h"
+#include "core/util/RunLog.h"
 #include "demo/DemoOptions.h"
 #include "demo/EmulatedMouseRules.h"
 #include "demo/NewFiles.h"
@@ -227,7 +229,7 @@ int Refuse(const std::string& message, const ExperimentFile& file = {}) {
   std::fprintf(stderr, "%s\n", message.c_str());
   LogWriter::Instance().WriteLogLineString("Not started: " + message);
   file.RemoveIfUnused();
-  demo::StopLogging();
+  jex::runlog::StopLogging();
   return 1;
 }
 
@@ -247,11 +249,11 @@ int main(int argc, char** argv) {
   }
   if (options.help) return out.Print("%s", demo::UsageText().c_str()) ? 0 : 1;
 
-  const std::string home = demo::SetUpHomeFolder(&problem);
-  if (home.empty()) {
+  if (!jex::home::SetupHomeFolder(&problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
+  const std::string home = jex::home::HomeFolder();
   const std::string logPath = demo::OpenRunLog(home, "jex_demo", &problem);
   if (logPath.empty()) std::fprintf(stderr, "The run log cannot be made (%s); going on without it.\n", problem.c_str());
   char settings[256];
@@ -363,6 +365,6 @@ int main(int argc, char** argv) {
   }
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
-  demo::StopLogging();
+  jex::runlog::StopLogging();
   return 0;
 }

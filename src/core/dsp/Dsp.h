@@ -12,3 +12,4 @@
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
+#include "core/dsp/RealFft.h"

@@ -6,6 +6,7 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetEvents.h"
 
 namespace {
@@ -60,6 +61,25 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
     FitText();
     if (GetParent()) GetParent()->Layout();
   });
+  // A field built on a page that is not shown yet (a notebook's other page)
+  // is styled only when that page first shows.
+  Bind(wxEVT_IDLE, &wxFloatSpinCtrl::OnFirstShownIdle, this);
+}
+
+void wxFloatSpinCtrl::OnFirstShownIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!text_->IsShownOnScreen()) return;
+  // GTK styles a newly shown field at its next frame, not when it maps it:
+  // measure at every idle time of the field's first second on the screen.
+  const auto now = std::chrono::steady_clock::now();
+  if (!shownSince_) shownSince_ = now;
+  if (now - *shownSince_ > std::chrono::seconds(1)) {
+    Unbind(wxEVT_IDLE, &wxFloatSpinCtrl::OnFirstShownIdle, this);
+    return;
+  }
+  const wxSize before = GetMinSize();
+  FitText();
+  if (GetMinSize() != before) RelayoutAncestors(this);
 }
 
 wxString wxFloatSpinCtrl::GetWidestText() const {

@@ -12,6 +12,9 @@
 // every value of the range shows whole.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <wx/panel.h>
 
 class wxSpinButton;
@@ -59,6 +62,8 @@ class wxFloatSpinCtrl : public wxPanel {
   int NeededTextWidth() const;
   void Commit();
   void Step(wxSpinEvent& event, double delta);
+  // Measures the field again once it is first on the screen.
+  void OnFirstShownIdle(wxIdleEvent& event);
   void OnTextEnter(wxCommandEvent& event);
   void OnTextUpdated(wxCommandEvent& event);
   void OnKillFocus(wxFocusEvent& event);
@@ -73,6 +78,8 @@ class wxFloatSpinCtrl : public wxPanel {
   wxString format_;
   wxTextCtrl* text_;
   wxSpinButton* spin_;
+  // When the field was first seen on the screen.
+  std::optional<std::chrono::steady_clock::time_point> shownSince_;
 
   wxDECLARE_EVENT_TABLE();
 };

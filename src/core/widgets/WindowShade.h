@@ -26,14 +26,16 @@ class wxWindowShade : public wxPanel {
 
   void SetExpanded(bool open);
   bool IsExpanded() const { return open_; }
+  // Shows the content or not and fits the shade to it, leaving the windows
+  // above alone: for the first state of a shade in a panel being built,
+  // whose top-level window must keep its size.
+  void ShowOpenState(bool open);
 
   wxGenericStaticBitmap* GetHeaderBitmapForTesting() const { return header_; }
   wxStaticBoxSizer* GetContentSizer() const { return content_; }
 
  private:
   void OnHeaderClick(wxMouseEvent& event);
-  // Shows the content or not and fits the shade to it.
-  void ShowOpenState(bool open);
 
   wxGenericStaticBitmap* header_;
   wxStaticText* title_;

@@ -1,5 +1,6 @@
 #include "storage/database/PreferencesDatabase.h"
 
+#include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/wxsqlite3.h>
 
@@ -76,6 +77,44 @@ bool CreatePreferencesDatabase(const wxString& path) {
     CloseQuietly(database);
     return false;
   }
+}
+
+namespace {
+
+// "<path>.unreadable-<time>", numbered when that name is taken too.
+wxString AsideName(const wxString& path) {
+  const wxString base = path + ".unreadable-" + wxDateTime::Now().Format("%Y_%m_%d__%H_%M_%S");
+  wxString name = base;
+  for (int n = 2; wxFileExists(name) || wxDirExists(name); ++n) name = wxString::Format("%s_%d", base, n);
+  return name;
+}
+
+}  // namespace
+
+PreferencesStartup OpenOrCreatePreferencesDatabase(const wxString& path) {
+  PreferencesStartup startup;
+  if (OpenPreferencesDatabase(path)) {
+    startup.result = PreferencesStartup::kOpened;
+    return startup;
+  }
+  if (wxFileExists(path)) {
+    // Keep what the user had: a newer, damaged or foreign file may still be
+    // worth something to someone.
+    const wxString aside = AsideName(path);
+    if (!wxRenameFile(path, aside, false)) {
+      startup.problem = "The preferences database " + path + " cannot be opened, nor moved aside to " + aside + ".";
+      LogFailure("not replaced", path, "it cannot be moved aside");
+      return startup;
+    }
+    startup.movedAside = aside;
+    LogFailure("moved aside", path, "it cannot be opened; it is now " + aside);
+  }
+  if (!CreatePreferencesDatabase(path) || !OpenPreferencesDatabase(path)) {
+    startup.problem = "The preferences database " + path + " cannot be created.";
+    return startup;
+  }
+  startup.result = PreferencesStartup::kCreated;
+  return startup;
 }
 
 bool SetPreferencesUser(const wxString& user_name) {

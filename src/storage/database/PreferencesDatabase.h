@@ -7,9 +7,10 @@
 // null variable for a value that cannot be read) and the reason goes to the
 // run log; the database wrapper's exceptions never leave the layer.
 //
-// Start-up: OpenPreferencesDatabase; when it fails on a missing file,
-// CreatePreferencesDatabase and open again; then SetPreferencesUser.
-// Exit: store what is kept, then ClosePreferencesDatabase.
+// Start-up: OpenOrCreatePreferencesDatabase (or OpenPreferencesDatabase;
+// when it fails on a missing file, CreatePreferencesDatabase and open
+// again); then SetPreferencesUser. Exit: store what is kept, then
+// ClosePreferencesDatabase.
 #pragma once
 
 #include <wx/string.h>
@@ -30,6 +31,23 @@ bool OpenPreferencesDatabase(const wxString& path);
 // Makes a new preferences file with both tables and leaves it closed.
 // Never replaces a file: false when one is already at the path.
 bool CreatePreferencesDatabase(const wxString& path);
+
+// What OpenOrCreatePreferencesDatabase did.
+struct PreferencesStartup {
+  enum Result { kOpened, kCreated, kFailed };
+  Result result = kFailed;
+  // The unreadable file found at the path, moved aside under this name
+  // before the new one was made; empty when nothing was moved.
+  wxString movedAside;
+  // Why it failed (kFailed), for the user.
+  wxString problem;
+};
+
+// Opens the database at path; makes a new one only when no file is there,
+// or after moving a file that cannot be opened aside (renamed with the time,
+// never deleted). Fails when the file can be neither opened nor moved, or
+// the new one cannot be made.
+PreferencesStartup OpenOrCreatePreferencesDatabase(const wxString& path);
 
 // Attaches the user table to the process-wide database (creating the table
 // when missing) and binds it to the user. False when the table could not

@@ -69,10 +69,11 @@ RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, cons
   CreateInformationSection(infoShade_);
   CreateMotorSection(motorShade_);
   CreateScheduleSection(scheduleShade_);
-  infoShade_->SetExpanded(true);
-  motorShade_->SetExpanded(true);
-  scheduleShade_->SetExpanded(true);
-  lcdShade_->SetExpanded(false);
+  // Not SetExpanded: that would fit the window the panel is built into.
+  infoShade_->ShowOpenState(true);
+  motorShade_->ShowOpenState(true);
+  scheduleShade_->ShowOpenState(true);
+  lcdShade_->ShowOpenState(false);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   for (wxWindowShade* shade : {infoShade_, motorShade_, scheduleShade_, lcdShade_})
@@ -234,6 +235,8 @@ void RotavexSettingsPanel::ShowLCDSettings(bool show) {
 void RotavexSettingsPanel::EnableMotorButton(bool enable) { motorButton_->Enable(enable); }
 
 void RotavexSettingsPanel::EnableModeChoice(bool enable) { modeChoice_->Enable(enable); }
+
+void RotavexSettingsPanel::EnableDirectionChoice(bool enable) { direction_->Enable(enable); }
 
 void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {

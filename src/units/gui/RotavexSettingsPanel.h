@@ -71,6 +71,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowLCDSettings(bool show);
   void EnableMotorButton(bool enable);
   void EnableModeChoice(bool enable);
+  // The "Auto" / "Clockwise" / "Counter Clockwise" buttons.
+  void EnableDirectionChoice(bool enable);
 
   // What the controls do (the event handlers call these).
   void ToggleMotor();

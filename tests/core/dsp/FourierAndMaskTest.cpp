@@ -151,6 +151,56 @@ TEST(Fft, RefusesWhatItCannotTransformAndPadsShortInput) {
   EXPECT_EQ(dsp_fft(head, forward.get()).GetCount(), 8u);
 }
 
+TEST(RealFft, GivesTheComplexTransformOfTheRealPartsAtEveryLength) {
+  // Even lengths go through half of them (800 = 2 x 400 is the baseline
+  // window at 400 Hz; 2 and 1000 are small and plain; 2 x 1009 halves to a
+  // detour length); odd ones take the full transform.
+  for (uint32_t n : {1u, 2u, 4u, 15u, 98u, 800u, 1000u, 2u * 1009u}) {
+    SCOPED_TRACE(n);
+    ComplexArray x = RandomSignal(n, n + 7);  // the imaginary parts are ignored
+    ComplexArray real(x);
+    for (uint32_t i = 0; i < n; ++i) real.Data()[i].im = 0;
+    dsp_fft_config_ptr full(dsp_fft_config_create(n));
+    ComplexArray expected;
+    expected.Resize(n);
+    ASSERT_TRUE(dsp_fft_to(real, expected, full.get()));
+    dsp_real_fft fft(n);
+    ASSERT_TRUE(fft.IsReady());
+    ComplexArray out;
+    out.Resize(n);
+    ASSERT_TRUE(fft.Transform(x, out));
+    ASSERT_TRUE(fft.Transform(x, x));  // in place
+    for (uint32_t k = 0; k < n; ++k) {
+      ASSERT_NEAR(out.At(k).re, expected.At(k).re, 1e-8) << k;
+      ASSERT_NEAR(out.At(k).im, expected.At(k).im, 1e-8) << k;
+      ASSERT_EQ(x.At(k).re, out.At(k).re) << k;
+      ASSERT_EQ(x.At(k).im, out.At(k).im) << k;
+    }
+  }
+}
+
+TEST(RealFft, PadsShortInputAndRefusesWhatItCannotDo) {
+  ComplexArray head = RandomSignal(5, 2);
+  ComplexArray padded(head);
+  padded.Resize(8);
+  for (uint32_t i = 0; i < 8; ++i) padded.Data()[i].im = 0;
+  dsp_fft_config_ptr full(dsp_fft_config_create(8));
+  ComplexArray expected = dsp_fft(padded, full.get());
+  dsp_real_fft fft(8);
+  ComplexArray out;
+  out.Resize(8);
+  ASSERT_TRUE(fft.Transform(head, out));
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_NEAR(out.At(k).im, expected.At(k).im, 1e-12) << k;
+
+  ComplexArray shortOutput;
+  shortOutput.Resize(7);
+  EXPECT_FALSE(fft.Transform(head, shortOutput));
+  EXPECT_EQ(shortOutput.At(0).re, 0);
+  dsp_real_fft none(0);
+  EXPECT_FALSE(none.IsReady());
+  EXPECT_FALSE(none.Transform(head, out));
+}
+
 TEST(ButterworthMasks, GainsOverTheFftOrderedAxis) {
   ComplexArray hp = dsp_high_pass_mask(2, 4, 1, 1);  // bins 0, 1, -2, -1 Hz
   EXPECT_EQ(hp.At(0).re, 0) << "no direct current through a high pass";

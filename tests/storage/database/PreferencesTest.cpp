@@ -13,32 +13,17 @@
 #include "storage/database/ExperimentParametersTables.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/database/PreferencesTables.h"
+#include "support/Sqlite3Tool.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-constexpr char kSqlite3[] = "/usr/bin/sqlite3";
-
-// Runs the sqlite3 tool on a file; its output, or "" when it failed.
-std::string Sqlite3(const std::string& file, const std::string& sql) {
-  const std::string script = file + ".sql";
-  std::ofstream(script) << sql << "\n";
-  const std::string command = std::string(kSqlite3) + " -batch '" + file + "' < '" + script + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    if (pclose(pipe) != 0) ADD_FAILURE() << "sqlite3 failed: " << output;
-  }
-  std::filesystem::remove(script);
-  return output;
-}
+using jex::test::Sqlite3;
 
 class Preferences : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kSqlite3, X_OK) != 0) GTEST_SKIP() << "the sqlite3 command-line tool is not installed";
+    if (!jex::test::HaveSqlite3Tool()) GTEST_SKIP() << "the sqlite3 command-line tool is not installed";
   }
   void TearDown() override { ClosePreferencesDatabase(); }
 
@@ -159,6 +144,36 @@ TEST_F(Preferences, AFileThatIsNotADatabaseDoesNotOpenAndIsLeftAlone) {
   EXPECT_FALSE(SetPreferencesUser("ann"));
   EXPECT_FALSE(SetUserPreferenceString("k", "v"));
   EXPECT_EQ(std::filesystem::file_size(path_), junk.size());
+}
+
+TEST_F(Preferences, StartUpOpensCreatesOrMovesAnUnreadableFileAsideButNeverDeletesOne) {
+  const wxString path = wxString::FromUTF8(path_);
+  PreferencesStartup startup = OpenOrCreatePreferencesDatabase(path);
+  EXPECT_EQ(startup.result, PreferencesStartup::kCreated);
+  EXPECT_TRUE(startup.movedAside.empty());
+  ClosePreferencesDatabase();
+  EXPECT_EQ(OpenOrCreatePreferencesDatabase(path).result, PreferencesStartup::kOpened);
+  ClosePreferencesDatabase();
+
+  // A damaged file is kept, byte for byte, beside the new one.
+  const std::string junk(3000, 'j');
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << junk;
+  startup = OpenOrCreatePreferencesDatabase(path);
+  EXPECT_EQ(startup.result, PreferencesStartup::kCreated);
+  ASSERT_TRUE(startup.movedAside.StartsWith(path + ".unreadable-")) << startup.movedAside;
+  EXPECT_EQ(std::filesystem::file_size(startup.movedAside.utf8_string()), junk.size());
+  EXPECT_TRUE(PreferencesDatabase().IsOpen());
+  ClosePreferencesDatabase();
+  EXPECT_EQ(Sqlite3(path_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+            "device_preferences_table\nuser_preferences_table\n");
+
+  // Nothing can be made where a folder stands.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  startup = OpenOrCreatePreferencesDatabase(path);
+  EXPECT_EQ(startup.result, PreferencesStartup::kFailed);
+  EXPECT_FALSE(startup.problem.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
 }
 
 TEST_F(Preferences, TheProcessWideDeviceTableRefusesEverything) {

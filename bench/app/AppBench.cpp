@@ -1,0 +1,146 @@
+// Start-up of the application to its first painted window, and the memory
+// of the idle main window. Each measurement is a fresh process of this
+// program (the application object itself, under another entry point), so
+// that loading the program and starting the toolkit count as they do for the
+// user; the first run warms the caches and is not counted.
+//
+//   bench_app [--quick]
+//
+// Prints "name: value unit" lines. Needs a display (the tests give it Xvfb).
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/timer.h>
+
+#include "app/gui/SleepDepApp.h"
+
+namespace {
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+long ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// ---------------------------------------------------------------- one run
+
+// The application as the user starts it, noting when its window is first
+// painted and how much memory it holds once idle; then it closes itself.
+class MeasuredApp : public SleepDep_wxApp {
+ public:
+  bool OnInit() override {
+    idleMs_ = std::getenv("BENCH_APP_IDLE_MS") ? std::atoi(std::getenv("BENCH_APP_IDLE_MS")) : 2000;
+    const int64_t start = MonotonicNs();
+    if (!SleepDep_wxApp::OnInit()) return false;
+    std::printf("construction_ns %lld\n", static_cast<long long>(MonotonicNs() - start));
+    return true;
+  }
+  // The application sees every event first.
+  int FilterEvent(wxEvent& event) override {
+    if (!painted_ && event.GetEventType() == wxEVT_PAINT) {
+      painted_ = true;
+      std::printf("first_paint_ns %lld\n", static_cast<long long>(MonotonicNs()));
+      CallAfter([this] { idle_.StartOnce(idleMs_); });
+    }
+    return Event_Skip;
+  }
+
+ private:
+  void OnIdleOver(wxTimerEvent&) {
+    std::printf("idle_rss_kib %ld\n", ResidentKib());
+    std::fflush(stdout);
+    if (wxWindow* top = GetTopWindow()) top->Close(true);
+  }
+
+  bool painted_ = false;
+  int idleMs_ = 2000;
+  wxTimer idle_{this};
+  bool bound_ = [this] {
+    Bind(wxEVT_TIMER, &MeasuredApp::OnIdleOver, this);
+    return true;
+  }();
+};
+
+// ---------------------------------------------------------------- the runs
+
+struct Run {
+  double firstPaintMs = -1;
+  double constructionMs = -1;
+  double rssMib = -1;
+};
+
+bool RunOnce(const std::string& self, Run* run) {
+  const int64_t start = MonotonicNs();
+  FILE* child = popen(("'" + self + "' --child").c_str(), "r");
+  if (!child) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, child)) {
+    long long value = 0;
+    if (std::sscanf(line, "first_paint_ns %lld", &value) == 1) run->firstPaintMs = (value - start) / 1e6;
+    if (std::sscanf(line, "construction_ns %lld", &value) == 1) run->constructionMs = value / 1e6;
+    if (std::sscanf(line, "idle_rss_kib %lld", &value) == 1) run->rssMib = value / 1024.0;
+  }
+  const int status = pclose(child);
+  return status == 0 && run->firstPaintMs >= 0 && run->rssMib >= 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(MeasuredApp);
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return wxEntry(argc, argv);
+
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  // Home folder, log and preferences of the runs go to a folder of their own.
+  char folder[] = "/tmp/bench_app_XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  setenv("JEX_HOME_PATH", folder, 1);
+  setenv("BENCH_APP_IDLE_MS", quick ? "300" : "2000", 1);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+  const int runs = quick ? 1 : 7;
+  std::vector<double> paint, construction, rss;
+  for (int r = 0; r <= runs; ++r) {
+    Run run;
+    if (!RunOnce(self, &run)) {
+      std::fprintf(stderr, "run %d of the application failed\n", r);
+      std::filesystem::remove_all(folder);
+      return 1;
+    }
+    if (r == 0) continue;  // warms the caches
+    paint.push_back(run.firstPaintMs);
+    construction.push_back(run.constructionMs);
+    rss.push_back(run.rssMib);
+  }
+  std::filesystem::remove_all(folder);
+  std::printf("app_startup_to_first_paint_median: %.1f ms\n", Median(paint));
+  std::printf("app_startup_to_first_paint_worst: %.1f ms\n", *std::max_element(paint.begin(), paint.end()));
+  std::printf("app_services_and_frame_construction_median: %.1f ms\n", Median(construction));
+  std::printf("app_idle_frame_resident_memory: %.1f MiB\n", Median(rss));
+  return 0;
+}

@@ -1,0 +1,66 @@
+// What the menus, the tool bar and the frame's controls do, and the display timer.
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+
+#include "app/engine/ExperimentEngine.h"
+#include "app/gui/SleepDepFrame.h"
+#include "core/widgets/AboutDialog.h"
+#include "core/widgets/DipSwitch.h"
+#include "core/widgets/RadioButtons.h"
+#include "core/widgets/WidgetEvents.h"
+#include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/DefaultPlotter.h"
+
+void SleepDep_wxFrame::BindEvents() {
+  Bind(wxEVT_MENU, &SleepDep_wxFrame::OnCommand, this, 0, frame::kLastCommandId);
+  Bind(wxEVT_MENU, &SleepDep_wxFrame::OnPlotMenu, this, frame::kFirstPlotToolId, frame::kLastPlotToolId);
+  Bind(wxEVT_TIMER, &SleepDep_wxFrame::OnDisplayTimer, this, frame::kDisplayTimerId);
+  // The controls' own events, so that a control of the same id inside one of
+  // the pages' panels can never reach these handlers.
+  windows_.modeSelector->Bind(wxEVT_RADIOBUTTON, &SleepDep_wxFrame::OnModeSelected, this);
+  windows_.dipSwitch->Bind(wxEVT_COMMAND_DIPSWITCH_TOGGLED, &SleepDep_wxFrame::OnDipSwitch, this);
+  windows_.wakeOffSpin->Bind(wxEVT_SPINCTRL, &SleepDep_wxFrame::OnWakeOffDelay, this);
+  windows_.pulseEnable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { MirrorPulseSettings(); });
+  windows_.idlesHigh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { MirrorPulseSettings(); });
+  windows_.pulseWidth->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { MirrorPulseSettings(); });
+  MirrorPulseSettings();
+}
+
+void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case frame::kExitId: Close(true); break;
+    case frame::kAboutId: jex::modal::ShowModal(aboutDialog_); break;
+    default:
+      // New Experiment, End Experiment, Record, Stop, the playback and the
+      // baseline commands act on the experiment's course; any other id in
+      // the range has no action.
+      break;
+  }
+}
+
+void SleepDep_wxFrame::OnModeSelected(wxCommandEvent& event) {
+  // The selector's own notice; the buttons' notices that follow it are not needed.
+  if (event.GetId() != frame::kModeSelectorId) {
+    event.Skip();
+    return;
+  }
+  ApplyMotorMode(windows_.modeSelector->GetSelection());
+}
+
+void SleepDep_wxFrame::OnDipSwitch(wxCommandEvent&) { engine_->SetDipSwitch(windows_.dipSwitch->GetValue()); }
+
+void SleepDep_wxFrame::OnPlotMenu(wxCommandEvent& event) {
+  // A tool chosen for one plot is chosen for all three; the autoscale ids
+  // scale each plot at once.
+  for (DefaultPlotter* plot : windows_.plots) plot->SelectZoomTool(event.GetId());
+}
+
+void SleepDep_wxFrame::OnDisplayTimer(wxTimerEvent&) { UpdateReadouts(); }
+
+void SleepDep_wxFrame::OnWakeOffDelay(wxSpinEvent&) { engine_->SetWakeOffDelay(windows_.wakeOffSpin->GetValue()); }
+
+void SleepDep_wxFrame::MirrorPulseSettings() {
+  // The epoch cycle reads these on the device thread: it gets copies, never the controls.
+  engine_->SetTtlPulseSettings(windows_.pulseEnable->GetValue(), windows_.idlesHigh->GetValue(),
+                               windows_.pulseWidth->GetValue());
+}

@@ -1,0 +1,175 @@
+// The "5730 Settings" and "Razoz Ivirivation Controls" pages, the latter's
+// four sub-pages, and the video panel above the notebook.
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "app/engine/ExperimentEngine.h"
+#include "app/gui/SleepDepFrame.h"
+#include "core/widgets/DipSwitch.h"
+#include "core/widgets/PopoutNotebook.h"
+#include "core/widgets/RadioButtons.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
+#include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
+
+namespace {
+
+wxPanel* NewPanel(wxWindow* parent) {
+  return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+}
+
+}  // namespace
+
+void SleepDep_wxFrame::BuildAcquisitionPage() {
+  wxPanel* page = NewPanel(windows_.notebook);
+  windows_.connectionText = new wxStaticText(page, wxID_ANY, "Unconnected");
+  windows_.acquisitionPanel = new Tamsel_1740_SettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                            wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
+  windows_.edfPanel =
+      new EDFSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "EDFSettingsPanel");
+  windows_.edfPanel->Enable();
+
+  auto* information = new wxStaticBoxSizer(wxVERTICAL, page, "Experiment Information");
+  information->Add(windows_.edfPanel, 0, wxEXPAND);
+  auto* acquisition = new wxStaticBoxSizer(wxVERTICAL, page, "5730 - Data Acquistion Settings");
+  acquisition->Add(windows_.connectionText, 0, wxEXPAND);
+  acquisition->Add(windows_.acquisitionPanel, 1, wxEXPAND);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(information, 0, wxEXPAND);
+  sizer->Add(acquisition, 1, wxEXPAND);
+  page->SetSizer(sizer);
+  windows_.acquisitionPage = page;
+}
+
+void SleepDep_wxFrame::BuildDeprivationPage() {
+  wxPanel* page = NewPanel(windows_.notebook);
+  windows_.deprivationPage = page;
+  windows_.controlNotebook = new wxAuiNotebook(
+      page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+      wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+  windows_.modeSelector = new RadioButtons(page, frame::kModeSelectorId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                           3, wxTAB_TRAVERSAL, "radioBox");
+  windows_.modeSelector->AddButton("User Set", frame::kUserSetId);
+  windows_.modeSelector->AddButton("Rule Trigger", frame::kRuleTriggerId);
+  windows_.modeSelector->AddButton("PC Schedule", frame::kPcScheduleId);
+
+  BuildRulesPage();
+  BuildMotorControlPage();
+  BuildSchedulePage();
+  BuildTTLPulsePage();
+  windows_.controlNotebook->AddPage(windows_.motorControlPage, "Motor Control", false);
+  windows_.controlNotebook->AddPage(windows_.schedulePage, "PC Schedule", false);
+  windows_.controlNotebook->AddPage(windows_.rulesPage, "Deprivation Rules", false);
+  windows_.controlNotebook->AddPage(windows_.ttlPulsePage, "TTL Pulse", false);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(windows_.modeSelector, 0, wxALL, 0);
+  sizer->Add(windows_.controlNotebook, 1, wxEXPAND | wxALL, 3);
+  page->SetSizer(sizer);
+}
+
+void SleepDep_wxFrame::BuildRulesPage() {
+  wxPanel* page = NewPanel(windows_.controlNotebook);
+  windows_.wakeOffSpin = new wxSpinCtrl(page, frame::kWakeOffSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                        wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
+  windows_.wakeOffSpin->SetValue(kDefaultWakeOffDelay);
+  auto* label = new wxStaticText(page, wxID_ANY, "Wake Off Delay (Epochs):");
+
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Deprivation Rules");
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  row->Add(windows_.wakeOffSpin, 0);
+  box->Add(row, 0, wxEXPAND);
+  // EDITOR HOOK: the rule-set editor (ScoreRuleSetPanel over the engine's
+  // rule set, the three channel names, id -1, window name
+  // "ScoreRuleSetPanel") goes here, below the row, proportion 1, expand,
+  // once the scoring editors are in the tree.
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 1, wxEXPAND);
+  page->SetSizer(sizer);
+  page->Show();
+  windows_.rulesPage = page;
+}
+
+void SleepDep_wxFrame::BuildMotorControlPage() {
+  wxPanel* page = NewPanel(windows_.controlNotebook);
+  wxPanel* ttl = NewPanel(page);
+  auto* ttlBox = new wxStaticBoxSizer(wxVERTICAL, ttl, "TTL");
+  windows_.dipSwitch = new wxDipSwitch(ttl, frame::kDipSwitchId, false, wxDefaultPosition, wxSize(12, 30),
+                                       wxTAB_TRAVERSAL, "wxDipSwitch");
+  ttlBox->Add(new wxStaticText(ttl, wxID_ANY, "On"), 0, wxALIGN_CENTER_HORIZONTAL);
+  ttlBox->Add(windows_.dipSwitch, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 2);
+  ttlBox->Add(new wxStaticText(ttl, wxID_ANY, "`Off"), 0, wxALIGN_CENTER_HORIZONTAL);
+  ttl->SetSizer(ttlBox);
+
+  windows_.deprivationPanel = new RotavexSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                       wxTAB_TRAVERSAL, "RotavexSettingsPanel");
+  windows_.deprivationPanel->ShowLCDSettings(false);
+
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, page, "Motor Controls");
+  box->Add(ttl, 0, wxEXPAND | wxALL, 3);
+  box->Add(windows_.deprivationPanel, 1, wxEXPAND | wxALL, 3);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 1, wxEXPAND);
+  page->SetSizer(sizer);
+  windows_.motorControlPage = page;
+  windows_.ttlPanel = ttl;
+  ShowDeprivationUnitPanel(engine_->HasDeprivationUnit());
+}
+
+void SleepDep_wxFrame::BuildSchedulePage() {
+  // EDITOR HOOK: the page is the schedule editor itself (SchedulePanel, id
+  // -1, window name "SchedulePanel", given the action names "Use Rules",
+  // "On", "Off" and the engine's rule set, whose schedule it edits in
+  // place), once the scoring editors are in the tree; an empty page until then.
+  windows_.schedulePage = NewPanel(windows_.controlNotebook);
+}
+
+void SleepDep_wxFrame::BuildTTLPulsePage() {
+  wxPanel* page = NewPanel(windows_.controlNotebook);
+  windows_.pulseEnable = new wxCheckBox(page, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, "check");
+  windows_.pulseWidth = new wxSpinCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                       1, 100000, kDefaultTtlPulseWidthMs, "wxSpinCtrl");
+  windows_.idlesHigh =
+      new wxCheckBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+  windows_.pulseEnable->SetValue(false);
+  windows_.idlesHigh->SetValue(false);
+
+  auto* grid = new wxFlexGridSizer(2, 5, 10);
+  const std::pair<const char*, wxWindow*> rows[] = {
+      {"Enable TTL Pulse", windows_.pulseEnable},
+      {"TTL Pulse Width (ms)", windows_.pulseWidth},
+      {"TTL Idles High", windows_.idlesHigh},
+  };
+  for (const auto& [text, control] : rows) {
+    grid->Add(new wxStaticText(page, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+  }
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(grid, 0, wxALL, 10);
+  page->SetSizer(sizer);
+  windows_.ttlPulsePage = page;
+}
+
+void SleepDep_wxFrame::BuildVideoPanel() {
+  wxPanel* panel = NewPanel(this);
+  windows_.videoControl = new wxVideoPreviewCapturePlayCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                            wxTAB_TRAVERSAL, "VideoCapturePlaybackControl");
+  windows_.videoControl->ShowStepButtons(false);
+  windows_.videoControl->ShowStopButton(false);
+  windows_.videoControl->ShowPauseButton(false);
+  windows_.videoControl->ShowPlayButton(false);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(windows_.videoControl, 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  // Shown when a capture or a playback with video starts.
+  windows_.videoControl->Hide();
+  windows_.videoPanel = panel;
+}

@@ -1,0 +1,157 @@
+// The main window: a video panel above a notebook of three pages (the live
+// plots with their read-outs, the acquisition unit's settings, and the
+// deprivation controls with the motor, schedule, rules and TTL pages), a menu
+// bar and a tool bar. The frame owns the experiment engine and drives it: the
+// epoch cycle, the deprivation rules and the motor and TTL outputs are the
+// engine's; what the frame adds is what the researcher sees and sets.
+//
+// Threads: everything here runs on the GUI thread. The engine reaches the
+// frame from its device threads only through FrameEngineView, which feeds the
+// plot objects (they have their own locks) and hands every window update to
+// the GUI thread. Values the device threads need from controls (the TTL pulse
+// settings, the wake-off delay, the dip switch, the motor mode) are mirrored
+// into the engine from the controls' own events.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "app/gui/FrameEngineView.h"
+#include "app/gui/FrameIds.h"
+#include "app/gui/FramePlotObjects.h"
+
+class AboutDialog;
+class DefaultPlotter;
+class EDFSettingsPanel;
+class ExperimentEngine;
+class NewExperimentDialog;
+class PlaybackDialog;
+class RadioButtons;
+class RotavexSettingsPanel;
+class Tamsel_1740_SettingsPanel;
+class pwxAuiPopoutNotebook;
+class wxAuiNotebook;
+class wxCheckBox;
+class wxDipSwitch;
+class wxPanel;
+class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticText;
+class wxToolBar;
+class wxVideoPreviewCapturePlayCtrl;
+
+// The read-outs above the plots, each a caption and a value.
+enum FrameReadout { kReadoutScore, kReadoutEpoch, kReadoutTime, kReadoutRule, kReadoutMotor, kReadoutReverse };
+inline constexpr int kReadoutCount = 6;
+
+// The frame's windows (they belong to the window tree).
+struct FrameWindows {
+  pwxAuiPopoutNotebook* notebook = nullptr;
+  wxPanel* videoPanel = nullptr;
+  wxVideoPreviewCapturePlayCtrl* videoControl = nullptr;
+  wxToolBar* toolBar = nullptr;
+
+  // "Data Plot"
+  wxPanel* dataPlotPage = nullptr;
+  wxPanel* readoutPanel = nullptr;
+  std::array<wxStaticText*, kReadoutCount> captions{};
+  std::array<wxStaticText*, kReadoutCount> values{};
+  std::array<DefaultPlotter*, frame::kChannelCount> plots{};
+
+  // "5730 Settings"
+  wxPanel* acquisitionPage = nullptr;
+  wxStaticText* connectionText = nullptr;
+  Tamsel_1740_SettingsPanel* acquisitionPanel = nullptr;
+  EDFSettingsPanel* edfPanel = nullptr;
+
+  // "Razoz Ivirivation Controls" and its sub-pages
+  wxPanel* deprivationPage = nullptr;
+  RadioButtons* modeSelector = nullptr;
+  wxAuiNotebook* controlNotebook = nullptr;
+  wxPanel* motorControlPage = nullptr;
+  wxPanel* ttlPanel = nullptr;
+  wxDipSwitch* dipSwitch = nullptr;
+  RotavexSettingsPanel* deprivationPanel = nullptr;
+  wxWindow* schedulePage = nullptr;
+  wxPanel* rulesPage = nullptr;
+  wxSpinCtrl* wakeOffSpin = nullptr;
+  wxPanel* ttlPulsePage = nullptr;
+  wxCheckBox* pulseEnable = nullptr;
+  wxSpinCtrl* pulseWidth = nullptr;
+  wxCheckBox* idlesHigh = nullptr;
+};
+
+class SleepDep_wxFrame : public wxFrame {
+ public:
+  SleepDep_wxFrame();
+  // Ends a running experiment (its last record written), stops the timers
+  // and switches the outputs off before the windows go.
+  ~SleepDep_wxFrame() override;
+
+  ExperimentEngine& GetEngine() { return *engine_; }
+  const FrameWindows& GetWindows() const { return windows_; }
+  FramePlotObjects& GetPlotObjects() { return plots_; }
+  AboutDialog* GetAboutDialog() const { return aboutDialog_; }
+  // Built once; they keep their units and settings from one showing to the next.
+  NewExperimentDialog* GetNewExperimentDialog() const { return newExperimentDialog_; }
+  PlaybackDialog* GetPlaybackDialog() const { return playbackDialog_; }
+  wxTimer& GetDisplayTimer() { return displayTimer_; }
+  wxTimer& GetPlaybackTimer() { return playbackTimer_; }
+
+  // ---- what the experiment's course changes
+  // The motor mode: 22 "User Set", 23 "Rule Trigger", 24 "PC Schedule"
+  // (others are ignored). The selector shows it; the engine applies it.
+  void ApplyMotorMode(int mode);
+  // While an experiment runs, the acquisition settings (the "5730 Settings"
+  // page) cannot be changed: the file's header is fixed at its start.
+  void LockAcquisitionSettings(bool locked);
+  // The deprivation unit's panel when a unit is attached, the TTL dip switch otherwise.
+  void ShowDeprivationUnitPanel(bool attached);
+  // The unit's own motor button and direction choice ("User Set" with a unit).
+  void EnableDeprivationPanelControls(bool enabled);
+
+  // ---- the display (the display timer's work)
+  // The read-outs from the engine's last decision, the clock, and the plots repainted.
+  void UpdateReadouts();
+  void RefreshPlots();
+  // Tells the user what went wrong with the recording (one message at a time).
+  void ReportProblem(const wxString& message);
+
+ private:
+  void BuildNotebook();
+  void BuildDataPlotPage();
+  void BuildAcquisitionPage();
+  void BuildDeprivationPage();
+  void BuildRulesPage();
+  void BuildMotorControlPage();
+  void BuildSchedulePage();
+  void BuildTTLPulsePage();
+  void BuildVideoPanel();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildDialogs();
+  void BindEvents();
+
+  void SetReadout(FrameReadout which, const wxString& text);
+  void MirrorPulseSettings();
+
+  void OnCommand(wxCommandEvent& event);
+  void OnModeSelected(wxCommandEvent& event);
+  void OnDipSwitch(wxCommandEvent& event);
+  void OnPlotMenu(wxCommandEvent& event);
+  void OnDisplayTimer(wxTimerEvent& event);
+  void OnWakeOffDelay(wxSpinEvent& event);
+
+  FrameWindows windows_;
+  FramePlotObjects plots_;
+  FrameEngineView view_;
+  std::unique_ptr<ExperimentEngine> engine_;
+  wxTimer displayTimer_;
+  wxTimer playbackTimer_;
+  NewExperimentDialog* newExperimentDialog_ = nullptr;
+  AboutDialog* aboutDialog_ = nullptr;
+  PlaybackDialog* playbackDialog_ = nullptr;
+  bool showingProblem_ = false;
+};

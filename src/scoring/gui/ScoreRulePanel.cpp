@@ -1,0 +1,237 @@
+#include "scoring/gui/ScoreRulePanel.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+#include "core/util/cpMutex.h"
+#include "core/widgets/GuiUtil.h"
+#include "core/widgets/WidgetEvents.h"
+#include "platform/modal/ModalSeam.h"
+#include "scoring/ScoreCode.h"
+#include "scoring/ScoreRule.h"
+#include "scoring/gui/ScoreRuleAtomPanel.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
+#include "storage/datafiles/CreateDataFile.h"
+
+namespace {
+
+constexpr ScoreCode kScoreOfChoice[ScoreRulePanel::kScoreChoices] = {kScoreArtifact, kScoreWake,  kScoreNonRem,
+                                                                     kScoreRem,      kScoreSleep, kScoreUnscored};
+
+}  // namespace
+
+int ScoreRulePanel::ScoreOfChoice(int index) {
+  return index >= 0 && index < kScoreChoices ? kScoreOfChoice[index] : kScoreUnscored;
+}
+
+int ScoreRulePanel::ChoiceOfScore(int score) {
+  for (int i = 0; i < kScoreChoices; ++i)
+    if (kScoreOfChoice[i] == score) return i;
+  return kScoreChoices - 1;  // any other code shows as "unscored"
+}
+
+ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxPoint& position, const wxSize& size)
+    : wxScrolledWindow(parent, kWindowId, position, size, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL, name) {
+  SetScrollRate(10, 10);
+  auto* add = new wxButton(this, ID_ADD_CONDITION, "Add Condition");
+  auto* remove = new wxButton(this, ID_REMOVE_CONDITION, "Remove Last Condition");
+  auto* clear = new wxButton(this, ID_CLEAR_CONDITIONS, "Clear All");
+  score_ = new wxComboBox(this, ID_SCORE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                          wxCB_DROPDOWN | wxCB_READONLY);
+  for (ScoreCode code : kScoreOfChoice) score_->Append(score_code_name(code));
+  score_->SetSelection(kScoreChoices - 1);
+  name_ = new wxTextCtrl(this, ID_NAME, "Rule");
+
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  top->Add(name_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  top->Add(new wxStaticText(this, wxID_ANY, "Score:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  top->Add(score_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  top->Add(add, 0, wxALIGN_CENTER_VERTICAL, 0);
+  top->Add(remove, 0, wxALIGN_CENTER_VERTICAL, 0);
+  top->Add(clear, 0, wxALIGN_CENTER_VERTICAL, 0);
+  conditions_ = new wxBoxSizer(wxVERTICAL);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(top, 0, wxEXPAND | wxBOTTOM, 4);
+  column->Add(conditions_, 1, wxEXPAND, 0);
+  SetSizer(column);
+
+  for (wxButton* button : {add, remove, clear}) button->Bind(wxEVT_BUTTON, &ScoreRulePanel::OnButton, this);
+  score_->Bind(wxEVT_COMBOBOX, &ScoreRulePanel::OnScore, this);
+  name_->Bind(wxEVT_TEXT, &ScoreRulePanel::OnName, this);
+  SetRule(nullptr);
+}
+
+// The condition editors go with the other child windows.
+ScoreRulePanel::~ScoreRulePanel() = default;
+
+void ScoreRulePanel::SetEditLock(cpMutex* lock) {
+  editLock_ = lock;
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_) panel->SetEditLock(lock);
+}
+
+void ScoreRulePanel::HideConditionPanels() {
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_) {
+    panel->SetAtom(nullptr);
+    panel->Hide();
+  }
+}
+
+void ScoreRulePanel::SetRule(ScoreRule* rule) {
+  HideConditionPanels();
+  rule_ = rule;
+  if (!rule_) {
+    Disable();
+    Relayout();
+    return;
+  }
+  Enable();
+  for (uint32_t i = 0; i < rule_->GetAtomCount(); ++i) ShowCondition(i);
+  score_->SetSelection(ChoiceOfScore(rule_->GetScore()));
+  name_->ChangeValue(rule_->GetName());  // no text event: the name has not changed
+  Relayout();
+}
+
+void ScoreRulePanel::Relayout() {
+  FitInside();
+  Layout();
+}
+
+void ScoreRulePanel::ShowCondition(uint32_t index) {
+  ScoreRuleAtom* atom = rule_->GetAtom(index);
+  const int count = static_cast<int>(channelNames_.size());
+  if (index < panels_.size()) {
+    ScoreRuleAtomWithBaselinePanel* panel = panels_[index];
+    panel->SetAtom(atom);
+    panel->GetAtomPanel()->SetChannelNames(channelNames_.data(), count);
+    panel->SetBaselineFile(baselineFile_);
+    panel->Show();
+    return;
+  }
+  auto* panel =
+      new ScoreRuleAtomWithBaselinePanel(this, atom, channelNames_.data(), count, "ScoreRuleAtomWithBaselinePanel");
+  panel->SetEditLock(editLock_);
+  // Only the first condition carries the column labels.
+  if (!panels_.empty()) panel->GetAtomPanel()->HideLabels();
+  panel->SetBaselineFile(baselineFile_);
+  conditions_->Add(panel, 1, wxEXPAND | wxALL, 0);
+  panels_.push_back(panel);
+}
+
+void ScoreRulePanel::SetChannelNames(int count, const wxString* names) {
+  channelNames_.clear();
+  if (names)
+    for (int i = 0; i < count; ++i) channelNames_.push_back(names[i]);
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_)
+    panel->GetAtomPanel()->SetChannelNames(channelNames_.data(), static_cast<int>(channelNames_.size()));
+}
+
+void ScoreRulePanel::SetBaselineFile(const wxString& path) {
+  if (!rule_) return;
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_) panel->SetBaselineFile(path);
+}
+
+bool ScoreRulePanel::OpenBaseline(const wxString& path) {
+  baselineFile_ = path;
+  baselineChannels_.clear();
+  bool readable = true;
+  if (!path.empty()) {
+    wxString why;
+    std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
+    if (file && file->GetEntryCount() > 0) {
+      for (int i = 0; i < file->GetEntryCount(); ++i) baselineChannels_.push_back(file->GetEntryName(i));
+    } else {
+      if (file && !file->GetLastError().empty()) why = file->GetLastError();
+      if (why.empty()) why = "it holds no channels";
+      jex::modal::MessageBox(wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, why),
+                             "Baseline File", wxOK | wxICON_EXCLAMATION, this);
+      readable = false;
+    }
+  }
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_) panel->SetBaselineFile(path);
+  return readable;
+}
+
+void ScoreRulePanel::RefreshValues() {
+  if (!rule_) return;
+  for (ScoreRuleAtomWithBaselinePanel* panel : panels_)
+    if (panel->GetAtom()) panel->GetAtomPanel()->RefreshValues();
+}
+
+void ScoreRulePanel::AddCondition() {
+  if (!rule_) return;
+  const uint32_t before = rule_->GetAtomCount();
+  {
+    cpMutexLocker locker(editLock_);
+    // Channel 0, the full band, both thresholds 0: a condition that never holds until edited.
+    rule_->TakeAtom(new ScoreRuleAtom(0, 0.0f, 10000.0f, 0.0f, 0.0f));
+  }
+  if (rule_->GetAtomCount() == before) return;
+  ShowCondition(before);
+  Changed(true);
+}
+
+void ScoreRulePanel::RemoveLastCondition() {
+  if (!rule_ || rule_->GetAtomCount() == 0) return;
+  const uint32_t last = rule_->GetAtomCount() - 1;
+  // The editor lets go of the condition before it is deleted.
+  if (last < panels_.size()) {
+    panels_[last]->SetAtom(nullptr);
+    panels_[last]->Hide();
+  }
+  {
+    cpMutexLocker locker(editLock_);
+    rule_->RemoveAtomAt(last);
+  }
+  Changed(true);
+}
+
+void ScoreRulePanel::ClearConditions() {
+  if (!rule_) return;
+  HideConditionPanels();
+  {
+    cpMutexLocker locker(editLock_);
+    rule_->ClearAtoms();
+  }
+  Changed(true);
+}
+
+void ScoreRulePanel::OnButton(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_ADD_CONDITION: AddCondition(); break;
+    case ID_REMOVE_CONDITION: RemoveLastCondition(); break;
+    case ID_CLEAR_CONDITIONS: ClearConditions(); break;
+    default: break;
+  }
+}
+
+void ScoreRulePanel::OnScore(wxCommandEvent&) {
+  if (!rule_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    rule_->SetScore(static_cast<ScoreCode>(ScoreOfChoice(score_->GetSelection())));
+  }
+  Changed(false);
+}
+
+void ScoreRulePanel::OnName(wxCommandEvent&) {
+  if (!rule_) return;
+  {
+    cpMutexLocker locker(editLock_);
+    rule_->SetName(name_->GetValue());
+  }
+  Changed(false);
+}
+
+void ScoreRulePanel::Changed(bool relayout) {
+  if (relayout) {
+    Relayout();
+    RelayoutAncestors(this);
+  }
+  jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
+}

@@ -1,0 +1,152 @@
+// The program as a user starts it: a separate process of "jex" on the tests'
+// display, with a home folder of its own, ended by SIGTERM as by a closed
+// terminal. It must close its window, store the folder it worked in, close
+// its log and exit with status 0; the next start works in that folder again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/utils.h>
+
+#include "support/Sqlite3Tool.h"
+#include "support/TestPaths.h"
+#include "support/Wait.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using jex::test::Sqlite3;
+using jex::test::WaitUntil;
+
+// One run of the program, its output in a file; killed if a test leaves it running.
+class ProgramRun {
+ public:
+  ProgramRun(const fs::path& user, const fs::path& home, const fs::path& output) {
+    std::vector<std::string> environment = {"HOME=" + user.string(), "JEX_HOME_PATH=" + home.string(),
+                                            "LC_ALL=C.UTF-8"};
+    // Real devices only (there are none here): no emulated units.
+    for (char** variable = environ; *variable; ++variable) {
+      const std::string entry = *variable;
+      if (!entry.starts_with("HOME=") && !entry.starts_with("JEX_HOME_PATH=") &&
+          !entry.starts_with("JEX_EMULATED_DEVICES=") && !entry.starts_with("LC_ALL="))
+        environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = JEX_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ProgramRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The program is up once it catches SIGTERM: the handler is installed
+  // after the main window is shown. False when it ended or never got there.
+  bool WaitUntilUp() {
+    return pid_ > 0 && WaitUntil([this] { return Running() && CatchesSigterm(); }, 30s);
+  }
+  fs::path WorkingFolder() const { return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd"); }
+  // Sends the signal and waits for the end: the exit status, or 128 + the
+  // signal that ended it; -1 when it did not end in time.
+  int Stop(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    if (!WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 30s)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  bool Running() const { return ::kill(pid_, 0) == 0; }
+  bool CatchesSigterm() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+  }
+
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string StoredFolder(const fs::path& database) {
+  return Sqlite3(database, ".mode list\nSELECT value FROM user_preferences_table WHERE name = 'LastWorkingDiretory';");
+}
+
+TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
+  if (!jex::test::HaveSqlite3Tool()) GTEST_SKIP() << "the sqlite3 command-line tool is not installed";
+  jex::test::TempDir dir;
+  const fs::path user = fs::path(dir.path()) / "user";
+  const fs::path home = fs::path(dir.path()) / "lab" / "jex";  // made with its parents
+  fs::create_directories(user);
+  const fs::path output = fs::path(dir.path()) / "output.txt";
+
+  {
+    ProgramRun run(user, home, output);
+    ASSERT_TRUE(run.WaitUntilUp()) << "it printed:\n" << testing::PrintToString(ReadLines(output));
+    EXPECT_EQ(run.WorkingFolder(), home);
+    EXPECT_EQ(run.Stop(SIGTERM), 0);
+  }
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(home))
+    if (entry.path().extension() == ".log") logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  // "jex_" and the start time, e.g. jex_2011_08_18__12_26_30.log.
+  const std::string name = logs[0].filename().string();
+  EXPECT_TRUE(name.starts_with("jex_") && name.size() == std::string("jex_2011_08_18__12_26_30.log").size()) << name;
+  const std::vector<std::string> lines = ReadLines(logs[0]);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(": Started Logging")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(": Stopped Logging")) << lines[1];
+  const fs::path database = home / "preferences.db3";
+  EXPECT_EQ(Sqlite3(database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+            "device_preferences_table\nuser_preferences_table\n");
+  EXPECT_EQ(StoredFolder(database), home.string() + "\n");
+
+  // The user worked elsewhere last time (a name with both quotes): the next
+  // start works there and stores it again at the end.
+  const fs::path folder = fs::path(dir.path()) / "it's a \"data\" folder";
+  fs::create_directories(folder);
+  std::string quoted;
+  for (char c : folder.string()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  Sqlite3(database, "UPDATE user_preferences_table SET value = '" + quoted + "' WHERE name = 'LastWorkingDiretory';");
+  {
+    ProgramRun run(user, home, output);
+    ASSERT_TRUE(run.WaitUntilUp()) << "it printed:\n" << testing::PrintToString(ReadLines(output));
+    EXPECT_EQ(run.WorkingFolder(), folder);
+    EXPECT_EQ(run.Stop(SIGINT), 0);
+  }
+  EXPECT_EQ(StoredFolder(database), folder.string() + "\n");
+  EXPECT_FALSE(fs::exists(user / "Documents")) << "JEX_HOME_PATH is the home folder";
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The baseline analysis over recordings written by the system's EDF writer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "scoring/BandPreset.h"
+#include "scoring/BaselineAnalysis.h"
+#include "scoring/BaselineFixtures.h"
+#include "scoring/GeneratedSignalFixtures.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using baseline_fixture::WriteApplicationBaseline;
+
+ScoreRuleAtom Condition(int preset) {
+  ScoreRuleAtom condition;
+  condition.ApplyPreset(preset);
+  return condition;
+}
+
+std::vector<double> Reals(const ComplexArray& a) {
+  std::vector<double> out;
+  for (uint32_t i = 0; i < a.GetCount(); ++i) out.push_back(a.Get(i).re);
+  return out;
+}
+
+TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("baseline.edf");
+  std::string why;
+  ASSERT_TRUE(WriteApplicationBaseline(path, 60, 1000.0, 100.0, 2.0, &why)) << why;
+
+  struct Case {
+    const char* channel;
+    int preset;
+    double expected;  // mean absolute amplitude of the band's signal
+  };
+  const Case cases[] = {
+      {"EEG1", kBandDelta, scoring_test::MeanAbsSine(100.0)},  // the 2 Hz sine
+      {"EEG2", kBandTheta, scoring_test::MeanAbsSine(40.0)},   // the 6 Hz sine
+      {"EEG1", kBandAlpha, 0.0},                               // nothing at 8-13 Hz
+  };
+  for (const Case& c : cases) {
+    const ScoreRuleAtom live = Condition(c.preset);
+    std::vector<int64_t> progress;
+    BaselineAnalysis result;
+    wxString error;
+    ASSERT_TRUE(AnalyzeBaseline(path, c.channel, live, &result, &error, [&](int64_t elapsed, int64_t total) {
+      EXPECT_EQ(total, 60);
+      progress.push_back(elapsed);
+    })) << error;
+    EXPECT_EQ(result.transformLength, 2000u);
+    EXPECT_EQ(result.totalSeconds, 60);
+    EXPECT_EQ(result.start.GetSeconds(), baseline_fixture::kStart.GetSeconds());
+    ASSERT_EQ(result.values.GetCount(), 30u) << c.channel;
+    for (double value : Reals(result.values)) {
+      if (c.expected > 0)
+        EXPECT_NEAR(value, c.expected, 0.02 * c.expected) << c.channel << " preset " << c.preset;
+      else  // the order-3 skirts let a little of the 2 Hz through
+        EXPECT_LT(value, 0.03 * scoring_test::MeanAbsSine(100.0)) << c.channel;
+    }
+    ASSERT_EQ(progress.size(), 31u);
+    EXPECT_EQ(progress[1], 2);
+    EXPECT_EQ(progress.back(), 60);
+    // The live condition was not evaluated.
+    EXPECT_EQ(live.GetRebuildCountForTesting(), 0u);
+    EXPECT_EQ(live.GetValue(), 0.0);
+  }
+}
+
+TEST(BaselineAnalysis, OtherWindowCountsAreResampledAndOnlyWholeWindowsCount) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("odd.edf");
+  std::string why;
+  // 666 samples a window is no fast length: each window is resampled to 672.
+  ASSERT_TRUE(WriteApplicationBaseline(path, 61, 333.0, 100.0, 2.0, &why)) << why;
+  BaselineAnalysis result;
+  wxString error;
+  ASSERT_TRUE(AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &error)) << error;
+  EXPECT_EQ(result.transformLength, dsp_fft_length(666));
+  EXPECT_NE(result.transformLength, 666u);
+  ASSERT_EQ(result.values.GetCount(), 30u);  // the 61st second is no window
+  for (double value : Reals(result.values)) EXPECT_NEAR(value, scoring_test::MeanAbsSine(100.0), 2.0);
+}
+
+TEST(BaselineAnalysis, WhatCannotBeAnalysedIsSaidAndNothingIsProduced) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("baseline.edf");
+  const std::string tiny = dir.File("tiny.edf");
+  const std::string text = dir.File("notes.edf");
+  std::string why;
+  ASSERT_TRUE(WriteApplicationBaseline(path, 10, 400.0, 100.0, 2.0, &why)) << why;
+  ASSERT_TRUE(WriteApplicationBaseline(tiny, 1, 400.0, 100.0, 2.0, &why)) << why;
+  { std::ofstream(text) << "not an EDF file"; }
+
+  struct Case {
+    std::string path;
+    const char* channel;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", "EEG1", "Choose a baseline file"},
+      {path, "", "Choose the condition's channel"},
+      {dir.File("missing.edf"), "EEG1", "cannot be read"},
+      {text, "EEG1", "cannot be read"},
+      {dir.File("recording.txt"), "EEG1", "cannot be read"},
+      {path, "EEG3", "has no channel \"EEG3\""},
+      {path, "EEG*", "has no channel"},        // names are matched exactly, not as masks
+      {path, "EMG", "holds no sampled data"},  // the application's EMG entry is not of kind 1
+      {path, "Score", "holds no sampled data"},
+      {tiny, "EEG1", "shorter than one 2-second window"},
+  };
+  for (const Case& c : cases) {
+    BaselineAnalysis result;
+    result.values.Append({7, 0});
+    wxString error;
+    EXPECT_FALSE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &error)) << c.channel;
+    EXPECT_NE(error.Find(c.says), wxNOT_FOUND) << error;
+    EXPECT_EQ(result.values.GetCount(), 1u);
+  }
+}
+
+TEST(BaselineAnalysis, SmoothingIsCentredAndNeverLeavesTheValues) {
+  ComplexArray values;
+  for (double v : {0.0, 1.0, 4.0, 9.0, 16.0}) values.Append({v, 0});
+  EXPECT_EQ(Reals(SmoothBaselineValues(values, 1)), Reals(values));
+  EXPECT_EQ(Reals(SmoothBaselineValues(values, 0)), Reals(values));
+  EXPECT_EQ(Reals(SmoothBaselineValues(values, -4)), Reals(values));
+  const std::vector<double> three = Reals(SmoothBaselineValues(values, 3));
+  const std::vector<double> expected = {0.5, 5.0 / 3, 14.0 / 3, 29.0 / 3, 12.5};
+  ASSERT_EQ(three.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(three[i], expected[i]) << i;
+  // Even widths reach one further ahead than behind.
+  EXPECT_DOUBLE_EQ(Reals(SmoothBaselineValues(values, 2))[1], 2.5);
+  // The default width of 100 over 30 windows is narrowed to the 30 there are.
+  ComplexArray thirty;
+  for (int i = 0; i < 30; ++i) thirty.Append({static_cast<double>(i), 0});
+  const std::vector<double> wide = Reals(SmoothBaselineValues(thirty, 100));
+  ASSERT_EQ(wide.size(), 30u);
+  EXPECT_DOUBLE_EQ(wide[14], 14.5);  // the whole array
+  EXPECT_DOUBLE_EQ(wide[0], 7.5);    // 0..15
+  EXPECT_EQ(SmoothBaselineValues(ComplexArray(), 5).GetCount(), 0u);
+}
+
+}  // namespace
