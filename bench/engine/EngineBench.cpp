@@ -9,9 +9,11 @@
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
 //     (the epoch cycle runs on the 5730's packet thread) and the engine's
 //     timer (goal: device stack at 2000 Hz, both units, at most 0.5 % of one
-//     core); at 2000 Hz twice in one run: "poll", the readers looking every
-//     millisecond as before, and "wait", the readers waiting for the
-//     devices' signal;
+//     core); at 2000 Hz three times in one run: "poll", the readers looking
+//     every millisecond and the packet engines cycling every 10 ms, as
+//     before; "wait", the readers waiting for the devices' signal and the
+//     engines still cycling every 10 ms; "sleep", the readers waiting and the
+//     engines sleeping until bytes or a deadline come;
 //   - time from an epoch's last sample reaching the epoch cycle to its score
 //     (every epoch), and to "SetMotorState" with a new decision reaching the
 //     emulated 5790 (every change; goal at most 520 ms: the engine sends the
@@ -19,9 +21,9 @@
 //     measured from the score, as it was before, beside them;
 //   - resident memory after 1 and after 10 minutes of streaming.
 // Prints "name: value unit" lines; --quick runs every part briefly;
-// --cpu-only SECONDS and --latency-only SECONDS run only those parts.
-#include <dirent.h>
-#include <sys/resource.h>
+// --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
+// parts (the CPU runs ROUNDS times, the three ways in turn); --one RATE
+// MODE SECONDS runs one CPU run alone (for a profiler).
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +36,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,8 @@
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/MouseSleepSignal.h"
+#include "support/DeviceStackModes.h"
+#include "support/ThreadCpu.h"
 
 namespace {
 
@@ -147,59 +150,17 @@ void OfflineAgreement(bool quick) {
 
 // ---------------------------------------------------------------- process measures
 
-std::set<int> Threads() {
-  std::set<int> ids;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ids.insert(std::atoi(entry->d_name));
-    }
-    closedir(dir);
-  }
-  return ids;
-}
-
-// CPU seconds (user + system) of one thread of this process.
-double ThreadCpu(int id) {
-  std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
-  std::string text;
-  std::getline(in, text);
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::stod(field);
-    if (i == 15) system = std::stod(field);
-  }
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double SetCpu(const std::set<int>& ids) {
-  double total = 0;
-  for (int id : ids) total += ThreadCpu(id);
-  return total;
-}
-
-double ProcessCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-}
+using bench::CpuSeconds;
+using bench::Minus;
+using bench::ThreadCpuSeconds;
+using bench::Threads;
+using bench::ThreadSleeps;
 
 double ResidentMegabytes() {
   std::ifstream in("/proc/self/statm");
   long pages = 0, resident = 0;
   in >> pages >> resident;
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-std::set<int> Minus(const std::set<int>& a, const std::set<int>& b) {
-  std::set<int> out;
-  for (int id : a) {
-    if (!b.count(id)) out.insert(id);
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------- live runs
@@ -250,8 +211,8 @@ struct LiveOptions {
 };
 
 struct LiveResult {
-  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0;
-  std::vector<double> deviceThreads;  // each device-stack thread's share, largest first
+  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0, load = 0;
+  std::vector<std::pair<double, double>> deviceThreads;  // each device-stack thread's share and wake-ups a second, largest first
   std::vector<double> memory;
   std::vector<double> latencies;      // ms, from the epoch's last sample to the motor
   std::vector<double> fromScore;      // ms, from the score to the motor (the figure as it was)
@@ -331,10 +292,10 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     const auto begin = Clock::now();
     const double warmUp = std::min(5.0, options.seconds / 4);
     std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
-    const double process0 = ProcessCpu(), device0 = SetCpu(deviceStack), emulator0 = SetCpu(emulator),
-                 timer0 = SetCpu(timer);
-    std::map<int, double> thread0;
-    for (int id : deviceStack) thread0[id] = ThreadCpu(id);
+    const double process0 = bench::ProcessCpuSeconds(), device0 = CpuSeconds(deviceStack),
+                 emulator0 = CpuSeconds(emulator), timer0 = CpuSeconds(timer);
+    std::map<int, std::pair<double, double>> thread0;
+    for (int id : deviceStack) thread0[id] = {ThreadCpuSeconds(id), ThreadSleeps(id)};
     const auto measureStart = Clock::now();
     for (double at : options.memoryAt) {
       std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
@@ -343,11 +304,14 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     std::this_thread::sleep_until(
         begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds)));
     result.seconds = std::chrono::duration<double>(Clock::now() - measureStart).count();
-    result.processCpu = (ProcessCpu() - process0) / result.seconds;
-    result.deviceCpu = (SetCpu(deviceStack) - device0) / result.seconds;
-    result.emulatorCpu = (SetCpu(emulator) - emulator0) / result.seconds;
-    result.timerCpu = (SetCpu(timer) - timer0) / result.seconds;
-    for (int id : deviceStack) result.deviceThreads.push_back((ThreadCpu(id) - thread0[id]) / result.seconds);
+    result.processCpu = (bench::ProcessCpuSeconds() - process0) / result.seconds;
+    result.deviceCpu = (CpuSeconds(deviceStack) - device0) / result.seconds;
+    result.emulatorCpu = (CpuSeconds(emulator) - emulator0) / result.seconds;
+    result.timerCpu = (CpuSeconds(timer) - timer0) / result.seconds;
+    result.load = bench::LoadAverage();
+    for (int id : deviceStack)
+      result.deviceThreads.push_back({(ThreadCpuSeconds(id) - thread0[id].first) / result.seconds,
+                                      (ThreadSleeps(id) - thread0[id].second) / result.seconds});
     std::sort(result.deviceThreads.rbegin(), result.deviceThreads.rend());
     watching = false;
     watcher.join();
@@ -377,22 +341,24 @@ void ReportSpread(const std::string& name, std::vector<double> values, const cha
   Print((name + "_max").c_str(), values.back(), unit);
 }
 
-// The readers' two ways, one after the other, in one run.
-struct ReaderMode {
-  const char* name;
-  bool notify;
-};
-constexpr ReaderMode kReaderModes[] = {{"poll", false}, {"wait", true}};
+using Mode = bench::DeviceStackMode;
+using bench::Use;
+constexpr const auto& kModes = bench::kDeviceStackModes;
 
 void ReportCpu(const char* rate, const LiveResult& run) {
   const std::string r = rate;
+  Print(("load_average_" + r).c_str(), run.load, "runnable");
   Print(("cpu_process_" + r).c_str(), 100 * run.processCpu, "%_of_one_core");
   Print(("cpu_device_stack_" + r).c_str(), 100 * run.deviceCpu, "%_of_one_core");
   Print(("cpu_emulator_" + r).c_str(), 100 * run.emulatorCpu, "%_of_one_core");
   Print(("cpu_engine_timer_" + r).c_str(), 100 * run.timerCpu, "%_of_one_core");
-  // The two units run four threads each; the epoch cycle runs on the 5730's packet thread.
-  for (size_t i = 0; i < run.deviceThreads.size() && i < 4; ++i) {
-    Print(("cpu_device_thread" + std::to_string(i + 1) + "_" + r).c_str(), 100 * run.deviceThreads[i], "%_of_one_core");
+  // Each unit runs a reader, a packet engine, a watchdog and a boot loader;
+  // the epoch cycle runs on the 5730's packet engine.
+  for (size_t i = 0; i < run.deviceThreads.size(); ++i) {
+    if (run.deviceThreads[i].first <= 0 && run.deviceThreads[i].second <= 0) continue;
+    const std::string thread = "device_thread" + std::to_string(i + 1) + "_";
+    Print(("cpu_" + thread + r).c_str(), 100 * run.deviceThreads[i].first, "%_of_one_core");
+    Print(("wakes_" + thread + r).c_str(), run.deviceThreads[i].second, "/s");
   }
 }
 
@@ -412,8 +378,8 @@ bool AgreementCpuAndMemory(bool quick) {
   Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
   ReportAgreement("live_400hz", at400.confusion);
 
-  for (const ReaderMode& mode : kReaderModes) {
-    jex::ftdi::emulation::SetInputNotification(mode.notify);
+  for (const Mode& mode : kModes) {
+    Use(mode);
     LiveOptions fast;
     fast.rate = 2000;
     fast.seconds = quick ? 2 : 60;
@@ -422,7 +388,7 @@ bool AgreementCpuAndMemory(bool quick) {
     if (!at2000.ok) return false;
     ReportCpu((std::string("2000hz_") + mode.name).c_str(), at2000);
   }
-  jex::ftdi::emulation::SetInputNotification(true);
+  bench::UseDefault();
   return true;
 }
 
@@ -436,28 +402,47 @@ int main(int argc, char** argv) {
   const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  // --one RATE MODE SECONDS: one CPU run alone (for a profiler).
+  if (argc > 4 && std::strcmp(argv[1], "--one") == 0) {
+    for (const Mode& mode : kModes) {
+      if (std::strcmp(argv[3], mode.name) != 0) continue;
+      Use(mode);
+      LiveOptions options;
+      options.rate = std::atoi(argv[2]);
+      options.seconds = std::atof(argv[4]);
+      options.memoryAt = {1};
+      const LiveResult run = LiveRun(options, "one");
+      if (!run.ok) return 1;
+      ReportCpu((std::string(argv[2]) + "hz_" + mode.name).c_str(), run);
+    }
+    bench::UseDefault();
+    return 0;
+  }
   if (cpuOnly > 0) {
-    for (int rate : {400, 2000}) {
-      for (const ReaderMode& mode : kReaderModes) {
-        jex::ftdi::emulation::SetInputNotification(mode.notify);
-        LiveOptions options;
-        options.rate = rate;
-        options.seconds = cpuOnly;
-        options.memoryAt = {1};
-        const LiveResult run = LiveRun(options, std::to_string(rate) + mode.name);
-        if (!run.ok) return 1;
-        ReportCpu((std::to_string(rate) + "hz_" + mode.name).c_str(), run);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    for (int round = 0; round < rounds; ++round) {
+      for (int rate : {400, 2000}) {
+        for (const Mode& mode : kModes) {
+          Use(mode);
+          LiveOptions options;
+          options.rate = rate;
+          options.seconds = cpuOnly;
+          options.memoryAt = {1};
+          const LiveResult run = LiveRun(options, std::to_string(rate) + mode.name + std::to_string(round));
+          if (!run.ok) return 1;
+          ReportCpu((std::to_string(rate) + "hz_" + mode.name).c_str(), run);
+        }
       }
     }
-    jex::ftdi::emulation::SetInputNotification(true);
+    bench::UseDefault();
     return 0;
   }
   if (latencyOnly <= 0 && !AgreementCpuAndMemory(quick)) return 1;
 
   // Decisions that change every two epochs: the motor follows each change;
   // over 100 changes in the full run, for each way of the readers.
-  for (const ReaderMode& mode : kReaderModes) {
-    jex::ftdi::emulation::SetInputNotification(mode.notify);
+  for (const Mode& mode : kModes) {
+    Use(mode);
     LiveOptions changes;
     changes.epoch = 1;
     changes.seconds = latencyOnly > 0 ? latencyOnly : quick ? 4.5 : 215;
@@ -471,6 +456,6 @@ int main(int argc, char** argv) {
     ReportSpread("last_sample_to_5790_" + m, latency.latencies, "ms");
     ReportSpread("score_to_5790_" + m, latency.fromScore, "ms");
   }
-  jex::ftdi::emulation::SetInputNotification(true);
+  bench::UseDefault();
   return 0;
 }

@@ -3,15 +3,19 @@
 // decoder, streams with their sample clocks, one listener), at 400 and at
 // 2000 samples per second. Each thread's CPU time comes from
 // /proc/self/task, split into the emulator's threads and the device's.
-// And the delay from a byte's arrival at the computer to its data event.
+// And the delay from a byte's arrival at the computer to its data event, and
+// from a packet's arrival to its packet handler.
 //
-// Each figure twice in one run: "poll", the reader looking every
-// millisecond (the emulated device does not tell it that bytes came, as
-// before), and "wait", the reader waiting for the device's signal.
+// Each figure for three ways of working, side by side in one run:
+// "poll", the reader looking every millisecond (the emulated device does not
+// tell it that bytes came) and the packet engine cycling every 10 ms, as
+// before; "wait", the reader waiting for the device's signal and the engine
+// still cycling every 10 ms; "sleep", the reader waiting and the engine
+// sleeping until bytes or a deadline come.
 //
-// Prints "name: value unit" lines; --quick runs a few seconds in all.
-#include <dirent.h>
-
+// Prints "name: value unit" lines; --quick runs a few seconds in all;
+// --rounds N repeats the streaming runs N times, the three ways in turn;
+// --one RATE MODE SECONDS runs one streaming run alone (for a profiler).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,73 +30,25 @@
 
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/pod/AsyncPod.h"
+#include "core/pod/PodChecksum.h"
+#include "core/pod/PodFrame.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
+#include "support/DeviceStackModes.h"
+#include "support/ThreadCpu.h"
 #include "units/Tamsel1740.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::set<int> Threads() {
-  std::set<int> ids;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ids.insert(std::atoi(entry->d_name));
-    closedir(dir);
-  }
-  return ids;
-}
-
-// User plus system CPU seconds of one thread of this process.
-double ThreadCpuSeconds(int tid) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return 0;  // the thread has ended
-  char text[1024] = {};
-  const size_t got = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[got] = '\0';
-  // Fields after the name (which may hold blanks): state is field 3, utime 14, stime 15.
-  const char* after = std::strrchr(text, ')');
-  unsigned long long utime = 0, stime = 0;
-  if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
-    return 0;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// How often a thread of this process went to sleep of its own accord
-// (each is a wake-up later).
-double ThreadSleeps(int tid) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return 0;
-  char line[256];
-  double count = 0;
-  while (std::fgets(line, sizeof line, file))
-    if (std::sscanf(line, "voluntary_ctxt_switches: %lf", &count) == 1) break;
-  std::fclose(file);
-  return count;
-}
-
-double CpuSeconds(const std::set<int>& threads) {
-  double sum = 0;
-  for (int tid : threads) sum += ThreadCpuSeconds(tid);
-  return sum;
-}
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-std::set<int> Minus(const std::set<int>& a, const std::set<int>& b) {
-  std::set<int> out;
-  for (int x : a)
-    if (!b.count(x)) out.insert(x);
-  return out;
-}
+using bench::CpuSeconds;
+using bench::Minus;
+using bench::ProcessCpuSeconds;
+using bench::ThreadCpuSeconds;
+using bench::Threads;
+using bench::ThreadSleeps;
 
 // What the application's listener does at the least: takes every value.
 class SampleCounter : public DataStreamListener {
@@ -159,6 +115,7 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   device.reset();
   jex::ftdi::emulation::RemoveDevice(usb);
 
+  std::printf("units_load_average_%dhz_%s: %.1f runnable\n", rate, mode, bench::LoadAverage());
   std::printf("units_device_stack_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (device1 - device0) / wall);
   std::printf("units_emulator_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (emulator1 - emulator0) / wall);
   std::printf("units_process_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (process1 - process0) / wall);
@@ -222,6 +179,21 @@ class DelayListener : public AsyncIOListener {
   std::vector<uint8_t> pending_;
 };
 
+void ReportDelays(const std::string& name, std::vector<double>& d, const char* unitName) {
+  if (d.empty()) {
+    std::printf("%s_error: 1 failure\n", name.c_str());
+    return;
+  }
+  std::sort(d.begin(), d.end());
+  double sum = 0;
+  for (double v : d) sum += v;
+  std::printf("%s_mean: %.1f us\n", name.c_str(), sum / static_cast<double>(d.size()));
+  std::printf("%s_p95: %.1f us\n", name.c_str(), d[std::min(d.size() - 1, d.size() * 95 / 100)]);
+  std::printf("%s_max: %.1f us\n", name.c_str(), d.back());
+  std::printf("%s_count: %zu %s\n", name.c_str(), d.size(), unitName);
+  std::fflush(stdout);
+}
+
 void ArrivalToEvent(size_t count, const char* mode) {
   auto sender = std::make_shared<TimedSender>(count);
   auto usb = jex::ftdi::emulation::AddDevice("Delay", std::string("DELAY") + mode, sender);
@@ -236,44 +208,113 @@ void ArrivalToEvent(size_t count, const char* mode) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   async.Detach();
   jex::ftdi::emulation::RemoveDevice(usb);
-  std::vector<double>& d = listener.delays;
-  if (d.empty()) {
-    std::printf("units_arrival_to_event_%s_error: 1 failure\n", mode);
-    return;
-  }
-  std::sort(d.begin(), d.end());
-  double sum = 0;
-  for (double v : d) sum += v;
-  std::printf("units_arrival_to_event_%s_mean: %.1f us\n", mode, sum / static_cast<double>(d.size()));
-  std::printf("units_arrival_to_event_%s_p95: %.1f us\n", mode, d[std::min(d.size() - 1, d.size() * 95 / 100)]);
-  std::printf("units_arrival_to_event_%s_max: %.1f us\n", mode, d.back());
-  std::printf("units_arrival_to_event_%s_count: %zu groups\n", mode, d.size());
-  std::fflush(stdout);
+  ReportDelays(std::string("units_arrival_to_event_") + mode, listener.delays, "groups");
 }
 
-// The two ways of the reader, one after the other, for every figure.
-struct Mode {
-  const char* name;
-  bool notify;
+// ---------------------------------------------------------------- arrival to packet
+
+// Sends numbered packets (id 100, the number as eight hexadecimal digits)
+// every 2 to 30 ms, noting when each was handed over.
+class PacketSender : public jex::ftdi::emulation::EmulatedPeer {
+ public:
+  static constexpr uint16_t kId = 100;
+  explicit PacketSender(size_t count) : sent(count) {}
+  void OnAttached(std::weak_ptr<jex::ftdi::emulation::PeerLink> link) override { link_ = link; }
+  void OnDetached() override { link_.reset(); }
+  void OnReceived(const uint8_t*, size_t) override {}
+  void Run() {
+    uint32_t pause = 54321;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      pause = pause * 1103515245u + 12345u;
+      std::this_thread::sleep_for(std::chrono::microseconds(2000 + (pause >> 16) % 28000));
+      PodPacket packet;
+      std::snprintf(packet.text, sizeof packet.text, "%08zX", i);
+      SealPodPacket(&packet, kId, 8);
+      char frame[kPodFrameBufferSize];
+      const int length = FormatPodFrame(packet, false, frame);
+      sent[i] = Clock::now();
+      if (auto link = link_.lock(); link && length > 0)
+        link->SendToHost(reinterpret_cast<const uint8_t*>(frame), static_cast<size_t>(length));
+    }
+  }
+  std::vector<Clock::time_point> sent;  // written before the bytes go
+
+ private:
+  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
 };
-constexpr Mode kModes[] = {{"poll", false}, {"wait", true}};
+
+struct PacketDelays {
+  const PacketSender* sender = nullptr;
+  std::vector<double> delays;  // microseconds, on the engine thread
+  static void OnPacket(PodEvent* event) {
+    auto* self = static_cast<PacketDelays*>(event->GetContext());
+    if (!event->packet) return;
+    const auto now = Clock::now();
+    const size_t index = std::strtoul(event->packet->text, nullptr, 16);
+    if (index < self->sender->sent.size())
+      self->delays.push_back(std::chrono::duration<double, std::micro>(now - self->sender->sent[index]).count());
+  }
+};
+
+void ArrivalToPacket(size_t count, const char* mode) {
+  auto sender = std::make_shared<PacketSender>(count);
+  auto usb = jex::ftdi::emulation::AddDevice("Packets", std::string("PACKETS") + mode, sender);
+  FTDI_ConnectionSettings settings(usb->GetDescription(), std::string("PACKETS") + mode, 250000);
+  FTDI_IOConnection connection(&settings);
+  PacketDelays delays;
+  delays.sender = sender.get();
+  AsyncIOConnection async;
+  async.Attach(&connection);
+  {
+    AsyncPod engine;
+    engine.RegisterCallback(PacketSender::kId, &PacketDelays::OnPacket, &delays);
+    engine.SetConnection(&async);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sender->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine.SetConnection(nullptr);
+  }
+  async.Detach();
+  jex::ftdi::emulation::RemoveDevice(usb);
+  ReportDelays(std::string("units_arrival_to_packet_") + mode, delays.delays, "packets");
+}
+
+using Mode = bench::DeviceStackMode;
+using bench::Use;
+constexpr const auto& kModes = bench::kDeviceStackModes;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const int rounds = argc > 2 && std::strcmp(argv[1], "--rounds") == 0 ? std::max(1, std::atoi(argv[2])) : 1;
   const double seconds = quick ? 1.5 : 60.0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  for (uint16_t rate : {400, 2000}) {
+  if (argc > 4 && std::strcmp(argv[1], "--one") == 0) {
     for (const Mode& mode : kModes) {
-      jex::ftdi::emulation::SetInputNotification(mode.notify);
-      Run(rate, seconds, mode.name);
+      if (std::strcmp(argv[3], mode.name) != 0) continue;
+      Use(mode);
+      Run(static_cast<uint16_t>(std::atoi(argv[2])), std::atof(argv[4]), mode.name);
+    }
+    bench::UseDefault();
+    return 0;
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (uint16_t rate : {400, 2000}) {
+      for (const Mode& mode : kModes) {
+        Use(mode);
+        Run(rate, seconds, mode.name);
+      }
     }
   }
   for (const Mode& mode : kModes) {
-    jex::ftdi::emulation::SetInputNotification(mode.notify);
+    Use(mode);
     ArrivalToEvent(quick ? 100 : 5000, mode.name);
   }
-  jex::ftdi::emulation::SetInputNotification(true);
+  for (const Mode& mode : kModes) {
+    Use(mode);
+    ArrivalToPacket(quick ? 60 : 2000, mode.name);
+  }
+  bench::UseDefault();
   return 0;
 }

@@ -330,6 +330,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> problems;
   auto show = [&](std::chrono::milliseconds delay) {
     for (const EpochReport& report : view.TakeDue(delay, &problems)) {
+      // The engine may score one more epoch before the run ends; it is not recorded.
+      if (options.epochs > 0 && report.epochNumber > options.epochs) continue;
       const std::string line = EpochLine(report, options.epochs, acquisitionTwin, deprivationTwin);
       LogWriter::Instance().WriteLogLineString("Epoch " + line);
       out.Print("%s\n", line.c_str());

@@ -13,6 +13,8 @@
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
+#include "scoring/gui/SchedulePanel.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -86,10 +88,15 @@ void SleepDep_wxFrame::BuildRulesPage() {
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(windows_.wakeOffSpin, 0);
   box->Add(row, 0, wxEXPAND);
-  // EDITOR HOOK: the rule-set editor (ScoreRuleSetPanel over the engine's
-  // rule set, the three channel names, id -1, window name
-  // "ScoreRuleSetPanel") goes here, below the row, proportion 1, expand,
-  // once the scoring editors are in the tree.
+  // The rule editor edits the engine's rules in place, under the rule set's
+  // own lock, so an edit never meets an epoch's evaluation halfway.
+  wxString channelNames[frame::kChannelCount];
+  for (int channel = 0; channel < frame::kChannelCount; ++channel)
+    channelNames[channel] = frame::kChannels[static_cast<size_t>(channel)].name;
+  windows_.ruleSetPanel =
+      new ScoreRuleSetPanel(page, &engine_->GetRuleSet(), channelNames, frame::kChannelCount, wxID_ANY,
+                            wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ScoreRuleSetPanel");
+  box->Add(windows_.ruleSetPanel, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
   page->SetSizer(sizer);
@@ -124,11 +131,15 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
 }
 
 void SleepDep_wxFrame::BuildSchedulePage() {
-  // EDITOR HOOK: the page is the schedule editor itself (SchedulePanel, id
-  // -1, window name "SchedulePanel", given the action names "Use Rules",
-  // "On", "Off" and the engine's rule set, whose schedule it edits in
-  // place), once the scoring editors are in the tree; an empty page until then.
-  windows_.schedulePage = NewPanel(windows_.controlNotebook);
+  // The schedule editor edits the engine's schedule in place, under the rule set's lock.
+  windows_.schedulePanel = new SchedulePanel(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxTAB_TRAVERSAL, "SchedulePanel");
+  wxString actions[frame::kScheduleActions.size()];
+  for (size_t action = 0; action < frame::kScheduleActions.size(); ++action)
+    actions[action] = frame::kScheduleActions[action];
+  windows_.schedulePanel->SetActionNames(static_cast<int>(frame::kScheduleActions.size()), actions);
+  windows_.schedulePanel->SetSchedule(&engine_->GetRuleSet());
+  windows_.schedulePage = windows_.schedulePanel;
 }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {

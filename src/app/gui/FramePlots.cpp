@@ -11,6 +11,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "plot/plot2d/PlotterWindow.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ void SleepDep_wxFrame::UpdateReadouts() {
   SetReadout(kReadoutReverse, wxString::FromUTF8(shown.reverseValue));
   SetReadout(kReadoutTime, wxDateTime::Now().Format("%c"));
   windows_.readoutPanel->Layout();
+  // The rule editor's conditions show their last values.
+  windows_.ruleSetPanel->RefreshValues();
 }
 
 void SleepDep_wxFrame::RefreshPlots() {

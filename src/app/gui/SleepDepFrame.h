@@ -30,6 +30,8 @@ class NewExperimentDialog;
 class PlaybackDialog;
 class RadioButtons;
 class RotavexSettingsPanel;
+class SchedulePanel;
+class ScoreRuleSetPanel;
 class Tamsel_1740_SettingsPanel;
 class pwxAuiPopoutNotebook;
 class wxAuiNotebook;
@@ -75,7 +77,9 @@ struct FrameWindows {
   wxDipSwitch* dipSwitch = nullptr;
   RotavexSettingsPanel* deprivationPanel = nullptr;
   wxWindow* schedulePage = nullptr;
+  SchedulePanel* schedulePanel = nullptr;  // the "PC Schedule" page itself
   wxPanel* rulesPage = nullptr;
+  ScoreRuleSetPanel* ruleSetPanel = nullptr;
   wxSpinCtrl* wakeOffSpin = nullptr;
   wxPanel* ttlPulsePage = nullptr;
   wxCheckBox* pulseEnable = nullptr;

@@ -1,5 +1,6 @@
 #include "core/pod/AsyncPod.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -39,6 +40,22 @@ AsyncPod::~AsyncPod() {
   cpMutexLocker handlers(handlerLock_);
   handlers_.clear();
 }
+
+namespace {
+
+// Every engine cycles every pollInterval, whatever came (the benchmarks' old way).
+std::atomic<bool> g_fixedCycle{false};
+
+// An engine with nothing to do looks again this often all the same.
+constexpr int kIdleWakeBoundMs = 1000;
+
+// Cycles in a row whose bytes came during their pause that make a stream
+// dense: its pauses are then slept through (a lone early reply is not).
+constexpr int kDenseAfter = 2;
+
+}  // namespace
+
+void AsyncPod::SetFixedCycleForTesting(bool fixed) { g_fixedCycle.store(fixed); }
 
 int64_t AsyncPod::NowMs() {
   using namespace std::chrono;
@@ -105,11 +122,14 @@ int AsyncPod::WriteRaw(const uint8_t* data, int count) {
 void AsyncPod::OnAsyncIOEvent(AsyncIOEvent* event) {
   if (!event) return;
   if (event->GetKind() == AsyncIOEvent::kData) {
-    if (event->GetData() && event->GetLength() > 0)
+    if (event->GetData() && event->GetLength() > 0) {
       receiver_.Append(event->GetData(), static_cast<size_t>(event->GetLength()));
+      Signal();
+    }
   } else if (event->GetKind() == AsyncIOEvent::kReopened) {
     // Told on the engine thread, under the handler lock, like every packet.
     reopenNotices_.fetch_add(1);
+    Signal();
   }
 }
 
@@ -118,16 +138,80 @@ void AsyncPod::ParseBuffer() { receiver_.Parse(); }
 void AsyncPod::Flush() { receiver_.Flush(); }
 
 int AsyncPod::Run() {
-  while (running_.load()) {
-    const int pause = pollInterval.load();
-    {
-      std::unique_lock<std::mutex> lock(sleepMutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(pause > 0 ? pause : 1), [this] { return !running_.load(); });
-    }
-    if (!running_.load()) break;
+  auto cycleEnd = std::chrono::steady_clock::now();
+  while (WaitForNextCycle(cycleEnd)) {
+    cycles_.fetch_add(1, std::memory_order_relaxed);
     RunCycle();
+    cycleEnd = std::chrono::steady_clock::now();
   }
   return 0;
+}
+
+bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
+  using std::chrono::milliseconds;
+  std::unique_lock<std::mutex> lock(sleepMutex_);
+  const auto pauseEnd = [&] { return cycleEnd + milliseconds(std::max(1, pollInterval.load())); };
+  // The pause is slept through without being woken: always in the fixed
+  // cycle, and in a dense stream, whose bytes came during the pauses of the
+  // last cycles and will come during this one as well.
+  if (g_fixedCycle.load() || pauseArrivals_ >= kDenseAfter) {
+    const SteadyTime end = pauseEnd();
+    wake_.wait_until(lock, end, [this] { return !running_.load(); });
+    if (!running_.load()) return false;
+    if (g_fixedCycle.load() || workPending_) {
+      workPending_ = false;
+      return true;
+    }
+    pauseArrivals_ = 0;
+  }
+  // Then sleep until bytes or a notice come or the next deadline passes.
+  bool arrivedInPause = false;
+  for (;;) {
+    if (!running_.load()) return false;
+    const SteadyTime now = std::chrono::steady_clock::now();
+    const SteadyTime end = pauseEnd();
+    // A deadline fires at the first cycle after it (NowMs past it).
+    const SteadyTime deadline =
+        nextDeadlineMs_ == INT64_MAX ? SteadyTime::max() : SteadyTime(milliseconds(nextDeadlineMs_ + 1));
+    if (now >= end && (workPending_ || now >= deadline)) break;
+    SteadyTime until;
+    if (workPending_) {
+      // Bytes came during the pause: they wait for its end.
+      arrivedInPause = true;
+      until = end;
+    } else {
+      waitingForWork_ = true;
+      until = std::min(std::max(end, deadline), now + milliseconds(kIdleWakeBoundMs));
+    }
+    wake_.wait_until(lock, until);
+    waitingForWork_ = false;
+  }
+  pauseArrivals_ = arrivedInPause ? pauseArrivals_ + 1 : 0;
+  workPending_ = false;
+  return true;
+}
+
+// Both wake the engine after letting go of the lock, which it takes first
+// thing on waking.
+void AsyncPod::Signal() {
+  {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    workPending_ = true;
+    if (!waitingForWork_) return;
+    waitingForWork_ = false;
+  }
+  wake_.notify_one();
+}
+
+void AsyncPod::PlanDeadline(int64_t deadlineMs) {
+  {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    if (deadlineMs >= nextDeadlineMs_) return;
+    nextDeadlineMs_ = deadlineMs;
+    if (!waitingForWork_) return;
+    waitingForWork_ = false;
+  }
+  wake_.notify_one();
 }
 
 void AsyncPod::RunCycle() {
@@ -144,6 +228,7 @@ pod_packet_callback_t* AsyncPod::AddHandler(const pod_packet_callback_t& record)
   HandlerList& list = handlers_[record.id];
   list.push_back(record);
   list.back().generation = nextGeneration_++;
+  if (record.deadlineMs != 0) PlanDeadline(record.deadlineMs);
   return &list.back();
 }
 
@@ -282,6 +367,14 @@ void AsyncPod::CheckTimeouts() {
   }
   --walkDepth_;
   Sweep();
+  // The next deadline, those that callbacks just registered included; one
+  // already past is due again at the next cycle.
+  int64_t next = INT64_MAX;
+  for (const auto& entry : handlers_)
+    for (const auto& record : entry.second)
+      if (!record.removed && record.deadlineMs != 0) next = std::min(next, record.deadlineMs);
+  std::lock_guard<std::mutex> sleep(sleepMutex_);
+  nextDeadlineMs_ = next;
 }
 
 // ---- transactions

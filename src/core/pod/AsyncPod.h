@@ -2,10 +2,18 @@
 //
 // It listens to the device's asynchronous connection, cuts the received bytes
 // into packets and calls the callbacks registered for each packet's command
-// id (then those registered for every id) on a thread of its own, one cycle
-// every pollInterval ms. Any thread may write packets through it and run
-// send-and-wait transactions: send, wait for the reply id, resend on time-out,
-// give up after `retries` resends.
+// id (then those registered for every id) on a thread of its own, in cycles
+// at least pollInterval ms apart. Any thread may write packets through it and
+// run send-and-wait transactions: send, wait for the reply id, resend on
+// time-out, give up after `retries` resends.
+//
+// A cycle runs once its pause of pollInterval ms has passed and there is
+// something to do: bytes or a reopened notice came, or a handler's deadline
+// passed (a handler past its deadline gets its notice at every cycle, as
+// before). An engine with nothing to do sleeps instead of cycling every
+// pollInterval: bytes that come after the pause are handled at once, those
+// that come during it at its end, and a deadline fires when it passes, never
+// later than with a cycle every pollInterval.
 //
 // Callbacks run on the engine thread with the handler lock held. They may
 // write packets and register or unregister handlers; they must not start a
@@ -16,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -110,7 +119,12 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // is told to the every-id handlers on the engine thread.
   void OnAsyncIOEvent(AsyncIOEvent* event) override;
 
+  // Every engine cycles every pollInterval whether or not anything came, as
+  // the engines once did (benchmarks compare the two ways); read at every pause.
+  static void SetFixedCycleForTesting(bool fixed);
+
   // For tests and diagnostics.
+  uint64_t GetCycleCountForTesting() const { return cycles_.load(); }  // the engine thread's
   size_t GetUnparsedCountForTesting() { return receiver_.UnparsedCount(); }
   size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
@@ -139,8 +153,19 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   PodResult Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
                      bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount);
 
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
+  // The pause after a cycle that ended at `cycleEnd`, then the sleep until
+  // the next cycle is due; false once the engine is being destroyed.
+  bool WaitForNextCycle(SteadyTime cycleEnd);
+  // Something for the next cycle came (bytes, a notice): wakes a sleeping engine.
+  void Signal();
+  // A deadline at `deadlineMs` (of NowMs) now exists: the engine sleeps no later.
+  void PlanDeadline(int64_t deadlineMs);
+
   void DispatchPackets();
   void DeliverReopenNotices();
+  // Checks the deadlines and plans the wake-up for the next one.
   void CheckTimeouts();
   // Calls the handlers of the list for one packet (or notice).
   void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit)
@@ -171,6 +196,13 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   PodPacket reopenNotice_;
 
   std::atomic<bool> running_{true};
-  std::mutex sleepMutex_;  // the loop's pause, cut short by destruction
+  std::atomic<uint64_t> cycles_{0};
+  // The engine's sleep, cut short by destruction and, once the pause is over,
+  // by bytes, notices and new deadlines. The fields below are guarded by it.
+  std::mutex sleepMutex_;
   std::condition_variable wake_;
+  bool workPending_ = false;       // bytes or a notice came since the last cycle began
+  bool waitingForWork_ = false;    // the engine sleeps until work comes: Signal wakes it
+  int64_t nextDeadlineMs_ = INT64_MAX;  // the earliest deadline of a handler (NowMs), or none
+  int pauseArrivals_ = 0;          // engine thread: cycles in a row whose bytes came during their pause
 };

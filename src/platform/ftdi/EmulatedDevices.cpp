@@ -238,13 +238,16 @@ void EmulatedDevice::SetCallDelay(int milliseconds) {
 }
 
 void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
-  PlainLock lock(lock_);
-  if (!ListeningLocked() || size == 0) return;  // nobody hears it: lost
-  if (toHostPos_ > 0 && toHostPos_ == toHost_.size()) {
-    toHost_.clear();
-    toHostPos_ = 0;
+  {
+    PlainLock lock(lock_);
+    if (!ListeningLocked() || size == 0) return;  // nobody hears it: lost
+    if (toHostPos_ > 0 && toHostPos_ == toHost_.size()) {
+      toHost_.clear();
+      toHostPos_ = 0;
+    }
+    toHost_.insert(toHost_.end(), data, data + size);
   }
-  toHost_.insert(toHost_.end(), data, data + size);
+  // Outside the lock, which the woken reader takes first thing.
   hostWait_.notify_all();
 }
 

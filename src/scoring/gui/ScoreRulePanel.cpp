@@ -51,13 +51,18 @@ ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxP
   top->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   top->Add(name_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   top->Add(new wxStaticText(this, wxID_ANY, "Score:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  top->Add(score_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  top->Add(add, 0, wxALIGN_CENTER_VERTICAL, 0);
-  top->Add(remove, 0, wxALIGN_CENTER_VERTICAL, 0);
-  top->Add(clear, 0, wxALIGN_CENTER_VERTICAL, 0);
+  top->Add(score_, 0, wxALIGN_CENTER_VERTICAL, 0);
+  // The buttons have a row of their own, so that a narrow page never squeezes
+  // the name below what a rule's name needs.
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(add, 0, wxALIGN_CENTER_VERTICAL, 0);
+  buttons->Add(remove, 0, wxALIGN_CENTER_VERTICAL, 0);
+  buttons->Add(clear, 0, wxALIGN_CENTER_VERTICAL, 0);
+  name_->SetMinSize(wxSize(name_->GetSizeFromTextSize(name_->GetTextExtent("WWWWWWWWWWWWWWWW").x).x, -1));
   conditions_ = new wxBoxSizer(wxVERTICAL);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(top, 0, wxEXPAND | wxBOTTOM, 4);
+  column->Add(buttons, 0, wxBOTTOM, 4);
   column->Add(conditions_, 1, wxEXPAND, 0);
   SetSizer(column);
 

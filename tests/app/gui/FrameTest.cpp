@@ -10,6 +10,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -28,6 +29,8 @@
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "plot/plot2d/ZoomGeometry.h"
+#include "scoring/gui/SchedulePanel.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
@@ -206,6 +209,31 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
   EXPECT_EQ(frame_->GetAboutDialog()->GetName(), "AboutDialog");
   EXPECT_EQ(frame_->GetAboutDialog()->GetProductLine(), "JEX 5790 - Razoz Ivi");
   EXPECT_EQ(frame_->GetAboutDialog()->GetBuildLine(), "Built: Aug 18 2011 12:26:30");
+}
+
+TEST_F(FrameTest, TheRuleAndScheduleEditorsEditTheEnginesRuleSet) {
+  ScoreRuleSetPanel* rules = W().ruleSetPanel;
+  ASSERT_NE(rules, nullptr);
+  EXPECT_EQ(rules->GetName(), "ScoreRuleSetPanel");
+  EXPECT_EQ(rules->GetParent(), W().rulesPage);
+  EXPECT_EQ(rules->GetRules(), &Engine().GetRuleSet());
+  ASSERT_EQ(rules->GetRuleList()->GetCount(), 2u);
+  EXPECT_EQ(rules->GetRuleList()->GetString(0), "EEG1 Delta");
+  EXPECT_EQ(rules->GetRuleList()->GetString(1), "EEG2 Delta");
+  // "Clear ALL" empties the engine's list; the "No Signal" rule stays first.
+  rules->ClearRules();
+  EXPECT_EQ(Engine().GetRuleSet().GetRules().GetCount(), 0u);
+  EXPECT_EQ(Engine().GetRuleSet().GetFirstRule().GetName(), "No Signal");
+
+  SchedulePanel* schedule = W().schedulePanel;
+  ASSERT_NE(schedule, nullptr);
+  EXPECT_EQ(schedule->GetName(), "SchedulePanel");
+  EXPECT_EQ(W().controlNotebook->GetPage(1), schedule);
+  EXPECT_EQ(schedule->GetSchedule(), &Engine().GetRuleSet());
+  EXPECT_EQ(schedule->ActionName(0), "Use Rules");
+  EXPECT_EQ(schedule->ActionName(1), "On");
+  EXPECT_EQ(schedule->ActionName(2), "Off");
+  frame_->UpdateReadouts();  // refreshes the editor's values too
 }
 
 TEST_F(FrameTest, MenusAndToolsCarryTheirIdsLabelsAndHelp) {
@@ -458,6 +486,7 @@ TEST_F(FrameScreenshots, EveryPageOfTheMainFrame) {
   Shoot("main_frame_5730_settings");
 
   pages->SetSelection(2);
+  W().ruleSetPanel->SelectRule(0);  // the rules page shows the first rule's conditions
   const char* sub[] = {"motor_control", "pc_schedule", "deprivation_rules", "ttl_pulse"};
   for (size_t i = 0; i < 4; ++i) {
     W().controlNotebook->SetSelection(i);

@@ -254,6 +254,54 @@ TEST_F(AsyncPodTest, APlainHandlerWithATimeOutHearsItEveryCycle) {
   EXPECT_EQ(waiting.Count(), seen);
 }
 
+TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
+  // A deadline: the engine sleeps until it passes, and wakes for it even when
+  // a later one was planned first.
+  Recorder far, near;
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, 60000));
+  std::this_thread::sleep_for(20ms);  // the engine plans its sleep for the far one
+  const auto registered = Clock::now();
+  ASSERT_TRUE(engine->RegisterCallback(10, &Recorder::Callback, &near, 300));
+  const uint64_t cycles = engine->GetCycleCountForTesting();
+  std::this_thread::sleep_for(100ms);
+  const uint64_t idleCycles = engine->GetCycleCountForTesting() - cycles;
+  // A cycle every pollInterval (2 ms) would have made about 50 by now; once
+  // the deadline has passed (a slow machine), every cycle is due.
+  if (near.Count() == 0) {
+    EXPECT_LE(idleCycles, 3u);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return near.Count() >= 1; }));
+  const auto heard = Clock::now() - registered;
+  EXPECT_GE(heard, 300ms);
+  EXPECT_LT(heard, 900ms);  // not the idle engine's look once a second
+  EXPECT_TRUE(engine->UnregisterCallback(10, &Recorder::Callback, &near));
+
+  // Bytes: handled as they come.
+  Recorder got;
+  ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
+  std::this_thread::sleep_for(20ms);
+  const auto sent = Clock::now();
+  pod->SendRaw(podsim::SimTextFrame(5, "", false));
+  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
+  EXPECT_LT(Clock::now() - sent, 700ms);
+  EXPECT_EQ(far.Count(), 0u);
+  EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &far));
+  EXPECT_TRUE(engine->UnregisterCallback(5, &Recorder::Callback, &got));
+}
+
+TEST_F(AsyncPodTest, TheFixedCycleRunsEveryPollInterval) {
+  struct Restore {
+    ~Restore() { AsyncPod::SetFixedCycleForTesting(false); }
+  } restore;
+  AsyncPod::SetFixedCycleForTesting(true);
+  Recorder waiting;
+  const uint64_t cycles = engine->GetCycleCountForTesting();
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &waiting, 100));
+  ASSERT_TRUE(WaitUntil([&] { return waiting.Count() >= 1; }));
+  EXPECT_GE(engine->GetCycleCountForTesting() - cycles, 10u);
+  EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &waiting));
+}
+
 // A callback that registers (and unregisters) handlers while the engine dispatches.
 struct Registrar {
   AsyncPod* engine;
