@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/IOConnectionSettings.h"
+#include "core/util/PlainMutex.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 
@@ -101,7 +101,7 @@ class RotavexUnit : public DeprivationUnit {
   }
   ~RotavexUnit() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      PlainLock lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
@@ -159,7 +159,7 @@ class RotavexUnit : public DeprivationUnit {
 
   bool Post(Command command) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      PlainLock lock(mutex_);
       if (stopping_) return false;
       queue_.push_back(std::move(command));
     }
@@ -167,16 +167,17 @@ class RotavexUnit : public DeprivationUnit {
     return true;
   }
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    mutex_.lock();
     for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping, and every command given went out
+      while (!stopping_ && queue_.empty()) wake_.wait(mutex_);
+      if (queue_.empty()) break;  // stopping, and every command given went out
       Command command = std::move(queue_.front());
       queue_.pop_front();
-      lock.unlock();
+      mutex_.unlock();
       command(*device_);
-      lock.lock();
+      mutex_.lock();
     }
+    mutex_.unlock();
   }
   void Waited(PodResult result) {
     if (result == kPodTimeout || result == kPodNotConnected) answering_.store(false);
@@ -188,10 +189,10 @@ class RotavexUnit : public DeprivationUnit {
 
   std::unique_ptr<Rotavex> device_;
   std::atomic<bool> answering_{true};
-  std::mutex mutex_;  // guards queue_ and stopping_
-  std::condition_variable wake_;
-  std::deque<Command> queue_;
-  bool stopping_ = false;
+  PlainMutex mutex_;
+  std::condition_variable_any wake_;  // signalled under mutex_
+  std::deque<Command> queue_ JEX_GUARDED_BY(mutex_);
+  bool stopping_ JEX_GUARDED_BY(mutex_) = false;
   std::thread sender_;
 };
 

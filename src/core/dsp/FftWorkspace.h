@@ -11,6 +11,7 @@
 
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/Fft.h"
+#include "core/util/PlainMutex.h"
 
 class FftWorkspace {
  public:
@@ -36,9 +37,9 @@ class FftWorkspace {
 
  private:
   const uint32_t points_;
-  std::mutex mutex_;  // guards the configuration's scratch and the work array
-  dsp_fft_config_ptr forward_;
-  ComplexArray work_;
+  PlainMutex mutex_;  // guards the configuration's scratch and the work array
+  const dsp_fft_config_ptr forward_ JEX_PT_GUARDED_BY(mutex_);
+  ComplexArray work_ JEX_GUARDED_BY(mutex_);
 };
 
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every

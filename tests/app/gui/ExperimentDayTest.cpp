@@ -191,7 +191,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
     file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
     file->SetAnimal("mouse 23");
-    file->GetEpochControl()->GetTextCtrl()->ChangeValue("1");
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
     SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
     Click(OwnChild(dialog, wxID_OK));
     return dialog->GetReturnCode();
