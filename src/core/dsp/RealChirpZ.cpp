@@ -32,8 +32,37 @@ struct dsp_real_chirp_z::Plan {
   std::vector<cpx> spare;
 };
 
+// Even n: with z[j] = x[2j] + i x[2j+1] and Z its transform of h = n/2
+// points, E[k] = (Z[k] + conj(Z[-k])) / 2 and O[k] = (Z[k] - conj(Z[-k])) / 2i
+// are the transforms of the even and the odd samples, and
+// X[k] = E[k] + W^k O[k], X[k + h] = E[k] - W^k O[k], W = e^(-2 pi i / n).
+struct dsp_real_chirp_z::Half {
+  explicit Half(uint32_t h) : config(dsp_fft_config_create(h)), twiddle(h) { packed.Resize(h); }
+  dsp_fft_config_ptr config;    // forward, h points
+  std::vector<cpx> twiddle;     // W^k, k < h
+  ComplexArray packed;          // z, then Z
+};
+
 dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
   if (n < 2) return;
+  if (n % 2 == 0) {
+    const uint32_t h = n / 2;
+    try {
+      half_ = std::make_unique<Half>(h);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (!half_->config || half_->packed.GetCount() != h) {
+      half_.reset();
+      return;
+    }
+    for (uint32_t k = 0; k < h; ++k) {
+      const double angle = -2 * std::numbers::pi * static_cast<double>(k) / n;
+      half_->twiddle[k] = cpx(std::cos(angle), std::sin(angle));
+    }
+    ready_ = true;
+    return;
+  }
   const uint64_t half = n / 2;
   const uint64_t m = dsp_smooth_length(n + half);
   if (m == 0 || m > UINT32_MAX) return;
@@ -67,6 +96,7 @@ uint32_t dsp_real_chirp_z::GetWideLength() const { return plan_ ? static_cast<ui
 
 void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_t* out) {
   if (!ready_) return;
+  if (half_) return ForwardEven(in, available, out);
   Plan& p = *plan_;
   const uint32_t n = points_;
   const uint32_t half = n / 2;
@@ -91,6 +121,7 @@ void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_
 
 double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const double* gain) {
   if (!ready_) return std::nan("");
+  if (half_) return MeanInverseModulusEven(spectrum, gain);
   Plan& p = *plan_;
   const uint32_t n = points_;
   const uint32_t half = n / 2;
@@ -116,4 +147,55 @@ double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const dou
   double sum = 0;
   for (uint32_t k = 0; k < n; ++k) sum += std::fabs(w[k].real() * a[k].real() + w[k].imag() * a[k].imag());
   return sum / n / n;
+}
+
+void dsp_real_chirp_z::ForwardEven(const complex_t* in, uint32_t available, complex_t* out) {
+  const uint32_t n = points_;
+  const uint32_t h = n / 2;
+  const uint32_t copied = available < n ? available : n;
+  complex_t* z = half_->packed.Data();
+  for (uint32_t j = 0; j < h; ++j) {
+    z[j].re = 2 * j < copied ? in[2 * j].re : 0.0;
+    z[j].im = 2 * j + 1 < copied ? in[2 * j + 1].re : 0.0;
+  }
+  dsp_fft_to(half_->packed, half_->packed, half_->config.get());
+  const cpx* Z = reinterpret_cast<const cpx*>(z);
+  const cpx* W = half_->twiddle.data();
+  const cpx minusHalfI(0, -0.5);
+  // Bins k and h - k need Z[k] and Z[h - k] both: fill them as a pair.
+  for (uint32_t k = 0; 2 * k <= h; ++k) {
+    const uint32_t r = (h - k) % h;
+    const cpx zk = Z[k], zr = Z[r];
+    const cpx ek = 0.5 * (zk + std::conj(zr)), ok = minusHalfI * (zk - std::conj(zr));
+    const cpx er = 0.5 * (zr + std::conj(zk)), orr = minusHalfI * (zr - std::conj(zk));
+    const cpx xk = ek + W[k] * ok, xkh = ek - W[k] * ok;
+    const cpx xr = er + W[r] * orr, xrh = er - W[r] * orr;
+    out[k] = {xk.real(), xk.imag()};
+    out[k + h] = {xkh.real(), xkh.imag()};
+    if (r != k && r != 0) {
+      out[r] = {xr.real(), xr.imag()};
+      out[r + h] = {xrh.real(), xrh.imag()};
+    }
+  }
+}
+
+double dsp_real_chirp_z::MeanInverseModulusEven(const complex_t* spectrum, const double* gain) {
+  const uint32_t n = points_;
+  const uint32_t h = n / 2;
+  complex_t* packed = half_->packed.Data();
+  const cpx* W = half_->twiddle.data();
+  const cpx i(0, 1);
+  // Y[k + h] = conj(Y[h - k]): bins 0..h give E and O; the transform of
+  // conj(E + iO) is conj(z) h, whose parts are the even and odd samples.
+  for (uint32_t k = 0; k < h; ++k) {
+    const cpx yk = cpx(spectrum[k].re, spectrum[k].im) * gain[k];
+    const cpx yh = std::conj(cpx(spectrum[h - k].re, spectrum[h - k].im) * gain[h - k]);
+    const cpx e = 0.5 * (yk + yh), o = 0.5 * (yk - yh) * std::conj(W[k]);
+    const cpx z = std::conj(e + i * o);
+    packed[k] = {z.real(), z.imag()};
+  }
+  dsp_fft_to(half_->packed, half_->packed, half_->config.get());
+  double sum = 0;
+  for (uint32_t j = 0; j < h; ++j) sum += std::fabs(packed[j].re) + std::fabs(packed[j].im);
+  return sum / h / n;
 }

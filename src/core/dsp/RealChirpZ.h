@@ -5,7 +5,9 @@
 // bins: either way the convolution spans about 1.5 n points instead of the
 // 2n a complex transform needs, which makes it cheaper and smaller. One
 // kernel serves both directions (the backward one is the forward one
-// reversed).
+// reversed). An even length does better still: its samples pair up as the
+// real and imaginary parts of a complex transform of n/2 points (a chirp-z
+// over about n points), and one pass separates or joins the two halves.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,8 @@ class dsp_real_chirp_z {
 
   bool IsReady() const { return ready_; }
   uint32_t GetPoints() const { return points_; }
-  // The convolution's length (a product of 2, 3 and 5 from n + n/2 on).
+  // The convolution's length for odd n (a product of 2, 3 and 5 from
+  // n + n/2 on); 0 for even n.
   uint32_t GetWideLength() const;
 
   // The transform of the real parts of in[0..available) (missing samples
@@ -39,7 +42,11 @@ class dsp_real_chirp_z {
 
  private:
   struct Plan;
+  struct Half;
+  void ForwardEven(const complex_t* in, uint32_t available, complex_t* out);
+  double MeanInverseModulusEven(const complex_t* spectrum, const double* gain);
   uint32_t points_ = 0;
   bool ready_ = false;
-  std::unique_ptr<Plan> plan_;
+  std::unique_ptr<Plan> plan_;  // odd n
+  std::unique_ptr<Half> half_;  // even n
 };

@@ -292,7 +292,7 @@ TEST(BandAmplitude, ToneInsideSurvivesToneOutsideFollowsTheOrderAndDcStaysOut) {
 // transform itself, and to rounding where the length takes the detour.
 TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
   const double rate = 400;
-  for (uint32_t n : {4000u, 4001u, 1009u}) {
+  for (uint32_t n : {4000u, 4001u, 1009u, 2018u}) {
     SCOPED_TRACE(n);
     BandAmplitude plain(n, rate);
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
@@ -325,12 +325,16 @@ TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
 // against the definition above) at odd and even lengths, both directions.
 TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
   const double rate = 400;
-  for (uint32_t n : {2u, 3u, 67u, 97u, 1009u, 2018u, 19997u, 20014u}) {
+  for (uint32_t n : {2u, 3u, 4u, 6u, 67u, 97u, 134u, 1009u, 2018u, 4036u, 19997u, 20014u}) {
     SCOPED_TRACE(n);
     dsp_real_chirp_z real(n);
     ASSERT_TRUE(real.IsReady());
-    EXPECT_GE(real.GetWideLength(), n + n / 2);
-    if (n > 100) EXPECT_LT(real.GetWideLength(), 2 * n - 1) << "shorter than the complex detour's";
+    if (n % 2) {
+      EXPECT_GE(real.GetWideLength(), n + n / 2);
+      if (n > 100) {
+        EXPECT_LT(real.GetWideLength(), 2 * n - 1) << "shorter than the complex detour's";
+      }
+    }
     ComplexArray x = RandomSignal(n, n);
     for (uint32_t i = 0; i < n; ++i) x.At(i).im = 0;
     // Short input counts as padded with zeros.
@@ -369,21 +373,23 @@ TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
 // At a detour length the workspace takes real samples and mirrored spectra
 // only, and says so instead of giving a wrong figure.
 TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
-  const uint32_t n = 1009;
-  ASSERT_TRUE(dsp_fft_uses_chirp_z(n));
-  std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
-  ASSERT_TRUE(workspace);
-  ComplexArray samples = RandomSignal(n, 7);
-  ComplexArray spectrum;
-  spectrum.Resize(n);
-  EXPECT_FALSE(workspace->Forward(samples, spectrum)) << "complex samples";
-  for (uint32_t i = 0; i < n; ++i) samples.At(i).im = 0;
-  ASSERT_TRUE(workspace->Forward(samples, spectrum));
-  auto mask = dsp_shared_band_pass_mask(2, 50, 0.4, 3, n);
-  EXPECT_FALSE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
-  std::vector<double> lopsided = *mask;
-  lopsided[5] += 0.5;
-  EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, lopsided)));
-  spectrum.At(3).im += 1;
-  EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+  for (uint32_t n : {1009u, 2018u}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(dsp_fft_uses_chirp_z(n));
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    ASSERT_TRUE(workspace);
+    ComplexArray samples = RandomSignal(n, 7);
+    ComplexArray spectrum;
+    spectrum.Resize(n);
+    EXPECT_FALSE(workspace->Forward(samples, spectrum)) << "complex samples";
+    for (uint32_t i = 0; i < n; ++i) samples.At(i).im = 0;
+    ASSERT_TRUE(workspace->Forward(samples, spectrum));
+    auto mask = dsp_shared_band_pass_mask(2, 50, 0.4, 3, n);
+    EXPECT_FALSE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+    std::vector<double> lopsided = *mask;
+    lopsided[5] += 0.5;
+    EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, lopsided)));
+    spectrum.At(3).im += 1;
+    EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+  }
 }
