@@ -88,6 +88,21 @@ bool FftWorkspace::Forward(ComplexArray& input, ComplexArray& output) {
   return true;
 }
 
+bool FftWorkspace::ForwardReal(const double* samples, uint32_t count, ComplexArray& output) {
+  const uint32_t n = points_;
+  if (output.GetCount() < n || (count && !samples)) return false;
+  const uint32_t available = count < n ? count : n;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (real_) {
+    real_->Forward(samples, available, output.Data());
+    return true;
+  }
+  complex_t* w = work_.Data();
+  for (uint32_t i = 0; i < available; ++i) w[i] = {samples[i], 0.0};
+  for (uint32_t i = available; i < n; ++i) w[i] = {0.0, 0.0};
+  return dsp_fft_to(work_, output, forward_.get());
+}
+
 double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<double>& mask) {
   const uint32_t n = points_;
   if (spectrum.GetCount() != n || mask.size() != n) return std::numeric_limits<double>::quiet_NaN();

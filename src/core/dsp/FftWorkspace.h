@@ -36,6 +36,10 @@ class FftWorkspace {
   // dsp_fft_to); takes the workspace's lock. At a chirp-z length false, and
   // output untouched, when an imaginary part is not 0.
   bool Forward(ComplexArray& input, ComplexArray& output);
+  // The forward transform of count real samples (missing ones taken as 0)
+  // into output's first n, the same as Forward gives for them as complex
+  // values with imaginary parts 0. False when output is too short.
+  bool ForwardReal(const double* samples, uint32_t count, ComplexArray& output);
 
   // The mean modulus of the inverse transform of spectrum x mask (the band
   // amplitude of a rule condition), computed as the inverse transform would
@@ -50,7 +54,7 @@ class FftWorkspace {
   std::mutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
   dsp_fft_config_ptr forward_;
   std::unique_ptr<dsp_real_chirp_z> real_;
-  ComplexArray work_;  // KISS FFT path only
+  ComplexArray work_;  // KISS FFT path only: the band's product, the real samples as complex ones
 };
 
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every

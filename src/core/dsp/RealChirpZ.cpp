@@ -24,9 +24,9 @@
 using cpx = std::complex<double>;
 
 struct dsp_real_chirp_z::Plan {
-  Plan(uint32_t n, size_t m) : fft(m, false), chirp(n), kernel(m), work(m), spare(m) {}
+  Plan(uint32_t n, size_t m) : fft(m, false), chirp(n / 2 + 1), kernel(m), work(m), spare(m) {}
   kissfft<double> fft;      // forward, at the wide length m
-  std::vector<cpx> chirp;   // w[0..n-1]
+  std::vector<cpx> chirp;   // w[0..n/2]; n is odd, so w[n - t] = -w[t]
   std::vector<cpx> kernel;  // the transform of b wrapped round m (forward range), divided by m
   std::vector<cpx> work;
   std::vector<cpx> spare;
@@ -72,7 +72,7 @@ dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
     return;
   }
   Plan& p = *plan_;
-  for (uint64_t k = 0; k < n; ++k) {
+  for (uint64_t k = 0; k <= half; ++k) {
     // k^2 mod 2n keeps the angle small, and so exact to the last bits.
     const uint64_t turn = (k * k) % (2 * static_cast<uint64_t>(n));
     const double angle = -std::numbers::pi * static_cast<double>(turn) / n;
@@ -82,7 +82,8 @@ dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
   std::vector<cpx>& b = p.work;
   for (cpx& value : b) value = 0.0;
   for (uint64_t t = 0; t <= half; ++t) b[t] = std::conj(p.chirp[t]);
-  for (uint64_t t = 1; t < n; ++t) b[m - t] = std::conj(p.chirp[t]);
+  for (uint64_t t = 1; t <= half; ++t) b[m - t] = std::conj(p.chirp[t]);
+  for (uint64_t t = half + 1; t < n; ++t) b[m - t] = -std::conj(p.chirp[n - t]);
   // Also the warm-up: KISS FFT's scratch for odd radices is made now.
   p.fft.transform(b.data(), p.kernel.data());
   const double scale = 1.0 / static_cast<double>(m);
@@ -94,9 +95,41 @@ dsp_real_chirp_z::~dsp_real_chirp_z() = default;
 
 uint32_t dsp_real_chirp_z::GetWideLength() const { return plan_ ? static_cast<uint32_t>(plan_->work.size()) : 0; }
 
-void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_t* out) {
+template <typename Sample>
+void dsp_real_chirp_z::ForwardEven(Sample sample, uint32_t available, complex_t* out) {
+  const uint32_t n = points_;
+  const uint32_t h = n / 2;
+  const uint32_t copied = available < n ? available : n;
+  complex_t* z = half_->packed.Data();
+  for (uint32_t j = 0; j < h; ++j) {
+    z[j].re = 2 * j < copied ? sample(2 * j) : 0.0;
+    z[j].im = 2 * j + 1 < copied ? sample(2 * j + 1) : 0.0;
+  }
+  dsp_fft_to(half_->packed, half_->packed, half_->config.get());
+  const cpx* Z = reinterpret_cast<const cpx*>(z);
+  const cpx* W = half_->twiddle.data();
+  const cpx minusHalfI(0, -0.5);
+  // Bins k and h - k need Z[k] and Z[h - k] both: fill them as a pair.
+  for (uint32_t k = 0; 2 * k <= h; ++k) {
+    const uint32_t r = (h - k) % h;
+    const cpx zk = Z[k], zr = Z[r];
+    const cpx ek = 0.5 * (zk + std::conj(zr)), ok = minusHalfI * (zk - std::conj(zr));
+    const cpx er = 0.5 * (zr + std::conj(zk)), orr = minusHalfI * (zr - std::conj(zk));
+    const cpx xk = ek + W[k] * ok, xkh = ek - W[k] * ok;
+    const cpx xr = er + W[r] * orr, xrh = er - W[r] * orr;
+    out[k] = {xk.real(), xk.imag()};
+    out[k + h] = {xkh.real(), xkh.imag()};
+    if (r != k && r != 0) {
+      out[r] = {xr.real(), xr.imag()};
+      out[r + h] = {xrh.real(), xrh.imag()};
+    }
+  }
+}
+
+template <typename Sample>
+void dsp_real_chirp_z::ForwardOf(Sample sample, uint32_t available, complex_t* out) {
   if (!ready_) return;
-  if (half_) return ForwardEven(in, available, out);
+  if (half_) return ForwardEven(sample, available, out);
   Plan& p = *plan_;
   const uint32_t n = points_;
   const uint32_t half = n / 2;
@@ -104,7 +137,8 @@ void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_
   cpx* a = p.work.data();
   const cpx* w = p.chirp.data();
   const uint32_t copied = available < n ? available : n;
-  for (uint32_t j = 0; j < copied; ++j) a[j] = in[j].re * w[j];
+  for (uint32_t j = 0; j < copied && j <= half; ++j) a[j] = sample(j) * w[j];
+  for (uint32_t j = half + 1; j < copied; ++j) a[j] = -sample(j) * w[n - j];
   for (size_t j = copied; j < m; ++j) a[j] = 0.0;
   cpx* spectrum = p.spare.data();
   p.fft.transform(a, spectrum);
@@ -117,6 +151,14 @@ void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_
     out[k] = {value.real(), value.imag()};
   }
   for (uint32_t k = half + 1; k < n; ++k) out[k] = {out[n - k].re, -out[n - k].im};
+}
+
+void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_t* out) {
+  ForwardOf([in](uint32_t j) { return in[j].re; }, available, out);
+}
+
+void dsp_real_chirp_z::Forward(const double* in, uint32_t available, complex_t* out) {
+  ForwardOf([in](uint32_t j) { return in[j]; }, available, out);
 }
 
 double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const double* gain) {
@@ -145,38 +187,10 @@ double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const dou
   p.fft.transform(transformed, a);
   // Re(w[k] conj(a[k])) is y[k] n.
   double sum = 0;
-  for (uint32_t k = 0; k < n; ++k) sum += std::fabs(w[k].real() * a[k].real() + w[k].imag() * a[k].imag());
+  for (uint32_t k = 0; k <= half; ++k) sum += std::fabs(w[k].real() * a[k].real() + w[k].imag() * a[k].imag());
+  for (uint32_t k = half + 1; k < n; ++k)
+    sum += std::fabs(w[n - k].real() * a[k].real() + w[n - k].imag() * a[k].imag());
   return sum / n / n;
-}
-
-void dsp_real_chirp_z::ForwardEven(const complex_t* in, uint32_t available, complex_t* out) {
-  const uint32_t n = points_;
-  const uint32_t h = n / 2;
-  const uint32_t copied = available < n ? available : n;
-  complex_t* z = half_->packed.Data();
-  for (uint32_t j = 0; j < h; ++j) {
-    z[j].re = 2 * j < copied ? in[2 * j].re : 0.0;
-    z[j].im = 2 * j + 1 < copied ? in[2 * j + 1].re : 0.0;
-  }
-  dsp_fft_to(half_->packed, half_->packed, half_->config.get());
-  const cpx* Z = reinterpret_cast<const cpx*>(z);
-  const cpx* W = half_->twiddle.data();
-  const cpx minusHalfI(0, -0.5);
-  // Bins k and h - k need Z[k] and Z[h - k] both: fill them as a pair.
-  for (uint32_t k = 0; 2 * k <= h; ++k) {
-    const uint32_t r = (h - k) % h;
-    const cpx zk = Z[k], zr = Z[r];
-    const cpx ek = 0.5 * (zk + std::conj(zr)), ok = minusHalfI * (zk - std::conj(zr));
-    const cpx er = 0.5 * (zr + std::conj(zk)), orr = minusHalfI * (zr - std::conj(zk));
-    const cpx xk = ek + W[k] * ok, xkh = ek - W[k] * ok;
-    const cpx xr = er + W[r] * orr, xrh = er - W[r] * orr;
-    out[k] = {xk.real(), xk.imag()};
-    out[k + h] = {xkh.real(), xkh.imag()};
-    if (r != k && r != 0) {
-      out[r] = {xr.real(), xr.imag()};
-      out[r + h] = {xrh.real(), xrh.imag()};
-    }
-  }
 }
 
 double dsp_real_chirp_z::MeanInverseModulusEven(const complex_t* spectrum, const double* gain) {

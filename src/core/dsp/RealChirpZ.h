@@ -34,6 +34,8 @@ class dsp_real_chirp_z {
   // taken as 0, imaginary parts ignored) into out[0..n), all n bins. Reads
   // the whole input before writing: in and out may be one block.
   void Forward(const complex_t* in, uint32_t available, complex_t* out);
+  // The same for samples held as plain doubles.
+  void Forward(const double* in, uint32_t available, complex_t* out);
 
   // The mean modulus of the inverse transform of spectrum x gain, where the
   // spectrum mirrors itself (X[n - k] = conj(X[k])) and the gains are even
@@ -43,7 +45,10 @@ class dsp_real_chirp_z {
  private:
   struct Plan;
   struct Half;
-  void ForwardEven(const complex_t* in, uint32_t available, complex_t* out);
+  template <typename Sample>
+  void ForwardOf(Sample sample, uint32_t available, complex_t* out);
+  template <typename Sample>
+  void ForwardEven(Sample sample, uint32_t available, complex_t* out);
   double MeanInverseModulusEven(const complex_t* spectrum, const double* gain);
   uint32_t points_ = 0;
   bool ready_ = false;
