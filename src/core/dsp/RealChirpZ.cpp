@@ -43,6 +43,28 @@ struct dsp_real_chirp_z::Half {
   ComplexArray packed;          // z, then Z
 };
 
+namespace {
+
+// conj(c) into work, c the circular convolution of work with b: the
+// transform of conj(transform(work) x kernel). The mirrored range's kernel is
+// the forward one reversed: K'[l] = K[-l].
+template <typename Plan>
+void ConvolveWithChirp(Plan& p, bool mirrored) {
+  const size_t m = p.work.size();
+  cpx* spectrum = p.spare.data();
+  p.fft.transform(p.work.data(), spectrum);
+  const cpx* kernel = p.kernel.data();
+  if (mirrored) {
+    spectrum[0] = std::conj(spectrum[0] * kernel[0]);
+    for (size_t l = 1; l < m; ++l) spectrum[l] = std::conj(spectrum[l] * kernel[m - l]);
+  } else {
+    for (size_t l = 0; l < m; ++l) spectrum[l] = std::conj(spectrum[l] * kernel[l]);
+  }
+  p.fft.transform(spectrum, p.work.data());
+}
+
+}  // namespace
+
 dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
   if (n < 2) return;
   if (n % 2 == 0) {
@@ -140,11 +162,7 @@ void dsp_real_chirp_z::ForwardOf(Sample sample, uint32_t available, complex_t* o
   for (uint32_t j = 0; j < copied && j <= half; ++j) a[j] = sample(j) * w[j];
   for (uint32_t j = half + 1; j < copied; ++j) a[j] = -sample(j) * w[n - j];
   for (size_t j = copied; j < m; ++j) a[j] = 0.0;
-  cpx* spectrum = p.spare.data();
-  p.fft.transform(a, spectrum);
-  const cpx* kernel = p.kernel.data();
-  for (size_t l = 0; l < m; ++l) spectrum[l] = std::conj(spectrum[l] * kernel[l]);
-  p.fft.transform(spectrum, a);
+  ConvolveWithChirp(p, false);
   // X[k] = w[k] c[k] with c = conj(a); the upper bins mirror the lower ones.
   for (uint32_t k = 0; k <= half; ++k) {
     const cpx value = w[k] * std::conj(a[k]);
@@ -167,24 +185,16 @@ double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const dou
   Plan& p = *plan_;
   const uint32_t n = points_;
   const uint32_t half = n / 2;
-  const size_t m = p.work.size();
   cpx* a = p.work.data();
   const cpx* w = p.chirp.data();
-  // y[k] = Re sum_{j <= n/2} c_j conj(Y[j]) e^(-2 pi i jk / n) / n, where the
-  // bins that stand for a mirrored pair count twice (c_j = 2) and bin 0 and,
-  // for even n, bin n/2 once.
+  // y[k] = Re sum_{j <= n/2} c_j conj(Y[j]) e^(-2 pi i jk / n) / n, where
+  // each bin but 0 stands for a mirrored pair and counts twice (c_j = 2).
   for (uint32_t j = 0; j <= half; ++j) {
-    const double weight = (j == 0 || 2 * j == n) ? gain[j] : 2 * gain[j];
+    const double weight = j == 0 ? gain[j] : 2 * gain[j];
     a[j] = cpx(spectrum[j].re * weight, -spectrum[j].im * weight) * w[j];
   }
-  for (size_t j = half + 1; j < m; ++j) a[j] = 0.0;
-  cpx* transformed = p.spare.data();
-  p.fft.transform(a, transformed);
-  // The mirrored range's kernel is the forward one reversed: K'[l] = K[-l].
-  const cpx* kernel = p.kernel.data();
-  transformed[0] = std::conj(transformed[0] * kernel[0]);
-  for (size_t l = 1; l < m; ++l) transformed[l] = std::conj(transformed[l] * kernel[m - l]);
-  p.fft.transform(transformed, a);
+  for (size_t j = half + 1; j < p.work.size(); ++j) a[j] = 0.0;
+  ConvolveWithChirp(p, true);
   // Re(w[k] conj(a[k])) is y[k] n.
   double sum = 0;
   for (uint32_t k = 0; k <= half; ++k) sum += std::fabs(w[k].real() * a[k].real() + w[k].imag() * a[k].imag());
