@@ -1,6 +1,5 @@
 #include "scoring/ScoreRuleSet.h"
 
-#include "scoring/LockedField.h"
 #include "scoring/ScheduleFile.h"
 
 ScoreRuleSet::ScoreRuleSet()
@@ -67,15 +66,45 @@ void ScoreRuleSet::Match(const ScoreRule& rule, bool isFirstRule) {
   matched_ = ScoreRuleMatch{rule.GetName(), rule.Describe(), rule.GetScore(), isFirstRule};
 }
 
-void ScoreRuleSet::SetEnabled(bool enabled) { LockedWrite(lock_, enabled_, enabled); }
-void ScoreRuleSet::SetUseSchedule(bool use) { LockedWrite(lock_, useSchedule_, use); }
-bool ScoreRuleSet::IsEnabled() const { return LockedRead(lock_, enabled_); }
-bool ScoreRuleSet::IsUsingSchedule() const { return LockedRead(lock_, useSchedule_); }
-void ScoreRuleSet::SetDefaultScore(ScoreCode score) { LockedWrite(lock_, defaultScore_, score); }
-ScoreCode ScoreRuleSet::GetDefaultScore() const { return LockedRead(lock_, defaultScore_); }
+void ScoreRuleSet::SetEnabled(bool enabled) {
+  cpMutexLocker locker(lock_);
+  enabled_ = enabled;
+}
 
-void ScoreRuleSet::SetHoldTime(int32_t seconds) { LockedWrite(lock_, holdTime_, cpHighTime(static_cast<int64_t>(seconds), 0.0)); }
-cpHighTime ScoreRuleSet::GetHoldTime() const { return LockedRead(lock_, holdTime_); }
+void ScoreRuleSet::SetUseSchedule(bool use) {
+  cpMutexLocker locker(lock_);
+  useSchedule_ = use;
+}
+
+bool ScoreRuleSet::IsEnabled() const {
+  cpMutexLocker locker(lock_);
+  return enabled_;
+}
+
+bool ScoreRuleSet::IsUsingSchedule() const {
+  cpMutexLocker locker(lock_);
+  return useSchedule_;
+}
+
+void ScoreRuleSet::SetDefaultScore(ScoreCode score) {
+  cpMutexLocker locker(lock_);
+  defaultScore_ = score;
+}
+
+ScoreCode ScoreRuleSet::GetDefaultScore() const {
+  cpMutexLocker locker(lock_);
+  return defaultScore_;
+}
+
+void ScoreRuleSet::SetHoldTime(int32_t seconds) {
+  cpMutexLocker locker(lock_);
+  holdTime_ = cpHighTime(static_cast<int64_t>(seconds), 0.0);
+}
+
+cpHighTime ScoreRuleSet::GetHoldTime() const {
+  cpMutexLocker locker(lock_);
+  return holdTime_;
+}
 
 ScoreRule* ScoreRuleSet::SetFirstRule(const ScoreRule* rule) {
   if (!rule) return nullptr;
@@ -118,12 +147,35 @@ bool ScoreRuleSet::SaveSchedule(const wxString& path, wxString* error) const {
   return SaveScheduleFile(CopySchedule(), path, error);
 }
 
-void ScoreRuleSet::SetSchedule(const ScheduleEntryArray& schedule) { LockedWrite(lock_, schedule_, schedule); }
-ScheduleEntryArray ScoreRuleSet::CopySchedule() const { return LockedRead(lock_, schedule_); }
-ScoreCode ScoreRuleSet::GetScore() const { return LockedRead(lock_, score_); }
-std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const { return LockedRead(lock_, matched_); }
-bool ScoreRuleSet::GetOutput() const { return LockedRead(lock_, output_); }
-std::optional<int> ScoreRuleSet::GetScheduleAnswer() const { return LockedRead(lock_, scheduleAnswer_); }
+void ScoreRuleSet::SetSchedule(const ScheduleEntryArray& schedule) {
+  cpMutexLocker locker(lock_);
+  schedule_ = schedule;
+}
+
+ScheduleEntryArray ScoreRuleSet::CopySchedule() const {
+  cpMutexLocker locker(lock_);
+  return schedule_;
+}
+
+ScoreCode ScoreRuleSet::GetScore() const {
+  cpMutexLocker locker(lock_);
+  return score_;
+}
+
+std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const {
+  cpMutexLocker locker(lock_);
+  return matched_;
+}
+
+bool ScoreRuleSet::GetOutput() const {
+  cpMutexLocker locker(lock_);
+  return output_;
+}
+
+std::optional<int> ScoreRuleSet::GetScheduleAnswer() const {
+  cpMutexLocker locker(lock_);
+  return scheduleAnswer_;
+}
 
 cpHighTime ScoreRuleSet::GetRemainingTime() {
   cpMutexLocker locker(lock_);

@@ -19,6 +19,12 @@
 // and editors that change the lists from GetRules() or GetSchedule() in place
 // hold it while they do. The clock of the hold time and the local time of the
 // schedule can be replaced (tests need no waiting).
+//
+// The scoring layer's one convention for failures: false, with nothing
+// changed, and the reason in a wxString `error` argument where a user needs
+// one (loading and saving the schedule). The XML module under it keeps its
+// own status codes (xml_status_t), which only ScheduleFile reads and turns
+// into that text.
 #pragma once
 
 #include <wx/datetime.h>
@@ -116,23 +122,23 @@ class ScoreRuleSet {
   cpMutex& GetLock() const { return lock_; }
 
  private:
-  bool EvaluateRules(std::span<ComplexArray> spectra, float resolution);
-  void Match(const ScoreRule& rule, bool isFirstRule);
+  bool EvaluateRules(std::span<ComplexArray> spectra, float resolution) JEX_REQUIRES(lock_);
+  void Match(const ScoreRule& rule, bool isFirstRule) JEX_REQUIRES(lock_);
 
-  bool output_ = false;
-  bool enabled_ = false;
-  std::optional<ScoreRuleMatch> matched_;
-  ScoreRuleDataStore rules_;
-  ScoreRule firstRule_;
-  ScoreCode score_ = kScoreUnscored;
-  ScoreCode defaultScore_ = kScoreUnscored;
-  bool useSchedule_ = false;
-  std::optional<int> scheduleAnswer_;
-  ScheduleEntryArray schedule_;
-  cpHighTime holdTime_;
-  cpHighTime lastMatch_;
-  cpHighTime remaining_;
-  Clock clock_;
-  LocalClock localClock_;
+  bool output_ JEX_GUARDED_BY(lock_) = false;
+  bool enabled_ JEX_GUARDED_BY(lock_) = false;
+  std::optional<ScoreRuleMatch> matched_ JEX_GUARDED_BY(lock_);
+  ScoreRuleDataStore rules_ JEX_GUARDED_BY(lock_);
+  ScoreRule firstRule_ JEX_GUARDED_BY(lock_);
+  ScoreCode score_ JEX_GUARDED_BY(lock_) = kScoreUnscored;
+  ScoreCode defaultScore_ JEX_GUARDED_BY(lock_) = kScoreUnscored;
+  bool useSchedule_ JEX_GUARDED_BY(lock_) = false;
+  std::optional<int> scheduleAnswer_ JEX_GUARDED_BY(lock_);
+  ScheduleEntryArray schedule_ JEX_GUARDED_BY(lock_);
+  cpHighTime holdTime_ JEX_GUARDED_BY(lock_);
+  cpHighTime lastMatch_ JEX_GUARDED_BY(lock_);
+  cpHighTime remaining_ JEX_GUARDED_BY(lock_);
+  Clock clock_ JEX_GUARDED_BY(lock_);
+  LocalClock localClock_ JEX_GUARDED_BY(lock_);
   mutable cpMutex lock_;
 };

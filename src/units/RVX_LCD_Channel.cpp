@@ -139,5 +139,8 @@ void RVX_LCD_Channel::Append(const std::string& bytes) {
 }
 
 void RVX_LCD_Channel::Sleep(int milliseconds) const {
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (pause)
+    pause(milliseconds);
+  else if (milliseconds > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

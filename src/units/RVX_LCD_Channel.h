@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/pod/PodEvent.h"
@@ -37,6 +38,11 @@ class RVX_LCD_Channel {
   std::atomic<int> pollMs{10};      // pause after each poll, and after each data piece
   // Consecutive "SendToLCD" answers without progress after which a block fails.
   std::atomic<int> noProgressLimit{4};
+  // The channel's own waits (after each poll and data piece, before each
+  // read of Synchronise), in milliseconds: a sleep unless replaced. Tests
+  // replace it to add up the time the channel gives the LCD, which no load
+  // of the machine changes. Set before use.
+  std::function<void(int milliseconds)> pause;
 
   // The previous unit is put back to the normal mode and its handler
   // removed; the new one (or none) gets the handler for id 203.

@@ -13,13 +13,9 @@
 
 namespace {
 
-// The yoke links of every unit and the counts of forwardings in progress.
-std::mutex& YokeLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::condition_variable& YokeReleased() {
-  static std::condition_variable released;
+// Signalled under the yoke lock when a forwarding ends.
+std::condition_variable_any& YokeReleased() {
+  static std::condition_variable_any released;
   return released;
 }
 
@@ -34,13 +30,13 @@ std::string HourName(int hour) { return "period_" + std::to_string(hour); }
 class Rotavex::YokeUse {
  public:
   explicit YokeUse(Rotavex& leader) {
-    std::lock_guard<std::mutex> lock(YokeLock());
+    PlainLock lock(yokeLock_);
     unit_ = leader.yoked_;
     if (unit_) ++unit_->forwardsIn_;
   }
   ~YokeUse() {
     if (!unit_) return;
-    std::lock_guard<std::mutex> lock(YokeLock());
+    PlainLock lock(yokeLock_);
     --unit_->forwardsIn_;
     YokeReleased().notify_all();
   }
@@ -53,6 +49,8 @@ class Rotavex::YokeUse {
  private:
   Rotavex* unit_ = nullptr;
 };
+
+PlainMutex Rotavex::yokeLock_;
 
 Rotavex::Rotavex(IOConnection* connection) : PodDevice("Razoz Ivi Unit", false) {
   AddCommandTable();
@@ -337,7 +335,7 @@ bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
   cpMutexLocker change(yokeChange_);
   Rotavex* previous = nullptr;
   {
-    std::lock_guard<std::mutex> lock(YokeLock());
+    PlainLock lock(yokeLock_);
     if (unit) {
       // A unit never follows itself, a unit that leads back here, or two leaders.
       if (unit->leader_ && unit->leader_ != this) return false;
@@ -364,12 +362,12 @@ bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
 }
 
 Rotavex* Rotavex::GetYokedUnit() const {
-  std::lock_guard<std::mutex> lock(YokeLock());
+  PlainLock lock(yokeLock_);
   return yoked_;
 }
 
 Rotavex* Rotavex::UnlinkYoke() {
-  std::lock_guard<std::mutex> lock(YokeLock());
+  PlainLock lock(yokeLock_);
   Rotavex* previous = yoked_;
   yoked_ = nullptr;
   if (previous && previous->leader_ == this) previous->leader_ = nullptr;
@@ -377,10 +375,10 @@ Rotavex* Rotavex::UnlinkYoke() {
 }
 
 void Rotavex::LeaveLeader() {
-  std::unique_lock<std::mutex> lock(YokeLock());
+  PlainLock lock(yokeLock_);
   if (leader_ && leader_->yoked_ == this) leader_->yoked_ = nullptr;
   leader_ = nullptr;
-  YokeReleased().wait(lock, [this] { return forwardsIn_ == 0; });
+  while (forwardsIn_ != 0) YokeReleased().wait(yokeLock_);
 }
 
 // ---- packets

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/pod/PodDevice.h"
+#include "core/util/PlainMutex.h"
 
 class Rotavex : public PodDevice {
  public:
@@ -159,9 +160,10 @@ class Rotavex : public PodDevice {
   std::atomic<uint8_t> lastMode_{0};
   std::atomic<bool> bootload_{false};
 
-  // Under the process-wide yoke lock.
-  Rotavex* yoked_ = nullptr;
-  Rotavex* leader_ = nullptr;
-  int forwardsIn_ = 0;  // forwardings of the leader to this unit in progress
+  // The yoke links of every unit and the counts of forwardings in progress.
+  static PlainMutex yokeLock_;
+  Rotavex* yoked_ JEX_GUARDED_BY(yokeLock_) = nullptr;
+  Rotavex* leader_ JEX_GUARDED_BY(yokeLock_) = nullptr;
+  int forwardsIn_ JEX_GUARDED_BY(yokeLock_) = 0;  // forwardings of the leader to this unit in progress
   cpMutex yokeChange_;  // one SetYokedUnit at a time on this unit
 };

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -135,6 +136,28 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   pod.DropLink();
   pod.RestoreLink();
   EXPECT_EQ(link, "downup");
+}
+
+TEST_F(EmulatedPodTest, AResponderMayWaitForAnotherThreadThatUsesThePod) {
+  // Responders run without the pod's lock: one that waits for another thread
+  // calling the pod (an emulated unit's own threads do) is not stuck behind
+  // the request it answers.
+  std::thread other;
+  std::promise<void> sent;
+  std::future<void> otherSent = sent.get_future();
+  bool otherFinished = false;
+  pod.SetResponder("Ping", [&](const std::vector<SimValue>&) {
+    other = std::thread([&] {
+      pod.SendPacket("Error", {SimValue::Int("uint16", 9)});
+      sent.set_value();
+    });
+    otherFinished = otherSent.wait_for(2s) == std::future_status::ready;
+    return std::vector<SimReply>{{"Ping", {}}};
+  });
+  Send(pod, SimTextFrame(2, "", false));
+  EXPECT_EQ(capture.WaitFor(STX + "00023D" + ETX), SimTextFrame(4, "0009", false) + STX + "00023D" + ETX);
+  other.join();
+  EXPECT_TRUE(otherFinished);
 }
 
 TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {

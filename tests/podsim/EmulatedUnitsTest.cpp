@@ -14,6 +14,7 @@
 #include "podsim/EmulatedLcd.h"
 #include "podsim/PodSim.h"
 #include "podsim/SimWire.h"
+#include "support/Wait.h"
 
 namespace podsim {
 namespace {
@@ -122,9 +123,7 @@ TEST(Emulated5730Test, TakesOnlyValidConfigurationsAndStreamsBlocksOfItsRate) {
   EXPECT_EQ(unit.GetConfiguration(), (Emulated5730::Configuration{4000, 2, 10000, 0, 1000}));
 
   Send(unit.GetPod(), 6, "uint8 on", {SimValue::Int("uint8", 1)});
-  const auto start = std::chrono::steady_clock::now();
-  while (unit.GetPod().BlocksSent() < 5 && std::chrono::steady_clock::now() - start < 2s)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return unit.GetPod().BlocksSent() >= 5; }, 2s));
   Send(unit.GetPod(), 6, "uint8 on", {SimValue::Int("uint8", 0)});
   std::this_thread::sleep_for(30ms);
   int blocks = 0;

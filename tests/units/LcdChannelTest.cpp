@@ -16,7 +16,9 @@ class LcdChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
-    Shorten(*unit, 100);
+    // Replies come at once; the wide limit only keeps a loaded machine from
+    // failing a query (tests of a silent unit set their own).
+    Shorten(*unit, 1000);
     channel.readPolls = 50;  // half a second
     channel.pollMs = 10;
     channel.SetDevice(unit.get());
@@ -117,11 +119,17 @@ TEST_F(LcdChannelTest, SilentLcdEndsInABoundedFailure) {
   // request for a transfer ("C") can be on its way.
   emu.unit->GetLcd().SetSilent(true);
   ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  // The bound is the channel's own waiting, counted instead of timed: a
+  // loaded machine stretches each sleep and reply but not the count.
+  int waitedMs = 0;
+  channel.pause = [&](int milliseconds) { waitedMs += milliseconds; };
   const uint8_t data[1] = {9};
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(channel.SendBlock(data, 1, 1), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1, 1, 1, 64, 64, 2})) << "every piece went out";
+  EXPECT_EQ(waitedMs, 2 * 10 + 50 * 10) << "a pause after each data piece, then readPolls x pollMs";
+  waitedMs = 0;
   EXPECT_FALSE(channel.Synchronise());
+  EXPECT_EQ(waitedMs, 10 + 50 * 10) << "one read, given up";
 }
 
 // Synchronisation from what the LCD sends.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/EmulatedDevices.h"
 
 namespace podsim {
@@ -20,8 +21,8 @@ class EchoPod : public jex::ftdi::emulation::EmulatedPeer {
 
  private:
   int workingBaudRate_;
-  std::mutex lock_;
-  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
+  PlainMutex lock_;
+  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_ JEX_GUARDED_BY(lock_);
 };
 
 }  // namespace podsim

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/util/PlainMutex.h"
 #include "podsim/EmulatedPodPeer.h"
 #include "podsim/SimCommands.h"
 
@@ -38,12 +39,12 @@ struct Emulated5730::State {
     clockSetAt = SteadyClock::now();
   }
 
-  size_t BlockBytes() const { return 6u * config.sampleRate / (1000 / kBlockMilliseconds); }
+  size_t BlockBytes() const JEX_REQUIRES(mutex) { return 6u * config.sampleRate / (1000 / kBlockMilliseconds); }
 
   std::string NextBlock() {  // on the pod's worker, under the pod's lock
     Configuration c;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      PlainLock lock(mutex);
       c = config;
     }
     const size_t groups = c.sampleRate / (1000 / kBlockMilliseconds);
@@ -62,7 +63,7 @@ struct Emulated5730::State {
   }
 
   void Clock(uint8_t fields[6]) const {
-    std::lock_guard<std::mutex> lock(mutex);
+    PlainLock lock(mutex);
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - clockSetAt).count();
     const std::time_t now = clockBase + static_cast<std::time_t>(elapsed);
     std::tm t{};
@@ -79,18 +80,18 @@ struct Emulated5730::State {
     t.tm_mday = static_cast<int>(a[3].integer);
     t.tm_mon = static_cast<int>(a[4].integer) - 1;
     t.tm_year = static_cast<int>(a[5].integer) + 100;
-    std::lock_guard<std::mutex> lock(mutex);
+    PlainLock lock(mutex);
     clockBase = timegm(&t);
     clockSetAt = SteadyClock::now();
   }
 
-  mutable std::mutex mutex;
-  Configuration config;
-  bool ttlOut = false;
-  uint8_t ttlIn = 0;
-  uint8_t ttlMask = 0;
-  std::time_t clockBase = 0;
-  SteadyClock::time_point clockSetAt;
+  mutable PlainMutex mutex;
+  Configuration config JEX_GUARDED_BY(mutex);
+  bool ttlOut JEX_GUARDED_BY(mutex) = false;
+  uint8_t ttlIn JEX_GUARDED_BY(mutex) = 0;
+  uint8_t ttlMask JEX_GUARDED_BY(mutex) = 0;
+  std::time_t clockBase JEX_GUARDED_BY(mutex) = 0;
+  SteadyClock::time_point clockSetAt JEX_GUARDED_BY(mutex);
   MouseSleepSignal signal;  // used on the pod's worker only
   std::atomic<uint64_t> clipped{0};
 };
@@ -137,9 +138,14 @@ Emulated5730::Emulated5730(const Options& options)
   identity.major = 2;
   identity.minor = 1;
   identity.build = 17;
-  identity.sampleRate = state->config.sampleRate;
+  size_t blockBytes;
+  {
+    PlainLock lock(state->mutex);
+    identity.sampleRate = state->config.sampleRate;
+    blockBytes = state->BlockBytes();
+  }
   pod->SetIdentity(identity);
-  pod->SetStreamBlock(state->BlockBytes(), std::chrono::milliseconds(kBlockMilliseconds));
+  pod->SetStreamBlock(blockBytes, std::chrono::milliseconds(kBlockMilliseconds));
   pod->SetBlockGenerator([state](uint64_t) { return state->NextBlock(); });
 
   using Args = std::vector<SimValue>;
@@ -147,8 +153,8 @@ Emulated5730::Emulated5730(const Options& options)
   pod->SetResponder("Status", [state](const Args&) {
     uint8_t clock[6];
     state->Clock(clock);
-    std::lock_guard<std::mutex> lock(state->mutex);
-    const Configuration& c = state->config;
+    PlainLock lock(state->mutex);
+    const Configuration c = state->config;
     return Replies{{"Status",
                     {U8(clock[0]), U8(clock[1]), U8(clock[2]), U8(clock[3]), U8(clock[4]), U8(clock[5]),
                      U16(c.eegLowpass), U8(c.eegGain), U16(c.emgLowpass), U8(c.emgGain), U16(c.sampleRate), U8(14),
@@ -168,7 +174,7 @@ Emulated5730::Emulated5730(const Options& options)
     if (!IsValid(c)) return Replies{};  // the unit refuses by not answering
     size_t bytes;
     {
-      std::lock_guard<std::mutex> lock(state->mutex);
+      PlainLock lock(state->mutex);
       state->config = c;
       bytes = state->BlockBytes();
     }
@@ -176,25 +182,25 @@ Emulated5730::Emulated5730(const Options& options)
     return Replies{{"SetConfig", {}}};
   });
   pod->SetResponder("SetTTLOut", [state](const Args& a) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     state->ttlOut = a[0].integer != 0;
     return Replies{{"SetTTLOut", {}}};
   });
   pod->SetResponder("GetTTLOut", [state](const Args&) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     return Replies{{"GetTTLOut", {U8(state->ttlOut ? 1 : 0)}}};
   });
   pod->SetResponder("GetTTLIn", [state](const Args&) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     return Replies{{"GetTTLIn", {U8(state->ttlIn)}}};
   });
   pod->SetResponder("EnableTTLEvents", [state](const Args& a) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     state->ttlMask = static_cast<uint8_t>(a[0].integer);
     return Replies{{"EnableTTLEvents", {}}};
   });
   pod->SetResponder("GetEnabledTTLEvents", [state](const Args&) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     return Replies{{"GetEnabledTTLEvents", {U8(state->ttlMask)}}};
   });
 }
@@ -207,22 +213,22 @@ uint64_t Emulated5730::SampleTimes() const { return state_->signal.SampleTimes()
 uint64_t Emulated5730::ClippedSamples() const { return state_->clipped.load(); }
 
 Emulated5730::Configuration Emulated5730::GetConfiguration() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->config;
 }
 
 bool Emulated5730::GetTtlOut() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->ttlOut;
 }
 
 uint8_t Emulated5730::GetTtlIn() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->ttlIn;
 }
 
 uint8_t Emulated5730::GetEnabledTtlEvents() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->ttlMask;
 }
 
@@ -231,7 +237,7 @@ void Emulated5730::GetClock(uint8_t fields[6]) const { state_->Clock(fields); }
 void Emulated5730::SetTtlInput(uint8_t lines) {
   bool send = false;
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     const bool was = state_->ttlIn & 1, now = lines & 1;
     send = (!was && now && (state_->ttlMask & 1)) || (was && !now && (state_->ttlMask & 2));
     state_->ttlIn = lines;
@@ -244,7 +250,7 @@ void Emulated5730::SendTtlEvent(uint8_t lines) { pod_->SendPacket("TTLEvent", {U
 void Emulated5730::ReportReset(int groups) {
   size_t bytes;
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     state_->config = Configuration{};
     state_->ttlOut = false;
     bytes = state_->BlockBytes();

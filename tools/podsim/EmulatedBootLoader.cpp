@@ -31,7 +31,7 @@ std::shared_ptr<EmulatedBootLoader> EmulatedBootLoader::Create(std::shared_ptr<E
   std::weak_ptr<EmulatedBootLoader> weak = loader;
   pod->SetResponder("Bootload", [weak](const std::vector<SimValue>&) {
     if (auto self = weak.lock()) {
-      std::lock_guard<std::mutex> lock(self->mutex_);
+      PlainLock lock(self->mutex_);
       self->EnterLocked();
     }
     return std::vector<SimReply>{{"Bootload", {}}};
@@ -49,50 +49,50 @@ void EmulatedBootLoader::EnterLocked() {
 }
 
 void EmulatedBootLoader::SetReply(int number, Reply reply, int nackCode) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   replies_[number] = {reply, nackCode};
 }
 
 void EmulatedBootLoader::SetSilentFrom(int number) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   silentFrom_ = number;
 }
 
 bool EmulatedBootLoader::InBootLoader() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return active_;
 }
 
 int EmulatedBootLoader::BootloadCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return bootloads_;
 }
 
 std::string EmulatedBootLoader::ReceivedText() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return received_;
 }
 
 std::vector<std::string> EmulatedBootLoader::Records() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return taken_;
 }
 
 std::map<uint32_t, uint8_t> EmulatedBootLoader::Memory() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return memory_;
 }
 
 void EmulatedBootLoader::Receive(const uint8_t* data, size_t size) {
   std::vector<std::string> answers;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     received_.append(reinterpret_cast<const char*>(data), size);
     pending_.append(reinterpret_cast<const char*>(data), size);
     TakeRecordsLocked();
     answers.swap(outgoing_);
   }
-  // Sent without our lock: the pod's responders take it under the pod's.
+  // Sent without our lock, which the pod's "Bootload" responder takes.
   for (const auto& frame : answers) pod_->SendRaw(frame);
 }
 

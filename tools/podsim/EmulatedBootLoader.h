@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedPodPeer.h"
@@ -61,27 +62,27 @@ class EmulatedBootLoader : public std::enable_shared_from_this<EmulatedBootLoade
   void Receive(const uint8_t* data, size_t size);
 
  private:
-  void EnterLocked();
+  void EnterLocked() JEX_REQUIRES(mutex_);
   // Takes complete records off the front of the pending text.
-  void TakeRecordsLocked();
-  void AnswerLocked(int number, int fault, const std::string& record);
+  void TakeRecordsLocked() JEX_REQUIRES(mutex_);
+  void AnswerLocked(int number, int fault, const std::string& record) JEX_REQUIRES(mutex_);
   // The code of a record's fault, or 0; a sound data record's bytes go to memory.
-  int CheckRecordLocked(const std::string& record, bool* endOfFile);
+  int CheckRecordLocked(const std::string& record, bool* endOfFile) JEX_REQUIRES(mutex_);
 
   std::shared_ptr<EmulatedPod> pod_;
-  mutable std::mutex mutex_;
-  bool active_ = false;
-  int bootloads_ = 0;
-  int records_ = 0;
-  int silentFrom_ = 0;
-  std::map<int, std::pair<Reply, int>> replies_;
-  std::string received_;
-  std::string pending_;
-  std::vector<std::string> taken_;
-  std::vector<std::string> outgoing_;  // frames to send once the lock is released
-  uint32_t segment_ = 0;  // extended address of record types 02 and 04
-  std::map<uint32_t, uint8_t> loading_;
-  std::map<uint32_t, uint8_t> memory_;
+  mutable PlainMutex mutex_;
+  bool active_ JEX_GUARDED_BY(mutex_) = false;
+  int bootloads_ JEX_GUARDED_BY(mutex_) = 0;
+  int records_ JEX_GUARDED_BY(mutex_) = 0;
+  int silentFrom_ JEX_GUARDED_BY(mutex_) = 0;
+  std::map<int, std::pair<Reply, int>> replies_ JEX_GUARDED_BY(mutex_);
+  std::string received_ JEX_GUARDED_BY(mutex_);
+  std::string pending_ JEX_GUARDED_BY(mutex_);
+  std::vector<std::string> taken_ JEX_GUARDED_BY(mutex_);
+  std::vector<std::string> outgoing_ JEX_GUARDED_BY(mutex_);  // frames to send once the lock is released
+  uint32_t segment_ JEX_GUARDED_BY(mutex_) = 0;  // extended address of record types 02 and 04
+  std::map<uint32_t, uint8_t> loading_ JEX_GUARDED_BY(mutex_);
+  std::map<uint32_t, uint8_t> memory_ JEX_GUARDED_BY(mutex_);
 };
 
 // The emulated FTDI peer of a pod with a boot loader.

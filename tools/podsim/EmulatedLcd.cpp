@@ -14,7 +14,7 @@ uint16_t EmulatedLcd::Crc16(const uint8_t* data, size_t size) {
 }
 
 void EmulatedLcd::SetMode(uint8_t mode) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   mode_ = mode;
   inBlock_ = false;
   block_.clear();
@@ -23,7 +23,7 @@ void EmulatedLcd::SetMode(uint8_t mode) {
 }
 
 uint8_t EmulatedLcd::GetMode() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return mode_;
 }
 
@@ -33,7 +33,7 @@ void EmulatedLcd::RestartTransferLocked() {
 }
 
 bool EmulatedLcd::WantsTransfer() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return mode_ == kBootLoadMode && waiting_ && !silent_;
 }
 
@@ -62,7 +62,7 @@ uint8_t EmulatedLcd::AnswerBlockLocked() {
 }
 
 std::string EmulatedLcd::Receive(std::string_view bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   std::string answer;
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
@@ -109,42 +109,42 @@ std::string EmulatedLcd::Receive(std::string_view bytes) {
 }
 
 void EmulatedLcd::RefuseNextBlocks(int n) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   refuse_ = n;
 }
 
 void EmulatedLcd::SetSilent(bool silent) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   silent_ = silent;
 }
 
 bool EmulatedLcd::IsSilent() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return silent_;
 }
 
 std::vector<EmulatedLcd::Block> EmulatedLcd::Blocks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return blocks_;
 }
 
 std::vector<std::vector<uint8_t>> EmulatedLcd::Transfers() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return transfers_;
 }
 
 int EmulatedLcd::CanCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return cans_;
 }
 
 int EmulatedLcd::EtbCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return etbs_;
 }
 
 std::string EmulatedLcd::NormalText() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return normalText_;
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
+
 namespace podsim {
 
 class EmulatedLcd {
@@ -62,22 +64,22 @@ class EmulatedLcd {
   std::string NormalText() const;
 
  private:
-  uint8_t AnswerBlockLocked();
-  void RestartTransferLocked();
+  uint8_t AnswerBlockLocked() JEX_REQUIRES(mutex_);
+  void RestartTransferLocked() JEX_REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  uint8_t mode_ = kNormalMode;
-  bool silent_ = false;
-  int refuse_ = 0;
-  bool waiting_ = false;     // boot mode, no block of this transfer started yet
-  bool inBlock_ = false;
-  std::vector<uint8_t> block_;  // the block being received (from SOH)
-  uint8_t expected_ = 1;
-  std::vector<uint8_t> transfer_;
-  std::vector<Block> blocks_;
-  std::vector<std::vector<uint8_t>> transfers_;
-  int cans_ = 0;
-  int etbs_ = 0;
+  mutable PlainMutex mutex_;
+  uint8_t mode_ JEX_GUARDED_BY(mutex_) = kNormalMode;
+  bool silent_ JEX_GUARDED_BY(mutex_) = false;
+  int refuse_ JEX_GUARDED_BY(mutex_) = 0;
+  bool waiting_ JEX_GUARDED_BY(mutex_) = false;     // boot mode, no block of this transfer started yet
+  bool inBlock_ JEX_GUARDED_BY(mutex_) = false;
+  std::vector<uint8_t> block_ JEX_GUARDED_BY(mutex_);  // the block being received (from SOH)
+  uint8_t expected_ JEX_GUARDED_BY(mutex_) = 1;
+  std::vector<uint8_t> transfer_ JEX_GUARDED_BY(mutex_);
+  std::vector<Block> blocks_ JEX_GUARDED_BY(mutex_);
+  std::vector<std::vector<uint8_t>> transfers_ JEX_GUARDED_BY(mutex_);
+  int cans_ JEX_GUARDED_BY(mutex_) = 0;
+  int etbs_ JEX_GUARDED_BY(mutex_) = 0;
   std::string normalText_;
 };
 

@@ -34,7 +34,7 @@ EmulatedPod::EmulatedPod(bool legacy) : legacy_(legacy), reader_(legacy) {
 
 EmulatedPod::~EmulatedPod() {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     stop_ = true;
     ++wakeups_;
   }
@@ -43,14 +43,14 @@ EmulatedPod::~EmulatedPod() {
 }
 
 void EmulatedPod::SetOutput(Output output) {
-  std::lock_guard<std::mutex> lock(outputMutex_);
+  PlainLock lock(outputMutex_);
   output_ = std::move(output);
 }
 
 void EmulatedPod::Receive(const void* bytes, size_t count) {
   if (!bytes || count == 0) return;
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     incoming_.append(static_cast<const char*>(bytes), count);
     ++wakeups_;
   }
@@ -58,12 +58,12 @@ void EmulatedPod::Receive(const void* bytes, size_t count) {
 }
 
 void EmulatedPod::SetLinkControl(std::function<void(bool)> control) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   linkControl_ = std::move(control);
 }
 
 void EmulatedPod::AddCommand(const SimCommand& command) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   auto same = std::find_if(commands_.begin(), commands_.end(), [&](const SimCommand& c) { return c.name == command.name; });
   if (same != commands_.end()) commands_.erase(same);
   commands_.push_back(command);
@@ -74,17 +74,17 @@ void EmulatedPod::AddCommands(const std::vector<SimCommand>& commands) {
 }
 
 void EmulatedPod::RemoveCommand(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   std::erase_if(commands_, [&](const SimCommand& c) { return c.name == name; });
 }
 
 bool EmulatedPod::HasCommand(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return FindByName(name) != nullptr;
 }
 
 void EmulatedPod::SetResponder(const std::string& name, Responder responder) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   responders_[name] = std::move(responder);
 }
 
@@ -93,37 +93,37 @@ void EmulatedPod::SetReplyValues(const std::string& name, std::vector<SimValue> 
 }
 
 void EmulatedPod::SetIdentity(const SimIdentity& identity) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   identity_ = identity;
 }
 
 SimIdentity EmulatedPod::GetIdentity() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return identity_;
 }
 
 void EmulatedPod::SetSilent(bool silent) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   silent_ = silent;
 }
 
 void EmulatedPod::SetReplyDelay(std::chrono::milliseconds delay) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   replyDelay_ = delay;
 }
 
 void EmulatedPod::IgnoreNext(int requests) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   ignore_ = requests;
 }
 
 void EmulatedPod::RefuseNext(const std::string& command, int requests) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   refusals_[command] = requests;
 }
 
 void EmulatedPod::SendRaw(const std::string& bytes) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   Schedule(bytes, Clock::now());
 }
 
@@ -138,7 +138,7 @@ void EmulatedPod::SendGarbage(size_t count) {
 }
 
 bool EmulatedPod::SendPacket(const std::string& command, const std::vector<SimValue>& values) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   bool ok = false;
   std::string frame = FrameReply({command, values}, &ok);
   if (ok) Schedule(frame, Clock::now());
@@ -146,7 +146,7 @@ bool EmulatedPod::SendPacket(const std::string& command, const std::vector<SimVa
 }
 
 void EmulatedPod::SendReset() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   streaming_ = false;
   Schedule(SimTextFrame(3, "", legacy_), Clock::now());
 }
@@ -159,7 +159,7 @@ void EmulatedPod::DropLink() {
   std::function<void(bool)> control;
   {
     // Losing the link powers the pod down as far as the PC can tell.
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     streaming_ = false;
     pending_.clear();
     control = linkControl_;
@@ -170,26 +170,26 @@ void EmulatedPod::DropLink() {
 void EmulatedPod::RestoreLink() {
   std::function<void(bool)> control;
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     control = linkControl_;
   }
   if (control) control(true);
 }
 
 void EmulatedPod::SetStreamBlock(size_t bytes, std::chrono::milliseconds period) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   blockBytes_ = bytes;
   blockPeriod_ = period.count() > 0 ? period : std::chrono::milliseconds(1);
 }
 
 void EmulatedPod::SetBlockGenerator(BlockGenerator generator) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   generator_ = std::move(generator);
 }
 
 void EmulatedPod::StartStreaming() {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     if (!streaming_) nextBlock_ = Clock::now();
     streaming_ = true;
     ++wakeups_;
@@ -198,27 +198,31 @@ void EmulatedPod::StartStreaming() {
 }
 
 void EmulatedPod::StopStreaming() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   streaming_ = false;
 }
 
 bool EmulatedPod::IsStreaming() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return streaming_;
 }
 
 uint64_t EmulatedPod::BlocksSent() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return blocksSent_;
 }
 
 std::vector<SimPacket> EmulatedPod::Received() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return std::vector<SimPacket>(received_.begin(), received_.end());
 }
 
 int EmulatedPod::CountReceived(const std::string& command) const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
+  return CountReceivedLocked(command);
+}
+
+int EmulatedPod::CountReceivedLocked(const std::string& command) const {
   const SimCommand* c = FindByName(command);
   if (!c) return 0;
   auto count = receivedCounts_.find(c->id);
@@ -226,7 +230,7 @@ int EmulatedPod::CountReceived(const std::string& command) const {
 }
 
 std::vector<std::vector<SimValue>> EmulatedPod::ReceivedValues(const std::string& command) const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   std::vector<std::vector<SimValue>> found;
   const SimCommand* known = FindByName(command);
   if (!known) return found;
@@ -238,7 +242,7 @@ std::vector<std::vector<SimValue>> EmulatedPod::ReceivedValues(const std::string
 }
 
 std::vector<std::string> EmulatedPod::ReceivedNames() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   std::vector<std::string> names;
   for (const SimPacket& packet : received_) {
     const SimCommand* known = FindById(packet.id);
@@ -248,18 +252,21 @@ std::vector<std::string> EmulatedPod::ReceivedNames() const {
 }
 
 bool EmulatedPod::WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::recursive_mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return CountReceived(command) >= count; });
+  const Clock::time_point deadline = Clock::now() + timeout;
+  PlainLock lock(mutex_);
+  while (CountReceivedLocked(command) < count)
+    if (changed_.wait_until(mutex_, deadline) == std::cv_status::timeout) return CountReceivedLocked(command) >= count;
+  return true;
 }
 
 void EmulatedPod::ClearReceived() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   received_.clear();
   receivedCounts_.clear();
 }
 
 int EmulatedPod::BadFrames() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   return reader_.BadFrames();
 }
 
@@ -353,9 +360,18 @@ void EmulatedPod::HandleRequest(const SimPacket& packet) {
     if (refusal->second > 0) --refusal->second;
     return;
   }
-  auto responder = responders_.find(command.name);
-  std::vector<SimReply> replies = responder != responders_.end() ? responder->second(arguments)
-                                                                 : DefaultAnswer(command, arguments);
+  std::vector<SimReply> replies;
+  auto entry = responders_.find(command.name);
+  if (entry != responders_.end()) {
+    // A copy, run without the lock: responders call back into the pod (and
+    // may replace themselves).
+    const Responder responder = entry->second;
+    mutex_.unlock();
+    replies = responder(arguments);
+    mutex_.lock();
+  } else {
+    replies = DefaultAnswer(command, arguments);
+  }
   const Clock::time_point due = Clock::now() + replyDelay_;
   for (const auto& reply : replies) {
     bool ok = false;
@@ -365,12 +381,12 @@ void EmulatedPod::HandleRequest(const SimPacket& packet) {
 }
 
 void EmulatedPod::Emit(const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(outputMutex_);
+  PlainLock lock(outputMutex_);
   if (output_) output_(bytes);
 }
 
 void EmulatedPod::Run() {
-  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  mutex_.lock();
   while (!stop_) {
     if (!incoming_.empty()) {
       reader_.Feed(incoming_);
@@ -404,10 +420,10 @@ void EmulatedPod::Run() {
     }
     if (!due.empty()) {
       const bool silent = silent_;
-      lock.unlock();
+      mutex_.unlock();
       if (!silent)
         for (const auto& p : due) Emit(p.bytes);
-      lock.lock();
+      mutex_.lock();
       continue;
     }
 
@@ -415,12 +431,14 @@ void EmulatedPod::Run() {
     if (!pending_.empty()) wake = pending_.front().due;
     if (blocks) wake = std::min(wake, nextBlock_);
     const uint64_t seen = wakeups_;
-    auto woken = [&] { return stop_ || wakeups_ != seen; };
-    if (wake == Clock::time_point::max())
-      changed_.wait(lock, woken);
-    else
-      changed_.wait_until(lock, wake, woken);
+    while (!stop_ && wakeups_ == seen) {
+      if (wake == Clock::time_point::max())
+        changed_.wait(mutex_);
+      else if (changed_.wait_until(mutex_, wake) == std::cv_status::timeout)
+        break;
+    }
   }
+  mutex_.unlock();
 }
 
 }  // namespace podsim

@@ -5,7 +5,8 @@
 // FTDI backend in-process, a pty or a loopback TCP port) hands it what the PC
 // writes through Receive() and delivers what it says through the output set
 // with SetOutput(). One worker thread of the pod's own does all the talking,
-// so output is never emitted on the transport's calling thread.
+// so output is never emitted on the transport's calling thread. Responders
+// run on that thread without the pod's lock, so they may call the pod.
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "podsim/SimCommands.h"
 #include "podsim/SimWire.h"
 
@@ -147,48 +148,49 @@ class EmulatedPod {
   };
 
   void Run();
-  void HandleRequest(const SimPacket& packet);                  // under mutex_
-  std::vector<SimReply> DefaultAnswer(const SimCommand& command,  // under mutex_
-                                      const std::vector<SimValue>& arguments);
-  std::string FrameReply(const SimReply& reply, bool* ok) const;  // under mutex_
-  const SimCommand* FindById(unsigned id) const;
-  const SimCommand* FindByName(const std::string& name) const;
-  void Schedule(std::string bytes, Clock::time_point due);      // under mutex_
+  // Releases the lock while a responder runs.
+  void HandleRequest(const SimPacket& packet) JEX_REQUIRES(mutex_);
+  std::vector<SimReply> DefaultAnswer(const SimCommand& command, const std::vector<SimValue>& arguments)
+      JEX_REQUIRES(mutex_);
+  std::string FrameReply(const SimReply& reply, bool* ok) const JEX_REQUIRES(mutex_);
+  const SimCommand* FindById(unsigned id) const JEX_REQUIRES(mutex_);
+  const SimCommand* FindByName(const std::string& name) const JEX_REQUIRES(mutex_);
+  int CountReceivedLocked(const std::string& command) const JEX_REQUIRES(mutex_);
+  void Schedule(std::string bytes, Clock::time_point due) JEX_REQUIRES(mutex_);
   void Emit(const std::string& bytes);
 
   const bool legacy_;
-  // Recursive: responders run under it and may call back into the pod.
-  mutable std::recursive_mutex mutex_;
+  mutable PlainMutex mutex_;
   mutable std::condition_variable_any changed_;
-  std::mutex outputMutex_;
-  Output output_;
-  std::function<void(bool)> linkControl_;
+  PlainMutex outputMutex_;
+  Output output_ JEX_GUARDED_BY(outputMutex_);
+  std::function<void(bool)> linkControl_ JEX_GUARDED_BY(mutex_);
 
-  std::vector<SimCommand> commands_;
-  std::map<std::string, Responder> responders_;
-  SimIdentity identity_;
+  std::vector<SimCommand> commands_ JEX_GUARDED_BY(mutex_);
+  std::map<std::string, Responder> responders_ JEX_GUARDED_BY(mutex_);
+  SimIdentity identity_ JEX_GUARDED_BY(mutex_);
 
-  std::string incoming_;
-  SimFrameReader reader_;
-  std::deque<SimPacket> received_;
-  std::map<unsigned, int> receivedCounts_;  // by command id
-  std::vector<Pending> pending_;
-  uint64_t order_ = 0;
-  uint64_t wakeups_ = 0;  // bumped by everything the worker must look at
+  std::string incoming_ JEX_GUARDED_BY(mutex_);
+  SimFrameReader reader_ JEX_GUARDED_BY(mutex_);
+  std::deque<SimPacket> received_ JEX_GUARDED_BY(mutex_);
+  std::map<unsigned, int> receivedCounts_ JEX_GUARDED_BY(mutex_);  // by command id
+  std::vector<Pending> pending_ JEX_GUARDED_BY(mutex_);
+  uint64_t order_ JEX_GUARDED_BY(mutex_) = 0;
+  uint64_t wakeups_ JEX_GUARDED_BY(mutex_) = 0;  // bumped by everything the worker must look at
 
-  bool silent_ = false;
-  std::chrono::milliseconds replyDelay_{0};
-  int ignore_ = 0;
-  std::map<std::string, int> refusals_;
+  bool silent_ JEX_GUARDED_BY(mutex_) = false;
+  std::chrono::milliseconds replyDelay_ JEX_GUARDED_BY(mutex_){0};
+  int ignore_ JEX_GUARDED_BY(mutex_) = 0;
+  std::map<std::string, int> refusals_ JEX_GUARDED_BY(mutex_);
 
-  bool streaming_ = false;
-  size_t blockBytes_ = 60;
-  std::chrono::milliseconds blockPeriod_{10};
-  Clock::time_point nextBlock_;
-  uint64_t blocksSent_ = 0;
-  BlockGenerator generator_;
+  bool streaming_ JEX_GUARDED_BY(mutex_) = false;
+  size_t blockBytes_ JEX_GUARDED_BY(mutex_) = 60;
+  std::chrono::milliseconds blockPeriod_ JEX_GUARDED_BY(mutex_){10};
+  Clock::time_point nextBlock_ JEX_GUARDED_BY(mutex_);
+  uint64_t blocksSent_ JEX_GUARDED_BY(mutex_) = 0;
+  BlockGenerator generator_ JEX_GUARDED_BY(mutex_);  // runs on the worker under the lock
 
-  bool stop_ = false;
+  bool stop_ JEX_GUARDED_BY(mutex_) = false;
   std::thread worker_;
 };
 

@@ -11,13 +11,13 @@ EmulatedPodPeer::~EmulatedPodPeer() { OnDetached(); }
 
 void EmulatedPodPeer::OnAttached(std::weak_ptr<emulation::PeerLink> link) {
   {
-    std::lock_guard<std::mutex> lock(linkMutex_);
+    PlainLock lock(linkMutex_);
     link_ = link;
   }
   pod_->SetOutput([this](const std::string& bytes) {
     std::shared_ptr<emulation::PeerLink> host;
     {
-      std::lock_guard<std::mutex> lock(linkMutex_);
+      PlainLock lock(linkMutex_);
       host = link_.lock();
     }
     if (host) host->SendToHost(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -35,7 +35,7 @@ void EmulatedPodPeer::OnAttached(std::weak_ptr<emulation::PeerLink> link) {
 void EmulatedPodPeer::OnDetached() {
   pod_->SetOutput(nullptr);
   pod_->SetLinkControl(nullptr);
-  std::lock_guard<std::mutex> lock(linkMutex_);
+  PlainLock lock(linkMutex_);
   link_.reset();
 }
 

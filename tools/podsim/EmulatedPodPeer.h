@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 
@@ -27,8 +28,8 @@ class EmulatedPodPeer : public jex::ftdi::emulation::EmulatedPeer {
  private:
   std::shared_ptr<EmulatedPod> pod_;
   const int baudRate_;
-  std::mutex linkMutex_;
-  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_;
+  PlainMutex linkMutex_;
+  std::weak_ptr<jex::ftdi::emulation::PeerLink> link_ JEX_GUARDED_BY(linkMutex_);
 };
 
 // A pod peer that also keeps the emulated device its pod belongs to alive.

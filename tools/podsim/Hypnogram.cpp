@@ -66,7 +66,7 @@ void Hypnogram::ExtendPast(uint64_t epoch) {
 }
 
 Hypnogram::BoutPosition Hypnogram::BoutOfEpoch(uint64_t epoch) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   ExtendPast(epoch);
   auto after = std::upper_bound(firstEpochs_.begin(), firstEpochs_.end(), epoch);
   const size_t index = static_cast<size_t>(after - firstEpochs_.begin()) - 1;
@@ -83,7 +83,7 @@ uint64_t Hypnogram::EpochAt(double seconds) const {
 SleepStage Hypnogram::StageAt(double seconds) { return StageOfEpoch(EpochAt(seconds)); }
 
 std::vector<SleepBout> Hypnogram::BoutsCovering(uint64_t epochs) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   if (epochs == 0) return {};
   ExtendPast(epochs - 1);
   auto after = std::upper_bound(firstEpochs_.begin(), firstEpochs_.end(), epochs - 1);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "podsim/SimRandom.h"
 
 namespace podsim {
@@ -57,17 +58,17 @@ class Hypnogram {
  private:
   Hypnogram(double epochSeconds, uint64_t seed, std::vector<SleepBout> script);
   // Appends bouts until they reach past `epoch`; under lock_.
-  void ExtendPast(uint64_t epoch);
-  SleepBout DrawBout();
+  void ExtendPast(uint64_t epoch) JEX_REQUIRES(lock_);
+  SleepBout DrawBout() JEX_REQUIRES(lock_);
 
   const double epochSeconds_;
   const std::vector<SleepBout> script_;  // empty: generated
-  std::mutex lock_;
-  SimRandom random_;
-  std::vector<SleepBout> bouts_;
-  std::vector<uint64_t> firstEpochs_;  // of each bout in bouts_
-  uint64_t epochsCovered_ = 0;
-  SleepStage nextStage_ = SleepStage::kWake;
+  PlainMutex lock_;
+  SimRandom random_ JEX_GUARDED_BY(lock_);
+  std::vector<SleepBout> bouts_ JEX_GUARDED_BY(lock_);
+  std::vector<uint64_t> firstEpochs_ JEX_GUARDED_BY(lock_);  // of each bout in bouts_
+  uint64_t epochsCovered_ JEX_GUARDED_BY(lock_) = 0;
+  SleepStage nextStage_ JEX_GUARDED_BY(lock_) = SleepStage::kWake;
 };
 
 }  // namespace podsim

@@ -145,13 +145,13 @@ void SimTcpServer::Stop() {
 }
 
 void SimTcpServer::CloseClient() {
-  std::lock_guard<std::mutex> lock(clientMutex_);
+  PlainLock lock(clientMutex_);
   if (client_ >= 0) ::close(client_);
   client_ = -1;
 }
 
 void SimTcpServer::Send(const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(clientMutex_);
+  PlainLock lock(clientMutex_);
   if (client_ >= 0) WriteAll(client_, true, bytes, std::chrono::milliseconds(100));
 }
 
@@ -162,7 +162,7 @@ void SimTcpServer::Serve() {
     if (dropClient_.exchange(false)) CloseClient();
     int client;
     {
-      std::lock_guard<std::mutex> lock(clientMutex_);
+      PlainLock lock(clientMutex_);
       client = client_;
     }
     pollfd p[2] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}};
@@ -171,7 +171,7 @@ void SimTcpServer::Serve() {
       int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK);
       if (accepted >= 0) {
         CloseClient();
-        std::lock_guard<std::mutex> lock(clientMutex_);
+        PlainLock lock(clientMutex_);
         client_ = accepted;
       }
       continue;

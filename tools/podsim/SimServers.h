@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/util/PlainMutex.h"
 #include "podsim/EmulatedPod.h"
 
 namespace podsim {
@@ -62,8 +63,8 @@ class SimTcpServer {
 
   std::shared_ptr<EmulatedPod> pod_;
   int listener_ = -1;
-  std::mutex clientMutex_;
-  int client_ = -1;  // under clientMutex_
+  PlainMutex clientMutex_;
+  int client_ JEX_GUARDED_BY(clientMutex_) = -1;  // under clientMutex_
   std::atomic<bool> dropClient_{false};
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

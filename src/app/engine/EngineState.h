@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/MotorModes.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpHighTime.h"
 #include "core/util/cpMutex.h"
 #include "scoring/ScoreRuleSet.h"
@@ -17,30 +17,30 @@
 class TtlPulse {
  public:
   void Start(const cpHighTime& end) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     pending_ = true;
     end_ = end;
   }
   std::optional<cpHighTime> GetEnd() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     return pending_ ? std::optional<cpHighTime>(end_) : std::nullopt;
   }
   // True, once, when a pending pulse has reached its end by `now`.
   bool TakeIfDue(const cpHighTime& now) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     if (!pending_ || now < end_) return false;
     pending_ = false;
     return true;
   }
   void Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     pending_ = false;
   }
 
  private:
-  mutable std::mutex mutex_;
-  bool pending_ = false;
-  cpHighTime end_;
+  mutable PlainMutex mutex_;
+  bool pending_ JEX_GUARDED_BY(mutex_) = false;
+  cpHighTime end_ JEX_GUARDED_BY(mutex_);
 };
 
 struct EngineState {

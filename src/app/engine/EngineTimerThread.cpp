@@ -11,7 +11,7 @@ EngineTimerThread::EngineTimerThread(Calls calls, int displayPeriodMs, int count
 
 EngineTimerThread::~EngineTimerThread() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
@@ -20,7 +20,7 @@ EngineTimerThread::~EngineTimerThread() {
 
 void EngineTimerThread::Wake() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    PlainLock lock(mutex_);
     woken_ = true;
   }
   changed_.notify_all();
@@ -39,16 +39,17 @@ TimePoint Next(TimePoint due, Duration period, TimePoint now) {
 int EngineTimerThread::Run() {
   auto nextDisplay = Clock::now() + displayPeriod_;
   auto nextCountdown = Clock::now() + countdownPeriod_;
-  std::unique_lock<std::mutex> lock(mutex_);
+  mutex_.lock();
   while (!stop_) {
     auto due = std::min(nextDisplay, nextCountdown);
     if (const std::optional<double> left = calls_.pulseLeft()) {
       due = std::min(due, Clock::now() + std::chrono::microseconds(static_cast<int64_t>(std::max(*left, 0.0) * 1e6)));
     }
-    changed_.wait_until(lock, due, [this] { return stop_ || woken_; });
+    while (!stop_ && !woken_ && changed_.wait_until(mutex_, due) != std::cv_status::timeout) {
+    }
     woken_ = false;
     if (stop_) break;
-    lock.unlock();
+    mutex_.unlock();
     const auto now = Clock::now();
     calls_.endPulse();
     if (now >= nextDisplay) {
@@ -59,7 +60,8 @@ int EngineTimerThread::Run() {
       calls_.countdownTick();
       nextCountdown = Next(nextCountdown, countdownPeriod_, now);
     }
-    lock.lock();
+    mutex_.lock();
   }
+  mutex_.unlock();
   return 0;
 }

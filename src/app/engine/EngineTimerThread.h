@@ -5,9 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 
+#include "core/util/PlainMutex.h"
 #include "core/util/cpThread.h"
 
 class EngineTimerThread final : public cpThread {
@@ -35,8 +35,8 @@ class EngineTimerThread final : public cpThread {
   Calls calls_;
   const std::chrono::milliseconds displayPeriod_;
   const std::chrono::milliseconds countdownPeriod_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stop_ = false;
-  bool woken_ = false;
+  PlainMutex mutex_;
+  std::condition_variable_any changed_;
+  bool stop_ JEX_GUARDED_BY(mutex_) = false;
+  bool woken_ JEX_GUARDED_BY(mutex_) = false;
 };

@@ -137,7 +137,7 @@ bool EpochCycle::WriteRecord(ScoreCode score, const cpHighTime& nextStart) {
   record_.SetDigital(layout_.signals.score, 0, static_cast<int16_t>(score));
   int32_t written = 0;
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     written = std::max(record_.WriteAnnotations(layout_.signals.annotations, &annotations_, true, 0.0f), 0);
   }
   bool ok = writer_ != nullptr && writer_->AppendRecord(record_);
@@ -157,7 +157,7 @@ bool EpochCycle::WriteRecord(ScoreCode score, const cpHighTime& nextStart) {
 
 void EpochCycle::RenewRecordStart(const cpHighTime& now, int32_t annotationsWritten) {
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     const auto shift = static_cast<float>((now - recordStart_).ToDouble());
     edf_annotation_list_carry(&annotations_, annotationsWritten, shift);
     recordStart_ = now;
@@ -169,7 +169,7 @@ void EpochCycle::DropUnrecordedAnnotations() {
   std::string dropped;
   int32_t count = 0;
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     count = annotations_.count;
     char line[96];
     for (int32_t i = 0; i < count && i < kListedUnrecordedAnnotations; ++i) {
@@ -194,7 +194,7 @@ void EpochCycle::RestartRecordClock() { RenewRecordStart(clock_(), 0); }
 void EpochCycle::AddAnnotation(const cpHighTime& time, const std::string& text) {
   double onset = 0.0;
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     if (annotations_.count >= kMaxPendingAnnotations) {
       if (droppedAnnotations_++ == 0) {
         LogWriter::Instance().WriteLogLineString("Too many annotations wait for a record; dropped: " + text);
@@ -208,14 +208,14 @@ void EpochCycle::AddAnnotation(const cpHighTime& time, const std::string& text) 
 }
 
 int32_t EpochCycle::GetPendingAnnotationCount() const {
-  std::lock_guard<std::mutex> lock(annotationMutex_);
+  PlainLock lock(annotationMutex_);
   return annotations_.count;
 }
 
 bool EpochCycle::WriteLastRecord() {
   const int filled = sampleIndex_;
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     if (filled == 0 && channelCounter_ == 0 && annotations_.count == 0) return true;
     // How much of the record holds data: the score signal cannot say it.
     edf_annotation_list_t length;
@@ -239,7 +239,7 @@ bool EpochCycle::WriteLastRecord() {
                                              " annotations did not fit the last record and were not written");
   }
   {
-    std::lock_guard<std::mutex> lock(annotationMutex_);
+    PlainLock lock(annotationMutex_);
     edf_annotation_list_clear(&annotations_);
   }
   channelCounter_ = 0;

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/FftWorkspace.h"
 #include "core/streams/DataStream.h"
+#include "core/util/PlainMutex.h"
 #include "storage/edf/EDFDataRecord.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "storage/edf/edf_annotations.h"
@@ -127,8 +127,8 @@ class EpochCycle {
 
   // The annotations and the time they count from; the annotation callback
   // may run on another thread than the samples.
-  mutable std::mutex annotationMutex_;
-  edf_annotation_list_t annotations_;
-  cpHighTime recordStart_;
-  int64_t droppedAnnotations_ = 0;
+  mutable PlainMutex annotationMutex_;
+  edf_annotation_list_t annotations_ JEX_GUARDED_BY(annotationMutex_);
+  cpHighTime recordStart_ JEX_GUARDED_BY(annotationMutex_);
+  int64_t droppedAnnotations_ JEX_GUARDED_BY(annotationMutex_) = 0;
 };

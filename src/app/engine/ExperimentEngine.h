@@ -13,6 +13,12 @@
 // `internalTimers` off, by the caller through OnDisplayTimer,
 // OnCountdownTimer and EndPulseIfDue.
 //
+// Results: what the user asked for and could not have is refused by the
+// result (false, or a StartResult that says why) with nothing changed;
+// what goes wrong while an experiment runs (a record not written, a unit
+// reset) is reported to the view and written to the run log. Calls to the
+// units keep the pod layer's PodResult.
+//
 // Locks: the buffer mutex (epoch buffers, the view's epoch lines) and the
 // decision mutex (score, matched rule, hold, no-signal) are never held
 // together; neither is held while the listener is removed or a unit deleted.

@@ -12,12 +12,12 @@
 namespace {
 
 // What is in use, by length; expired entries are dropped at each look-up.
-std::mutex g_workspacesLock;
-std::map<uint32_t, std::weak_ptr<FftWorkspace>> g_workspaces;
+PlainMutex g_workspacesLock;
+std::map<uint32_t, std::weak_ptr<FftWorkspace>> g_workspaces JEX_GUARDED_BY(g_workspacesLock);
 
 using MaskKey = std::tuple<double, double, double, uint16_t, uint32_t>;
-std::mutex g_masksLock;
-std::map<MaskKey, std::weak_ptr<const std::vector<double>>> g_masks;
+PlainMutex g_masksLock;
+std::map<MaskKey, std::weak_ptr<const std::vector<double>>> g_masks JEX_GUARDED_BY(g_masksLock);
 
 template <typename Map>
 void DropExpired(Map& map) {
@@ -45,7 +45,7 @@ bool Mirrors(const complex_t* s, const double* g, uint32_t n) {
 
 std::shared_ptr<FftWorkspace> FftWorkspace::ForLength(uint32_t n) {
   if (n == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(g_workspacesLock);
+  PlainLock lock(g_workspacesLock);
   DropExpired(g_workspaces);
   if (auto found = g_workspaces.find(n); found != g_workspaces.end()) {
     if (auto workspace = found->second.lock()) return workspace;
@@ -65,7 +65,10 @@ std::shared_ptr<FftWorkspace> FftWorkspace::ForLength(uint32_t n) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  if (workspace->forward_ && workspace->work_.GetCount() != n) return nullptr;
+  {
+    PlainLock workLock(workspace->mutex_);
+    if (workspace->forward_ && workspace->work_.GetCount() != n) return nullptr;
+  }
   g_workspaces[n] = workspace;
   return workspace;
 }
@@ -76,7 +79,7 @@ FftWorkspace::FftWorkspace(uint32_t n, dsp_fft_config_ptr forward, std::unique_p
 }
 
 bool FftWorkspace::Forward(ComplexArray& input, ComplexArray& output) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   if (!real_) return dsp_fft_to(input, output, forward_.get());
   const uint32_t n = points_;
   if (output.GetCount() < n) return false;
@@ -92,7 +95,7 @@ bool FftWorkspace::ForwardReal(const double* samples, uint32_t count, ComplexArr
   const uint32_t n = points_;
   if (output.GetCount() < n || (count && !samples)) return false;
   const uint32_t available = count < n ? count : n;
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   if (real_) {
     real_->Forward(samples, available, output.Data());
     return true;
@@ -106,7 +109,7 @@ bool FftWorkspace::ForwardReal(const double* samples, uint32_t count, ComplexArr
 double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<double>& mask) {
   const uint32_t n = points_;
   if (spectrum.GetCount() != n || mask.size() != n) return std::numeric_limits<double>::quiet_NaN();
-  std::lock_guard<std::mutex> lock(mutex_);
+  PlainLock lock(mutex_);
   const complex_t* s = spectrum.Data();
   if (real_) return Mirrors(s, mask.data(), n) ? real_->MeanInverseModulus(s, mask.data()) : kNaN;
   complex_t* w = work_.Data();
@@ -138,7 +141,7 @@ std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low,
   // NaN has no place in an ordered key: such a mask is the caller's alone.
   if (std::isnan(low) || std::isnan(high) || std::isnan(df)) return make();
   const MaskKey key{low, high, df, order, n};
-  std::lock_guard<std::mutex> lock(g_masksLock);
+  PlainLock lock(g_masksLock);
   DropExpired(g_masks);
   if (auto found = g_masks.find(key); found != g_masks.end()) {
     if (auto mask = found->second.lock()) return mask;

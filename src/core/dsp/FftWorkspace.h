@@ -17,6 +17,7 @@
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/RealChirpZ.h"
+#include "core/util/PlainMutex.h"
 
 class FftWorkspace {
  public:
@@ -51,10 +52,11 @@ class FftWorkspace {
 
  private:
   const uint32_t points_;
-  std::mutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
-  dsp_fft_config_ptr forward_;
-  std::unique_ptr<dsp_real_chirp_z> real_;
-  ComplexArray work_;  // KISS FFT path only: the band's product, the real samples as complex ones
+  PlainMutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
+  const dsp_fft_config_ptr forward_ JEX_PT_GUARDED_BY(mutex_);
+  const std::unique_ptr<dsp_real_chirp_z> real_ JEX_PT_GUARDED_BY(mutex_);
+  // KISS FFT path only: the band's product, the real samples as complex ones.
+  ComplexArray work_ JEX_GUARDED_BY(mutex_);
 };
 
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every

@@ -20,7 +20,7 @@ class AsyncIOEvent {
   const uint8_t* GetData() const { return data_; }
   int GetLength() const { return length_; }  // meaningful for data events only
   int GetKind() const { return kind_; }
-  bool OwnsData() const { return ownsData_; }
+  bool OwnsData() const { return ownedData_ != nullptr; }
 
   // Used by the reader: the data point into its buffer (not owned).
   void SetData(const uint8_t* data, int length) {
@@ -30,10 +30,10 @@ class AsyncIOEvent {
   void SetKind(int kind) { kind_ = kind; }
 
  private:
-  const uint8_t* data_ = nullptr;
+  const uint8_t* data_ = nullptr;  // into ownedData_ or the reader's buffer
   int length_ = 0;
   int kind_ = kData;
-  bool ownsData_ = false;
+  std::unique_ptr<uint8_t[]> ownedData_;  // a clone's own copy
 };
 
 class AsyncIOListener {

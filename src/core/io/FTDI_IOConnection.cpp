@@ -199,10 +199,11 @@ int FTDI_IOConnection::Write(const uint8_t* buffer, int count) {
   return static_cast<int>(written);
 }
 
-int FTDI_IOConnection::CloseHandle() {
+// The analysis cannot follow the wait lock through the condition's wait.
+int FTDI_IOConnection::CloseHandle() JEX_NO_THREAD_SAFETY_ANALYSIS {
   {
     // The reader may wait in the handle without the mutex: out with it first.
-    std::unique_lock<std::mutex> wait(waitLock_);
+    std::unique_lock<PlainMutex> wait(waitLock_);
     while (handle_ && waitingOn_ == handle_) {
       ftdi::WakeInputWait(handle_);
       waitChanged_.wait_for(wait, std::chrono::milliseconds(10));
@@ -219,13 +220,14 @@ int FTDI_IOConnection::CloseHandle() {
 }
 
 void FTDI_IOConnection::LinkChanged() {
-  std::lock_guard<std::mutex> wait(waitLock_);
+  PlainLock wait(waitLock_);
   wakePending_ = true;
   waitChanged_.notify_all();
 }
 
-bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) {
-  std::unique_lock<std::mutex> wait(waitLock_, std::defer_lock);
+// The analysis cannot follow the wait lock through the condition's wait.
+bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<PlainMutex> wait(waitLock_, std::defer_lock);
   ftdi::Handle handle = nullptr;
   {
     // The handle is taken under the mutex, so that closing it waits for us.
@@ -236,7 +238,9 @@ bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) {
   }
   if (wakePending_ || !handle) {
     // Closed: the watchdog's reopen ends the wait.
-    waitChanged_.wait_for(wait, bound, [this] { return wakePending_; });
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!wakePending_ && waitChanged_.wait_until(wait, deadline) != std::cv_status::timeout) {
+    }
     wakePending_ = false;
     return true;
   }
@@ -250,7 +254,7 @@ bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) {
 }
 
 void FTDI_IOConnection::WakeInputWait() {
-  std::lock_guard<std::mutex> wait(waitLock_);
+  PlainLock wait(waitLock_);
   wakePending_ = true;
   if (waitingOn_) ftdi::WakeInputWait(waitingOn_);
   waitChanged_.notify_all();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/io/IOConnection.h"
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/FtdiDevices.h"
 
 class FTDI_IOConnection : public IOConnection {
@@ -83,10 +84,10 @@ class FTDI_IOConnection : public IOConnection {
 
   // The reader's wait: the handle it waits in (closing waits until it is
   // out), and a wake that has not yet ended a wait. Taken after the mutex.
-  std::mutex waitLock_;
-  std::condition_variable waitChanged_;
-  jex::ftdi::Handle waitingOn_ = nullptr;
-  bool wakePending_ = false;
+  PlainMutex waitLock_;
+  std::condition_variable_any waitChanged_;
+  jex::ftdi::Handle waitingOn_ JEX_GUARDED_BY(waitLock_) = nullptr;
+  bool wakePending_ JEX_GUARDED_BY(waitLock_) = false;
 };
 
 // The text of a device status ("OK", "Invalid Handle", ...).

@@ -67,33 +67,33 @@ PodBootloader::~PodBootloader() {
 
 bool PodBootloader::SetFile(const std::string& file) {
   if (GetStatus() == kRunning) return false;
-  std::lock_guard<std::mutex> lock(fileLock_);
+  PlainLock lock(fileLock_);
   file_ = file;
   return true;
 }
 
 std::string PodBootloader::GetFile() const {
-  std::lock_guard<std::mutex> lock(fileLock_);
+  PlainLock lock(fileLock_);
   return file_;
 }
 
 void PodBootloader::SetStatus(int status) {
-  std::lock_guard<std::mutex> lock(statusLock_);
+  PlainLock lock(statusLock_);
   status_ = status;
 }
 
 int PodBootloader::GetStatus() const {
-  std::lock_guard<std::mutex> lock(statusLock_);
+  PlainLock lock(statusLock_);
   return status_;
 }
 
 void PodBootloader::SetProgress(float progress) {
-  std::lock_guard<std::mutex> lock(progressLock_);
+  PlainLock lock(progressLock_);
   progress_ = progress;
 }
 
 float PodBootloader::GetProgress() const {
-  std::lock_guard<std::mutex> lock(progressLock_);
+  PlainLock lock(progressLock_);
   return progress_;
 }
 
@@ -124,7 +124,7 @@ std::string PodBootloader::GetErrorText(int code) {
 
 void PodBootloader::Cancel() {
   cancel_.store(true);
-  std::lock_guard<std::mutex> lock(answerLock_);
+  PlainLock lock(answerLock_);
   answerChanged_.notify_all();
 }
 
@@ -134,9 +134,10 @@ void PodBootloader::Retire() {
 }
 
 bool PodBootloader::Pause(int milliseconds) {
-  std::unique_lock<std::mutex> lock(answerLock_);
-  answerChanged_.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                          [this] { return cancel_.load(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  PlainLock lock(answerLock_);
+  while (!cancel_.load() && answerChanged_.wait_until(answerLock_, deadline) != std::cv_status::timeout) {
+  }
   return !cancel_.load();
 }
 
@@ -146,7 +147,7 @@ void PodBootloader::OnPacket(PodEvent* event) {
 }
 
 void PodBootloader::HandleEvent(const PodEvent& event) {
-  std::lock_guard<std::mutex> lock(answerLock_);
+  PlainLock lock(answerLock_);
   if (!awaiting_ || answered_) return;
   if (event.status == kPodReopened) {
     reopened_ = true;
@@ -164,15 +165,17 @@ void PodBootloader::HandleEvent(const PodEvent& event) {
 
 PodBootloader::Answer PodBootloader::SendRecord(const char* line, int length, int waitMs, std::string* nack) {
   {
-    std::lock_guard<std::mutex> lock(answerLock_);
+    PlainLock lock(answerLock_);
     awaiting_ = true;
     answered_ = false;
     reopened_ = false;
   }
   device_->GetPacketEngine()->WriteRaw(reinterpret_cast<const uint8_t*>(line), length);
-  std::unique_lock<std::mutex> lock(answerLock_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-  answerChanged_.wait_until(lock, deadline, [this] { return answered_ || reopened_ || cancel_.load(); });
+  PlainLock lock(answerLock_);
+  while (!answered_ && !reopened_ && !cancel_.load() &&
+         answerChanged_.wait_until(answerLock_, deadline) != std::cv_status::timeout) {
+  }
   awaiting_ = false;
   if (reopened_) return Answer::kReopened;
   if (answered_) {

@@ -12,10 +12,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "core/pod/PodEvent.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 #include "core/util/cpThread.h"
 
@@ -89,27 +89,27 @@ class PodBootloader {
   // Steps 3 to 9 of an upload; the status is set on the way.
   bool RunUpload();
 
-  mutable std::mutex statusLock_;
-  int status_ = kDone;
-  mutable std::mutex progressLock_;
-  float progress_ = 0;
+  mutable PlainMutex statusLock_;
+  int status_ JEX_GUARDED_BY(statusLock_) = kDone;
+  mutable PlainMutex progressLock_;
+  float progress_ JEX_GUARDED_BY(progressLock_) = 0;
   bool printProgress_ = false;
   PodDevice* device_ = nullptr;
-  mutable std::mutex fileLock_;
-  std::string file_;
+  mutable PlainMutex fileLock_;
+  std::string file_ JEX_GUARDED_BY(fileLock_);
   std::atomic<bool> cancel_{false};
   std::atomic<bool> retired_{false};
   std::atomic<int> errorLine_{0};
   std::atomic<int> errorCode_{0};
 
   // The answer to the record in flight.
-  std::mutex answerLock_;
-  std::condition_variable answerChanged_;
-  bool awaiting_ = false;
-  bool answered_ = false;
-  bool reopened_ = false;
-  uint16_t answerId_ = 0;
-  std::string answerText_;
+  PlainMutex answerLock_;
+  std::condition_variable_any answerChanged_;
+  bool awaiting_ JEX_GUARDED_BY(answerLock_) = false;
+  bool answered_ JEX_GUARDED_BY(answerLock_) = false;
+  bool reopened_ JEX_GUARDED_BY(answerLock_) = false;
+  uint16_t answerId_ JEX_GUARDED_BY(answerLock_) = 0;
+  std::string answerText_ JEX_GUARDED_BY(answerLock_);
 };
 
 class PodBootloaderThread final : public cpThread {

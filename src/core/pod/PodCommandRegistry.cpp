@@ -6,7 +6,7 @@ std::unique_ptr<PodCommand> PodCommandRegistry::Add(const PodCommand& command) {
   auto copy = std::make_unique<PodCommand>(command);
   PodCommand* added = copy.get();
   std::unique_ptr<PodCommand> old;
-  std::lock_guard<std::mutex> lock(tableLock_);
+  PlainLock lock(tableLock_);
   auto named = byName_.find(command.GetName());
   if (named != byName_.end()) {
     auto entry = std::find_if(commands_.begin(), commands_.end(),
@@ -26,17 +26,17 @@ void PodCommandRegistry::AddAll(const PodCommand* table, size_t count) {
 }
 
 PodCommand* PodCommandRegistry::Find(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(tableLock_);
+  PlainLock lock(tableLock_);
   auto named = byName_.find(name);
   return named != byName_.end() ? named->second : nullptr;
 }
 
 size_t PodCommandRegistry::GetCount() const {
-  std::lock_guard<std::mutex> lock(tableLock_);
+  PlainLock lock(tableLock_);
   return commands_.size();
 }
 
 PodCommand* PodCommandRegistry::At(size_t index) const {
-  std::lock_guard<std::mutex> lock(tableLock_);
+  PlainLock lock(tableLock_);
   return index < commands_.size() ? commands_[index].get() : nullptr;
 }

@@ -12,12 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/pod/PodCommand.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 
 class PodCommandRegistry {
@@ -44,8 +44,8 @@ class PodCommandRegistry {
   cpMutex& GetLock() { return lock_; }
 
  private:
-  mutable std::mutex tableLock_;  // guards commands_ and byName_
-  std::vector<std::unique_ptr<PodCommand>> commands_;
-  std::unordered_map<std::string, PodCommand*> byName_;
+  mutable PlainMutex tableLock_;
+  std::vector<std::unique_ptr<PodCommand>> commands_ JEX_GUARDED_BY(tableLock_);
+  std::unordered_map<std::string, PodCommand*> byName_ JEX_GUARDED_BY(tableLock_);
   cpMutex lock_;
 };

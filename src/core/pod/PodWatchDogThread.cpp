@@ -35,8 +35,8 @@ void PodWatchDogThread::SetDevice(PodDevice* device) {
     device_->GetPacketEngine()->RegisterCallback(kPodAnyId, &PodWatchDogThread::OnPacket, this);
 }
 
-PodPacket PodWatchDogThread::GetLastPacket() const {
-  std::lock_guard<std::mutex> lock(lastPacketLock_);
+PodPacket PodWatchDogThread::GetLastPacketForTesting() const {
+  PlainLock lock(lastPacketLock_);
   return lastPacket_;
 }
 
@@ -48,7 +48,7 @@ void PodWatchDogThread::OnPacket(PodEvent* event) {
 
 void PodWatchDogThread::HandlePacket(const PodPacket& packet) {
   {
-    std::lock_guard<std::mutex> lock(lastPacketLock_);
+    PlainLock lock(lastPacketLock_);
     lastPacket_ = packet;
   }
   // The device's "Reset" (or the engine's notice of a reopened link, which

@@ -21,6 +21,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/pod/PodPacket.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 #include "core/util/cpThread.h"
 
@@ -65,13 +66,13 @@ class PodWatchDogThread final : public cpThread {
   // resets (id 3). Takes none of the watchdog's locks.
   static void OnPacket(PodEvent* event);
 
-  // For tests and diagnostics.
-  uint32_t GetUnansweredPings() const { return unanswered_.load(); }
+  // For tests.
+  uint32_t GetUnansweredPingsForTesting() const { return unanswered_.load(); }
   // Ticks done with a device since the thread started.
-  uint32_t GetTicks() const { return ticks_.load(); }
-  bool IsRestoreDue() const { return restoreDue_.load(); }
+  uint32_t GetTicksForTesting() const { return ticks_.load(); }
+  bool IsRestoreDueForTesting() const { return restoreDue_.load(); }
   // A copy of the last packet the device sent.
-  PodPacket GetLastPacket() const;
+  PodPacket GetLastPacketForTesting() const;
 
  protected:
   int Run() override;
@@ -99,8 +100,8 @@ class PodWatchDogThread final : public cpThread {
   std::atomic<bool> resetSeen_{false};
   std::atomic<uint32_t> ticks_{0};
 
-  mutable std::mutex lastPacketLock_;
-  PodPacket lastPacket_;
+  mutable PlainMutex lastPacketLock_;
+  PodPacket lastPacket_ JEX_GUARDED_BY(lastPacketLock_);
 
   std::mutex sleepLock_;
   std::condition_variable wake_;

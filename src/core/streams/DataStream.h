@@ -4,6 +4,11 @@
 // and passes it, on the publisher's thread and under the stream's lock, to
 // every listener and then to every callback. The same path carries the
 // stream's own change events (name, rate, type code, destruction).
+//
+// The streams layer's one convention for results: a look-up that finds
+// nothing gives null (an index: -1); a setting that can be refused returns
+// false and changes nothing (the sample clock refuses a rate it cannot use,
+// while the stream keeps the rate it is told); nothing here logs or throws.
 #pragma once
 
 #include <cstdint>

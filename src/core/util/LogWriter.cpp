@@ -8,7 +8,7 @@ LogWriter& LogWriter::Instance() {
 LogWriter::~LogWriter() { Close(); }
 
 bool LogWriter::WriteLogLine(const char* text, const cpHighTime* time) {
-  std::lock_guard<std::mutex> guard(lock_);
+  PlainLock guard(lock_);
   if (!file_) return false;
   cpHighTime stamp = time ? *time : cpHighTime::Now();
   if (stamp.FormatLocal(line_, sizeof line_, "%x %X") == 0 && line_[0] != 'E') line_[0] = '\0';
@@ -18,20 +18,20 @@ bool LogWriter::WriteLogLine(const char* text, const cpHighTime* time) {
 }
 
 void LogWriter::AttachFile(FILE* file) {
-  std::lock_guard<std::mutex> guard(lock_);
+  PlainLock guard(lock_);
   if (owns_ && file_) std::fclose(file_);
   file_ = file;
   owns_ = true;
 }
 
 void LogWriter::Close() {
-  std::lock_guard<std::mutex> guard(lock_);
+  PlainLock guard(lock_);
   if (file_) std::fclose(file_);
   file_ = nullptr;
   owns_ = false;
 }
 
 bool LogWriter::HasFile() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  PlainLock guard(lock_);
   return file_ != nullptr;
 }

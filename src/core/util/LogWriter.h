@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
+#include "core/util/PlainMutex.h"
 #include "core/util/cpHighTime.h"
 
 class LogWriter {
@@ -31,8 +31,8 @@ class LogWriter {
   bool HasFile() const;
 
  private:
-  mutable std::mutex lock_;
-  FILE* file_ = nullptr;
-  bool owns_ = false;
-  char line_[1024] = {};
+  mutable PlainMutex lock_;
+  FILE* file_ JEX_GUARDED_BY(lock_) = nullptr;
+  bool owns_ JEX_GUARDED_BY(lock_) = false;
+  char line_[1024] JEX_GUARDED_BY(lock_) = {};
 };

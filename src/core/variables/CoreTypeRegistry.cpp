@@ -7,6 +7,7 @@
 
 #include "core/util/ByteTrie.h"
 #include "core/util/CharBuffer.h"
+#include "core/util/PlainMutex.h"
 #include "core/variables/CoreType.h"
 
 namespace {
@@ -34,10 +35,10 @@ struct Registry {
   std::vector<std::unique_ptr<core_type_t>> added;  // records registered at run time
 };
 
-std::mutex registryLock;
-Registry* registry = nullptr;
+PlainMutex registryLock;
+Registry* registry JEX_GUARDED_BY(registryLock) = nullptr;
 
-Registry* EnsureLocked() {
+Registry* EnsureLocked() JEX_REQUIRES(registryLock) {
   if (registry) return registry;
   auto built = std::make_unique<Registry>();
   built->names = byte_trie_new();
@@ -55,12 +56,12 @@ core_type_t* core_type_new(const char* name, int id, const char* description, in
 }
 
 void EnsureCoreTypeRegistry() {
-  std::lock_guard<std::mutex> lock(registryLock);
+  PlainLock lock(registryLock);
   EnsureLocked();
 }
 
 void FreeCoreTypeRegistry() {
-  std::lock_guard<std::mutex> lock(registryLock);
+  PlainLock lock(registryLock);
   if (!registry) return;
   byte_trie_free(registry->names);
   delete registry;
@@ -68,12 +69,12 @@ void FreeCoreTypeRegistry() {
 }
 
 bool CoreTypeRegistryExists() {
-  std::lock_guard<std::mutex> lock(registryLock);
+  PlainLock lock(registryLock);
   return registry != nullptr;
 }
 
 const core_type_t* FindCoreType(const std::string& name) {
-  std::lock_guard<std::mutex> lock(registryLock);
+  PlainLock lock(registryLock);
   Registry* r = EnsureLocked();
   return r ? static_cast<const core_type_t*>(byte_trie_find(r->names, name.c_str())) : nullptr;
 }
@@ -82,7 +83,7 @@ CoreType::CoreType() : record_(&kVoidType) {}
 
 CoreType::CoreType(core_type_t* record) : record_(&kVoidType) {
   if (!record) return;
-  std::lock_guard<std::mutex> lock(registryLock);
+  PlainLock lock(registryLock);
   Registry* r = EnsureLocked();
   if (!r) return;
   r->added.emplace_back(record);

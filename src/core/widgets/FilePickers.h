@@ -29,7 +29,7 @@ class wxFileTextCtrl : public wxPanel {
   void SetValue(const wxString& path);
 
   wxTextCtrl* GetTextCtrl() const { return text_; }
-  wxFileDialog* GetFileDialog() const { return dialog_; }
+  wxFileDialog* GetFileDialogForTesting() const { return dialog_; }
 
   // What the browse button does: shows the dialog in the working directory.
   void Browse();

@@ -22,8 +22,8 @@ class wxPenBrushDialog : public wxDialog {
   // Shows or hides the brush part; the sample then draws only the line.
   void ShowBrush(bool show);
 
-  wxPenSettingsPanel* GetPenPanel() const { return penPanel_; }
-  wxBrushSettingsPanel* GetBrushPanel() const { return brushPanel_; }
+  wxPenSettingsPanel* GetPenPanelForTesting() const { return penPanel_; }
+  wxBrushSettingsPanel* GetBrushPanelForTesting() const { return brushPanel_; }
   wxSampleDrawPanel* GetSample() const { return sample_; }
 
  private:

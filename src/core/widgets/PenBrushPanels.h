@@ -29,11 +29,11 @@ class wxPenSettingsPanel : public wxPanel {
   void SetPen(const wxPen& pen);
   wxPen GetPen() const { return pen_; }
 
-  wxComboBox* GetStyleList() const { return style_; }
-  wxComboBox* GetCapList() const { return cap_; }
-  wxComboBox* GetJoinList() const { return join_; }
-  wxSpinCtrl* GetWidthCtrl() const { return width_; }
-  wxButton* GetColourButton() const { return colour_; }
+  wxComboBox* GetStyleListForTesting() const { return style_; }
+  wxComboBox* GetCapListForTesting() const { return cap_; }
+  wxComboBox* GetJoinListForTesting() const { return join_; }
+  wxSpinCtrl* GetWidthCtrlForTesting() const { return width_; }
+  wxButton* GetColourButtonForTesting() const { return colour_; }
   wxColourDialog* GetColourDialog() const { return colourDialog_; }
 
  private:
@@ -67,8 +67,8 @@ class wxBrushSettingsPanel : public wxPanel {
   void SetBrush(const wxBrush& brush);
   wxBrush GetBrush() const { return brush_; }
 
-  wxComboBox* GetStyleList() const { return style_; }
-  wxButton* GetColourButton() const { return colour_; }
+  wxComboBox* GetStyleListForTesting() const { return style_; }
+  wxButton* GetColourButtonForTesting() const { return colour_; }
   wxColourDialog* GetColourDialog() const { return colourDialog_; }
 
  private:

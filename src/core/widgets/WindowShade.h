@@ -31,7 +31,7 @@ class wxWindowShade : public wxPanel {
   // whose top-level window must keep its size.
   void ShowOpenState(bool open);
 
-  wxGenericStaticBitmap* GetHeaderBitmap() const { return header_; }
+  wxGenericStaticBitmap* GetHeaderBitmapForTesting() const { return header_; }
   wxStaticBoxSizer* GetContentSizer() const { return content_; }
 
  private:

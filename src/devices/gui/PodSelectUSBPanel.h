@@ -59,9 +59,9 @@ class PodSelectUSBPanel : public wxPanel {
   PodIdentifier identifier;
 
   FTDI_USB_ConnectionList* GetList() const { return list_; }
-  PodControlPanel* GetDevicePanel() const { return devicePanel_; }
-  PodBootloadDialog* GetBootloadDialog() const { return bootDialog_; }
-  wxStaticText* GetConnectionLabel() const { return label_; }
+  PodControlPanel* GetDevicePanelForTesting() const { return devicePanel_; }
+  PodBootloadDialog* GetBootloadDialogForTesting() const { return bootDialog_; }
+  wxStaticText* GetConnectionLabelForTesting() const { return label_; }
   wxButton* GetDisconnectButton() const { return disconnect_; }
   wxButton* GetUploadButton() const { return upload_; }
 

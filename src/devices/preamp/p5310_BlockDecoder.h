@@ -50,8 +50,8 @@ class p5310_BlockDecoder {
 
   // Blocks are numbered modulo 2^16; the first numbered block never counts
   // as a gap. The last number survives reconnections.
-  bool HasSequence() const { return hasSequence_; }
-  uint16_t LastSequence() const { return lastSequence_; }
+  bool HasSequenceForTesting() const { return hasSequence_; }
+  uint16_t LastSequenceForTesting() const { return lastSequence_; }
 
  private:
   bool hasSequence_ = false;

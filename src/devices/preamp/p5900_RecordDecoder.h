@@ -28,8 +28,8 @@ class p5900_RecordDecoder {
   // multiple of 6 (an empty block is a whole block of no record).
   bool Decode(const uint8_t* data, size_t length, Output& output);
 
-  bool HasSequence() const { return hasSequence_; }
-  uint16_t LastSequence() const { return lastSequence_; }
+  bool HasSequenceForTesting() const { return hasSequence_; }
+  uint16_t LastSequenceForTesting() const { return lastSequence_; }
 
  private:
   bool hasSequence_ = false;

@@ -94,9 +94,9 @@ class RfSampleDecoder {
   Outcome Decode(uint16_t id, const uint8_t* data, size_t length, RfSampleSink& sink);
 
   // State, for tests.
-  bool HasSequence(int stream) const { return hasSequence_[Index(stream)]; }
-  uint8_t GetLastSequence(int stream) const { return lastSequence_[Index(stream)]; }
-  double GetBaseline(int stream) const { return baseline_[Index(stream)]; }
+  bool HasSequenceForTesting(int stream) const { return hasSequence_[Index(stream)]; }
+  uint8_t GetLastSequenceForTesting(int stream) const { return lastSequence_[Index(stream)]; }
+  double GetBaselineForTesting(int stream) const { return baseline_[Index(stream)]; }
 
   // The 24-bit and 12-bit codes of the layouts.
   static int32_t Sample24(const uint8_t* bytes);

@@ -16,6 +16,13 @@
 // samples are named, typed and scaled; the decoder (RfSampleDecoder.h) turns
 // the raw data packets into samples of the streams.
 //
+// Results: every operation that talks to the receiver or an RF pod returns
+// the pod layer's PodResult (a stream outside 0-7 is kPodOutOfRange, and
+// nothing is sent); local look-ups and changes of the tables and stream
+// records never fail the device: a value outside them is ignored or given
+// a default, false or null, as each function says, with outputs untouched;
+// the decoder sorts each packet into an Outcome.
+//
 // Threads. The operations that send a command wait for the reply and run on
 // the GUI thread (the watchdog runs RestoreState on its own). The decoder runs
 // on the packet thread and reads the stream configurations through
@@ -126,7 +133,7 @@ class p5463 : public PodDevice, private RfSampleSink {
   std::array<std::string, kStreamCount> registeredNames_;
 
   mutable cpMutex configLock_;
-  std::array<rf_stream_config_t, kStreamCount> streamConfigs_;  // under configLock_
+  std::array<rf_stream_config_t, kStreamCount> streamConfigs_ JEX_GUARDED_BY(configLock_);
 
   // The packet thread's own.
   RfSampleDecoder decoder_;

@@ -15,14 +15,14 @@ namespace {
 
 constexpr const char* kEmulatedSuffix = "(emulated)";
 
-std::mutex g_lock;
-std::vector<std::shared_ptr<EmulatedDevice>> g_devices;
+PlainMutex g_lock;
+std::vector<std::shared_ptr<EmulatedDevice>> g_devices JEX_GUARDED_BY(g_lock);
 struct ListFailure {
   ListCall call;
   Status status;
   int times;
 };
-std::vector<ListFailure> g_listFailures;
+std::vector<ListFailure> g_listFailures JEX_GUARDED_BY(g_lock);
 std::atomic<bool> g_inputNotification{true};
 
 // Takes one use of the first failure set up for the call: its status, or kOk.
@@ -136,39 +136,39 @@ EmulatedDevice::EmulatedDevice(const std::string& description, const std::string
 EmulatedDevice::~EmulatedDevice() = default;
 
 std::string EmulatedDevice::GetDescription() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return EmulatedDescription(eeprom_.description);
 }
 
 std::string EmulatedDevice::GetSerialNumber() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return eeprom_.serialNumber;
 }
 
 ProgramData EmulatedDevice::GetEeprom() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return eeprom_;
 }
 
 void EmulatedDevice::SetEeprom(const ProgramData& image) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   eeprom_ = image;
 }
 
 bool EmulatedDevice::IsPlugged() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return plugged_;
 }
 
 bool EmulatedDevice::IsOpen() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return open_;
 }
 
 void EmulatedDevice::Unplug() {
   bool before;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     before = ListeningLocked();
     plugged_ = false;
     open_ = false;
@@ -181,7 +181,7 @@ void EmulatedDevice::Unplug() {
 }
 
 void EmulatedDevice::Replug() {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   plugged_ = true;
   ChangedLocked();
 }
@@ -192,52 +192,54 @@ void EmulatedDevice::ChangedLocked() {
 }
 
 uint64_t EmulatedDevice::Changes() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return changes_;
 }
 
-bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds) {
+// The analysis cannot follow the lock through the condition's wait.
+bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds) JEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!g_inputNotification.load()) return false;
-  std::unique_lock<std::mutex> lock(lock_);
-  hostWait_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-    return wakeHostWait_ || changes_ != seen || (SessionLiveLocked(session) && toHost_.size() > toHostPos_);
-  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  std::unique_lock<PlainMutex> lock(lock_);
+  while (!wakeHostWait_ && changes_ == seen && !(SessionLiveLocked(session) && toHost_.size() > toHostPos_)) {
+    if (hostWait_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+  }
   wakeHostWait_ = false;
   return true;
 }
 
 void EmulatedDevice::WakeHostWait() {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   wakeHostWait_ = true;
   hostWait_.notify_all();
 }
 
 LineSettings EmulatedDevice::GetLineSettings() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return line_;
 }
 
 void EmulatedDevice::FailCall(Call call, Status status, int times) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   failures_.push_back({call, status, times});
   ChangedLocked();
 }
 
 void EmulatedDevice::ClearFailures() {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   failures_.clear();
   ChangedLocked();
 }
 
 void EmulatedDevice::SetCallDelay(int milliseconds) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   delayMilliseconds_ = std::max(0, milliseconds);
   ChangedLocked();
 }
 
 void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!ListeningLocked() || size == 0) return;  // nobody hears it: lost
     if (toHostPos_ > 0 && toHostPos_ == toHost_.size()) {
       toHost_.clear();
@@ -250,12 +252,12 @@ void EmulatedDevice::SendToHost(const uint8_t* data, size_t size) {
 }
 
 bool EmulatedDevice::IsListening() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return ListeningLocked();
 }
 
 size_t EmulatedDevice::HostQueueSizeForTesting() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   return toHost_.size() - toHostPos_;
 }
 
@@ -272,14 +274,14 @@ bool EmulatedDevice::SessionLiveLocked(uint64_t session) const {
 void EmulatedDevice::NotifyListening(bool before) {
   bool after = IsListening();
   if (after == before || !peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnListeningChanged(after);
 }
 
 Status EmulatedDevice::OpenSession(uint64_t* session) {
   bool before;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!plugged_) return kDeviceNotFound;
     if (Status failure = TakeInjectedFailure(failures_, Call::kOpen)) return failure;
     if (open_) return kDeviceNotOpened;
@@ -299,11 +301,11 @@ Status EmulatedDevice::OpenSession(uint64_t* session) {
 Status EmulatedDevice::SessionCall(uint64_t session, Call call) {
   int delay;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     delay = delayMilliseconds_;
   }
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   if (call != Call::kClose && !SessionLiveLocked(session)) return kIoError;
   return TakeInjectedFailure(failures_, call);
 }
@@ -311,7 +313,7 @@ Status EmulatedDevice::SessionCall(uint64_t session, Call call) {
 Status EmulatedDevice::CloseSession(uint64_t session) {
   bool before;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!SessionLiveLocked(session)) return kOk;  // unplugged meanwhile: nothing left to close
     before = ListeningLocked();
     open_ = false;
@@ -323,14 +325,14 @@ Status EmulatedDevice::CloseSession(uint64_t session) {
 }
 
 Status EmulatedDevice::QueueStatus(uint64_t session, uint32_t* bytesWaiting) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   if (!SessionLiveLocked(session)) return kIoError;
   *bytesWaiting = static_cast<uint32_t>(toHost_.size() - toHostPos_);
   return kOk;
 }
 
 Status EmulatedDevice::ReadHost(uint64_t session, uint8_t* buffer, uint32_t count, uint32_t* bytesRead) {
-  std::lock_guard<std::mutex> lock(lock_);
+  PlainLock lock(lock_);
   if (!SessionLiveLocked(session)) return kIoError;
   // The data that are there now; a real device would wait up to its read
   // time-out for the rest, which no emulated peer needs.
@@ -344,13 +346,13 @@ Status EmulatedDevice::ReadHost(uint64_t session, uint8_t* buffer, uint32_t coun
 Status EmulatedDevice::WriteDevice(uint64_t session, const uint8_t* buffer, uint32_t count, uint32_t* bytesWritten) {
   bool heard;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!SessionLiveLocked(session)) return kIoError;
     heard = ListeningLocked();
   }
   *bytesWritten = count;  // sent on the wire, whether or not anyone hears it
   if (heard && count > 0) {
-    std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+    PlainLock calls(peerCalls_);
     peer_->OnReceived(buffer, count);
   }
   return kOk;
@@ -359,7 +361,7 @@ Status EmulatedDevice::WriteDevice(uint64_t session, const uint8_t* buffer, uint
 Status EmulatedDevice::ChangeLine(uint64_t session, const std::function<void(LineSettings&)>& change) {
   bool before;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    PlainLock lock(lock_);
     if (!SessionLiveLocked(session)) return kIoError;
     before = ListeningLocked();
     change(line_);
@@ -370,14 +372,14 @@ Status EmulatedDevice::ChangeLine(uint64_t session, const std::function<void(Lin
 
 void EmulatedDevice::Attach() {
   if (!peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnAttached(weak_from_this());
 }
 
 void EmulatedDevice::Detach() {
   Unplug();
   if (!peer_) return;
-  std::lock_guard<std::recursive_mutex> calls(peerCalls_);
+  PlainLock calls(peerCalls_);
   peer_->OnDetached();
 }
 
@@ -385,7 +387,7 @@ std::shared_ptr<EmulatedDevice> AddDevice(const std::string& description, const 
                                           std::shared_ptr<EmulatedPeer> peer, uint16_t productId) {
   auto device = std::make_shared<EmulatedDevice>(description, serialNumber, std::move(peer), productId);
   device->Attach();
-  std::lock_guard<std::mutex> lock(g_lock);
+  PlainLock lock(g_lock);
   g_devices.push_back(device);
   return device;
 }
@@ -393,7 +395,7 @@ std::shared_ptr<EmulatedDevice> AddDevice(const std::string& description, const 
 void RemoveDevice(const std::shared_ptr<EmulatedDevice>& device) {
   if (!device) return;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    PlainLock lock(g_lock);
     g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), device), g_devices.end());
   }
   device->Detach();
@@ -402,14 +404,14 @@ void RemoveDevice(const std::shared_ptr<EmulatedDevice>& device) {
 void RemoveAllDevices() {
   std::vector<std::shared_ptr<EmulatedDevice>> devices;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    PlainLock lock(g_lock);
     devices.swap(g_devices);
   }
   for (auto& device : devices) device->Detach();
 }
 
 std::vector<std::shared_ptr<EmulatedDevice>> Devices() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  PlainLock lock(g_lock);
   return g_devices;
 }
 
@@ -417,12 +419,12 @@ void SetInputNotification(bool on) { g_inputNotification.store(on); }
 bool InputNotification() { return g_inputNotification.load(); }
 
 void FailListCall(ListCall call, Status status, int times) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  PlainLock lock(g_lock);
   g_listFailures.push_back({call, status, times});
 }
 
 void ClearListFailures() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  PlainLock lock(g_lock);
   g_listFailures.clear();
 }
 
@@ -431,7 +433,7 @@ void ClearListFailures() {
 namespace jex::ftdi {
 
 Status TakeListFailure(emulation::ListCall call) {
-  std::lock_guard<std::mutex> lock(emulation::g_lock);
+  PlainLock lock(emulation::g_lock);
   return emulation::TakeInjectedFailure(emulation::g_listFailures, call);
 }
 

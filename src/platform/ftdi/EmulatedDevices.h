@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/FtdiDevices.h"
 
 namespace jex::ftdi::emulation {
@@ -31,7 +32,9 @@ class PeerLink {
 };
 
 // The far end of an emulated device. Its calls arrive one at a time, never
-// with the device's own lock held, so a peer may answer from inside them.
+// with the device's own lock held, so a peer may answer from inside them
+// (SendToHost). From inside a call a peer must not open, close, reconfigure,
+// unplug or write to its own device: the next call waits for this one.
 class EmulatedPeer {
  public:
   virtual ~EmulatedPeer() = default;
@@ -132,34 +135,34 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   void Detach();
 
  private:
-  bool ListeningLocked() const;
-  bool SessionLiveLocked(uint64_t session) const;
+  bool ListeningLocked() const JEX_REQUIRES(lock_);
+  bool SessionLiveLocked(uint64_t session) const JEX_REQUIRES(lock_);
   // Tells the peer when listening changed since `before`.
   void NotifyListening(bool before);
   // Ends the waits for the host's bytes: the device changed (lock held).
-  void ChangedLocked();
+  void ChangedLocked() JEX_REQUIRES(lock_);
 
-  mutable std::mutex lock_;
-  std::recursive_mutex peerCalls_;  // one peer call at a time, in order
-  std::shared_ptr<EmulatedPeer> peer_;
-  ProgramData eeprom_;
-  LineSettings line_;
-  bool plugged_ = true;
-  bool open_ = false;
-  uint64_t session_ = 0;  // the open session; 0 when closed
-  uint64_t nextSession_ = 1;
-  std::vector<uint8_t> toHost_;
-  size_t toHostPos_ = 0;
+  mutable PlainMutex lock_;
+  PlainMutex peerCalls_;  // one peer call at a time, in order
+  const std::shared_ptr<EmulatedPeer> peer_;
+  ProgramData eeprom_ JEX_GUARDED_BY(lock_);
+  LineSettings line_ JEX_GUARDED_BY(lock_);
+  bool plugged_ JEX_GUARDED_BY(lock_) = true;
+  bool open_ JEX_GUARDED_BY(lock_) = false;
+  uint64_t session_ JEX_GUARDED_BY(lock_) = 0;  // the open session; 0 when closed
+  uint64_t nextSession_ JEX_GUARDED_BY(lock_) = 1;
+  std::vector<uint8_t> toHost_ JEX_GUARDED_BY(lock_);
+  size_t toHostPos_ JEX_GUARDED_BY(lock_) = 0;
   struct Failure {
     Call call;
     Status status;
     int times;
   };
-  std::vector<Failure> failures_;
-  int delayMilliseconds_ = 0;
-  std::condition_variable hostWait_;  // with lock_
-  uint64_t changes_ = 0;              // counts ChangedLocked
-  bool wakeHostWait_ = false;
+  std::vector<Failure> failures_ JEX_GUARDED_BY(lock_);
+  int delayMilliseconds_ JEX_GUARDED_BY(lock_) = 0;
+  std::condition_variable_any hostWait_;       // with lock_
+  uint64_t changes_ JEX_GUARDED_BY(lock_) = 0;  // counts ChangedLocked
+  bool wakeHostWait_ JEX_GUARDED_BY(lock_) = false;
 };
 
 // Adds a plugged-in device at the end of the emulated list.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/util/LogWriter.h"
+#include "core/util/PlainMutex.h"
 
 namespace jex::ftdi::emulation {
 
@@ -13,14 +14,14 @@ namespace {
 
 constexpr const char* kVariable = "JEX_EMULATED_DEVICES";
 
-std::mutex g_kindsLock;
-std::map<std::string, PeerFactory>& Kinds() {
+PlainMutex g_kindsLock;
+std::map<std::string, PeerFactory>& Kinds() JEX_REQUIRES(g_kindsLock) {
   static std::map<std::string, PeerFactory> kinds;
   return kinds;
 }
 
 PeerFactory FindKind(const std::string& kind) {
-  std::lock_guard<std::mutex> lock(g_kindsLock);
+  PlainLock lock(g_kindsLock);
   auto it = Kinds().find(kind);
   return it == Kinds().end() ? PeerFactory() : it->second;
 }
@@ -42,14 +43,14 @@ std::vector<std::string> SplitKinds(const std::string& text) {
 }  // namespace
 
 void RegisterKind(const std::string& kind, PeerFactory factory) {
-  std::lock_guard<std::mutex> lock(g_kindsLock);
+  PlainLock lock(g_kindsLock);
   Kinds()[kind] = std::move(factory);
 }
 
 bool IsKindRegistered(const std::string& kind) { return static_cast<bool>(FindKind(kind)); }
 
 std::vector<std::string> RegisteredKinds() {
-  std::lock_guard<std::mutex> lock(g_kindsLock);
+  PlainLock lock(g_kindsLock);
   std::vector<std::string> names;
   for (const auto& entry : Kinds()) names.push_back(entry.first);
   return names;

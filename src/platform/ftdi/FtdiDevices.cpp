@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/FtdiBackend.h"
 
 namespace jex::ftdi {
@@ -13,12 +14,12 @@ struct DeviceHandle {
 
 namespace {
 
-std::mutex g_listLock;
-std::vector<ListedDevice> g_list;  // the list of the last enumeration
-bool g_listMade = false;
+PlainMutex g_listLock;
+std::vector<ListedDevice> g_list JEX_GUARDED_BY(g_listLock);  // the list of the last enumeration
+bool g_listMade JEX_GUARDED_BY(g_listLock) = false;
 std::atomic<bool> g_realEnabled{true};
 
-void MakeList() {
+void MakeList() JEX_REQUIRES(g_listLock) {
   std::vector<ListedDevice> devices;
   if (g_realEnabled.load()) ListRealDevices(&devices);
   ListEmulatedDevices(&devices);
@@ -34,7 +35,7 @@ bool RealDevicesEnabled() { return g_realEnabled.load(); }
 Status CreateDeviceInfoList(uint32_t* count) {
   if (!count) return kInvalidParameter;
   if (Status failure = TakeListFailure(emulation::ListCall::kCreateDeviceInfoList)) return failure;
-  std::lock_guard<std::mutex> lock(g_listLock);
+  PlainLock lock(g_listLock);
   MakeList();
   *count = static_cast<uint32_t>(g_list.size());
   return kOk;
@@ -43,7 +44,7 @@ Status CreateDeviceInfoList(uint32_t* count) {
 Status GetDeviceInfoList(std::vector<DeviceInfo>* list) {
   if (!list) return kInvalidParameter;
   if (Status failure = TakeListFailure(emulation::ListCall::kGetDeviceInfoList)) return failure;
-  std::lock_guard<std::mutex> lock(g_listLock);
+  PlainLock lock(g_listLock);
   if (!g_listMade) MakeList();
   list->clear();
   for (const ListedDevice& device : g_list) list->push_back(device.info);
@@ -53,7 +54,7 @@ Status GetDeviceInfoList(std::vector<DeviceInfo>* list) {
 Status ListDeviceCount(uint32_t* count) {
   if (!count) return kInvalidParameter;
   if (Status failure = TakeListFailure(emulation::ListCall::kListDevices)) return failure;
-  std::lock_guard<std::mutex> lock(g_listLock);
+  PlainLock lock(g_listLock);
   MakeList();
   *count = static_cast<uint32_t>(g_list.size());
   return kOk;
@@ -62,7 +63,7 @@ Status ListDeviceCount(uint32_t* count) {
 Status ListDescription(uint32_t index, std::string* description) {
   if (!description) return kInvalidParameter;
   if (Status failure = TakeListFailure(emulation::ListCall::kListDevices)) return failure;
-  std::lock_guard<std::mutex> lock(g_listLock);
+  PlainLock lock(g_listLock);
   if (!g_listMade) MakeList();
   if (index >= g_list.size()) return kDeviceNotFound;
   *description = g_list[index].info.description;
@@ -72,7 +73,7 @@ Status ListDescription(uint32_t index, std::string* description) {
 Status ListSerialNumber(uint32_t index, std::string* serialNumber) {
   if (!serialNumber) return kInvalidParameter;
   if (Status failure = TakeListFailure(emulation::ListCall::kListDevices)) return failure;
-  std::lock_guard<std::mutex> lock(g_listLock);
+  PlainLock lock(g_listLock);
   if (!g_listMade) MakeList();
   if (index >= g_list.size()) return kDeviceNotFound;
   *serialNumber = g_list[index].info.serialNumber;
@@ -84,7 +85,7 @@ Status Open(uint32_t index, Handle* handle) {
   *handle = nullptr;
   std::function<Status(std::unique_ptr<OpenDevice>*)> open;
   {
-    std::lock_guard<std::mutex> lock(g_listLock);
+    PlainLock lock(g_listLock);
     if (!g_listMade) MakeList();
     if (index >= g_list.size()) return kDeviceNotFound;
     open = g_list[index].open;

@@ -3,9 +3,13 @@
 // program its EEPROM. Real devices come from libftdi1, emulated ones from the
 // emulated backend (EmulatedDevices.h); both appear in one list, real first.
 //
-// Every call returns a status (see the constants below). Calls on one handle
-// must not run at the same time on two threads; the connection that owns a
-// handle serialises them.
+// Every call returns a status (see the constants below; kOk is success and
+// nothing is logged here); so do the emulated devices' own calls. Only the
+// start-up choice of emulated kinds (EmulatedKinds.h), which reads what a
+// user typed, answers true or false with the problem as text.
+//
+// Calls on one handle must not run at the same time on two threads; the
+// connection that owns a handle serialises them.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/FtdiBackend.h"
 #include "platform/ftdi/LibftdiDevice.h"
 #include "platform/ftdi/LibftdiMapping.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kDefaultTimeout = 2000;
 
 // One libftdi context for the whole process serves enumeration; its libusb
 // context owns the device records handed to Open.
-std::mutex g_usbLock;
+PlainMutex g_usbLock;
 ftdi_context* g_enumerator = nullptr;
 bool g_enumeratorTried = false;
 
@@ -36,7 +37,7 @@ struct HeldStrings {
   std::string description;
   std::string serialNumber;
 };
-std::map<uint32_t, HeldStrings> g_held;
+std::map<uint32_t, HeldStrings> g_held JEX_GUARDED_BY(g_usbLock);
 
 ftdi_context* Enumerator() {
   if (!g_enumeratorTried) {
@@ -70,19 +71,21 @@ class LibftdiDevice : public OpenDevice {
   }
 
   Status GetQueueStatus(uint32_t* bytesWaiting) override {
-    std::lock_guard<std::mutex> lock(bufferLock_);
+    PlainLock lock(bufferLock_);
     if (Status failure = std::exchange(readFailure_, kOk)) return failure;
     *bytesWaiting = static_cast<uint32_t>(BufferedLocked());
     return kOk;
   }
 
-  Status Read(uint8_t* buffer, uint32_t count, uint32_t* bytesRead) override {
-    std::unique_lock<std::mutex> lock(bufferLock_);
+  // The waits below hold the buffer lock through std::unique_lock and the
+  // condition's wait, which the analysis cannot follow.
+  Status Read(uint8_t* buffer, uint32_t count, uint32_t* bytesRead) override JEX_NO_THREAD_SAFETY_ANALYSIS {
+    std::unique_lock<PlainMutex> lock(bufferLock_);
     uint32_t done = TakeLocked(buffer, count);
     // The rest may come within the read time-out.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readWait_);
     while (done < count && readFailure_ == kOk && !stop_) {
-      if (!bufferChanged_.wait_until(lock, deadline, [&] { return BufferedLocked() > 0 || readFailure_ || stop_; }))
+      if (!bufferChanged_.wait_until(lock, deadline, [&]() JEX_NO_THREAD_SAFETY_ANALYSIS { return BufferedLocked() > 0 || readFailure_ || stop_; }))
         break;
       done += TakeLocked(buffer + done, count - done);
     }
@@ -99,16 +102,16 @@ class LibftdiDevice : public OpenDevice {
     return kOk;
   }
 
-  bool WaitForInput(uint32_t milliseconds) override {
-    std::unique_lock<std::mutex> lock(bufferLock_);
+  bool WaitForInput(uint32_t milliseconds) override JEX_NO_THREAD_SAFETY_ANALYSIS {
+    std::unique_lock<PlainMutex> lock(bufferLock_);
     bufferChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                            [this] { return BufferedLocked() > 0 || readFailure_ != kOk || wake_ || stop_; });
+                            [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return BufferedLocked() > 0 || readFailure_ != kOk || wake_ || stop_; });
     wake_ = false;
     return true;
   }
 
   void WakeInputWait() override {
-    std::lock_guard<std::mutex> lock(bufferLock_);
+    PlainLock lock(bufferLock_);
     wake_ = true;
     bufferChanged_.notify_all();
   }
@@ -205,7 +208,7 @@ class LibftdiDevice : public OpenDevice {
   // The reader thread reads the read time-out's USB part before each read;
   // the write part serves the writers, whom the connection's lock orders.
   void ApplyTimeouts(const LibftdiTimeouts& timeouts) {
-    std::lock_guard<std::mutex> lock(bufferLock_);
+    PlainLock lock(bufferLock_);
     readWait_ = timeouts.readWaitMilliseconds;
     usbReadTimeout_ = timeouts.usbReadTimeout;
     context_->usb_write_timeout = timeouts.usbWriteTimeout;
@@ -214,11 +217,11 @@ class LibftdiDevice : public OpenDevice {
   // The reader thread: one USB read at a time, without the buffer's lock,
   // while there is room; a failed read is reported once by the next queue
   // status or read and tried again a little later.
-  void ReadAhead() {
+  void ReadAhead() JEX_NO_THREAD_SAFETY_ANALYSIS {
     std::vector<unsigned char> chunk(kReadChunk);
-    std::unique_lock<std::mutex> lock(bufferLock_);
+    std::unique_lock<PlainMutex> lock(bufferLock_);
     while (!stop_) {
-      bufferRoom_.wait(lock, [this] { return stop_ || BufferedLocked() < kReadAheadLimit; });
+      bufferRoom_.wait(lock, [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_ || BufferedLocked() < kReadAheadLimit; });
       if (stop_) break;
       context_->usb_read_timeout = usbReadTimeout_;
       lock.unlock();
@@ -227,7 +230,7 @@ class LibftdiDevice : public OpenDevice {
       if (got < 0) {
         readFailure_ = kIoError;
         bufferChanged_.notify_all();
-        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds), [this] { return stop_; });
+        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds), [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_; });
         continue;
       }
       if (got == 0) continue;
@@ -240,9 +243,9 @@ class LibftdiDevice : public OpenDevice {
     }
   }
 
-  size_t BufferedLocked() const { return readAhead_.size() - readPos_; }
+  size_t BufferedLocked() const JEX_REQUIRES(bufferLock_) { return readAhead_.size() - readPos_; }
 
-  uint32_t TakeLocked(uint8_t* buffer, uint32_t count) {
+  uint32_t TakeLocked(uint8_t* buffer, uint32_t count) JEX_REQUIRES(bufferLock_) {
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, BufferedLocked()));
     if (n > 0) std::memcpy(buffer, readAhead_.data() + readPos_, n);
     readPos_ += n;
@@ -252,7 +255,7 @@ class LibftdiDevice : public OpenDevice {
 
   void Release() {
     {
-      std::lock_guard<std::mutex> lock(bufferLock_);
+      PlainLock lock(bufferLock_);
       if (stop_) return;
       stop_ = true;
       bufferChanged_.notify_all();
@@ -261,7 +264,7 @@ class LibftdiDevice : public OpenDevice {
     if (reader_.joinable()) reader_.join();  // its USB read ends within the latency time
     calls_.release(context_);
     context_ = nullptr;
-    std::lock_guard<std::mutex> lock(g_usbLock);
+    PlainLock lock(g_usbLock);
     g_held.erase(location_);
   }
 
@@ -273,23 +276,23 @@ class LibftdiDevice : public OpenDevice {
   std::thread reader_;
   // The read-ahead, its read position, the failure not yet reported and the
   // time-outs: under the buffer lock.
-  std::mutex bufferLock_;
-  std::condition_variable bufferChanged_;  // bytes came, a read failed, a wake, the end
-  std::condition_variable bufferRoom_;     // bytes were taken, the end
-  std::vector<uint8_t> readAhead_;
-  size_t readPos_ = 0;
-  Status readFailure_ = kOk;
-  int readWait_ = 0;
-  int usbReadTimeout_ = 0;
-  bool wake_ = false;
-  bool stop_ = false;
+  PlainMutex bufferLock_;
+  std::condition_variable_any bufferChanged_;  // bytes came, a read failed, a wake, the end
+  std::condition_variable_any bufferRoom_;     // bytes were taken, the end
+  std::vector<uint8_t> readAhead_ JEX_GUARDED_BY(bufferLock_);
+  size_t readPos_ JEX_GUARDED_BY(bufferLock_) = 0;
+  Status readFailure_ JEX_GUARDED_BY(bufferLock_) = kOk;
+  int readWait_ JEX_GUARDED_BY(bufferLock_) = 0;
+  int usbReadTimeout_ JEX_GUARDED_BY(bufferLock_) = 0;
+  bool wake_ JEX_GUARDED_BY(bufferLock_) = false;
+  bool stop_ JEX_GUARDED_BY(bufferLock_) = false;
 };
 
 Status OpenReal(const std::shared_ptr<libusb_device>& device, const HeldStrings& strings,
                 std::unique_ptr<OpenDevice>* opened) {
   uint32_t location = LocationOf(device.get());
   {
-    std::lock_guard<std::mutex> lock(g_usbLock);
+    PlainLock lock(g_usbLock);
     if (g_held.count(location)) return kDeviceNotOpened;
   }
   ftdi_context* context = ftdi_new();
@@ -300,7 +303,7 @@ Status OpenReal(const std::shared_ptr<libusb_device>& device, const HeldStrings&
   }
   ftdi_set_latency_timer(context, kLatencyMilliseconds);
   {
-    std::lock_guard<std::mutex> lock(g_usbLock);
+    PlainLock lock(g_usbLock);
     g_held[location] = strings;
   }
   *opened = MakeLibftdiDevice(context, location, RealLibftdiCalls());
@@ -329,7 +332,7 @@ std::unique_ptr<OpenDevice> MakeLibftdiDevice(ftdi_context* context, uint32_t lo
 }
 
 void ListRealDevices(std::vector<ListedDevice>* devices) {
-  std::lock_guard<std::mutex> lock(g_usbLock);
+  PlainLock lock(g_usbLock);
   ftdi_context* enumerator = Enumerator();
   if (!enumerator) return;
   libusb_device** list = nullptr;

@@ -3,6 +3,10 @@
 // current user, one device table (never attached). Used on the GUI thread at
 // start-up and exit; nothing here locks.
 //
+// The layer's one convention for failures: the result says so (false, or a
+// null variable for a value that cannot be read) and the reason goes to the
+// run log; the database wrapper's exceptions never leave the layer.
+//
 // Start-up: OpenOrCreatePreferencesDatabase (or OpenPreferencesDatabase;
 // when it fails on a missing file, CreatePreferencesDatabase and open
 // again); then SetPreferencesUser. Exit: store what is kept, then

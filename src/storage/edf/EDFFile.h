@@ -5,6 +5,11 @@
 // Failures are reported by the result and described by GetLastError (the
 // text is also written to the run log). The object takes no lock: callers
 // serialise its use.
+//
+// The EDF layer's one convention for failures: false (null for a file that
+// cannot be made, -1 where a count or index comes back) with the reason as
+// text: GetLastError here, the `error` argument of the edf_ functions and of
+// ExperimentSignalSet. Nothing in the layer throws.
 #pragma once
 
 #include <wx/string.h>

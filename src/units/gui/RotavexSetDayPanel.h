@@ -62,8 +62,8 @@ class RotavexSetDayPanel : public wxPanel {
   // Pause after each day sent (ms): the unit stores each day before the next.
   int dayPauseMs = 1000;
 
-  RotavexHourBitmapButton* GetHourButton(int hour) const { return hours_[static_cast<size_t>(hour)]; }
-  wxComboBox* GetDayChoice() const { return dayChoice_; }
+  RotavexHourBitmapButton* GetHourButtonForTesting(int hour) const { return hours_[static_cast<size_t>(hour)]; }
+  wxComboBox* GetDayChoiceForTesting() const { return dayChoice_; }
 
  private:
   void OnCommand(wxCommandEvent& event);

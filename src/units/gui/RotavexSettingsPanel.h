@@ -95,20 +95,20 @@ class RotavexSettingsPanel : public PodControlPanel {
   uint16_t GetSpeed() const { return speed_.load(); }
   uint8_t GetMode() const { return mode_; }
 
-  wxButton* GetMotorButton() const { return motorButton_; }
-  wxSlider* GetSpeedSlider() const { return speedSlider_; }
-  wxSpinCtrl* GetReverseBaseSpin() const { return reverseBase_; }
-  wxSpinCtrl* GetReverseRandomSpin() const { return reverseRandom_; }
-  wxSpinCtrl* GetUnitIdSpin() const { return unitId_; }
-  wxComboBox* GetModeChoice() const { return modeChoice_; }
-  RadioButtons* GetDirectionButtons() const { return direction_; }
-  wxStaticText* GetConnectionText() const { return connection_; }
-  wxStaticText* GetFirmwareText() const { return firmware_; }
-  RotavexSetDayPanel* GetDayPanel() const { return dayPanel_; }
-  RVX_Amulet_LCD_Panel* GetLcdPanel() const { return lcdPanel_; }
-  wxWindowShade* GetLcdShade() const { return lcdShade_; }
+  wxButton* GetMotorButtonForTesting() const { return motorButton_; }
+  wxSlider* GetSpeedSliderForTesting() const { return speedSlider_; }
+  wxSpinCtrl* GetReverseBaseSpinForTesting() const { return reverseBase_; }
+  wxSpinCtrl* GetReverseRandomSpinForTesting() const { return reverseRandom_; }
+  wxSpinCtrl* GetUnitIdSpinForTesting() const { return unitId_; }
+  wxComboBox* GetModeChoiceForTesting() const { return modeChoice_; }
+  RadioButtons* GetDirectionButtonsForTesting() const { return direction_; }
+  wxStaticText* GetConnectionTextForTesting() const { return connection_; }
+  wxStaticText* GetFirmwareTextForTesting() const { return firmware_; }
+  RotavexSetDayPanel* GetDayPanelForTesting() const { return dayPanel_; }
+  RVX_Amulet_LCD_Panel* GetLcdPanelForTesting() const { return lcdPanel_; }
+  wxWindowShade* GetLcdShadeForTesting() const { return lcdShade_; }
   DaySchedule& GetSchedule() { return schedule_; }
-  wxTimer& GetRefreshTimer() { return refreshTimer_; }
+  wxTimer& GetRefreshTimerForTesting() { return refreshTimer_; }
 
  private:
   void CreateLcdSection(wxWindow* parent);

@@ -64,17 +64,17 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   void SetState(int state) override;
   int GetState() override { return state_; }
 
-  wxComboBox* GetSampleRateBox() const { return sampleRate_; }
-  wxFloatSpinCtrl* GetPreampGainSpin() const { return preampGain_; }
-  wxComboBox* GetEegGainBox() const { return eegGain_; }
-  wxFloatSpinCtrl* GetEegLowpassSpin() const { return eegLowpass_; }
-  wxComboBox* GetEmgGainBox() const { return emgGain_; }
-  wxFloatSpinCtrl* GetEmgLowpassSpin() const { return emgLowpass_; }
-  wxTextCtrl* GetNameBox(int channel) const { return names_[channel]; }
-  wxCheckBox* GetTtlRiseBox() const { return ttlRise_; }
-  wxCheckBox* GetTtlFallBox() const { return ttlFall_; }
-  wxCheckBox* GetTtlOutBox() const { return ttlOut_; }
-  wxStaticText* GetFirmwareText() const { return firmware_; }
+  wxComboBox* GetSampleRateBoxForTesting() const { return sampleRate_; }
+  wxFloatSpinCtrl* GetPreampGainSpinForTesting() const { return preampGain_; }
+  wxComboBox* GetEegGainBoxForTesting() const { return eegGain_; }
+  wxFloatSpinCtrl* GetEegLowpassSpinForTesting() const { return eegLowpass_; }
+  wxComboBox* GetEmgGainBoxForTesting() const { return emgGain_; }
+  wxFloatSpinCtrl* GetEmgLowpassSpinForTesting() const { return emgLowpass_; }
+  wxTextCtrl* GetNameBoxForTesting(int channel) const { return names_[channel]; }
+  wxCheckBox* GetTtlRiseBoxForTesting() const { return ttlRise_; }
+  wxCheckBox* GetTtlFallBoxForTesting() const { return ttlFall_; }
+  wxCheckBox* GetTtlOutBoxForTesting() const { return ttlOut_; }
+  wxStaticText* GetFirmwareTextForTesting() const { return firmware_; }
 
  private:
   void CreateControls();

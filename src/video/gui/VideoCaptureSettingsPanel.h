@@ -54,7 +54,7 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
   // The frame sizes offered: 80 x 60, 160 x 120, 320 x 240, 640 x 480.
   static const std::array<wxSize, 4>& ResolutionTable();
 
-  wxVideoPreviewCapturePlayCtrl* GetPreviewCtrl() const { return preview_; }
+  wxVideoPreviewCapturePlayCtrl* GetPreviewCtrlForTesting() const { return preview_; }
   wxFileTextCtrl* GetFileCtrlForTesting() const { return file_; }
   wxComboBox* GetSourceBoxForTesting() const { return source_; }
   wxComboBox* GetCompressorBoxForTesting() const { return compressor_; }

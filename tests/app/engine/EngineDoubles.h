@@ -16,6 +16,7 @@
 #include "app/engine/EngineView.h"
 #include "app/engine/RecordWriter.h"
 #include "storage/edf/ExperimentSignalSet.h"
+#include "core/util/cpMutex.h"
 #include "core/variables/CoreVariable.h"
 
 namespace engine_test {
@@ -86,35 +87,35 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   std::string GetName() const override { return "1740"; }
   std::vector<UnitChannel> GetChannels() const override { return channels_; }
   void AddListener(DataStreamListener* listener) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     listener_ = listener;
     log_->Add("listener");
   }
   void RemoveListener(DataStreamListener* listener) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     if (listener_ == listener) listener_ = nullptr;
     log_->Add("remove listener");
   }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     packetCallback_ = callback;
     packetContext_ = context;
     log_->Add("packet callback");
     return true;
   }
   bool UnregisterPacketCallback(PodPacketCallback, void*) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     packetCallback_ = nullptr;
     return true;
   }
   void AddAnnotationCallback(DataStreamCallback callback, void* context) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     annotationCallback_ = callback;
     annotationContext_ = context;
     log_->Add("annotation callback");
   }
   void RemoveAnnotationCallback(DataStreamCallback, void*) override {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     annotationCallback_ = nullptr;
     log_->Add("remove annotation callback");
   }
@@ -135,7 +136,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   // Delivers one sample as the unit's stream would: under its lock, like the
   // stream's notify call.
   void Feed(double value) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     if (!listener_) return;
     value_.SetValue(&value);
     data_stream_event_t event;
@@ -163,7 +164,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     for (double v : values) Feed(v);
   }
   void Packet(uint16_t id) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     if (!packetCallback_) return;
     PodPacket packet;
     packet.id = id;
@@ -171,7 +172,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     packetCallback_(&event);
   }
   void Annotate(const std::string& text, const cpHighTime& time) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cpMutexLocker lock(mutex_);
     if (!annotationCallback_) return;
     CoreVariable value("Annotation", "string");
     value.FromString(text);
@@ -184,7 +185,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
  private:
   std::shared_ptr<UnitLog> log_;
   std::vector<UnitChannel> channels_;
-  std::recursive_mutex mutex_;
+  cpMutex mutex_;  // the unit's stream lock: re-entrant like the real one (a listener may call back)
   DataStreamListener* listener_ = nullptr;
   PodPacketCallback packetCallback_ = nullptr;
   void* packetContext_ = nullptr;

@@ -158,7 +158,7 @@ TEST_F(NewExperimentDialogTest, EachSlotOpensItsOwnClassAtItsOwnRate) {
   std::vector<PodDevice*> shownWith;
   auto previous = jex::modal::SetShowModalHandler([&](wxDialog* shown) {
     EXPECT_EQ(shown, dialog_->GetBootloadDialogForTesting());
-    shownWith.push_back(dialog_->GetBootloadDialogForTesting()->GetBootloaderPanel()->GetDevice());
+    shownWith.push_back(dialog_->GetBootloadDialogForTesting()->GetBootloaderPanelForTesting()->GetDevice());
     return static_cast<int>(wxID_OK);
   });
   Click(Acquisition().GetUploadButton());
@@ -284,7 +284,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
     SCOPED_TRACE(c.what);
     if (c.unit && !dialog_->GetAcquisitionUnit()) Pick(Acquisition(), acquisition_);
     Edf()->SetFileName(wxString::FromUTF8(c.path));
-    Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue(c.epoch);
+    Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue(c.epoch);
     jex::test::MessageBoxRecorder boxes;
     dialog_->SetReturnCode(0);
     Click(Ok());
@@ -297,7 +297,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
 
   // An existing file: No keeps it and the dialog; Yes goes on.
   Edf()->SetFileName(wxString::FromUTF8(existing));
-  Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue("10");
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
   for (int answer : {wxNO, wxYES}) {
     jex::test::MessageBoxRecorder boxes(answer);
     Click(Ok());
@@ -330,8 +330,8 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
   const std::string path = dir_.File("run.edf");
   Edf()->SetFileName(wxString::FromUTF8(path));
   Edf()->SetAnimal("mouse 7");
-  Edf()->GetEpochControl()->GetTextCtrl()->ChangeValue("4");
-  dialog_->GetAcquisitionPanelForTesting()->GetPreampGainSpin()->SetValue(50.0);
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("4");
+  dialog_->GetAcquisitionPanelForTesting()->GetPreampGainSpinForTesting()->SetValue(50.0);
   {
     jex::test::MessageBoxRecorder boxes;
     Click(Ok());

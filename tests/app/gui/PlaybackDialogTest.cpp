@@ -39,7 +39,7 @@ class PlaybackDialogTest : public ::testing::Test {
     list->RefreshList("*");
     PickLine(list, pod.ListLine());
   }
-  wxString PanelLabel() { return dialog_->GetPodPanelForTesting()->GetConnectionLabel()->GetLabel(); }
+  wxString PanelLabel() { return dialog_->GetPodPanelForTesting()->GetConnectionLabelForTesting()->GetLabel(); }
 
   PlaybackDialog* dialog_ = nullptr;
 };

@@ -204,11 +204,11 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   watchdog->allowedUnanswered = 1000;
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->CountReceived("Ping") >= 3; }));
-  const uint32_t ticks = watchdog->GetTicks();
+  const uint32_t ticks = watchdog->GetTicksForTesting();
   const int pings = rig.unit.pod->CountReceived("Ping");
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicks() >= ticks + 40; }, 10000ms));
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 40; }, 10000ms));
   const int sent = rig.unit.pod->CountReceived("Ping") - pings;
-  const int elapsed = static_cast<int>(watchdog->GetTicks() - ticks);
+  const int elapsed = static_cast<int>(watchdog->GetTicksForTesting() - ticks);
   EXPECT_GE(sent * 10, elapsed * 7) << sent << " Pings in " << elapsed << " ticks";
   EXPECT_EQ(rig.device.restores.load(), 0);
 }
@@ -224,12 +224,12 @@ TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
   rig.unit.pod->SetResponder("Ping", &NoAnswer);
   rig.device.AttachConnection(rig.unit.Open());
   rig.unit.pod->SendReset();
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetLastPacket().id == 3; }));
-  const uint32_t ticks = watchdog->GetTicks();
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetLastPacketForTesting().id == 3; }));
+  const uint32_t ticks = watchdog->GetTicksForTesting();
   const int pings = rig.unit.pod->CountReceived("Ping");
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicks() >= ticks + 10 && rig.unit.pod->CountReceived("Ping") > pings; }));
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 10 && rig.unit.pod->CountReceived("Ping") > pings; }));
   EXPECT_EQ(rig.device.restores.load(), 0) << "restored before any Ping was answered";
-  EXPECT_FALSE(watchdog->IsRestoreDue());
+  EXPECT_FALSE(watchdog->IsRestoreDueForTesting());
 
   rig.unit.pod->SetResponder("Ping", &PingAnswer);
   ASSERT_TRUE(WaitUntil([&] { return rig.device.restores.load() >= 1; }));

@@ -72,7 +72,7 @@ TEST_F(FilePickersTest, FileTextCtrlPostsOnlyAfterAFileIsChosen) {
   int shown = 0;
   AnswerModal([&](wxDialog* dialog) {
     ++shown;
-    EXPECT_EQ(dialog, control->GetFileDialog()) << "the control's own dialog, reused";
+    EXPECT_EQ(dialog, control->GetFileDialogForTesting()) << "the control's own dialog, reused";
     EXPECT_EQ(static_cast<wxFileDialog*>(dialog)->GetDirectory(), wxGetCwd());
     return static_cast<int>(wxID_CANCEL);
   });
@@ -84,7 +84,7 @@ TEST_F(FilePickersTest, FileTextCtrlPostsOnlyAfterAFileIsChosen) {
   // Chosen: the path goes into the text and one change notice goes up.
   jex::modal::SetFileDialogHandler([&](wxFileDialog* dialog, wxString* path) {
     ++shown;
-    EXPECT_EQ(dialog, control->GetFileDialog());
+    EXPECT_EQ(dialog, control->GetFileDialogForTesting());
     EXPECT_EQ(dialog->GetDirectory(), wxGetCwd());
     *path = "/tmp/chosen.edf";
     return static_cast<int>(wxID_OK);

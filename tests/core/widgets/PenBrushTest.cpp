@@ -19,8 +19,8 @@ class PenBrushTest : public jex::test::WidgetTest {
     dialog_ = new wxPenBrushDialog(frame_, "Pen/Brush Settings", wxSize(420, 350), "dialogBox");
     dialog_->Bind(wxEVT_COMMAND_PEN_CHANGED, [this](wxCommandEvent& e) { Record(e); });
     dialog_->Bind(wxEVT_COMMAND_BRUSH_CHANGED, [this](wxCommandEvent& e) { Record(e); });
-    pens_ = dialog_->GetPenPanel();
-    brushes_ = dialog_->GetBrushPanel();
+    pens_ = dialog_->GetPenPanelForTesting();
+    brushes_ = dialog_->GetBrushPanelForTesting();
   }
   void TearDown() override {
     jex::modal::SetShowModalHandler(previousModal_);
@@ -69,9 +69,9 @@ TEST_F(PenBrushTest, ListsMapNamesToToolkitConstants) {
   EXPECT_EQ(PenStyles().PositionOf(wxPENSTYLE_STIPPLE), -1);
   EXPECT_EQ(PenCaps().PositionOf(wxCAP_BUTT), 2);
   EXPECT_EQ(PenJoins().PositionOf(wxJOIN_MITER), 2);
-  EXPECT_EQ(pens_->GetStyleList()->GetCount(), 11u);
-  EXPECT_EQ(brushes_->GetStyleList()->GetString(1), "Backword Diagonal Hatch");
-  EXPECT_EQ(pens_->GetStyleList()->GetSelection(), wxNOT_FOUND) << "no selection before a pen";
+  EXPECT_EQ(pens_->GetStyleListForTesting()->GetCount(), 11u);
+  EXPECT_EQ(brushes_->GetStyleListForTesting()->GetString(1), "Backword Diagonal Hatch");
+  EXPECT_EQ(pens_->GetStyleListForTesting()->GetSelection(), wxNOT_FOUND) << "no selection before a pen";
 }
 
 TEST_F(PenBrushTest, APenHandedInSelectsItsEntriesAndPostsNothing) {
@@ -79,11 +79,11 @@ TEST_F(PenBrushTest, APenHandedInSelectsItsEntriesAndPostsNothing) {
   pen.SetCap(wxCAP_BUTT);
   pen.SetJoin(wxJOIN_MITER);
   dialog_->SetPen(pen);
-  EXPECT_EQ(pens_->GetStyleList()->GetStringSelection(), "Long Dash");
-  EXPECT_EQ(pens_->GetCapList()->GetStringSelection(), "Butt");
-  EXPECT_EQ(pens_->GetJoinList()->GetStringSelection(), "Miter");
-  EXPECT_EQ(pens_->GetWidthCtrl()->GetValue(), 3);
-  EXPECT_EQ(pens_->GetColourButton()->GetBackgroundColour(), *wxRED);
+  EXPECT_EQ(pens_->GetStyleListForTesting()->GetStringSelection(), "Long Dash");
+  EXPECT_EQ(pens_->GetCapListForTesting()->GetStringSelection(), "Butt");
+  EXPECT_EQ(pens_->GetJoinListForTesting()->GetStringSelection(), "Miter");
+  EXPECT_EQ(pens_->GetWidthCtrlForTesting()->GetValue(), 3);
+  EXPECT_EQ(pens_->GetColourButtonForTesting()->GetBackgroundColour(), *wxRED);
   EXPECT_TRUE(dialog_->GetSample()->GetPen() == pen);
 
   // The null pen changes nothing; a style the list lacks keeps that list as it was.
@@ -92,11 +92,11 @@ TEST_F(PenBrushTest, APenHandedInSelectsItsEntriesAndPostsNothing) {
   wxPen transparent(*wxBLUE, 2, wxPENSTYLE_TRANSPARENT);
   transparent.SetCap(wxCAP_ROUND);
   dialog_->SetPen(transparent);
-  EXPECT_EQ(pens_->GetStyleList()->GetStringSelection(), "Long Dash");
-  EXPECT_EQ(pens_->GetCapList()->GetStringSelection(), "Round");
+  EXPECT_EQ(pens_->GetStyleListForTesting()->GetStringSelection(), "Long Dash");
+  EXPECT_EQ(pens_->GetCapListForTesting()->GetStringSelection(), "Round");
 
   dialog_->SetBrush(wxBrush(*wxGREEN, wxBRUSHSTYLE_CROSS_HATCH));
-  EXPECT_EQ(brushes_->GetStyleList()->GetStringSelection(), "Cross Hatch");
+  EXPECT_EQ(brushes_->GetStyleListForTesting()->GetStringSelection(), "Cross Hatch");
   dialog_->SetBrush(wxNullBrush);
   EXPECT_EQ(dialog_->GetBrush().GetColour(), *wxGREEN);
   EXPECT_TRUE(seen_.empty());
@@ -110,27 +110,27 @@ TEST_F(PenBrushTest, EveryUserChangeEditsThePenAndNotifies) {
     std::function<bool(const wxPen&)> check;
   };
   const Case cases[] = {
-      {"style", [&] { Choose(pens_->GetStyleList(), 3); },
+      {"style", [&] { Choose(pens_->GetStyleListForTesting(), 3); },
        [](const wxPen& p) { return p.GetStyle() == wxPENSTYLE_SHORT_DASH; }},
-      {"cap", [&] { Choose(pens_->GetCapList(), 1); }, [](const wxPen& p) { return p.GetCap() == wxCAP_PROJECTING; }},
-      {"join", [&] { Choose(pens_->GetJoinList(), 0); }, [](const wxPen& p) { return p.GetJoin() == wxJOIN_BEVEL; }},
+      {"cap", [&] { Choose(pens_->GetCapListForTesting(), 1); }, [](const wxPen& p) { return p.GetCap() == wxCAP_PROJECTING; }},
+      {"join", [&] { Choose(pens_->GetJoinListForTesting(), 0); }, [](const wxPen& p) { return p.GetJoin() == wxJOIN_BEVEL; }},
       {"width",
        [&] {
-         pens_->GetWidthCtrl()->SetValue(7);
+         pens_->GetWidthCtrlForTesting()->SetValue(7);
          wxSpinEvent spun(wxEVT_SPINCTRL, wxPenSettingsPanel::ID_WIDTH);
-         Send(pens_->GetWidthCtrl(), spun);
+         Send(pens_->GetWidthCtrlForTesting(), spun);
        },
        [](const wxPen& p) { return p.GetWidth() == 7; }},
       {"colour chosen",
        [&] {
          AnswerColour(wxColour(10, 20, 30));
-         Click(pens_->GetColourButton());
+         Click(pens_->GetColourButtonForTesting());
        },
        [](const wxPen& p) { return p.GetColour() == wxColour(10, 20, 30); }},
       {"colour cancelled",
        [&] {
          AnswerColour(wxColour());
-         Click(pens_->GetColourButton());
+         Click(pens_->GetColourButtonForTesting());
        },
        [](const wxPen& p) { return p.GetColour() == wxColour(10, 20, 30); }},
   };
@@ -145,20 +145,20 @@ TEST_F(PenBrushTest, EveryUserChangeEditsThePenAndNotifies) {
     EXPECT_EQ(seen_[0].object, pens_);
     EXPECT_TRUE(dialog_->GetSample()->GetPen() == dialog_->GetPen()) << "the sample follows";
   }
-  EXPECT_EQ(pens_->GetColourButton()->GetBackgroundColour(), wxColour(10, 20, 30));
-  EXPECT_EQ(pens_->GetWidthCtrl()->GetMin(), 1);
-  EXPECT_EQ(pens_->GetWidthCtrl()->GetMax(), 2048);
+  EXPECT_EQ(pens_->GetColourButtonForTesting()->GetBackgroundColour(), wxColour(10, 20, 30));
+  EXPECT_EQ(pens_->GetWidthCtrlForTesting()->GetMin(), 1);
+  EXPECT_EQ(pens_->GetWidthCtrlForTesting()->GetMax(), 2048);
 }
 
 TEST_F(PenBrushTest, BrushChangesNotifyWithTheBrushPanelsId) {
   dialog_->SetBrush(wxBrush(*wxWHITE, wxBRUSHSTYLE_SOLID));
-  Choose(brushes_->GetStyleList(), 1);
+  Choose(brushes_->GetStyleListForTesting(), 1);
   EXPECT_EQ(dialog_->GetBrush().GetStyle(), wxBRUSHSTYLE_BDIAGONAL_HATCH);
   AnswerColour(*wxBLUE);
-  Click(brushes_->GetColourButton());
+  Click(brushes_->GetColourButtonForTesting());
   EXPECT_EQ(dialog_->GetBrush().GetColour(), *wxBLUE);
   AnswerColour(wxColour());
-  Click(brushes_->GetColourButton());
+  Click(brushes_->GetColourButtonForTesting());
   EXPECT_EQ(dialog_->GetBrush().GetColour(), *wxBLUE);
   ASSERT_EQ(seen_.size(), 3u);
   for (const auto& e : seen_) {
@@ -170,10 +170,10 @@ TEST_F(PenBrushTest, BrushChangesNotifyWithTheBrushPanelsId) {
 }
 
 TEST_F(PenBrushTest, ChangesBeforeAnyPenEditAPlainOne) {
-  Choose(pens_->GetStyleList(), 1);
+  Choose(pens_->GetStyleListForTesting(), 1);
   EXPECT_TRUE(dialog_->GetPen().IsOk());
   EXPECT_EQ(dialog_->GetPen().GetStyle(), wxPENSTYLE_DOT);
-  Choose(brushes_->GetStyleList(), 4);
+  Choose(brushes_->GetStyleListForTesting(), 4);
   EXPECT_EQ(dialog_->GetBrush().GetStyle(), wxBRUSHSTYLE_CROSS_HATCH);
 }
 

@@ -432,7 +432,7 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
   const wxImage closedSign = GetBitmapFromMemory(jex::widgets::images::shade_closed_png,
                                                  jex::widgets::images::shade_closed_png_size).ConvertToImage();
   auto showsSign = [&](const wxImage& sign) {
-    wxImage shown = shade->GetHeaderBitmap()->GetBitmap().ConvertToImage();
+    wxImage shown = shade->GetHeaderBitmapForTesting()->GetBitmap().ConvertToImage();
     return shown.GetSize() == sign.GetSize() && shown.GetRed(4, 2) == sign.GetRed(4, 2) &&
            shown.GetRed(4, 4) == sign.GetRed(4, 4);
   };
@@ -440,7 +440,7 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
 
   // A click on the sign closes it.
   wxMouseEvent press(wxEVT_LEFT_DOWN);
-  Send(shade->GetHeaderBitmap(), press);
+  Send(shade->GetHeaderBitmapForTesting(), press);
   jex::test::PumpEvents();
   EXPECT_FALSE(shade->IsExpanded());
   EXPECT_FALSE(content->IsShown());
@@ -449,7 +449,7 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
   EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetSize().y < openHeight - 100; }))
       << "the frame fits the closed shade: " << frame_->GetSize().y << " vs " << openHeight;
 
-  Send(shade->GetHeaderBitmap(), press);
+  Send(shade->GetHeaderBitmapForTesting(), press);
   jex::test::PumpEvents();
   EXPECT_TRUE(shade->IsExpanded());
   EXPECT_TRUE(content->IsShown());

@@ -52,7 +52,7 @@ class PodSelectPanelTest : public ::testing::Test {
   bool Listed(const EmulatedPodOnUsb& pod) {
     return panel_->GetList()->FindString(wxString::FromUTF8(pod.ListLine())) != wxNOT_FOUND;
   }
-  wxString Label() { return panel_->GetConnectionLabel()->GetLabel(); }
+  wxString Label() { return panel_->GetConnectionLabelForTesting()->GetLabel(); }
 
   wxFrame* frame_ = nullptr;
   PodSelectUSBPanel* panel_ = nullptr;
@@ -69,7 +69,7 @@ TEST_F(PodSelectPanelTest, ADeprivationUnitIsShownWithItsPanel) {
   EXPECT_EQ(Label(), wxString::FromUTF8("Connected to " + unit.usb->GetDescription() + " - " + unit.serial));
   EXPECT_TRUE(panel_->GetUploadButton()->IsEnabled());
   EXPECT_TRUE(panel_->GetDisconnectButton()->IsEnabled());
-  auto* settings = dynamic_cast<RotavexSettingsPanel*>(panel_->GetDevicePanel());
+  auto* settings = dynamic_cast<RotavexSettingsPanel*>(panel_->GetDevicePanelForTesting());
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->GetName(), "RotavexSettingsPanel");
   EXPECT_EQ(settings->GetDevice(), panel_->GetDevice());
@@ -81,7 +81,7 @@ TEST_F(PodSelectPanelTest, ADeprivationUnitIsShownWithItsPanel) {
 
   panel_->Disconnect();
   EXPECT_EQ(panel_->GetDevice(), nullptr);
-  EXPECT_EQ(panel_->GetDevicePanel(), nullptr);
+  EXPECT_EQ(panel_->GetDevicePanelForTesting(), nullptr);
   EXPECT_FALSE(unit.usb->IsOpen());
   EXPECT_FALSE(panel_->GetUploadButton()->IsEnabled());
 }
@@ -111,7 +111,7 @@ TEST_F(PodSelectPanelTest, ANewSelectionDeletesTheDeviceHeldBefore) {
   ASSERT_NE(panel_->GetDevice(), nullptr);
   EXPECT_EQ(panel_->GetDevice()->GetName(), "Generic Pod");
   EXPECT_TRUE(second.usb->IsOpen());
-  EXPECT_NE(dynamic_cast<BlankPodControlPanel*>(panel_->GetDevicePanel()), nullptr);
+  EXPECT_NE(dynamic_cast<BlankPodControlPanel*>(panel_->GetDevicePanelForTesting()), nullptr);
 }
 
 TEST_F(PodSelectPanelTest, ReleasedDeviceLivesOnWithTheCaller) {
@@ -120,7 +120,7 @@ TEST_F(PodSelectPanelTest, ReleasedDeviceLivesOnWithTheCaller) {
   std::unique_ptr<PodDevice> taken(panel_->ReleaseDevice());
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(panel_->GetDevice(), nullptr);
-  EXPECT_EQ(panel_->GetDevicePanel(), nullptr);
+  EXPECT_EQ(panel_->GetDevicePanelForTesting(), nullptr);
   EXPECT_EQ(Label(), "Connected to:  None");
   EXPECT_EQ(panel_->GetList()->GetSelection(), wxNOT_FOUND);
   EXPECT_FALSE(Listed(unit));  // still open, by its new owner
@@ -139,12 +139,12 @@ TEST_F(PodSelectPanelTest, ReleasedDeviceLivesOnWithTheCaller) {
 TEST_F(PodSelectPanelTest, FirmwareDialogGetsTheDeviceOnlyWhileShown) {
   EmulatedPodOnUsb unit(PodKind::k5790);
   Select(unit);
-  PodBootloadDialog* dialog = panel_->GetBootloadDialog();
+  PodBootloadDialog* dialog = panel_->GetBootloadDialogForTesting();
   EXPECT_EQ(dialog->GetName(), "PodBootloadDialog");
   PodDevice* seen = nullptr;
   auto previous = jex::modal::SetShowModalHandler([&](wxDialog* shown) {
     EXPECT_EQ(shown, dialog);
-    seen = dialog->GetBootloaderPanel()->GetDevice();
+    seen = dialog->GetBootloaderPanelForTesting()->GetDevice();
     return static_cast<int>(wxID_OK);
   });
   wxCommandEvent click(wxEVT_BUTTON, PodSelectUSBPanel::kUploadId);
@@ -152,7 +152,7 @@ TEST_F(PodSelectPanelTest, FirmwareDialogGetsTheDeviceOnlyWhileShown) {
   panel_->GetUploadButton()->GetEventHandler()->ProcessEvent(click);
   jex::modal::SetShowModalHandler(previous);
   EXPECT_EQ(seen, panel_->GetDevice());
-  EXPECT_EQ(dialog->GetBootloaderPanel()->GetDevice(), nullptr);
+  EXPECT_EQ(dialog->GetBootloaderPanelForTesting()->GetDevice(), nullptr);
 }
 
 TEST_F(PodSelectPanelTest, ThePanelGoingAwayDeletesItsDevice) {

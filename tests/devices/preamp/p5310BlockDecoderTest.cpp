@@ -57,14 +57,14 @@ TEST(p5310BlockDecoderTest, ResetReportsAndIgnoredLengths) {
   auto s = Settings();
   EXPECT_EQ(Decode(decoder, "", s, out), Result::kReset);
   EXPECT_EQ(Decode(decoder, Block({}, 7), s, out), Result::kReset);  // the sequence number alone
-  EXPECT_EQ(decoder.LastSequence(), 7);
+  EXPECT_EQ(decoder.LastSequenceForTesting(), 7);
   s.zero_offset = {5, -3, 0, 100};
   EXPECT_EQ(Decode(decoder, Block({{5, -3, 0, 100}, {5, -3, 0, 100}}, 8), s, out), Result::kReset);
   EXPECT_EQ(Decode(decoder, Block({{5, -3, 0, 100}, {5, -3, 1, 100}}, 9), s, out), Result::kDecoded);
   EXPECT_EQ(out.values.size(), 8u);
   EXPECT_EQ(Decode(decoder, std::string(12, '\1'), s, out), Result::kIgnored);
   EXPECT_EQ(Decode(decoder, std::string(7, '\1'), s, out), Result::kIgnored);
-  EXPECT_EQ(decoder.LastSequence(), 9);
+  EXPECT_EQ(decoder.LastSequenceForTesting(), 9);
   EXPECT_EQ(out.gaps, 0);
 }
 

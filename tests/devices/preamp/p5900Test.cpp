@@ -45,7 +45,7 @@ TEST(p5900RecordDecoderTest, GapsAreCountedModulo65536AndCappedAtFive) {
   EXPECT_FALSE(decoder.Decode(reinterpret_cast<const uint8_t*>("1234567"), 7, out));
   EXPECT_TRUE(decoder.Decode(nullptr, 0, out));
   EXPECT_TRUE(out.events.empty());
-  EXPECT_FALSE(decoder.HasSequence());
+  EXPECT_FALSE(decoder.HasSequenceForTesting());
 }
 
 class p5900Test : public ::testing::Test {

@@ -220,7 +220,7 @@ TEST_F(DecoderTest, FastChannelsLoseTheMeanOfThePreviousSecond) {
   }
   mean0 /= 27;
   mean3 /= 27;
-  EXPECT_DOUBLE_EQ(decoder_.GetBaseline(4), mean0);
+  EXPECT_DOUBLE_EQ(decoder_.GetBaselineForTesting(4), mean0);
   ASSERT_EQ(sink_.Of(7).size(), 1u);
   EXPECT_DOUBLE_EQ(sink_.Of(7)[0], mean3 + 0.5);
   ASSERT_EQ(sink_.strengths.size(), 4u);
@@ -240,7 +240,7 @@ TEST_F(DecoderTest, FastChannelsLoseTheMeanOfThePreviousSecond) {
   podsim::EmulatedRfPod quiet = Pod(28, 5);
   const std::string raw = quiet.Packet('A', 0, 0, 1);
   decoder_.Decode(11, reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), other);
-  EXPECT_EQ(decoder_.GetBaseline(3), 0.0);
+  EXPECT_EQ(decoder_.GetBaselineForTesting(3), 0.0);
   EXPECT_EQ(other.strengths.size(), 3u);  // the 5466's three streams
 }
 

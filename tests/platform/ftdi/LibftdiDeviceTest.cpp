@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ftdi/LibftdiDevice.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -76,10 +77,7 @@ TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
   ftdi_context context{};
   usb.Hold(true);
   auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
-  ASSERT_TRUE([&] {
-    for (int i = 0; i < 2000 && usb.reads.load() == 0; ++i) std::this_thread::sleep_for(1ms);
-    return usb.reads.load() > 0;
-  }()) << "the reader thread is inside a USB read";
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, 2s)) << "the reader thread is inside a USB read";
   const uint8_t bytes[] = {1, 2, 3};
   uint32_t done = 0, waiting = 99;
   const auto start = std::chrono::steady_clock::now();

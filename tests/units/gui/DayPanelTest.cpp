@@ -54,7 +54,7 @@ class DayPanelTest : public unitgui::PanelFrame {
     frame_->Layout();
   }
   void Click(int hour, wxEventType button = wxEVT_LEFT_DOWN) {
-    RotavexHourBitmapButton* target = panel_->GetHourButton(hour);
+    RotavexHourBitmapButton* target = panel_->GetHourButtonForTesting(hour);
     wxMouseEvent press(button);
     press.SetEventObject(target);
     target->GetEventHandler()->ProcessEvent(press);
@@ -71,14 +71,14 @@ class DayPanelTest : public unitgui::PanelFrame {
 };
 
 TEST_F(DayPanelTest, DaysWrapAround) {
-  EXPECT_EQ(panel_->GetDayChoice()->GetValue(), "Sunday");
+  EXPECT_EQ(panel_->GetDayChoiceForTesting()->GetValue(), "Sunday");
   Press(Day::kPreviousId);
   EXPECT_EQ(panel_->GetCurrentDay(), 6);
-  EXPECT_EQ(panel_->GetDayChoice()->GetValue(), "Saturday");
+  EXPECT_EQ(panel_->GetDayChoiceForTesting()->GetValue(), "Saturday");
   Press(Day::kNextId);
   EXPECT_EQ(panel_->GetCurrentDay(), 0);
-  panel_->GetDayChoice()->SetSelection(3);
-  Fire(panel_->GetDayChoice(), wxEVT_COMBOBOX, 3);
+  panel_->GetDayChoiceForTesting()->SetSelection(3);
+  Fire(panel_->GetDayChoiceForTesting(), wxEVT_COMBOBOX, 3);
   EXPECT_EQ(panel_->GetCurrentDay(), 3);
 }
 
@@ -86,25 +86,25 @@ TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
   panel_->SelectDay(2);
   Click(5);
   EXPECT_EQ(schedule_[2][5], 0xE3);  // no unit: on at 99 percent
-  EXPECT_EQ(panel_->GetHourButton(5)->GetStateText(), "On 10");
+  EXPECT_EQ(panel_->GetHourButtonForTesting(5)->GetStateText(), "On 10");
   Click(5, wxEVT_RIGHT_DOWN);
   EXPECT_EQ(schedule_[2][5], 0);
-  EXPECT_EQ(panel_->GetHourButton(5)->GetStateText(), "Off");
+  EXPECT_EQ(panel_->GetHourButtonForTesting(5)->GetStateText(), "Off");
   Click(23, wxEVT_RIGHT_DOWN);
   EXPECT_EQ(schedule_[2][23], 0xE3);
   // Another day shows its own hours.
   Press(Day::kNextId);
-  EXPECT_EQ(panel_->GetHourButton(23)->GetStateText(), "Off");
+  EXPECT_EQ(panel_->GetHourButtonForTesting(23)->GetStateText(), "Off");
   // A disabled panel draws its hours without a state.
   panel_->Disable();
-  EXPECT_EQ(panel_->GetHourButton(23)->GetStateText(), "");
+  EXPECT_EQ(panel_->GetHourButtonForTesting(23)->GetStateText(), "");
   panel_->Enable();
   panel_->SelectDay(2);
   const std::string path = jex::test::SaveScreenshot(frame_, "rotavex_day_panel");
   EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
   // Hour 23 is on: its button is drawn black.
-  const wxRect on(panel_->GetHourButton(23)->GetScreenRect().GetPosition() - frame_->GetScreenPosition(),
-                  panel_->GetHourButton(23)->GetSize());
+  const wxRect on(panel_->GetHourButtonForTesting(23)->GetScreenRect().GetPosition() - frame_->GetScreenPosition(),
+                  panel_->GetHourButtonForTesting(23)->GetSize());
   EXPECT_TRUE(jex::test::ShowsColourIn(path, on, *wxBLACK, 10));
 }
 
@@ -112,7 +112,7 @@ TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
 // "12 A.M." is not cut to "12 A.M".
 TEST_F(DayPanelTest, EveryLabelFitsItsButton) {
   for (int hour = 0; hour < 24; ++hour) {
-    RotavexHourBitmapButton* button = panel_->GetHourButton(hour);
+    RotavexHourBitmapButton* button = panel_->GetHourButtonForTesting(hour);
     wxClientDC dc(button);
     dc.SetFont(RotavexHourBitmapButton::LabelFont());
     const wxSize size = button->GetClientSize();
@@ -191,7 +191,7 @@ TEST_F(DayPanelUnitTest, AnHourGetsTheUnitsLastSpeed) {
   unit_->SetLastNonzeroSpeed(40);
   Click(9);
   EXPECT_EQ(schedule_[0][9], 0xA8);
-  EXPECT_EQ(panel_->GetHourButton(9)->GetStateText(), "On 4");
+  EXPECT_EQ(panel_->GetHourButtonForTesting(9)->GetStateText(), "On 4");
   EXPECT_EQ(emulated_.pod().CountReceived("SetDaySchedule"), 0);  // nothing is sent
 }
 
@@ -210,7 +210,7 @@ TEST_F(DayPanelUnitTest, LoadSendsTheSevenDaysAndGetReadsThemBack) {
   schedule_ = DaySchedule();
   Press(Day::kGetId);
   EXPECT_EQ(schedule_, week);
-  EXPECT_EQ(panel_->GetHourButton(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
+  EXPECT_EQ(panel_->GetHourButtonForTesting(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
 }
 
 TEST_F(DayPanelUnitTest, SetTellsWhichDaysTheUnitDidNotTake) {

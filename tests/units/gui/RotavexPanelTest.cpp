@@ -31,8 +31,8 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
     Shorten(*unit_, 200);
     panel_ = new Panel(frame_);
-    panel_->GetRefreshTimer().Stop();  // the test drives the refresh itself
-    panel_->GetDayPanel()->dayPauseMs = 0;
+    panel_->GetRefreshTimerForTesting().Stop();  // the test drives the refresh itself
+    panel_->GetDayPanelForTesting()->dayPauseMs = 0;
     // Opening a section fits the frame to the panel: give it room again.
     frame_->SetSize(560, 960);
     frame_->Layout();
@@ -44,19 +44,19 @@ class RotavexPanelTest : public unitgui::PanelFrame {
   }
 
   void Refresh() {
-    wxTimerEvent tick(panel_->GetRefreshTimer());
+    wxTimerEvent tick(panel_->GetRefreshTimerForTesting());
     panel_->OnRefreshTimer(tick);
   }
   void Scroll(int value) {
-    panel_->GetSpeedSlider()->SetValue(value);
+    panel_->GetSpeedSliderForTesting()->SetValue(value);
     wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, Panel::kSpeedSliderId, value);
-    event.SetEventObject(panel_->GetSpeedSlider());
-    panel_->GetSpeedSlider()->GetEventHandler()->ProcessEvent(event);
+    event.SetEventObject(panel_->GetSpeedSliderForTesting());
+    panel_->GetSpeedSliderForTesting()->GetEventHandler()->ProcessEvent(event);
   }
   void Press(wxWindow* control) { Fire(control, wxEVT_BUTTON); }
   void Choose(int radioId) {
     wxCommandEvent event(wxEVT_RADIOBUTTON, radioId);
-    event.SetEventObject(panel_->GetDirectionButtons());
+    event.SetEventObject(panel_->GetDirectionButtonsForTesting());
     panel_->GetEventHandler()->ProcessEvent(event);
   }
   void Spin(wxSpinCtrl* spin, int value) {
@@ -67,11 +67,11 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     spin->GetEventHandler()->ProcessEvent(event);
   }
   void ChooseMode(int mode) {
-    panel_->GetModeChoice()->SetSelection(mode);
-    Fire(panel_->GetModeChoice(), wxEVT_COMBOBOX, mode);
+    panel_->GetModeChoiceForTesting()->SetSelection(mode);
+    Fire(panel_->GetModeChoiceForTesting(), wxEVT_COMBOBOX, mode);
   }
   podsim::Emulated5790::Motor Motor() { return emulated_.unit->GetMotor(); }
-  wxString ButtonLabel() { return panel_->GetMotorButton()->GetLabel(); }
+  wxString ButtonLabel() { return panel_->GetMotorButtonForTesting()->GetLabel(); }
 
   Emulated5790Unit emulated_;
   std::unique_ptr<Rotavex> unit_;
@@ -83,14 +83,14 @@ TEST_F(RotavexPanelTest, WithoutUnitNothingActs) {
   unit_->SetPingEnabled(false);
   unit_->SetPokeEnabled(false);
   const size_t before = emulated_.pod().Received().size();
-  EXPECT_EQ(panel_->GetConnectionText()->GetLabel(), "Unconnected");
+  EXPECT_EQ(panel_->GetConnectionTextForTesting()->GetLabel(), "Unconnected");
   EXPECT_EQ(panel_->GetState(), -1);
-  EXPECT_FALSE(panel_->GetLcdShade()->IsExpanded());
-  Press(panel_->GetMotorButton());
+  EXPECT_FALSE(panel_->GetLcdShadeForTesting()->IsExpanded());
+  Press(panel_->GetMotorButtonForTesting());
   Scroll(0);
   ChooseMode(2);
   Choose(Panel::kAutoId);
-  Spin(panel_->GetReverseBaseSpin(), 50);
+  Spin(panel_->GetReverseBaseSpinForTesting(), 50);
   Press(panel_->FindWindow(Panel::kSyncClockId));  // no message box either
   Press(panel_->FindWindow(Panel::kSetIdId));
   EXPECT_EQ(ButtonLabel(), "Turn On");
@@ -111,17 +111,17 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   ASSERT_EQ(unit_->SetDaySchedule(3, wednesday), kPodOk);
 
   panel_->SetDevice(unit_.get());
-  EXPECT_EQ(panel_->GetConnectionText()->GetLabel(), wxString(emulated_.serial));
-  EXPECT_EQ(panel_->GetDirectionButtons()->GetSelection(), Panel::kCounterClockwiseId);
-  EXPECT_EQ(panel_->GetModeChoice()->GetSelection(), 1);
+  EXPECT_EQ(panel_->GetConnectionTextForTesting()->GetLabel(), wxString(emulated_.serial));
+  EXPECT_EQ(panel_->GetDirectionButtonsForTesting()->GetSelection(), Panel::kCounterClockwiseId);
+  EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), 1);
   EXPECT_EQ(panel_->GetSchedule()[3][10], 0xA8);
-  EXPECT_NE(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  EXPECT_NE(panel_->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
   EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
-  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 4);
-  EXPECT_EQ(panel_->GetReverseBaseSpin()->GetValue(), 25);
-  EXPECT_EQ(panel_->GetReverseRandomSpin()->GetValue(), 7);
+  EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 4);
+  EXPECT_EQ(panel_->GetReverseBaseSpinForTesting()->GetValue(), 25);
+  EXPECT_EQ(panel_->GetReverseRandomSpinForTesting()->GetValue(), 7);
   EXPECT_TRUE(jex::test::TextFieldsFit(panel_));
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "rotavex_settings_panel"), frame_));
 
@@ -130,7 +130,7 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   emulated_.unit->SetMotor(motor);
   const int directionQueries = emulated_.pod().CountReceived("GetMotorDirection");
   panel_->SetDevice(unit_.get());
-  EXPECT_EQ(panel_->GetDirectionButtons()->GetSelection(), Panel::kAutoId);
+  EXPECT_EQ(panel_->GetDirectionButtonsForTesting()->GetSelection(), Panel::kAutoId);
   EXPECT_EQ(emulated_.pod().CountReceived("GetMotorDirection"), directionQueries);
 }
 
@@ -146,11 +146,11 @@ TEST_F(RotavexPanelTest, DrivesTheUnit) {
   Scroll(3);
   EXPECT_EQ(Motor().speed, 70);
 
-  Press(panel_->GetMotorButton());
+  Press(panel_->GetMotorButtonForTesting());
   EXPECT_EQ(Motor().state, 1);
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
-  Press(panel_->GetMotorButton());
+  Press(panel_->GetMotorButtonForTesting());
   EXPECT_EQ(Motor().state, 0);
 
   Choose(Panel::kAutoId);
@@ -161,13 +161,13 @@ TEST_F(RotavexPanelTest, DrivesTheUnit) {
   Choose(Panel::kCounterClockwiseId);
   EXPECT_EQ(Motor().direction, 0);
 
-  Spin(panel_->GetReverseBaseSpin(), 30);
-  Spin(panel_->GetReverseRandomSpin(), 12);
+  Spin(panel_->GetReverseBaseSpinForTesting(), 30);
+  Spin(panel_->GetReverseRandomSpinForTesting(), 12);
   EXPECT_EQ(Motor().reverseBase, 30);
   EXPECT_EQ(Motor().reverseMax, 12);
 
   // The id goes out only with "Set ID".
-  Spin(panel_->GetUnitIdSpin(), 123);
+  Spin(panel_->GetUnitIdSpinForTesting(), 123);
   EXPECT_EQ(emulated_.pod().CountReceived("SetIDCommand"), 0);
   Press(panel_->FindWindow(Panel::kSetIdId));
   EXPECT_EQ(Motor().id, 123);
@@ -185,21 +185,21 @@ TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
   panel_->SetDevice(unit_.get());
   ChooseMode(Panel::kStandAloneMode);
   EXPECT_EQ(Motor().mode, 2);
-  EXPECT_FALSE(panel_->GetMotorButton()->IsEnabled());
-  EXPECT_FALSE(panel_->GetSpeedSlider()->IsEnabled());
-  EXPECT_FALSE(panel_->GetDayPanel()->IsEnabled());
+  EXPECT_FALSE(panel_->GetMotorButtonForTesting()->IsEnabled());
+  EXPECT_FALSE(panel_->GetSpeedSliderForTesting()->IsEnabled());
+  EXPECT_FALSE(panel_->GetDayPanelForTesting()->IsEnabled());
   ChooseMode(Panel::kManualMode);
   EXPECT_EQ(Motor().mode, 0);
-  EXPECT_TRUE(panel_->GetMotorButton()->IsEnabled());
-  EXPECT_TRUE(panel_->GetSpeedSlider()->IsEnabled());
-  EXPECT_TRUE(panel_->GetDayPanel()->IsEnabled());
+  EXPECT_TRUE(panel_->GetMotorButtonForTesting()->IsEnabled());
+  EXPECT_TRUE(panel_->GetSpeedSliderForTesting()->IsEnabled());
+  EXPECT_TRUE(panel_->GetDayPanelForTesting()->IsEnabled());
 
   // "Update Mode" reads what the unit was set to at its own keys.
   podsim::Emulated5790::Motor motor = Motor();
   motor.mode = 2;
   emulated_.unit->SetMotor(motor);
   Press(panel_->FindWindow(Panel::kUpdateModeId));
-  EXPECT_EQ(panel_->GetModeChoice()->GetSelection(), 2);
+  EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), 2);
   EXPECT_EQ(unit_->GetModeField(), 2);
 }
 
@@ -219,11 +219,11 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   emulated_.unit->UserSetsMotorSpeed(44);
   ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 44 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
-  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 6);
+  EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 6);
   emulated_.unit->UserSetsMotorSpeed(45);
   ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 45 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
-  EXPECT_EQ(panel_->GetSpeedSlider()->GetValue(), 5);
+  EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 5);
 
   // Any other packet causes one repaint as well.
   emulated_.unit->SendReverseTimeEvent(9);
@@ -239,7 +239,7 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   unit_->GetPacketEngine()->replyTimeout = 20;
   unit_->GetPacketEngine()->retries = 0;
 
-  Press(panel_->GetMotorButton());
+  Press(panel_->GetMotorButtonForTesting());
   EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn On");
@@ -253,9 +253,9 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
 TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   panel_->SetDevice(unit_.get());
   panel_->ShowLCDSettings(false);
-  EXPECT_FALSE(panel_->GetLcdShade()->IsShown());
+  EXPECT_FALSE(panel_->GetLcdShadeForTesting()->IsShown());
   panel_->ShowLCDSettings(true);
-  EXPECT_TRUE(panel_->GetLcdShade()->IsShown());
+  EXPECT_TRUE(panel_->GetLcdShadeForTesting()->IsShown());
 
   // A Palm database of one 150-byte record.
   std::vector<uint8_t> file(78 + 8 + 150, 0);
@@ -268,7 +268,7 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
   emulated_.unit->SetLcdBeaconInterval(5ms);
-  RVX_Amulet_LCD_Panel* lcd = panel_->GetLcdPanel();
+  RVX_Amulet_LCD_Panel* lcd = panel_->GetLcdPanelForTesting();
   EXPECT_EQ(lcd->GetChannel().GetDevice(), unit_.get());
   lcd->GetChannel().readPolls = 100;
   lcd->GetChannel().pollMs = 2;
@@ -276,9 +276,9 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   upload.bootModePauseMs = upload.answerPauseMs = upload.ackPauseMs = 0;
   upload.nakPauseMs = upload.retryPauseMs = upload.eotPauseMs = 0;
   lcd->GetFileControl()->SetValue(path);
-  panel_->GetLcdShade()->SetExpanded(true);
+  panel_->GetLcdShadeForTesting()->SetExpanded(true);
   frame_->SetSize(560, 1000);
-  wxWindow* shade = panel_->GetLcdShade();
+  wxWindow* shade = panel_->GetLcdShadeForTesting();
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(shade, "rvx_amulet_lcd_panel"), shade));
   EXPECT_EQ(lcd->Upload(), LcdFirmwareUpload::Result::kDone);
 

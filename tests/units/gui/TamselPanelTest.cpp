@@ -50,10 +50,10 @@ class TamselPanelTest : public unitgui::PanelFrame {
 
 TEST_F(TamselPanelTest, WithoutUnitItIsDisabled) {
   EXPECT_FALSE(panel_->IsEnabled());
-  EXPECT_EQ(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  EXPECT_EQ(panel_->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
   EXPECT_EQ(panel_->GetName(), "Tamsel_1740_SettingsPanel");
-  EXPECT_EQ(panel_->GetNameBox(2)->GetValue(), "EMG");
-  EXPECT_EQ(Text(panel_->GetPreampGainSpin()), "100.000");
+  EXPECT_EQ(panel_->GetNameBoxForTesting(2)->GetValue(), "EMG");
+  EXPECT_EQ(Text(panel_->GetPreampGainSpinForTesting()), "100.000");
   EXPECT_FALSE(panel_->ApplySettings());
 }
 
@@ -63,13 +63,13 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   panel_->SetDevice(unit_.get());
 
   EXPECT_TRUE(panel_->IsEnabled());
-  EXPECT_EQ(Text(panel_->GetEegLowpassSpin()), "40.000");
-  EXPECT_EQ(Text(panel_->GetEmgLowpassSpin()), "11.000");
-  EXPECT_EQ(panel_->GetEegGainBox()->GetSelection(), 3);
-  EXPECT_EQ(panel_->GetEmgGainBox()->GetSelection(), 0);
-  EXPECT_EQ(panel_->GetSampleRateBox()->GetValue(), "400");
-  EXPECT_EQ(panel_->GetNameBox(0)->GetValue(), "EEG1");
-  EXPECT_NE(panel_->GetFirmwareText()->GetLabel(), "?.?.?");
+  EXPECT_EQ(Text(panel_->GetEegLowpassSpinForTesting()), "40.000");
+  EXPECT_EQ(Text(panel_->GetEmgLowpassSpinForTesting()), "11.000");
+  EXPECT_EQ(panel_->GetEegGainBoxForTesting()->GetSelection(), 3);
+  EXPECT_EQ(panel_->GetEmgGainBoxForTesting()->GetSelection(), 0);
+  EXPECT_EQ(panel_->GetSampleRateBoxForTesting()->GetValue(), "400");
+  EXPECT_EQ(panel_->GetNameBoxForTesting(0)->GetValue(), "EEG1");
+  EXPECT_NE(panel_->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
   // Attaching sent the configuration as shown, once.
   EXPECT_EQ(SetConfigCount(), before + 1);
   EXPECT_EQ(emulated_.unit->GetConfiguration(), (Config{4000, 3, 1100, 0, 400}));
@@ -79,7 +79,7 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 5078.0);
   // Every number shows whole, the largest of each range too.
   EXPECT_TRUE(jex::test::TextFieldsFit(panel_));
-  for (wxFloatSpinCtrl* spin : {panel_->GetEegLowpassSpin(), panel_->GetEmgLowpassSpin(), panel_->GetPreampGainSpin()}) {
+  for (wxFloatSpinCtrl* spin : {panel_->GetEegLowpassSpinForTesting(), panel_->GetEmgLowpassSpinForTesting(), panel_->GetPreampGainSpinForTesting()}) {
     wxTextCtrl* text = spin->GetTextCtrl();
     EXPECT_GE(text->GetSize().x, text->GetSizeFromTextSize(text->GetTextExtent(spin->GetWidestText()).x).x)
         << spin->GetWidestText();
@@ -93,15 +93,15 @@ TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNex
   const int attached = SetConfigCount();
 
   // A typed rate and a new preamplifier gain send nothing by themselves.
-  panel_->GetSampleRateBox()->ChangeValue("600");
-  panel_->GetPreampGainSpin()->SetValue(50.0);
-  jex::widgets::PostChange(panel_->GetPreampGainSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  panel_->GetSampleRateBoxForTesting()->ChangeValue("600");
+  panel_->GetPreampGainSpinForTesting()->SetValue(50.0);
+  jex::widgets::PostChange(panel_->GetPreampGainSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
   EXPECT_EQ(SetConfigCount(), attached);
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
 
   // A low-pass change applies everything shown: 40.3 Hz goes out as 4030.
-  panel_->GetEegLowpassSpin()->SetValue(40.3);
-  jex::widgets::PostChange(panel_->GetEegLowpassSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  panel_->GetEegLowpassSpinForTesting()->SetValue(40.3);
+  jex::widgets::PostChange(panel_->GetEegLowpassSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
   EXPECT_EQ(SetConfigCount(), attached + 1);
   EXPECT_EQ(emulated_.unit->GetConfiguration().eegLowpass, 4030);
   EXPECT_EQ(emulated_.unit->GetConfiguration().sampleRate, 600);
@@ -110,15 +110,15 @@ TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNex
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 1 * 50.0 * 50.78);
 
   // A gain step from its list applies at once too.
-  panel_->GetEmgGainBox()->SetSelection(7);
-  Fire(panel_->GetEmgGainBox(), wxEVT_COMBOBOX, 7);
+  panel_->GetEmgGainBoxForTesting()->SetSelection(7);
+  Fire(panel_->GetEmgGainBoxForTesting(), wxEVT_COMBOBOX, 7);
   EXPECT_EQ(emulated_.unit->GetConfiguration().emgGain, 7);
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 20 * 50.0 * 50.78);
 }
 
 TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
   panel_->SetDevice(unit_.get());
-  panel_->GetPreampGainSpin()->SetValue(33.3);
+  panel_->GetPreampGainSpinForTesting()->SetValue(33.3);
   ASSERT_TRUE(panel_->ApplySettings());
   const double scaled = StreamGain("EEG1");
   EXPECT_NEAR(scaled, 33.3 * 50.78, 1e-3);
@@ -127,7 +127,7 @@ TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
   // The unit handed to another panel (whose own spin says 100) keeps its scaling.
   auto* other = new Panel(frame_);
   other->SetDevice(unit_.get());
-  EXPECT_EQ(Text(other->GetPreampGainSpin()), "33.300");
+  EXPECT_EQ(Text(other->GetPreampGainSpinForTesting()), "33.300");
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), scaled);
   other->SetDevice(nullptr);
 }
@@ -152,15 +152,15 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    panel_->GetSampleRateBox()->ChangeValue(c.rate);
-    panel_->GetPreampGainSpin()->SetValue(c.preamp);
-    panel_->GetEegGainBox()->SetSelection(c.eegGain);
+    panel_->GetSampleRateBoxForTesting()->ChangeValue(c.rate);
+    panel_->GetPreampGainSpinForTesting()->SetValue(c.preamp);
+    panel_->GetEegGainBoxForTesting()->SetSelection(c.eegGain);
     wxString error;
     EXPECT_FALSE(panel_->ApplySettings(&error));
     EXPECT_FALSE(error.empty());
     // Through the controls the user is told.
     jex::test::MessageBoxRecorder boxes;
-    jex::widgets::PostChange(panel_->GetEmgLowpassSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+    jex::widgets::PostChange(panel_->GetEmgLowpassSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].message, error);
   }
@@ -171,7 +171,7 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
 
 TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
   panel_->SetDevice(unit_.get());
-  panel_->GetEegGainBox()->SetSelection(4);
+  panel_->GetEegGainBoxForTesting()->SetSelection(4);
   emulated_.unit->SetSilent(true);
   wxString error;
   EXPECT_FALSE(panel_->ApplySettings(&error));
@@ -181,8 +181,8 @@ TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
 
 TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   panel_->SetDevice(unit_.get());
-  wxCheckBox* rise = panel_->GetTtlRiseBox();
-  wxCheckBox* fall = panel_->GetTtlFallBox();
+  wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
+  wxCheckBox* fall = panel_->GetTtlFallBoxForTesting();
   rise->SetValue(true);
   Fire(rise, wxEVT_CHECKBOX, 1);
   fall->SetValue(true);
@@ -192,24 +192,24 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   Fire(rise, wxEVT_CHECKBOX, 0);
   EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 2);
 
-  panel_->GetTtlOutBox()->SetValue(true);
-  Fire(panel_->GetTtlOutBox(), wxEVT_CHECKBOX, 1);
+  panel_->GetTtlOutBoxForTesting()->SetValue(true);
+  Fire(panel_->GetTtlOutBoxForTesting(), wxEVT_CHECKBOX, 1);
   EXPECT_TRUE(emulated_.unit->GetTtlOut());
 
-  panel_->GetNameBox(1)->SetValue("Frontal");
+  panel_->GetNameBoxForTesting(1)->SetValue("Frontal");
   EXPECT_EQ(unit_->GetStreamName(1), "Frontal");
   // The panel still finds the stream under its first name.
-  panel_->GetEegGainBox()->SetSelection(1);
+  panel_->GetEegGainBoxForTesting()->SetSelection(1);
   ASSERT_TRUE(panel_->ApplySettings());
   EXPECT_DOUBLE_EQ(StreamGain("EEG2"), 2 * 100 * 50.78);
 
   // A second panel shows what the unit holds.
   auto* other = new Panel(frame_);
   other->SetDevice(unit_.get());
-  EXPECT_TRUE(other->GetTtlFallBox()->GetValue());
-  EXPECT_FALSE(other->GetTtlRiseBox()->GetValue());
-  EXPECT_TRUE(other->GetTtlOutBox()->GetValue());
-  EXPECT_EQ(other->GetNameBox(1)->GetValue(), "Frontal");
+  EXPECT_TRUE(other->GetTtlFallBoxForTesting()->GetValue());
+  EXPECT_FALSE(other->GetTtlRiseBoxForTesting()->GetValue());
+  EXPECT_TRUE(other->GetTtlOutBoxForTesting()->GetValue());
+  EXPECT_EQ(other->GetNameBoxForTesting(1)->GetValue(), "Frontal");
   other->SetDevice(nullptr);
 }
 
@@ -217,11 +217,11 @@ TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
   panel_->SetDevice(unit_.get());
   panel_->SetState(3);
   EXPECT_EQ(panel_->GetState(), 3);
-  EXPECT_FALSE(panel_->GetSampleRateBox()->IsEnabled());
-  EXPECT_TRUE(panel_->GetEegGainBox()->IsEnabled());
-  EXPECT_TRUE(panel_->GetPreampGainSpin()->IsEnabled());
+  EXPECT_FALSE(panel_->GetSampleRateBoxForTesting()->IsEnabled());
+  EXPECT_TRUE(panel_->GetEegGainBoxForTesting()->IsEnabled());
+  EXPECT_TRUE(panel_->GetPreampGainSpinForTesting()->IsEnabled());
   panel_->SetState(1);
-  EXPECT_TRUE(panel_->GetSampleRateBox()->IsEnabled());
+  EXPECT_TRUE(panel_->GetSampleRateBoxForTesting()->IsEnabled());
 }
 
 TEST_F(TamselPanelTest, UpdateFromDeviceStopsStreamingAndReadsWithoutSending) {
@@ -232,9 +232,9 @@ TEST_F(TamselPanelTest, UpdateFromDeviceStopsStreamingAndReadsWithoutSending) {
   panel_->UpdateFromDevice();
   EXPECT_FALSE(unit_->IsStreaming());
   EXPECT_EQ(SetConfigCount(), before);
-  EXPECT_EQ(Text(panel_->GetEegLowpassSpin()), "50.000");
-  EXPECT_EQ(panel_->GetEegGainBox()->GetSelection(), 2);
-  EXPECT_EQ(panel_->GetSampleRateBox()->GetValue(), "800");
+  EXPECT_EQ(Text(panel_->GetEegLowpassSpinForTesting()), "50.000");
+  EXPECT_EQ(panel_->GetEegGainBoxForTesting()->GetSelection(), 2);
+  EXPECT_EQ(panel_->GetSampleRateBoxForTesting()->GetValue(), "800");
 }
 
 }  // namespace

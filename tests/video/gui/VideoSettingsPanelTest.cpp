@@ -42,7 +42,7 @@ class VideoSettingsPanelTest : public jex::test::WidgetTest {
     jex::video::SetEmulatedCameraCountForTesting(-1);
     jex::modal::SetFileDialogHandler(nullptr);
   }
-  wxGStreamerVideoCaptureCtrl* Camera() const { return settings_->GetPreviewCtrl()->GetCaptureCtrl(); }
+  wxGStreamerVideoCaptureCtrl* Camera() const { return settings_->GetPreviewCtrlForTesting()->GetCaptureCtrl(); }
   void ClickMultipleFiles(bool checked) {
     settings_->GetMultipleFilesBoxForTesting()->SetValue(checked);
     wxCommandEvent click(wxEVT_CHECKBOX, Panel::kMultipleFilesId);
@@ -164,7 +164,7 @@ TEST_F(VideoSettingsPanelTest, ACameraIsOnlyOpenedWhenThePreviewIsAskedFor) {
   settings_->GetSourceBoxForTesting()->SetSelection(second);
   wxCommandEvent choose(wxEVT_COMBOBOX, Panel::kSourceId);
   Send(settings_->GetSourceBoxForTesting(), choose);
-  EXPECT_EQ(settings_->GetPreviewCtrl()->GetMode(), wxVideoPreviewCapturePlayCtrl::kPreview);
+  EXPECT_EQ(settings_->GetPreviewCtrlForTesting()->GetMode(), wxVideoPreviewCapturePlayCtrl::kPreview);
   ASSERT_TRUE(Camera()->IsRunning());
   EXPECT_EQ(Camera()->GetSettings().sourceIndex, second);
   EXPECT_EQ(Camera()->GetFrameSize(), wxSize(320, 240));

@@ -21,7 +21,7 @@ class PodBootloadDialog : public GenericDialog {
   // it closes (an upload still running goes on). The id the dialog ended with.
   int ShowModalFor(PodDevice* device);
 
-  PodBootloaderPanel* GetBootloaderPanel() const { return panel_; }
+  PodBootloaderPanel* GetBootloaderPanelForTesting() const { return panel_; }
 
  private:
   PodBootloaderPanel* panel_;

@@ -39,10 +39,10 @@ class PodBootloaderPanel : public wxPanel {
   // Time between polls while a device is set (ms).
   int pollIntervalMs = 1000;
 
-  wxGauge* GetGauge() const { return gauge_; }
+  wxGauge* GetGaugeForTesting() const { return gauge_; }
   wxStaticText* GetStatusText() const { return status_; }
   wxButton* GetUploadButton() const { return upload_; }
-  wxFileBrowserCtrl* GetFileBrowser() const { return file_; }
+  wxFileBrowserCtrl* GetFileBrowserForTesting() const { return file_; }
   bool IsPolling() const { return timer_.IsRunning(); }
 
  private:

@@ -24,7 +24,7 @@ class CoreParametersGrid : public wxScrolledWindow {
 
   // Shows another set (or none) and rebuilds the rows.
   void SetVariables(CoreVariableSet* variables);
-  CoreVariableSet* GetVariables() const { return variables_; }
+  CoreVariableSet* GetVariablesForTesting() const { return variables_; }
 
   // One row per variable of the set, in its order.
   void Refill();

@@ -47,12 +47,12 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   // or lies outside the accepted range.
   static bool ParseBias(const wxString& text, double* volts);
 
-  wxComboBox* GetChannelsBox() const { return channels_; }
-  wxTextCtrl* GetBiasText(int channel) const { return channel == 1 ? bias1_ : bias2_; }
+  wxComboBox* GetChannelsBoxForTesting() const { return channels_; }
+  wxTextCtrl* GetBiasTextForTesting(int channel) const { return channel == 1 ? bias1_ : bias2_; }
   wxCheckBox* GetEnable() const { return enable_; }
-  wxStaticText* GetBias2Label() const { return bias2Label_; }
-  wxButton* GetSetButton(int channels) const { return channels == 1 ? setOne_ : setTwo_; }
-  wxWorkingMessage* GetBusyWindow() const { return busy_; }
+  wxStaticText* GetBias2LabelForTesting() const { return bias2Label_; }
+  wxButton* GetSetButtonForTesting(int channels) const { return channels == 1 ? setOne_ : setTwo_; }
+  wxWorkingMessage* GetBusyWindowForTesting() const { return busy_; }
 
  private:
   void CreateControls();

@@ -65,29 +65,29 @@ class p5310_AdvancedPanel : public wxPanel {
   bool UsesSecondGenerationTtl() const { return secondGeneration_; }
   uint32_t GetElapsed() const { return elapsed_; }
   wxTimer& GetTimer() { return timer_; }
-  p5310_OffsetsPanel* GetOffsetsPanel() const { return offsets_; }
-  wxWindow* GetFirstGenerationTtl() const { return ttlGen1_; }
-  wxWindow* GetSecondGenerationTtl() const { return ttlGen2_; }
+  p5310_OffsetsPanel* GetOffsetsPanelForTesting() const { return offsets_; }
+  wxWindow* GetFirstGenerationTtlForTesting() const { return ttlGen1_; }
+  wxWindow* GetSecondGenerationTtlForTesting() const { return ttlGen2_; }
   wxStaticText* GetAdLabel() const { return adValue_; }
-  wxCheckBox* GetGroundBox() const { return ground_; }
-  wxComboBox* GetSineChannel() const { return sineChannel_; }
+  wxCheckBox* GetGroundBoxForTesting() const { return ground_; }
+  wxComboBox* GetSineChannelForTesting() const { return sineChannel_; }
   wxCheckBox* GetSineEnabled() const { return sineEnabled_; }
-  wxFloatSpinCtrl* GetFrequency() const { return frequency_; }
-  wxSpinCtrl* GetAmplitude() const { return amplitude_; }
+  wxFloatSpinCtrl* GetFrequencyForTesting() const { return frequency_; }
+  wxSpinCtrl* GetAmplitudeForTesting() const { return amplitude_; }
   wxDipSwitch* GetTtlOut() const { return ttlOut_; }
   awxLed* GetTtlIn() const { return ttlIn_; }
-  wxCheckBox* GetIoEvents() const { return ioEvents_; }
+  wxCheckBox* GetIoEventsForTesting() const { return ioEvents_; }
   // Line 0 is TTL 1, line 1 TTL 2.
   wxCheckBox* GetInput(int line) const { return lines_[line].input; }
   wxCheckBox* GetEvent(int line) const { return lines_[line].event; }
-  wxCheckBox* GetDebounce(int line) const { return lines_[line].debounce; }
+  wxCheckBox* GetDebounceForTesting(int line) const { return lines_[line].debounce; }
   wxCheckBox* GetRising(int line) const { return lines_[line].rising; }
-  awxLed* GetLed(int line) const { return lines_[line].led; }
+  awxLed* GetLedForTesting(int line) const { return lines_[line].led; }
   wxDipSwitch* GetSwitch(int line) const { return lines_[line].state; }
-  wxFloatSpinCtrl* GetInitialBias() const { return initialBias_; }
+  wxFloatSpinCtrl* GetInitialBiasForTesting() const { return initialBias_; }
   wxFloatSpinCtrl* GetRunningBias() const { return runningBias_; }
   wxSpinCtrl* GetDuration() const { return duration_; }
-  wxStaticText* GetCurrentLabel() const { return current_; }
+  wxStaticText* GetCurrentLabelForTesting() const { return current_; }
 
  private:
   struct Line {

@@ -42,16 +42,16 @@ class p5310_ChannelPanel : public wxPanel {
   void SetChannelRecord(const p5310_channel_t& record);
   const p5310_channel_t& GetRecord() const { return record_; }
 
-  wxTextCtrl* GetNameText() const { return name_; }
-  wxTextCtrl* GetUnitText() const { return unit_; }
-  wxComboBox* GetDcTypeBox() const { return dcType_; }
-  wxComboBox* GetHighPassBox() const { return highPass_; }
-  wxFloatSpinCtrl* GetLowPassSpin() const { return lowPass_; }
-  wxComboBox* GetPgaGainBox() const { return pgaGain_; }
-  wxFloatSpinCtrl* GetPreampGainSpin() const { return preampGain_; }
-  wxComboBox* GetDesiredRateBox() const { return desiredRate_; }
-  wxFloatSpinCtrl* GetBiasSpin() const { return bias_; }
-  wxFloatSpinCtrl* GetPreampOffsetSpin() const { return preampOffset_; }
+  wxTextCtrl* GetNameTextForTesting() const { return name_; }
+  wxTextCtrl* GetUnitTextForTesting() const { return unit_; }
+  wxComboBox* GetDcTypeBoxForTesting() const { return dcType_; }
+  wxComboBox* GetHighPassBoxForTesting() const { return highPass_; }
+  wxFloatSpinCtrl* GetLowPassSpinForTesting() const { return lowPass_; }
+  wxComboBox* GetPgaGainBoxForTesting() const { return pgaGain_; }
+  wxFloatSpinCtrl* GetPreampGainSpinForTesting() const { return preampGain_; }
+  wxComboBox* GetDesiredRateBoxForTesting() const { return desiredRate_; }
+  wxFloatSpinCtrl* GetBiasSpinForTesting() const { return bias_; }
+  wxFloatSpinCtrl* GetPreampOffsetSpinForTesting() const { return preampOffset_; }
 
  private:
   void OnCommand(wxCommandEvent& event);

@@ -32,7 +32,7 @@ class p5310_OffsetsPanel : public wxPanel {
   wxStaticText* GetLabel(int channel, int highPass) const {
     return labels_[static_cast<size_t>(4 * channel + highPass)];
   }
-  wxCheckBox* GetShowCounts() const { return showCounts_; }
+  wxCheckBox* GetShowCountsForTesting() const { return showCounts_; }
 
  private:
   void OnCommand(wxCommandEvent& event);

@@ -58,10 +58,10 @@ class p5310_ZeroingPreampWizardPage : public wxWizardPage, public DataSink {
   void OnData(int32_t index, double value, cpHighTime* time) override;
   void OnStreamEvent(int32_t, data_stream_event_t*) override {}
 
-  wxSpinCtrl* GetSampleCount() const { return samples_; }
-  wxGauge* GetGauge() const { return gauge_; }
-  wxStaticText* GetCountLabel() const { return countLabel_; }
-  wxStaticText* GetOffsetLabel() const { return offsetLabel_; }
+  wxSpinCtrl* GetSampleCountForTesting() const { return samples_; }
+  wxGauge* GetGaugeForTesting() const { return gauge_; }
+  wxStaticText* GetCountLabelForTesting() const { return countLabel_; }
+  wxStaticText* GetOffsetLabelForTesting() const { return offsetLabel_; }
 
  private:
   void OnBeginButton(wxCommandEvent& event);
@@ -109,8 +109,8 @@ class p5310_PreampZeroWizard : public wxWizard {
   // Modal pop-ups go through the program's seam (RunWizard calls this).
   int ShowModal() override;
 
-  wxWizardPage* GetFirstPage() const { return disconnect_; }
-  p5310_ZeroingPreampWizardPage* GetZeroingPage() const { return zeroing_; }
+  wxWizardPage* GetFirstPageForTesting() const { return disconnect_; }
+  p5310_ZeroingPreampWizardPage* GetZeroingPageForTesting() const { return zeroing_; }
   wxWizardPage* GetLastPage() const { return reconnect_; }
 
  private:

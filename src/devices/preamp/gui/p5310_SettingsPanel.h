@@ -44,13 +44,13 @@ class p5310_SettingsPanel : public PodControlPanel {
   void CheckPreamp();
 
   const p5310_config_t& GetConfig() const { return config_; }
-  wxComboBox* GetSampleRateBox() const { return sampleRate_; }
-  wxComboBox* GetPresetBox() const { return preset_; }
-  wxStaticText* GetIdText() const { return id_; }
-  wxStaticText* GetFirmwareText() const { return firmware_; }
+  wxComboBox* GetSampleRateBoxForTesting() const { return sampleRate_; }
+  wxComboBox* GetPresetBoxForTesting() const { return preset_; }
+  wxStaticText* GetIdTextForTesting() const { return id_; }
+  wxStaticText* GetFirmwareTextForTesting() const { return firmware_; }
   p5310_SimpleChannelSettingsPanel* GetChannelsPanel() const { return channels_; }
-  p5310_ChannelsSettingsDialog* GetChannelsDialog() const { return channelsDialog_; }
-  p5310_AdvancedDialog* GetAdvancedDialog() const { return advancedDialog_; }
+  p5310_ChannelsSettingsDialog* GetChannelsDialogForTesting() const { return channelsDialog_; }
+  p5310_AdvancedDialog* GetAdvancedDialogForTesting() const { return advancedDialog_; }
 
  private:
   void CreateControls();

@@ -37,13 +37,13 @@ class p5310_SimpleChannelPanel : public wxPanel {
 
   const p5310_channel_t& GetRecord() const { return record_; }
   uint8_t GetChannel() const { return channel_; }
-  p5310_PreampZeroWizard* GetWizard() const { return wizard_; }
-  wxComboBox* GetTypeBox() const { return type_; }
-  wxTextCtrl* GetNameText() const { return name_; }
-  wxComboBox* GetHighPassBox() const { return highPass_; }
-  wxFloatSpinCtrl* GetLowPassSpin() const { return lowPass_; }
-  wxFloatSpinCtrl* GetBiasSpin() const { return bias_; }
-  wxButton* GetMeasureButton() const { return measure_; }
+  p5310_PreampZeroWizard* GetWizardForTesting() const { return wizard_; }
+  wxComboBox* GetTypeBoxForTesting() const { return type_; }
+  wxTextCtrl* GetNameTextForTesting() const { return name_; }
+  wxComboBox* GetHighPassBoxForTesting() const { return highPass_; }
+  wxFloatSpinCtrl* GetLowPassSpinForTesting() const { return lowPass_; }
+  wxFloatSpinCtrl* GetBiasSpinForTesting() const { return bias_; }
+  wxButton* GetMeasureButtonForTesting() const { return measure_; }
 
  private:
   void OnCommand(wxCommandEvent& event);

@@ -71,15 +71,15 @@ class p5900_ControlPanel : public PodControlPanel {
   static void BiasOffsetCallback(data_stream_event_t* event, void* panel);
 
   wxTimer& GetTimer() { return timer_; }
-  wxFloatSpinCtrl* GetBiasSpin() const { return bias_; }
-  wxFloatSpinCtrl* GetPumpSpin(int pump) const { return pump == 1 ? pump1_ : pump2_; }
-  wxFloatSpinCtrl* GetBiasOffsetSpin() const { return biasOffset_; }
+  wxFloatSpinCtrl* GetBiasSpinForTesting() const { return bias_; }
+  wxFloatSpinCtrl* GetPumpSpinForTesting(int pump) const { return pump == 1 ? pump1_ : pump2_; }
+  wxFloatSpinCtrl* GetBiasOffsetSpinForTesting() const { return biasOffset_; }
   RadioButtons* GetMode() const { return mode_; }
   awxCheckButton* GetSwitch(int id) const;
-  wxTextCtrl* GetCurrentText() const { return current_; }
-  wxTextCtrl* GetVoltageText() const { return voltage_; }
+  wxTextCtrl* GetCurrentTextForTesting() const { return current_; }
+  wxTextCtrl* GetVoltageTextForTesting() const { return voltage_; }
   wxSpinCtrl* GetInjectionSpin() const { return injection_; }
-  wxDipSwitch* GetPolarity() const { return polarity_; }
+  wxDipSwitch* GetPolarityForTesting() const { return polarity_; }
 
  private:
   void CreateControls();

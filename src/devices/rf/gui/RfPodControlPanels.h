@@ -61,15 +61,15 @@ class RfBioPodControlPanel : public wxPanel {
   uint8_t secondsPerSample = 1;
   int pauseMs = 100;
 
-  wxFloatSpinCtrl* GetBias1Control() const { return bias1Control_; }
-  wxFloatSpinCtrl* GetBias2Control() const { return bias2Control_; }
+  wxFloatSpinCtrl* GetBias1ControlForTesting() const { return bias1Control_; }
+  wxFloatSpinCtrl* GetBias2ControlForTesting() const { return bias2Control_; }
   wxFloatSpinCtrl* GetVrefControl() const { return vrefControl_; }
-  wxCheckBox* GetUseChannel2Box() const { return useChannel2Box_; }
-  wxSpinCtrl* GetIdControl() const { return idControl_; }
-  wxSpinCtrl* GetSamplesControl() const { return samplesControl_; }
-  wxStaticText* GetChannelLabel() const { return channelLabel_; }
-  wxButton* GetSetButton() const { return setButton_; }
-  wxButton* GetClearButton() const { return clearButton_; }
+  wxCheckBox* GetUseChannel2BoxForTesting() const { return useChannel2Box_; }
+  wxSpinCtrl* GetIdControlForTesting() const { return idControl_; }
+  wxSpinCtrl* GetSamplesControlForTesting() const { return samplesControl_; }
+  wxStaticText* GetChannelLabelForTesting() const { return channelLabel_; }
+  wxButton* GetSetButtonForTesting() const { return setButton_; }
+  wxButton* GetClearButtonForTesting() const { return clearButton_; }
 
   void OnSet(wxCommandEvent& event);
   void OnClear(wxCommandEvent& event);
@@ -138,13 +138,13 @@ class p5311_ControlPanel : public wxPanel {
   uint8_t channel = 0;
   int pauseMs = 100;
 
-  wxFloatSpinCtrl* GetBiasControl() const { return biasControl_; }
-  wxSpinCtrl* GetIdControl() const { return idControl_; }
-  wxComboBox* GetSampleRateChoice() const { return sampleRateChoice_; }
+  wxFloatSpinCtrl* GetBiasControlForTesting() const { return biasControl_; }
+  wxSpinCtrl* GetIdControlForTesting() const { return idControl_; }
+  wxComboBox* GetSampleRateChoiceForTesting() const { return sampleRateChoice_; }
   wxComboBox* GetConfigurationChoice() const { return configurationChoice_; }
-  wxStaticText* GetChannelLabel() const { return channelLabel_; }
-  wxButton* GetSetButton() const { return setButton_; }
-  wxButton* GetClearButton() const { return clearButton_; }
+  wxStaticText* GetChannelLabelForTesting() const { return channelLabel_; }
+  wxButton* GetSetButtonForTesting() const { return setButton_; }
+  wxButton* GetClearButtonForTesting() const { return clearButton_; }
 
   void OnSet(wxCommandEvent& event);
   void OnClear(wxCommandEvent& event);

@@ -278,7 +278,7 @@ void p5463_PodConfigPanel::OnChannelClear(wxCommandEvent& event) {
   const int tr = event.GetId() == kChannelClearBId ? 1 : 0;
   uint8_t strength = 0;
   if (receiver_->Query(tr ? "GetRSSIB" : "GetRSSIA", &strength) == kPodOk)
-    GetStrengthControl(tr)->SetValue(strength);
+    GetStrengthControlForTesting(tr)->SetValue(strength);
   else
     rfgui::Tell(this, kNoBaseStation);
 }

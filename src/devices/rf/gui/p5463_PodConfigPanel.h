@@ -97,17 +97,17 @@ class p5463_PodConfigPanel : public PodControlPanel {
   // The controls.
   wxComboBox* GetChannelChoice(int transceiver) const { return transceiver ? channelBChoice_ : channelAChoice_; }
   wxStaticText* GetFrequencyLabel(int transceiver) const { return transceiver ? frequencyB_ : frequencyA_; }
-  wxSpinCtrl* GetStrengthControl(int transceiver) const { return transceiver ? strengthB_ : strengthA_; }
-  wxButton* GetConnectButton() const { return connect_; }
+  wxSpinCtrl* GetStrengthControlForTesting(int transceiver) const { return transceiver ? strengthB_ : strengthA_; }
+  wxButton* GetConnectButtonForTesting() const { return connect_; }
   wxButton* GetDisconnectButton() const { return disconnect_; }
-  wxStaticText* GetTypeLabel() const { return typeLabel_; }
-  wxStaticText* GetIdLabel() const { return idLabel_; }
+  wxStaticText* GetTypeLabelForTesting() const { return typeLabel_; }
+  wxStaticText* GetIdLabelForTesting() const { return idLabel_; }
   wxPanel* Get5461Group() const { return group5461_; }
-  wxPanel* Get5462Group() const { return group5462_; }
-  wxPanel* Get5311Group() const { return group5311_; }
-  p5461_ControlPanel* Get5461Panel() const { return panel5461_; }
-  p5462_ControlPanel* Get5462Panel() const { return panel5462_; }
-  p5311_ControlPanel* Get5311Panel() const { return panel5311_; }
+  wxPanel* Get5462GroupForTesting() const { return group5462_; }
+  wxPanel* Get5311GroupForTesting() const { return group5311_; }
+  p5461_ControlPanel* Get5461PanelForTesting() const { return panel5461_; }
+  p5462_ControlPanel* Get5462PanelForTesting() const { return panel5462_; }
+  p5311_ControlPanel* Get5311PanelForTesting() const { return panel5311_; }
   // The group's "Receiver" (A/B) and "Stream" (1-4) choices; the 5311 group has no stream choice.
   wxComboBox* GetReceiverChoice(int family) const;  // 5461, 5462 or 5311
   wxComboBox* GetStreamChoice(int family) const;    // 5461 or 5462

@@ -49,8 +49,8 @@ class p5463_PodLCDPanel : public wxPanel {
   // One strength of slot k (0-7), on the delivering thread.
   void UpdateSignal(int slot, uint8_t value);
 
-  wxCheckBox* GetLcdBox() const { return lcdBox_; }
-  wxSpinCtrl* GetStrengthControl(int slot) const { return spins_[Slot(slot)]; }
+  wxCheckBox* GetLcdBoxForTesting() const { return lcdBox_; }
+  wxSpinCtrl* GetStrengthControlForTesting(int slot) const { return spins_[Slot(slot)]; }
   RfSignalBar* GetBar(int slot) const { return bars_[Slot(slot)]; }
 
   void OnLCDControl(wxCommandEvent& event);

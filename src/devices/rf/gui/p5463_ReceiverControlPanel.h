@@ -43,13 +43,13 @@ class p5463_ReceiverControlPanel : public PodControlPanel {
   int GetState() override { return state_; }
 
   // The controls of row 0-3.
-  wxCheckBox* GetUseBox(int row) const { return rows_[Row(row)].use; }
-  wxStaticText* GetDeviceLabel(int row) const { return rows_[Row(row)].device; }
-  wxStaticText* GetIdLabel(int row) const { return rows_[Row(row)].id; }
-  wxStaticText* GetRateLabel(int row) const { return rows_[Row(row)].rate; }
-  wxStaticText* GetTypeLabel(int row) const { return rows_[Row(row)].type; }
-  wxTextCtrl* GetNameBox(int row) const { return rows_[Row(row)].name; }
-  wxButton* GetClearButton(int row) const { return rows_[Row(row)].clear; }
+  wxCheckBox* GetUseBoxForTesting(int row) const { return rows_[Row(row)].use; }
+  wxStaticText* GetDeviceLabelForTesting(int row) const { return rows_[Row(row)].device; }
+  wxStaticText* GetIdLabelForTesting(int row) const { return rows_[Row(row)].id; }
+  wxStaticText* GetRateLabelForTesting(int row) const { return rows_[Row(row)].rate; }
+  wxStaticText* GetTypeLabelForTesting(int row) const { return rows_[Row(row)].type; }
+  wxTextCtrl* GetNameBoxForTesting(int row) const { return rows_[Row(row)].name; }
+  wxButton* GetClearButtonForTesting(int row) const { return rows_[Row(row)].clear; }
 
   static const wxColour kEnabledColour;
   static const wxColour kDisabledColour;

@@ -36,11 +36,11 @@ class p5463_SettingsPanel : public PodControlPanel {
   void SetState(int state) override;
   int GetState() override { return state_; }
 
-  wxStaticText* GetFirmwareLabel() const { return firmware_; }
+  wxStaticText* GetFirmwareLabelForTesting() const { return firmware_; }
   wxNotebook* GetNotebook() const { return notebook_; }
-  p5463_ReceiverControlPanel* GetReceiverPanel(int transceiver) const { return transceiver ? panelB_ : panelA_; }
-  p5463_PodConfigPanel* GetConfigPanel() const { return config_; }
-  p5463_PodLCDPanel* GetLcdPanel() const { return lcd_; }
+  p5463_ReceiverControlPanel* GetReceiverPanelForTesting(int transceiver) const { return transceiver ? panelB_ : panelA_; }
+  p5463_PodConfigPanel* GetConfigPanelForTesting() const { return config_; }
+  p5463_PodLCDPanel* GetLcdPanelForTesting() const { return lcd_; }
 
   void OnPageChanged(wxBookCtrlEvent& event);
 

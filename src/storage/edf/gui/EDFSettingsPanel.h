@@ -46,7 +46,7 @@ class EDFSettingsPanel : public wxPanel {
   wxFileTextCtrl* GetFileControl() const { return file_; }
   wxTextCtrl* GetExperimentControl() const { return experiment_; }
   wxTextCtrl* GetAnimalControl() const { return animal_; }
-  wxFloatSpinCtrl* GetEpochControl() const { return epoch_; }
+  wxFloatSpinCtrl* GetEpochControlForTesting() const { return epoch_; }
 
  private:
   wxFileTextCtrl* file_;

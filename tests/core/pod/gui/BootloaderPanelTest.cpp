@@ -95,13 +95,13 @@ class BootloaderPanelTest : public ::testing::Test {
 
 TEST_F(BootloaderPanelTest, WithoutDeviceSaysPodNotFoundAndChangesNothing) {
   jex::test::MessageBoxRecorder boxes;
-  panel_->GetGauge()->SetValue(12);
-  panel_->GetFileBrowser()->SetValue(hexPath_);
+  panel_->GetGaugeForTesting()->SetValue(12);
+  panel_->GetFileBrowserForTesting()->SetValue(hexPath_);
   panel_->Upload();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "Pod Not Found");
   EXPECT_EQ(boxes.shown()[0].caption, "Message");
-  EXPECT_EQ(panel_->GetGauge()->GetValue(), 12);
+  EXPECT_EQ(panel_->GetGaugeForTesting()->GetValue(), 12);
   EXPECT_EQ(Status(), "Unknown");
   EXPECT_FALSE(panel_->IsPolling());
 }
@@ -111,7 +111,7 @@ TEST_F(BootloaderPanelTest, RefusesFoldersAndMissingFiles) {
   for (const std::string& path : {dir_.path(), dir_.File("missing.hex"), std::string()}) {
     SCOPED_TRACE(path);
     jex::test::MessageBoxRecorder boxes;
-    panel_->GetFileBrowser()->SetValue(path);
+    panel_->GetFileBrowserForTesting()->SetValue(path);
     panel_->Upload();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].message, "Error:  Invalid File");
@@ -125,33 +125,33 @@ TEST_F(BootloaderPanelTest, ShowsProgressMidUpload) {
   device_->GetPacketEngine()->replyTimeout = 3000;
   panel_->SetDevice(device_.get());
   EXPECT_TRUE(panel_->IsPolling());
-  panel_->GetFileBrowser()->SetValue(hexPath_);
+  panel_->GetFileBrowserForTesting()->SetValue(hexPath_);
   panel_->Upload();
   ASSERT_TRUE(WaitUntil([&] { return loader_->Records().size() == 38; }));
   panel_->ShowLoaderState();
   EXPECT_EQ(Status(), "Uploaded 37%: Status: Running");
-  EXPECT_EQ(panel_->GetGauge()->GetValue(), 37);
+  EXPECT_EQ(panel_->GetGaugeForTesting()->GetValue(), 37);
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "pod_bootloader_panel"), frame_));
   // Deleting the device (in TearDown) cancels the upload.
 }
 
 TEST_F(BootloaderPanelTest, ShowsTheEndOfACompleteUpload) {
   panel_->SetDevice(device_.get());
-  panel_->GetFileBrowser()->SetValue(hexPath_);
+  panel_->GetFileBrowserForTesting()->SetValue(hexPath_);
   panel_->Upload();
   // "Done" is also the loader's state before its first upload: wait for the records as well.
   ASSERT_TRUE(WaitUntil(
       [&] { return loader_->Records().size() == 100 && Loader().GetStatus() == PodBootloader::kDone; }));
   panel_->ShowLoaderState();
   EXPECT_EQ(Status(), "Uploaded 100%: Status: Done");
-  EXPECT_EQ(panel_->GetGauge()->GetValue(), 100);
+  EXPECT_EQ(panel_->GetGaugeForTesting()->GetValue(), 100);
   EXPECT_EQ(loader_->Records().size(), 100u);
 }
 
 TEST_F(BootloaderPanelTest, NamesTheErrorAndLineOfANack) {
   loader_->SetReply(12, podsim::EmulatedBootLoader::Reply::kNack, podsim::EmulatedBootLoader::kBadStartOfLine);
   panel_->SetDevice(device_.get());
-  panel_->GetFileBrowser()->SetValue(hexPath_);
+  panel_->GetFileBrowserForTesting()->SetValue(hexPath_);
   panel_->Upload();
   ASSERT_TRUE(WaitUntil([&] { return Loader().GetStatus() == PodBootloader::kNackResponse; }));
   panel_->ShowLoaderState();
@@ -163,7 +163,7 @@ TEST_F(BootloaderPanelTest, DialogLetsGoOfTheDeviceWhenItCloses) {
   auto* dialog = new PodBootloadDialog(frame_);
   EXPECT_EQ(dialog->GetName(), "PodBootloadDialog");
   EXPECT_EQ(dialog->GetTitle(), "Bootload Pod Device");
-  PodBootloaderPanel* inner = dialog->GetBootloaderPanel();
+  PodBootloaderPanel* inner = dialog->GetBootloaderPanelForTesting();
   EXPECT_EQ(inner->GetName(), "PodBootloaderPanel");
   PodDevice* seen = nullptr;
   bool polling = false;

@@ -82,7 +82,7 @@ TEST_F(StreamPanelsTest, StreamGridMovesToANewParentAndLetsGoOfADestroyedStream)
   auto* grid = dynamic_cast<CoreParametersGrid*>(first);
   ASSERT_NE(grid, nullptr);
   stream.reset();  // the grid belongs to the frame and outlives the stream
-  EXPECT_EQ(grid->GetVariables(), nullptr);
+  EXPECT_EQ(grid->GetVariablesForTesting(), nullptr);
   EXPECT_EQ(grid->GetGrid()->GetNumberRows(), 0);
   grid->Commit();
   grid->Revert();

@@ -59,14 +59,14 @@ void FuzzPreamp(const uint8_t* data, size_t size) {
   p5310_BlockDecoder decoder;
   for (const auto& block : Blocks(data + 9, size - 9)) {
     PreampOutput out;
-    const bool hadSequence = decoder.HasSequence();
-    const uint16_t sequence = decoder.LastSequence();
+    const bool hadSequence = decoder.HasSequenceForTesting();
+    const uint16_t sequence = decoder.LastSequenceForTesting();
     const auto result = decoder.Decode(block.data(), block.size(), settings, out);
     const size_t rest = block.size() % 8;
     const size_t samples = 4 * ((block.size() - (rest == 2 ? 2 : 0)) / 8);
     if (rest != 0 && rest != 2) {
       Require(result == p5310_BlockDecoder::Result::kIgnored);
-      Require(decoder.HasSequence() == hadSequence && decoder.LastSequence() == sequence);
+      Require(decoder.HasSequenceForTesting() == hadSequence && decoder.LastSequenceForTesting() == sequence);
     }
     if (result != p5310_BlockDecoder::Result::kDecoded) Require(out.values == 0);
     Require(out.values <= samples);

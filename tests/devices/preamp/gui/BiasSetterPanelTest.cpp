@@ -46,35 +46,35 @@ class BiasSetterPanelTest : public PanelTest {
 TEST_F(BiasSetterPanelTest, TwoChannelHeadStageReadsAndWritesBothBiases) {
   unit().SetBiases({204, 409, 1});
   MakePanel();
-  EXPECT_EQ(panel_->GetChannelsBox()->GetSelection(), 2);
+  EXPECT_EQ(panel_->GetChannelsBoxForTesting()->GetSelection(), 2);
   EXPECT_TRUE(panel_->GetEnable()->IsShown());
-  EXPECT_TRUE(panel_->GetSetButton(2)->IsShown());
-  EXPECT_FALSE(panel_->GetSetButton(1)->IsShown());
-  EXPECT_EQ(panel_->GetBiasText(1)->GetValue(), "0.499268");
-  EXPECT_EQ(panel_->GetBiasText(2)->GetValue(), "0.999756");
+  EXPECT_TRUE(panel_->GetSetButtonForTesting(2)->IsShown());
+  EXPECT_FALSE(panel_->GetSetButtonForTesting(1)->IsShown());
+  EXPECT_EQ(panel_->GetBiasTextForTesting(1)->GetValue(), "0.499268");
+  EXPECT_EQ(panel_->GetBiasTextForTesting(2)->GetValue(), "0.999756");
   EXPECT_TRUE(panel_->GetEnable()->IsChecked());
-  EXPECT_FALSE(panel_->GetBusyWindow()->IsShown());
+  EXPECT_FALSE(panel_->GetBusyWindowForTesting()->IsShown());
 
-  panel_->GetBiasText(1)->ChangeValue("1.0");
-  panel_->GetBiasText(2)->ChangeValue("0.5");
+  panel_->GetBiasTextForTesting(1)->ChangeValue("1.0");
+  panel_->GetBiasTextForTesting(2)->ChangeValue("0.5");
   panel_->GetEnable()->SetValue(false);
   Click(BiasSetterDAC_2610P_SettingsPanel::kSetTwoId);
   EXPECT_EQ(unit().GetBiases(), (podsim::EmulatedBiasSetter::Biases{409, 204, 0}));
-  EXPECT_EQ(panel_->GetBiasText(2)->GetValue(), "0.499268");
-  EXPECT_FALSE(panel_->GetBiasText(2)->IsEnabled());
+  EXPECT_EQ(panel_->GetBiasTextForTesting(2)->GetValue(), "0.499268");
+  EXPECT_FALSE(panel_->GetBiasTextForTesting(2)->IsEnabled());
   CheckScreenshot(frame_, "bias_setter_panel", wxSize(150, 40));
 }
 
 TEST_F(BiasSetterPanelTest, OneChannelHeadStageWritesItsCodeAndShowsWhatTheDeviceHolds) {
   unit().SetHeadStageType('B');
   MakePanel();
-  EXPECT_EQ(panel_->GetChannelsBox()->GetSelection(), 1);
-  EXPECT_TRUE(panel_->GetSetButton(1)->IsShown());
-  EXPECT_FALSE(panel_->GetBiasText(2)->IsShown());
-  panel_->GetBiasText(1)->ChangeValue("0.5");
+  EXPECT_EQ(panel_->GetChannelsBoxForTesting()->GetSelection(), 1);
+  EXPECT_TRUE(panel_->GetSetButtonForTesting(1)->IsShown());
+  EXPECT_FALSE(panel_->GetBiasTextForTesting(2)->IsShown());
+  panel_->GetBiasTextForTesting(1)->ChangeValue("0.5");
   Click(BiasSetterDAC_2610P_SettingsPanel::kSetOneId);
   EXPECT_EQ(unit().GetBiases().code1, 204);
-  EXPECT_EQ(panel_->GetBiasText(1)->GetValue(), "0.499268");
+  EXPECT_EQ(panel_->GetBiasTextForTesting(1)->GetValue(), "0.499268");
 }
 
 TEST_F(BiasSetterPanelTest, WhatIsNotABiasIsRefusedAndNothingIsSent) {
@@ -83,12 +83,12 @@ TEST_F(BiasSetterPanelTest, WhatIsNotABiasIsRefusedAndNothingIsSent) {
   MakePanel();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_TRUE(boxes.shown()[0].message.StartsWith("Unknown device type."));
-  EXPECT_EQ(panel_->GetChannelsBox()->GetSelection(), 0);
-  EXPECT_TRUE(panel_->GetSetButton(1)->IsShown());
+  EXPECT_EQ(panel_->GetChannelsBoxForTesting()->GetSelection(), 0);
+  EXPECT_TRUE(panel_->GetSetButtonForTesting(1)->IsShown());
 
   usb_.pod().ClearReceived();
   for (const char* text : {"abc", "2.5", "0", "-1", "2.1"}) {
-    panel_->GetBiasText(1)->ChangeValue(text);
+    panel_->GetBiasTextForTesting(1)->ChangeValue(text);
     Click(BiasSetterDAC_2610P_SettingsPanel::kSetOneId);
   }
   ASSERT_EQ(boxes.shown().size(), 6u);
@@ -101,7 +101,7 @@ TEST_F(BiasSetterPanelTest, WhatIsNotABiasIsRefusedAndNothingIsSent) {
   // The pod refuses: told, and the field is not read back. (The command's
   // extra 6 s for a reply is shortened for the test.)
   device_->AddCommand(PodCommand("Set Bias", 128, "uint16 value", "", 0));
-  panel_->GetBiasText(1)->ChangeValue("0.5");
+  panel_->GetBiasTextForTesting(1)->ChangeValue("0.5");
   usb_.pod().RefuseNext("Set Bias");
   Click(BiasSetterDAC_2610P_SettingsPanel::kSetOneId);
   ASSERT_EQ(boxes.shown().size(), 7u);
@@ -110,20 +110,20 @@ TEST_F(BiasSetterPanelTest, WhatIsNotABiasIsRefusedAndNothingIsSent) {
 
 TEST_F(BiasSetterPanelTest, LayoutByHandAndWithoutADevice) {
   MakePanel();
-  panel_->GetChannelsBox()->SetSelection(1);
-  Fire(panel_->GetChannelsBox(), wxEVT_COMBOBOX);
+  panel_->GetChannelsBoxForTesting()->SetSelection(1);
+  Fire(panel_->GetChannelsBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_FALSE(panel_->GetEnable()->IsShown());
-  panel_->GetChannelsBox()->SetSelection(2);
-  Fire(panel_->GetChannelsBox(), wxEVT_COMBOBOX);
+  panel_->GetChannelsBoxForTesting()->SetSelection(2);
+  Fire(panel_->GetChannelsBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_TRUE(panel_->GetEnable()->IsShown());
   panel_->GetEnable()->SetValue(true);
   Fire(panel_->GetEnable(), wxEVT_CHECKBOX);
-  EXPECT_TRUE(panel_->GetBiasText(2)->IsEnabled());
+  EXPECT_TRUE(panel_->GetBiasTextForTesting(2)->IsEnabled());
   panel_->SetDevice(nullptr);
-  EXPECT_FALSE(panel_->GetChannelsBox()->IsEnabled());
-  EXPECT_FALSE(panel_->GetBiasText(1)->IsEnabled());
-  EXPECT_TRUE(panel_->GetBiasText(2)->IsEnabled());
-  EXPECT_TRUE(panel_->GetBias2Label()->IsEnabled());
+  EXPECT_FALSE(panel_->GetChannelsBoxForTesting()->IsEnabled());
+  EXPECT_FALSE(panel_->GetBiasTextForTesting(1)->IsEnabled());
+  EXPECT_TRUE(panel_->GetBiasTextForTesting(2)->IsEnabled());
+  EXPECT_TRUE(panel_->GetBias2LabelForTesting()->IsEnabled());
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ class AdvancedPanelTest : public Preamp5310PanelTest {
 };
 
 TEST_F(AdvancedPanelTest, FirmwareChoosesTheTtlLayout) {
-  EXPECT_TRUE(panel_->GetFirstGenerationTtl()->IsShown());  // both, before a device
-  EXPECT_TRUE(panel_->GetSecondGenerationTtl()->IsShown());
+  EXPECT_TRUE(panel_->GetFirstGenerationTtlForTesting()->IsShown());  // both, before a device
+  EXPECT_TRUE(panel_->GetSecondGenerationTtlForTesting()->IsShown());
   struct Case {
     unsigned major, minor;
     bool second;
@@ -48,8 +48,8 @@ TEST_F(AdvancedPanelTest, FirmwareChoosesTheTtlLayout) {
     SetFirmware(c.major, c.minor);
     panel_->SetDevice(device_.get());
     EXPECT_EQ(panel_->UsesSecondGenerationTtl(), c.second) << c.major << "." << c.minor;
-    EXPECT_EQ(panel_->GetSecondGenerationTtl()->IsShown(), c.second);
-    EXPECT_EQ(panel_->GetFirstGenerationTtl()->IsShown(), !c.second);
+    EXPECT_EQ(panel_->GetSecondGenerationTtlForTesting()->IsShown(), c.second);
+    EXPECT_EQ(panel_->GetFirstGenerationTtlForTesting()->IsShown(), !c.second);
   }
 }
 
@@ -62,13 +62,13 @@ TEST_F(AdvancedPanelTest, TheLinesStateIsReadWithoutWritingAnything) {
   panel_->SetDevice(device_.get());
   EXPECT_FALSE(panel_->GetInput(0)->IsChecked());
   EXPECT_TRUE(panel_->GetSwitch(0)->IsShown());
-  EXPECT_FALSE(panel_->GetLed(0)->IsShown());
+  EXPECT_FALSE(panel_->GetLedForTesting(0)->IsShown());
   EXPECT_FALSE(panel_->GetEvent(0)->IsEnabled());
   EXPECT_TRUE(panel_->GetEvent(0)->IsChecked());
-  EXPECT_TRUE(panel_->GetIoEvents()->IsChecked());
+  EXPECT_TRUE(panel_->GetIoEventsForTesting()->IsChecked());
   EXPECT_TRUE(panel_->GetSwitch(0)->GetValue());
   EXPECT_TRUE(panel_->GetInput(1)->IsChecked());
-  EXPECT_TRUE(panel_->GetLed(1)->IsShown());
+  EXPECT_TRUE(panel_->GetLedForTesting(1)->IsShown());
   EXPECT_FALSE(panel_->GetSwitch(1)->IsShown());
   EXPECT_EQ(usb_.pod().CountReceived("SetTTL1") + usb_.pod().CountReceived("SetTTL2"), 0);
   CheckScreenshot(frame_, "p5310_advanced_panel", wxSize(300, 200));
@@ -80,7 +80,7 @@ TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
   Fire(panel_->GetInput(0), wxEVT_CHECKBOX);
   EXPECT_EQ(Requests("SetTTL1").back()[0].integer, 3);
   EXPECT_TRUE(panel_->GetEvent(0)->IsEnabled());
-  EXPECT_TRUE(panel_->GetLed(0)->IsShown());
+  EXPECT_TRUE(panel_->GetLedForTesting(0)->IsShown());
   const size_t sent = Requests("SetTTL1").size();
   panel_->GetSwitch(0)->SetValue(true);  // while an input: nothing is sent
   EXPECT_EQ(Requests("SetTTL1").size(), sent);
@@ -88,25 +88,25 @@ TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
   Fire(panel_->GetInput(0), wxEVT_CHECKBOX);
   EXPECT_EQ(Requests("SetTTL1").back()[0].integer, 1);
 
-  panel_->GetDebounce(1)->SetValue(true);
-  Fire(panel_->GetDebounce(1), wxEVT_CHECKBOX);
+  panel_->GetDebounceForTesting(1)->SetValue(true);
+  Fire(panel_->GetDebounceForTesting(1), wxEVT_CHECKBOX);
   ASSERT_TRUE(usb_.pod().WaitForReceived("SetTTL2DB", 1, std::chrono::seconds(2)));
   EXPECT_EQ(Requests("SetTTL2DB").back()[0].integer, 10);
   EXPECT_EQ(Requests("SetTTL2DB").back()[1].integer, 0);
 
-  panel_->GetSineChannel()->SetSelection(2);
-  panel_->GetFrequency()->SetValue(2.5);
-  panel_->GetAmplitude()->SetValue(90);
+  panel_->GetSineChannelForTesting()->SetSelection(2);
+  panel_->GetFrequencyForTesting()->SetValue(2.5);
+  panel_->GetAmplitudeForTesting()->SetValue(90);
   wxCommandEvent set(wxEVT_BUTTON, p5310_AdvancedPanel::kSineSetId);
   panel_->GetEventHandler()->ProcessEvent(set);
   EXPECT_EQ(unit().GetChannel(2).sineFrequency, 25);
   EXPECT_EQ(unit().GetChannel(2).sineAmplitude, 90);
   uint8_t channel = 1, freq = 37, amp = 7, replyFreq = 0, replyAmp = 0;
   ASSERT_EQ(device_->Query("SetDAC_AC", &channel, &freq, &amp, &replyFreq, &replyAmp), kPodOk);
-  panel_->GetSineChannel()->SetSelection(1);
-  Fire(panel_->GetSineChannel(), wxEVT_COMBOBOX);
-  EXPECT_EQ(panel_->GetFrequency()->GetTextCtrl()->GetValue(), "3.700");
-  EXPECT_EQ(panel_->GetAmplitude()->GetValue(), 7);
+  panel_->GetSineChannelForTesting()->SetSelection(1);
+  Fire(panel_->GetSineChannelForTesting(), wxEVT_COMBOBOX);
+  EXPECT_EQ(panel_->GetFrequencyForTesting()->GetTextCtrl()->GetValue(), "3.700");
+  EXPECT_EQ(panel_->GetAmplitudeForTesting()->GetValue(), 7);
 }
 
 TEST_F(AdvancedPanelTest, ARefusedSwitchGoesBack) {
@@ -119,10 +119,10 @@ TEST_F(AdvancedPanelTest, ARefusedSwitchGoesBack) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_FALSE(panel_->GetSwitch(0)->GetValue());
   usb_.pod().RefuseNext("SetGroundControl");
-  panel_->GetGroundBox()->SetValue(true);
-  Fire(panel_->GetGroundBox(), wxEVT_CHECKBOX);
+  panel_->GetGroundBoxForTesting()->SetValue(true);
+  Fire(panel_->GetGroundBoxForTesting(), wxEVT_CHECKBOX);
   EXPECT_EQ(boxes.shown().size(), 2u);
-  EXPECT_FALSE(panel_->GetGroundBox()->IsChecked());
+  EXPECT_FALSE(panel_->GetGroundBoxForTesting()->IsChecked());
   EXPECT_EQ(unit().GetGroundControl(), 0);
 }
 
@@ -135,14 +135,14 @@ TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   EXPECT_FLOAT_EQ(device_->GetConfig().channels[3].bias, static_cast<float>((47168 + 0.5) * 0.0000625 - 2.048));
   panel_->GetTimer().Stop();  // the test ticks for it
   for (int t = 0; t < 450; ++t) panel_->Tick();
-  EXPECT_EQ(panel_->GetCurrentLabel()->GetLabel(), "450 s");
+  EXPECT_EQ(panel_->GetCurrentLabelForTesting()->GetLabel(), "450 s");
   EXPECT_EQ(unit().GetChannel(0).dac, 47168);
   panel_->Tick();
   for (int c = 0; c < 4; ++c) EXPECT_EQ(unit().GetChannel(c).dac, 32768) << c;
-  EXPECT_EQ(panel_->GetCurrentLabel()->GetLabel(), "0 s");
+  EXPECT_EQ(panel_->GetCurrentLabelForTesting()->GetLabel(), "0 s");
 
   // "Init Bias" sets 0 V whatever the initial bias says.
-  panel_->GetInitialBias()->SetValue(1.0);
+  panel_->GetInitialBiasForTesting()->SetValue(1.0);
   ASSERT_EQ(device_->SetBias(0, 1.0), kPodOk);
   wxCommandEvent init(wxEVT_BUTTON, p5310_AdvancedPanel::kInitBiasId);
   panel_->GetEventHandler()->ProcessEvent(init);
@@ -174,7 +174,7 @@ TEST(OffsetsPanelTest, CountsAndVolts) {
 }
 
 TEST_F(AdvancedPanelTest, TheOffsetsPanelShowsWhatTheDeviceHolds) {
-  p5310_OffsetsPanel* offsets = panel_->GetOffsetsPanel();
+  p5310_OffsetsPanel* offsets = panel_->GetOffsetsPanelForTesting();
   EXPECT_EQ(offsets->GetLabel(3, 3)->GetLabel(), "     ");
   std::array<int16_t, 16> stored{};
   stored[4] = -400;  // channel 1, high pass 0.5
@@ -182,8 +182,8 @@ TEST_F(AdvancedPanelTest, TheOffsetsPanelShowsWhatTheDeviceHolds) {
   panel_->SetDevice(device_.get());
   EXPECT_EQ(offsets->GetLabel(1, 0)->GetLabel(), "-0.100");
   usb_.pod().ClearReceived();
-  offsets->GetShowCounts()->SetValue(true);
-  Fire(offsets->GetShowCounts(), wxEVT_CHECKBOX);
+  offsets->GetShowCountsForTesting()->SetValue(true);
+  Fire(offsets->GetShowCountsForTesting(), wxEVT_CHECKBOX);
   EXPECT_EQ(offsets->GetLabel(1, 0)->GetLabel(), "-400");
   EXPECT_TRUE(usb_.pod().ReceivedNames().empty());
   std::array<int16_t, 16> measured{};

@@ -44,7 +44,7 @@ TEST_F(SimpleChannelTest, RowsFollowTheChannelsType) {
     int selection;  // -1: the selection stays as it was
     bool filters, bias;
   };
-  page_->GetTypeBox()->SetSelection(1);
+  page_->GetTypeBoxForTesting()->SetSelection(1);
   for (Case c : {Case{kP5310TypeEEG, 0, true, false}, Case{kP5310TypeEMG, 1, true, false},
                  Case{kP5310TypeBIO, 2, false, true}, Case{kP5310TypeUnused, 3, false, false},
                  Case{kP5310TypeTemperature, -1, false, false}}) {
@@ -54,12 +54,12 @@ TEST_F(SimpleChannelTest, RowsFollowTheChannelsType) {
     ASSERT_EQ(device_->SetChannel(0, record), kPodOk);
     page_->RefreshFromDevice();
     SCOPED_TRACE(c.type);
-    EXPECT_EQ(page_->GetHighPassBox()->IsShown(), c.filters);
-    EXPECT_EQ(page_->GetLowPassSpin()->IsShown(), c.filters);
-    EXPECT_EQ(page_->GetBiasSpin()->IsShown(), c.bias);
-    EXPECT_EQ(page_->GetMeasureButton()->IsShown(), c.bias);
-    EXPECT_EQ(page_->GetTypeBox()->GetSelection(), c.selection >= 0 ? c.selection : 3);
-    EXPECT_DOUBLE_EQ(page_->GetLowPassSpin()->GetValue(), 10000.0);
+    EXPECT_EQ(page_->GetHighPassBoxForTesting()->IsShown(), c.filters);
+    EXPECT_EQ(page_->GetLowPassSpinForTesting()->IsShown(), c.filters);
+    EXPECT_EQ(page_->GetBiasSpinForTesting()->IsShown(), c.bias);
+    EXPECT_EQ(page_->GetMeasureButtonForTesting()->IsShown(), c.bias);
+    EXPECT_EQ(page_->GetTypeBoxForTesting()->GetSelection(), c.selection >= 0 ? c.selection : 3);
+    EXPECT_DOUBLE_EQ(page_->GetLowPassSpinForTesting()->GetValue(), 10000.0);
     EXPECT_EQ(page_->GetRecord().low_pass, 20000.0f);
   }
 }
@@ -67,47 +67,47 @@ TEST_F(SimpleChannelTest, RowsFollowTheChannelsType) {
 TEST_F(SimpleChannelTest, EditsGoToTheDeviceAtOnce) {
   // Choosing "BIO" sends the whole preset.
   usb_.pod().ClearReceived();
-  page_->GetTypeBox()->SetSelection(2);
-  Fire(page_->GetTypeBox(), wxEVT_COMBOBOX);
+  page_->GetTypeBoxForTesting()->SetSelection(2);
+  Fire(page_->GetTypeBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_EQ(usb_.pod().ReceivedNames().size(), 5u);
   EXPECT_EQ(unit().GetChannel(0).lowPass, 1050u);
   EXPECT_EQ(device_->GetConfig().channels[0].type, kP5310TypeBIO);
-  EXPECT_TRUE(page_->GetBiasSpin()->IsShown());
-  EXPECT_FALSE(page_->GetHighPassBox()->IsShown());
+  EXPECT_TRUE(page_->GetBiasSpinForTesting()->IsShown());
+  EXPECT_FALSE(page_->GetHighPassBoxForTesting()->IsShown());
   EXPECT_EQ(device_->GetChannelStream(0)->GetUnits(), "nA");
 
   // Every keystroke renames.
-  page_->GetNameText()->SetValue("G");
+  page_->GetNameTextForTesting()->SetValue("G");
   EXPECT_EQ(device_->GetChannelStream(0)->GetName(), "G");
-  page_->GetNameText()->AppendText("lu");
+  page_->GetNameTextForTesting()->AppendText("lu");
   EXPECT_EQ(device_->GetChannelStream(0)->GetName(), "Glu");
   EXPECT_EQ(device_->GetConfig().channels[0].name, "Glu");
 
   // The bias is shown as the code it was sent as.
-  Enter(page_->GetBiasSpin(), 0.6);
+  Enter(page_->GetBiasSpinForTesting(), 0.6);
   EXPECT_EQ(unit().GetChannel(0).dac, 42368);
   EXPECT_FLOAT_EQ(device_->GetConfig().channels[0].bias, 0.60003125f);
-  EXPECT_EQ(page_->GetBiasSpin()->GetTextCtrl()->GetValue(), "0.600");
-  EXPECT_NEAR(page_->GetBiasSpin()->GetIncrement(), 4.096 / 65536, 1e-12);
-  EXPECT_DOUBLE_EQ(page_->GetBiasSpin()->GetMax(), 2.048);
+  EXPECT_EQ(page_->GetBiasSpinForTesting()->GetTextCtrl()->GetValue(), "0.600");
+  EXPECT_NEAR(page_->GetBiasSpinForTesting()->GetIncrement(), 4.096 / 65536, 1e-12);
+  EXPECT_DOUBLE_EQ(page_->GetBiasSpinForTesting()->GetMax(), 2.048);
 
   // The low pass, rounded to hundredths, on an EEG page.
-  notebook_->GetPage(1)->GetTypeBox()->SetSelection(0);
-  Fire(notebook_->GetPage(1)->GetTypeBox(), wxEVT_COMBOBOX);
-  Enter(notebook_->GetPage(1)->GetLowPassSpin(), 40.01);
+  notebook_->GetPage(1)->GetTypeBoxForTesting()->SetSelection(0);
+  Fire(notebook_->GetPage(1)->GetTypeBoxForTesting(), wxEVT_COMBOBOX);
+  Enter(notebook_->GetPage(1)->GetLowPassSpinForTesting(), 40.01);
   EXPECT_EQ(unit().GetChannel(1).lowPass, 4001u);
 }
 
 TEST_F(SimpleChannelTest, ARefusedBiasIsShownAsTheUnitKeepsIt) {
-  page_->GetTypeBox()->SetSelection(2);
-  Fire(page_->GetTypeBox(), wxEVT_COMBOBOX);
+  page_->GetTypeBoxForTesting()->SetSelection(2);
+  Fire(page_->GetTypeBoxForTesting(), wxEVT_COMBOBOX);
   const float kept = device_->GetConfig().channels[0].bias;
   jex::test::MessageBoxRecorder boxes;
   usb_.pod().RefuseNext("SetDAC_CH");
-  Enter(page_->GetBiasSpin(), 1.5);
+  Enter(page_->GetBiasSpinForTesting(), 1.5);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_TRUE(boxes.shown()[0].message.Contains("did not take the bias"));
-  EXPECT_EQ(page_->GetBiasSpin()->GetTextCtrl()->GetValue(), wxString::Format("%0.3f", kept));
+  EXPECT_EQ(page_->GetBiasSpinForTesting()->GetTextCtrl()->GetValue(), wxString::Format("%0.3f", kept));
   EXPECT_EQ(page_->GetRecord().bias, kept);
   EXPECT_EQ(device_->GetConfig().channels[0].bias, kept);
 }
@@ -116,9 +116,9 @@ TEST_F(SimpleChannelTest, WithoutADeviceNothingChanges) {
   p5310_SimpleChannelPanel* loose = new p5310_SimpleChannelPanel(frame_);
   loose->SetChannel(0);
   EXPECT_EQ(loose->GetRecord().name, "Default");
-  EXPECT_EQ(loose->GetTypeBox()->GetSelection(), 0);
-  EXPECT_TRUE(loose->GetHighPassBox()->IsShown());
-  loose->GetNameText()->SetValue("X");
+  EXPECT_EQ(loose->GetTypeBoxForTesting()->GetSelection(), 0);
+  EXPECT_TRUE(loose->GetHighPassBoxForTesting()->IsShown());
+  loose->GetNameTextForTesting()->SetValue("X");
   EXPECT_EQ(loose->GetRecord().name, "Default");
 }
 
@@ -140,13 +140,13 @@ class FullChannelTest : public Preamp5310PanelTest {
 };
 
 TEST_F(FullChannelTest, BeforeARecordAndWithoutADeviceOnlyTheRecordChanges) {
-  EXPECT_EQ(page_->GetNameText()->GetValue(), "");
-  EXPECT_EQ(page_->GetDesiredRateBox()->GetStringSelection(), "System");
-  EXPECT_EQ(page_->GetHighPassBox()->GetSelection(), wxNOT_FOUND);
-  EXPECT_DOUBLE_EQ(page_->GetLowPassSpin()->GetValue(), 40.0);
-  EXPECT_DOUBLE_EQ(page_->GetPreampGainSpin()->GetValue(), 1.0);
-  page_->GetPgaGainBox()->SetSelection(3);
-  Fire(page_->GetPgaGainBox(), wxEVT_COMBOBOX);
+  EXPECT_EQ(page_->GetNameTextForTesting()->GetValue(), "");
+  EXPECT_EQ(page_->GetDesiredRateBoxForTesting()->GetStringSelection(), "System");
+  EXPECT_EQ(page_->GetHighPassBoxForTesting()->GetSelection(), wxNOT_FOUND);
+  EXPECT_DOUBLE_EQ(page_->GetLowPassSpinForTesting()->GetValue(), 40.0);
+  EXPECT_DOUBLE_EQ(page_->GetPreampGainSpinForTesting()->GetValue(), 1.0);
+  page_->GetPgaGainBoxForTesting()->SetSelection(3);
+  Fire(page_->GetPgaGainBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_EQ(page_->GetRecord().pga_gain, 3);
   EXPECT_EQ(usb_.pod().CountReceived("SetGain"), 0);
 }
@@ -154,33 +154,33 @@ TEST_F(FullChannelTest, BeforeARecordAndWithoutADeviceOnlyTheRecordChanges) {
 TEST_F(FullChannelTest, EachEditSendsItsCommand) {
   channels_->SetDevice(device_.get());
   channels_->SetConfig(p5310_config_lookup(250));
-  EXPECT_EQ(page_->GetNameText()->GetValue(), "EEG 3");
-  EXPECT_EQ(page_->GetPgaGainBox()->GetStringSelection(), "2");
+  EXPECT_EQ(page_->GetNameTextForTesting()->GetValue(), "EEG 3");
+  EXPECT_EQ(page_->GetPgaGainBoxForTesting()->GetStringSelection(), "2");
 
-  page_->GetDcTypeBox()->SetSelection(1);
-  Fire(page_->GetDcTypeBox(), wxEVT_COMBOBOX);
+  page_->GetDcTypeBoxForTesting()->SetSelection(1);
+  Fire(page_->GetDcTypeBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_EQ(unit().GetChannel(2).dcType, 1);
-  page_->GetPgaGainBox()->SetSelection(7);
-  Fire(page_->GetPgaGainBox(), wxEVT_COMBOBOX);
+  page_->GetPgaGainBoxForTesting()->SetSelection(7);
+  Fire(page_->GetPgaGainBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_EQ(unit().GetChannel(2).gain, 7);
-  Enter(page_->GetLowPassSpin(), 10.5);
+  Enter(page_->GetLowPassSpinForTesting(), 10.5);
   EXPECT_EQ(unit().GetChannel(2).lowPass, 1050u);
-  page_->GetDesiredRateBox()->SetSelection(1);
-  Fire(page_->GetDesiredRateBox(), wxEVT_COMBOBOX);
+  page_->GetDesiredRateBoxForTesting()->SetSelection(1);
+  Fire(page_->GetDesiredRateBoxForTesting(), wxEVT_COMBOBOX);
   EXPECT_DOUBLE_EQ(device_->GetChannelStream(2)->GetSampleRate(), 5.0);
 
   // The unit takes effect on Enter only.
-  page_->GetUnitText()->SetValue("mV");
+  page_->GetUnitTextForTesting()->SetValue("mV");
   EXPECT_EQ(device_->GetChannelStream(2)->GetUnits(), "uV");
-  Fire(page_->GetUnitText(), wxEVT_TEXT_ENTER);
+  Fire(page_->GetUnitTextForTesting(), wxEVT_TEXT_ENTER);
   EXPECT_EQ(device_->GetChannelStream(2)->GetUnits(), "mV");
   EXPECT_EQ(device_->GetConfig().channels[2].unit, "mV");
 
   // The preamp offset and gain change the device without a command.
   const size_t sent = usb_.pod().ReceivedNames().size();
-  Enter(page_->GetPreampOffsetSpin(), 2.5);
+  Enter(page_->GetPreampOffsetSpinForTesting(), 2.5);
   EXPECT_EQ(device_->GetPreampOffset(2), 2.5f);
-  Enter(page_->GetPreampGainSpin(), 10.0);
+  Enter(page_->GetPreampGainSpinForTesting(), 10.0);
   EXPECT_DOUBLE_EQ(device_->GetChannelStream(2)->GetAnalogProperties().gain, 10.0 * 49.259);
   EXPECT_EQ(usb_.pod().ReceivedNames().size(), sent);
 }
@@ -190,10 +190,10 @@ TEST_F(FullChannelTest, ARefusedHighPassIsShownAsTheUnitKeepsIt) {
   channels_->SetConfig(device_->GetConfig());
   jex::test::MessageBoxRecorder boxes;
   usb_.pod().RefuseNext("SetHighPass");
-  page_->GetHighPassBox()->SetSelection(2);
-  Fire(page_->GetHighPassBox(), wxEVT_COMBOBOX);
+  page_->GetHighPassBoxForTesting()->SetSelection(2);
+  Fire(page_->GetHighPassBoxForTesting(), wxEVT_COMBOBOX);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(page_->GetHighPassBox()->GetSelection(), 0);
+  EXPECT_EQ(page_->GetHighPassBoxForTesting()->GetSelection(), 0);
   EXPECT_EQ(page_->GetRecord().high_pass, 0);
 
   dialog_->SetSize(dialog_->GetBestSize());

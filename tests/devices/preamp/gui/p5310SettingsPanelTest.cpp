@@ -33,24 +33,24 @@ TEST_F(p5310SettingsPanelTest, TheFactoryPanelReadsTheUnitBackOnce) {
   EXPECT_EQ(Sent("GetADC"), 1);
   EXPECT_EQ(Sent("GetDCType"), 4);
   EXPECT_TRUE(device_->IsReadBack());
-  EXPECT_EQ(panel_->GetIdText()->GetLabel(), device_->GetConnectionDescription());
-  EXPECT_EQ(panel_->GetFirmwareText()->GetLabel(), "1.2.7");
-  EXPECT_EQ(panel_->GetPresetBox()->GetValue(), "EEG x4");  // the identification 250
-  EXPECT_EQ(panel_->GetSampleRateBox()->GetStringSelection(), "500");
-  EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetNameText()->GetValue(), "EEG 4");
+  EXPECT_EQ(panel_->GetIdTextForTesting()->GetLabel(), device_->GetConnectionDescription());
+  EXPECT_EQ(panel_->GetFirmwareTextForTesting()->GetLabel(), "1.2.7");
+  EXPECT_EQ(panel_->GetPresetBoxForTesting()->GetValue(), "EEG x4");  // the identification 250
+  EXPECT_EQ(panel_->GetSampleRateBoxForTesting()->GetStringSelection(), "500");
+  EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetNameTextForTesting()->GetValue(), "EEG 4");
   EXPECT_EQ(device_->GetConfiguration().Find("SampleRate")->ToString(), "500");
   panel_->UpdateFromDevice();
   EXPECT_EQ(Sent("GetADC"), 1);
   EXPECT_EQ(Sent("GetDCType"), 4);
   // The dialogs and the channel pages have the device too.
-  EXPECT_EQ(panel_->GetChannelsDialog()->GetChannelsPanel()->GetPage(2)->GetNameText()->GetValue(), "EEG 3");
-  EXPECT_TRUE(panel_->GetAdvancedDialog()->GetAdvancedPanel()->UsesSecondGenerationTtl());
+  EXPECT_EQ(panel_->GetChannelsDialogForTesting()->GetChannelsPanel()->GetPage(2)->GetNameTextForTesting()->GetValue(), "EEG 3");
+  EXPECT_TRUE(panel_->GetAdvancedDialogForTesting()->GetAdvancedPanel()->UsesSecondGenerationTtl());
   CheckScreenshot(frame_, "p5310_settings_panel", wxSize(300, 300));
 }
 
 TEST_F(p5310SettingsPanelTest, PresetsApplyAtOnceAndUserAppliesNothing) {
   usb_.pod().ClearReceived();
-  wxComboBox* presets = panel_->GetPresetBox();
+  wxComboBox* presets = panel_->GetPresetBoxForTesting();
   ASSERT_EQ(presets->GetCount(), 18u);
   presets->SetSelection(p5310_SettingsPanel::kUserItem);
   Fire(presets, wxEVT_COMBOBOX);
@@ -63,11 +63,11 @@ TEST_F(p5310SettingsPanelTest, PresetsApplyAtOnceAndUserAppliesNothing) {
   EXPECT_EQ(unit().GetSampleRate(), 1000);
   EXPECT_EQ(presets->GetValue(), "EEG x4");
   EXPECT_EQ(device_->GetConfig().name, "EEG x4");
-  EXPECT_EQ(panel_->GetChannelsDialog()->GetChannelsPanel()->GetConfig().sample_rate, 1000);
+  EXPECT_EQ(panel_->GetChannelsDialogForTesting()->GetChannelsPanel()->GetConfig().sample_rate, 1000);
 }
 
 TEST_F(p5310SettingsPanelTest, OnlyListedRatesAndARefusalIsShownAsKept) {
-  wxComboBox* rates = panel_->GetSampleRateBox();
+  wxComboBox* rates = panel_->GetSampleRateBoxForTesting();
   EXPECT_TRUE(rates->HasFlag(wxCB_READONLY));
   ASSERT_EQ(rates->GetCount(), 5u);
   rates->SetSelection(4);
@@ -98,7 +98,7 @@ TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) 
   wxCommandEvent check(wxEVT_BUTTON, p5310_SettingsPanel::kCheckPreampId);
   panel_->GetEventHandler()->ProcessEvent(check);
   EXPECT_EQ(device_->GetConfig().name, "BIO EEGx2 EMG");
-  EXPECT_EQ(panel_->GetPresetBox()->GetValue(), "BIO EEGx2 EMG");
+  EXPECT_EQ(panel_->GetPresetBoxForTesting()->GetValue(), "BIO EEGx2 EMG");
   EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetRecord().type, kP5310TypeBIO);
 
   jex::test::MessageBoxRecorder boxes;
@@ -117,8 +117,8 @@ TEST_F(p5310SettingsPanelTest, TheDialogsOpen) {
   EXPECT_EQ(answer.Shown(), 1);
   wxCommandEvent advanced(wxEVT_BUTTON, p5310_SettingsPanel::kAdvancedId);
   panel_->GetEventHandler()->ProcessEvent(advanced);
-  EXPECT_TRUE(panel_->GetAdvancedDialog()->IsShown());
-  panel_->GetAdvancedDialog()->Hide();
+  EXPECT_TRUE(panel_->GetAdvancedDialogForTesting()->IsShown());
+  panel_->GetAdvancedDialogForTesting()->Hide();
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class WizardTest : public Preamp5310PanelTest {
     panel_ = new p5310_SimpleChannelPanel(frame_);
     panel_->SetDevice(device_.get());
     panel_->SetChannel(0);
-    wizard_ = panel_->GetWizard();
-    page_ = wizard_->GetZeroingPage();
+    wizard_ = panel_->GetWizardForTesting();
+    page_ = wizard_->GetZeroingPageForTesting();
   }
   bool Changing(wxWizardPage* page) {
     wxWizardEvent event(wxEVT_WIZARD_PAGE_CHANGING, wizard_->GetId(), true, page);
@@ -46,9 +46,9 @@ class WizardTest : public Preamp5310PanelTest {
 TEST_F(WizardTest, EightValuesGiveTheirMeanAndStreamingStopsThroughTheDevice) {
   StreamRecorder values(*device_);
   unit().SetSampleCodes({40, 0, 0, 0});
-  EXPECT_EQ(page_->GetCountLabel()->GetLabel(), "000 / 008 Samples");
+  EXPECT_EQ(page_->GetCountLabelForTesting()->GetLabel(), "000 / 008 Samples");
   page_->Begin();
-  EXPECT_EQ(page_->GetOffsetLabel()->GetLabel(), "Offset = -Calculating-");
+  EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), "Offset = -Calculating-");
   EXPECT_EQ(device_->GetPreampOffset(0), 2.0f);  // kept while measuring
   EXPECT_FALSE(Changing(page_));                 // the page holds the user
   ASSERT_TRUE(PumpUntil([&] { return !page_->IsMeasuring(); }));
@@ -57,16 +57,16 @@ TEST_F(WizardTest, EightValuesGiveTheirMeanAndStreamingStopsThroughTheDevice) {
   ASSERT_GE(taken.size(), 8u);
   const double mean = std::accumulate(taken.begin(), taken.begin() + 8, 0.0) / 8;
   EXPECT_FLOAT_EQ(device_->GetPreampOffset(0), static_cast<float>(2.0 + mean));
-  EXPECT_EQ(page_->GetCountLabel()->GetLabel(), "008 / 008 Samples");
-  EXPECT_EQ(page_->GetGauge()->GetValue(), 8);
-  EXPECT_EQ(page_->GetOffsetLabel()->GetLabel(), wxString::Format("Offset = %0.3f nA", 2.0 + mean));
+  EXPECT_EQ(page_->GetCountLabelForTesting()->GetLabel(), "008 / 008 Samples");
+  EXPECT_EQ(page_->GetGaugeForTesting()->GetValue(), 8);
+  EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), wxString::Format("Offset = %0.3f nA", 2.0 + mean));
   // Streaming was off before: switched off through the device, so that its
   // watchdog does not switch it on again.
   EXPECT_FALSE(device_->IsStreaming());
   EXPECT_FALSE(usb_.pod().IsStreaming());
   EXPECT_TRUE(Changing(page_));
   page_->SetChannel(0);
-  EXPECT_EQ(page_->GetOffsetLabel()->GetLabel(), wxString::Format("Offset = %0.3f", 2.0 + mean));
+  EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), wxString::Format("Offset = %0.3f", 2.0 + mean));
 }
 
 TEST_F(WizardTest, CancelKeepsTheOldOffset) {
@@ -79,7 +79,7 @@ TEST_F(WizardTest, CancelKeepsTheOldOffset) {
   wizard_->GetEventHandler()->ProcessEvent(cancel);
   EXPECT_FALSE(page_->IsMeasuring());
   EXPECT_EQ(device_->GetPreampOffset(0), 2.0f);
-  EXPECT_EQ(page_->GetOffsetLabel()->GetLabel(), "Offset = 2.000");
+  EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), "Offset = 2.000");
   EXPECT_TRUE(device_->IsStreaming());  // it was streaming before
   unit().SetSilent(false);
 }
@@ -87,14 +87,14 @@ TEST_F(WizardTest, CancelKeepsTheOldOffset) {
 TEST_F(WizardTest, RefusalsAreToldAndChangeNothing) {
   jex::test::MessageBoxRecorder boxes;
   p5310_PreampZeroWizard loose(frame_);
-  loose.GetZeroingPage()->Begin();
+  loose.GetZeroingPageForTesting()->Begin();
   page_->SetChannel(4);
-  EXPECT_EQ(page_->GetOffsetLabel()->GetLabel(), "Offset = Unknown");
+  EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), "Offset = Unknown");
   page_->Begin();
   page_->SetChannel(1);  // an EEG channel
   page_->Begin();
   page_->SetChannel(0);
-  page_->GetSampleCount()->SetValue(0);
+  page_->GetSampleCountForTesting()->SetValue(0);
   page_->Begin();
   ASSERT_EQ(boxes.shown().size(), 4u);
   EXPECT_EQ(boxes.shown()[0].message, "Error:  Unable to update a NULL 5310");
@@ -115,7 +115,7 @@ TEST_F(WizardTest, MeasureOffsetRunsTheWizardFromItsFirstPage) {
   wxCommandEvent measure(wxEVT_BUTTON, p5310_SimpleChannelPanel::kMeasureOffsetId);
   panel_->GetEventHandler()->ProcessEvent(measure);
   EXPECT_EQ(answer.Shown(), 1);
-  EXPECT_EQ(shown, wizard_->GetFirstPage());
+  EXPECT_EQ(shown, wizard_->GetFirstPageForTesting());
 
   // The zeroing page as the user sees it.
   wizard_->ShowPage(page_);

@@ -58,15 +58,15 @@ TEST_F(p5900PanelTest, TheSwitchesStatesAreSentAndDacCodesClamped) {
     uint16_t code;
   };
   for (Case c : {Case{0.0, 32768}, Case{-2.048, 0}, Case{2.048, 65535}, Case{1.0, 48768}}) {
-    panel_->GetPumpSpin(1)->SetValue(c.volts);
-    Fire(panel_->GetPumpSpin(1), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+    panel_->GetPumpSpinForTesting(1)->SetValue(c.volts);
+    Fire(panel_->GetPumpSpinForTesting(1), wxEVT_COMMAND_FLOATSPIN_UPDATED);
     EXPECT_EQ(unit().GetDacCodes()[1], c.code) << c.volts;
   }
-  panel_->GetPumpSpin(2)->SetValue(1.0);
-  Fire(panel_->GetPumpSpin(2), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  panel_->GetPumpSpinForTesting(2)->SetValue(1.0);
+  Fire(panel_->GetPumpSpinForTesting(2), wxEVT_COMMAND_FLOATSPIN_UPDATED);
   EXPECT_EQ(unit().GetDacCodes()[2], 48768);
-  panel_->GetBiasSpin()->SetValue(2.048);
-  Fire(panel_->GetBiasSpin(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  panel_->GetBiasSpinForTesting()->SetValue(2.048);
+  Fire(panel_->GetBiasSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
   EXPECT_EQ(unit().GetDacCodes()[0], 65535);
   CheckScreenshot(frame_, "p5900_control_panel", wxSize(300, 300));
 }
@@ -93,12 +93,12 @@ TEST_F(p5900PanelTest, BiasOffsetModeShowsTheReadingAndSetsTheCorrection) {
   unit().SendRecords({{1, 1000, 0}});
   ASSERT_TRUE(PumpUntil([&] {
     panel_->ShowReading();
-    return panel_->GetBiasOffsetSpin()->GetTextCtrl()->GetValue() == "0.500";
+    return panel_->GetBiasOffsetSpinForTesting()->GetTextCtrl()->GetValue() == "0.500";
   }));
 
   // Set Bias Offset: the shown value (in single precision) is the correction,
   // the last bias goes out again with it, and the mode is data.
-  panel_->GetBiasOffsetSpin()->SetValue(0.1);
+  panel_->GetBiasOffsetSpinForTesting()->SetValue(0.1);
   Click(p5900_ControlPanel::kSetBiasOffsetId);
   EXPECT_DOUBLE_EQ(device_->GetBiasOffset(), static_cast<double>(0.1f));
   EXPECT_EQ(unit().GetDacCodes()[0], static_cast<uint16_t>((0.1f + 2.048) * 16000));
@@ -110,7 +110,7 @@ TEST_F(p5900PanelTest, BiasOffsetModeShowsTheReadingAndSetsTheCorrection) {
 
 TEST_F(p5900PanelTest, InjectionIsAnnotatedTwiceAndReadingsAreShown) {
   AnnotationRecorder notes(*device_);
-  panel_->GetPolarity()->SetValue(true);
+  panel_->GetPolarityForTesting()->SetValue(true);
   Click(p5900_ControlPanel::kInjectId);
   EXPECT_EQ(notes.Texts(), (std::vector<std::string>{"Injected Sample: 1000 ms delay, Positive On",
                                                      "Injection: 1000 ms, +"}));
@@ -119,11 +119,11 @@ TEST_F(p5900PanelTest, InjectionIsAnnotatedTwiceAndReadingsAreShown) {
   unit().SetHvReadings(17, 1234);
   Click(p5900_ControlPanel::kMeasureCurrentId);
   Click(p5900_ControlPanel::kMeasureVoltageId);
-  EXPECT_EQ(panel_->GetCurrentText()->GetValue(), "17");
-  EXPECT_EQ(panel_->GetVoltageText()->GetValue(), "1234");
+  EXPECT_EQ(panel_->GetCurrentTextForTesting()->GetValue(), "17");
+  EXPECT_EQ(panel_->GetVoltageTextForTesting()->GetValue(), "1234");
   unit().SetSilent(true);
   Click(p5900_ControlPanel::kMeasureCurrentId);
-  EXPECT_EQ(panel_->GetCurrentText()->GetValue(), "17");
+  EXPECT_EQ(panel_->GetCurrentTextForTesting()->GetValue(), "17");
   unit().SetSilent(false);
 }
 

@@ -54,28 +54,28 @@ TEST_F(PodConfigPanelTest, A5462ReadBackAndWrittenThroughTheRelay) {
   const int pod = AddPod(20, 7);
   Attach();
   jex::test::MessageBoxRecorder boxes;
-  Press(panel_->GetConnectButton());
-  EXPECT_EQ(panel_->GetTypeLabel()->GetLabel(), "5462 NA x2");
-  EXPECT_EQ(panel_->GetIdLabel()->GetLabel(), "7");
-  EXPECT_FALSE(panel_->GetConnectButton()->IsEnabled());
+  Press(panel_->GetConnectButtonForTesting());
+  EXPECT_EQ(panel_->GetTypeLabelForTesting()->GetLabel(), "5462 NA x2");
+  EXPECT_EQ(panel_->GetIdLabelForTesting()->GetLabel(), "7");
+  EXPECT_FALSE(panel_->GetConnectButtonForTesting()->IsEnabled());
   EXPECT_TRUE(panel_->GetDisconnectButton()->IsEnabled());
-  RfBioPodControlPanel* podPanel = panel_->Get5462Panel();
+  RfBioPodControlPanel* podPanel = panel_->Get5462PanelForTesting();
   EXPECT_TRUE(podPanel->IsShown());
-  EXPECT_FALSE(panel_->Get5461Panel()->IsShown());
-  EXPECT_TRUE(panel_->Get5462Group()->IsEnabled());
-  EXPECT_FALSE(panel_->Get5311Group()->IsEnabled());
+  EXPECT_FALSE(panel_->Get5461PanelForTesting()->IsShown());
+  EXPECT_TRUE(panel_->Get5462GroupForTesting()->IsEnabled());
+  EXPECT_FALSE(panel_->Get5311GroupForTesting()->IsEnabled());
   ASSERT_TRUE(podPanel->IsReadBack());
   EXPECT_NEAR(podPanel->GetVrefControl()->GetValue(), 2.47, 1e-6);
-  EXPECT_NEAR(podPanel->GetBias1Control()->GetValue(), 0.499, 1e-9);  // 0.4993 V shown with three decimals
-  EXPECT_TRUE(podPanel->GetUseChannel2Box()->GetValue());
-  EXPECT_EQ(podPanel->GetIdControl()->GetValue(), 7);
-  EXPECT_EQ(podPanel->GetSamplesControl()->GetValue(), 4);
-  EXPECT_EQ(podPanel->GetChannelLabel()->GetLabel(), "RF Channel 3, 904.25 Mhz");
-  CheckScreenshot(panel_->Get5462Group(), "rf_pod_5462_panel");
+  EXPECT_NEAR(podPanel->GetBias1ControlForTesting()->GetValue(), 0.499, 1e-9);  // 0.4993 V shown with three decimals
+  EXPECT_TRUE(podPanel->GetUseChannel2BoxForTesting()->GetValue());
+  EXPECT_EQ(podPanel->GetIdControlForTesting()->GetValue(), 7);
+  EXPECT_EQ(podPanel->GetSamplesControlForTesting()->GetValue(), 4);
+  EXPECT_EQ(podPanel->GetChannelLabelForTesting()->GetLabel(), "RF Channel 3, 904.25 Mhz");
+  CheckScreenshot(panel_->Get5462GroupForTesting(), "rf_pod_5462_panel");
 
   // Set sends the eight commands, the correction read (30) among them as it was.
   emulated_->pod().ClearReceived();
-  Press(podPanel->GetSetButton());
+  Press(podPanel->GetSetButtonForTesting());
   const std::vector<unsigned> ids = RequestIds();
   const std::vector<unsigned> expected = {0x1072, 0x1068, 0x106E, 0x1065, 0x1064, 0x1067, 0x1070, 0x106C};
   ASSERT_GE(ids.size(), expected.size());
@@ -104,7 +104,7 @@ TEST_F(PodConfigPanelTest, A5462ReadBackAndWrittenThroughTheRelay) {
   EXPECT_EQ(receiver_->GetDataStream(0)->GetName(), "BIO 7 1");
   EXPECT_EQ(receiver_->GetDataStream(1)->GetName(), "BIO 7 2");
   EXPECT_DOUBLE_EQ(receiver_->GetStreamConfig(1).analog.vrefPlus, 2.47);
-  EXPECT_EQ(panel_->GetTypeLabel()->GetLabel(), "5462 NA x2");  // connected afresh
+  EXPECT_EQ(panel_->GetTypeLabelForTesting()->GetLabel(), "5462 NA x2");  // connected afresh
   EXPECT_TRUE(panel_->IsEnabled());
 
   // Two channels on an odd slot would put the second one beyond the slot's
@@ -127,12 +127,12 @@ TEST_F(PodConfigPanelTest, AFailedReadBackWritesNothing) {
     return std::vector<podsim::SimReply>{};
   });
   jex::test::MessageBoxRecorder boxes;
-  Press(panel_->GetConnectButton());
-  RfBioPodControlPanel* podPanel = panel_->Get5461Panel();
+  Press(panel_->GetConnectButtonForTesting());
+  RfBioPodControlPanel* podPanel = panel_->Get5461PanelForTesting();
   ASSERT_TRUE(podPanel->IsShown());
   EXPECT_FALSE(podPanel->IsReadBack());
   emulated_->pod().ClearReceived();
-  Press(podPanel->GetSetButton());
+  Press(podPanel->GetSetButtonForTesting());
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].message.Find("Nothing was written"), wxNOT_FOUND);
   EXPECT_TRUE(emulated_->pod().Received().empty());
@@ -212,26 +212,26 @@ TEST_F(PodConfigPanelTest, PodsOfNoFamilyAndThe5466) {
   Build();
   AddPod(25, 3);
   Attach();
-  Press(panel_->GetConnectButton());
-  EXPECT_EQ(panel_->GetTypeLabel()->GetLabel(), "Unknown");
-  EXPECT_FALSE(panel_->Get5461Panel()->IsShown());
-  EXPECT_FALSE(panel_->Get5462Panel()->IsShown());
-  EXPECT_FALSE(panel_->Get5311Panel()->IsShown());
-  EXPECT_FALSE(panel_->GetConnectButton()->IsEnabled());
+  Press(panel_->GetConnectButtonForTesting());
+  EXPECT_EQ(panel_->GetTypeLabelForTesting()->GetLabel(), "Unknown");
+  EXPECT_FALSE(panel_->Get5461PanelForTesting()->IsShown());
+  EXPECT_FALSE(panel_->Get5462PanelForTesting()->IsShown());
+  EXPECT_FALSE(panel_->Get5311PanelForTesting()->IsShown());
+  EXPECT_FALSE(panel_->GetConnectButtonForTesting()->IsEnabled());
   EXPECT_TRUE(panel_->GetDisconnectButton()->IsEnabled());
   Press(panel_->GetDisconnectButton());
-  EXPECT_EQ(panel_->GetTypeLabel()->GetLabel(), "Unknown Device");
-  EXPECT_EQ(panel_->GetIdLabel()->GetLabel(), "-1");
+  EXPECT_EQ(panel_->GetTypeLabelForTesting()->GetLabel(), "Unknown Device");
+  EXPECT_EQ(panel_->GetIdLabelForTesting()->GetLabel(), "-1");
 
   // A 5466 goes through the 5311 group; its preset fills B's four streams.
   const int pod = AddPod(28, 21);
-  Press(panel_->GetConnectButton());
-  p5311_ControlPanel* podPanel = panel_->Get5311Panel();
+  Press(panel_->GetConnectButtonForTesting());
+  p5311_ControlPanel* podPanel = panel_->Get5311PanelForTesting();
   ASSERT_TRUE(podPanel->IsShown());
   ASSERT_TRUE(podPanel->IsReadBack());
   Choose(panel_->GetReceiverChoice(5311), 1);
   Choose(podPanel->GetConfigurationChoice(), 1);  // "EEGx2 EMG BIO SL"
-  Choose(podPanel->GetSampleRateChoice(), 4);     // 500
+  Choose(podPanel->GetSampleRateChoiceForTesting(), 4);     // 500
   jex::test::MessageBoxRecorder boxes;
   Press(Button(Panel::kWrite5311Id));
   EXPECT_TRUE(boxes.shown().empty());
@@ -244,7 +244,7 @@ TEST_F(PodConfigPanelTest, PodsOfNoFamilyAndThe5466) {
   EXPECT_EQ(receiver_->GetDataStream(7)->GetName(), "BIOB");
   EXPECT_EQ(receiver_->GetStreamConfig(4).sample_rate, 500);
   EXPECT_EQ(emulated_->receiver->GetRfPod(pod).band, 0);
-  EXPECT_EQ(panel_->GetTypeLabel()->GetLabel(), "5466 NA");
+  EXPECT_EQ(panel_->GetTypeLabelForTesting()->GetLabel(), "5466 NA");
 
   // The receiver no longer answers: the write says so and the panel is usable again.
   emulated_->pod().SetSilent(true);
@@ -266,10 +266,10 @@ TEST_F(PodConfigPanelTest, WithoutReceiverNothingIsSent) {
   // Lock states reach the channel controls and Connect.
   panel_->SetState(3);
   EXPECT_FALSE(Button(Panel::kSetAId)->IsThisEnabled());
-  EXPECT_FALSE(panel_->GetConnectButton()->IsThisEnabled());
+  EXPECT_FALSE(panel_->GetConnectButtonForTesting()->IsThisEnabled());
   panel_->SetState(1);
   EXPECT_TRUE(Button(Panel::kSetBId)->IsThisEnabled());
-  EXPECT_TRUE(panel_->GetConnectButton()->IsThisEnabled());
+  EXPECT_TRUE(panel_->GetConnectButtonForTesting()->IsThisEnabled());
   jex::test::MessageBoxRecorder boxes;
   panel_->SetBand(5);
   ASSERT_EQ(boxes.shown().size(), 1u);
@@ -293,35 +293,35 @@ TEST_F(PodPanelsTest, The5311Panel) {
   auto* panel = new p5311_ControlPanel(frame_);
   panel->pauseMs = 0;
   // Without a command set nothing acts.
-  Press(panel->GetSetButton());
-  Press(panel->GetClearButton());
+  Press(panel->GetSetButtonForTesting());
+  Press(panel->GetClearButtonForTesting());
   panel->UpdateFromPod();
-  EXPECT_EQ(panel->GetChannelLabel()->GetLabel(), "RF Channel #X");
-  EXPECT_EQ(panel->GetIdControl()->GetMax(), 65520);
-  EXPECT_EQ(panel->GetIdControl()->GetMin(), 1);
-  EXPECT_DOUBLE_EQ(panel->GetBiasControl()->GetMin(), -1.2325);
+  EXPECT_EQ(panel->GetChannelLabelForTesting()->GetLabel(), "RF Channel #X");
+  EXPECT_EQ(panel->GetIdControlForTesting()->GetMax(), 65520);
+  EXPECT_EQ(panel->GetIdControlForTesting()->GetMin(), 1);
+  EXPECT_DOUBLE_EQ(panel->GetBiasControlForTesting()->GetMin(), -1.2325);
 
   set.Bind(receiver_.get());
   ASSERT_EQ(receiver_->Query("ConnectRFPod"), kPodOk);
   panel->commandSet = &set;
   panel->UpdateFromPod();
   EXPECT_TRUE(panel->IsReadBack());
-  EXPECT_EQ(panel->GetSampleRateChoice()->GetSelection(), 0);  // 350 is not in the list
+  EXPECT_EQ(panel->GetSampleRateChoiceForTesting()->GetSelection(), 0);  // 350 is not in the list
   EXPECT_EQ(panel->GetConfigurationChoice()->GetSelection(), wxNOT_FOUND);
-  EXPECT_EQ(panel->GetChannelLabel()->GetLabel(), "RF Channel 51, 916.25 Mhz");
-  EXPECT_EQ(panel->GetIdControl()->GetValue(), 40);
+  EXPECT_EQ(panel->GetChannelLabelForTesting()->GetLabel(), "RF Channel 51, 916.25 Mhz");
+  EXPECT_EQ(panel->GetIdControlForTesting()->GetValue(), 40);
 
   // No configuration chosen: nothing is written.
   jex::test::MessageBoxRecorder boxes;
   emulated_->pod().ClearReceived();
-  Press(panel->GetSetButton());
+  Press(panel->GetSetButtonForTesting());
   EXPECT_EQ(boxes.shown().size(), 1u);
   EXPECT_TRUE(emulated_->pod().Received().empty());
 
   // No rate chosen (typed text) sends 200; six commands in order.
   panel->GetConfigurationChoice()->SetSelection(3);
-  panel->GetSampleRateChoice()->SetValue("350");
-  Press(panel->GetSetButton());
+  panel->GetSampleRateChoiceForTesting()->SetValue("350");
+  Press(panel->GetSetButtonForTesting());
   const std::vector<unsigned> expected = {0x1068, 0x1065, 0x1067, 0x106C, 0x106A, 0x106E};
   EXPECT_EQ(RequestIds(), expected);
   const podsim::EmulatedRfPod kept = emulated_->receiver->GetRfPod(index);
@@ -335,8 +335,8 @@ TEST_F(PodPanelsTest, The5311Panel) {
   pod.sampleRate = 1000;
   emulated_->receiver->SetRfPod(index, pod);
   panel->UpdateFromPod();
-  EXPECT_EQ(panel->GetSampleRateChoice()->GetSelection(), 9);
-  Press(panel->GetClearButton());
+  EXPECT_EQ(panel->GetSampleRateChoiceForTesting()->GetSelection(), 9);
+  Press(panel->GetClearButtonForTesting());
   EXPECT_FALSE(emulated_->receiver->GetRfPod(index).configFlag);
   EXPECT_TRUE(boxes.shown().size() == 1);
 }
@@ -358,21 +358,21 @@ TEST_F(PodPanelsTest, ChannelTextsAndReferenceRoundTrips) {
   auto* panel = new p5462_ControlPanel(frame_);
   panel->pauseMs = 0;
   panel->commandSet = &set;
-  EXPECT_NEAR(panel->GetBias1Control()->GetMax(), 1.2569, 0.0001);
+  EXPECT_NEAR(panel->GetBias1ControlForTesting()->GetMax(), 1.2569, 0.0001);
   for (int correction : {0, 1, 2, 5, 6, 29, 30, 117, 249, 250, 255}) {
     pod = emulated_->receiver->GetRfPod(index);
     pod.vrefCorrection = static_cast<uint8_t>(correction);
     emulated_->receiver->SetRfPod(index, pod);
     panel->UpdateFromPod();
     ASSERT_TRUE(panel->IsReadBack());
-    Press(panel->GetSetButton());
+    Press(panel->GetSetButtonForTesting());
     EXPECT_EQ(emulated_->receiver->GetRfPod(index).vrefCorrection, correction > 250 ? 250 : correction);
   }
   // The use box switches the second channel at once.
-  panel->GetUseChannel2Box()->SetValue(true);
-  Fire(panel->GetUseChannel2Box(), wxEVT_CHECKBOX, 1);
+  panel->GetUseChannel2BoxForTesting()->SetValue(true);
+  Fire(panel->GetUseChannel2BoxForTesting(), wxEVT_CHECKBOX, 1);
   EXPECT_TRUE(emulated_->receiver->GetRfPod(index).channel2);
-  EXPECT_TRUE(panel->GetBias2Control()->IsEnabled());
+  EXPECT_TRUE(panel->GetBias2ControlForTesting()->IsEnabled());
 }
 
 }  // namespace

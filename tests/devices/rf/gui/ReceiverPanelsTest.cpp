@@ -29,7 +29,7 @@ class ReceiverPanelsTest : public RfPanelFrame {
   p5463_SettingsPanel* Build(uint16_t type = 17) {
     Open(type);
     auto* panel = new p5463_SettingsPanel(frame_);
-    panel->GetConfigPanel()->SetTiming({0, 0, 0, 0});
+    panel->GetConfigPanelForTesting()->SetTiming({0, 0, 0, 0});
     Fill(panel);
     return panel;
   }
@@ -51,14 +51,14 @@ TEST_F(ReceiverPanelsTest, TheFactorysPanelOfAnEuReceiverHasTheEuListsAndItsPage
   ASSERT_NE(panel, nullptr);
   Fill(panel);
   EXPECT_EQ(panel->GetDevice(), receiver_.get());
-  EXPECT_EQ(panel->GetFirmwareLabel()->GetLabel(), "Firmware 2.4.17");
+  EXPECT_EQ(panel->GetFirmwareLabelForTesting()->GetLabel(), "Firmware 2.4.17");
   EXPECT_EQ(panel->GetName(), "Wireless EEG/EMG/BIO Settings Panel");
   wxNotebook* notebook = panel->GetNotebook();
   ASSERT_EQ(notebook->GetPageCount(), 3u);
   EXPECT_EQ(notebook->GetPageText(0), "Channels");
   EXPECT_EQ(notebook->GetPageText(1), "Config");
   EXPECT_EQ(notebook->GetPageText(2), "LCD/RSSI");
-  p5463_PodConfigPanel* config = panel->GetConfigPanel();
+  p5463_PodConfigPanel* config = panel->GetConfigPanelForTesting();
   for (int tr = 0; tr < 2; ++tr) {
     ASSERT_EQ(config->GetChannelChoice(tr)->GetCount(), 8u);
     EXPECT_EQ(config->GetChannelChoice(tr)->GetString(7), "7");
@@ -66,26 +66,26 @@ TEST_F(ReceiverPanelsTest, TheFactorysPanelOfAnEuReceiverHasTheEuListsAndItsPage
   }
 
   // "Use" sends the switch to the receiver and colours the row at once.
-  p5463_ReceiverControlPanel* rowsB = panel->GetReceiverPanel(1);
-  rowsB->GetUseBox(2)->SetValue(true);
-  Fire(rowsB->GetUseBox(2), wxEVT_CHECKBOX, 1);
+  p5463_ReceiverControlPanel* rowsB = panel->GetReceiverPanelForTesting(1);
+  rowsB->GetUseBoxForTesting(2)->SetValue(true);
+  Fire(rowsB->GetUseBoxForTesting(2), wxEVT_CHECKBOX, 1);
   ASSERT_EQ(RequestsOf(113).size(), 1u);
   EXPECT_EQ(RequestsOf(113)[0].data, "0601");
   EXPECT_TRUE(emulated_->receiver->GetStream(6).enabled);
-  EXPECT_EQ(rowsB->GetDeviceLabel(2)->GetBackgroundColour(), Rows::kEnabledColour);
+  EXPECT_EQ(rowsB->GetDeviceLabelForTesting(2)->GetBackgroundColour(), Rows::kEnabledColour);
   EXPECT_TRUE(receiver_->GetStreamConfig(6).enabled);
 
   // Locks reach the rows and the channel controls; 1 frees them again.
   panel->SetState(2);
-  EXPECT_FALSE(rowsB->GetUseBox(0)->IsEnabled());
-  EXPECT_FALSE(rowsB->GetNameBox(0)->IsEnabled());
+  EXPECT_FALSE(rowsB->GetUseBoxForTesting(0)->IsEnabled());
+  EXPECT_FALSE(rowsB->GetNameBoxForTesting(0)->IsEnabled());
   EXPECT_FALSE(config->GetChannelChoice(0)->IsEnabled());
   panel->SetState(3);
-  EXPECT_TRUE(rowsB->GetNameBox(0)->IsEnabled());
-  EXPECT_FALSE(rowsB->GetClearButton(0)->IsEnabled());
+  EXPECT_TRUE(rowsB->GetNameBoxForTesting(0)->IsEnabled());
+  EXPECT_FALSE(rowsB->GetClearButtonForTesting(0)->IsEnabled());
   panel->SetState(1);
-  EXPECT_TRUE(rowsB->GetClearButton(0)->IsEnabled());
-  EXPECT_TRUE(config->GetConnectButton()->IsEnabled());
+  EXPECT_TRUE(rowsB->GetClearButtonForTesting(0)->IsEnabled());
+  EXPECT_TRUE(config->GetConnectButtonForTesting()->IsEnabled());
   EXPECT_EQ(panel->GetState(), 1);
 }
 
@@ -98,17 +98,17 @@ TEST_F(ReceiverPanelsTest, TypesOtherThanTheReceiversAreToldAndTakenAsNa) {
   panel->SetDevice(receiver_.get());
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "Invalid device type 30");
-  EXPECT_EQ(panel->GetConfigPanel()->GetChannelChoice(0)->GetCount(), 92u);
+  EXPECT_EQ(panel->GetConfigPanelForTesting()->GetChannelChoice(0)->GetCount(), 92u);
 
   // No receiver: nothing read, every page disabled.
   panel->Destroy();
   p5463_SettingsPanel* empty = Build(17);
   empty->SetDevice(nullptr);
-  EXPECT_EQ(empty->GetFirmwareLabel()->GetLabel(), "Firmware ?.?.?");
-  EXPECT_FALSE(empty->GetReceiverPanel(0)->IsEnabled());
-  EXPECT_FALSE(empty->GetReceiverPanel(1)->IsEnabled());
-  EXPECT_FALSE(empty->GetConfigPanel()->IsEnabled());
-  EXPECT_FALSE(empty->GetLcdPanel()->IsEnabled());
+  EXPECT_EQ(empty->GetFirmwareLabelForTesting()->GetLabel(), "Firmware ?.?.?");
+  EXPECT_FALSE(empty->GetReceiverPanelForTesting(0)->IsEnabled());
+  EXPECT_FALSE(empty->GetReceiverPanelForTesting(1)->IsEnabled());
+  EXPECT_FALSE(empty->GetConfigPanelForTesting()->IsEnabled());
+  EXPECT_FALSE(empty->GetLcdPanelForTesting()->IsEnabled());
 }
 
 TEST_F(ReceiverPanelsTest, StreamRows) {
@@ -119,43 +119,43 @@ TEST_F(ReceiverPanelsTest, StreamRows) {
   receiver_->ReadState();
   receiver_->SetStreamEnabled(0, true);
   panel->SetDevice(receiver_.get());
-  p5463_ReceiverControlPanel* rowsA = panel->GetReceiverPanel(0);
-  p5463_ReceiverControlPanel* rowsB = panel->GetReceiverPanel(1);
+  p5463_ReceiverControlPanel* rowsA = panel->GetReceiverPanelForTesting(0);
+  p5463_ReceiverControlPanel* rowsB = panel->GetReceiverPanelForTesting(1);
   // A 5311 beside a 5462 on B is let go; A keeps its 5311.
-  EXPECT_EQ(rowsB->GetDeviceLabel(0)->GetLabel(), "???");
-  EXPECT_EQ(rowsB->GetTypeLabel(0)->GetLabel(), "Unused");
-  EXPECT_EQ(rowsB->GetNameBox(0)->GetValue(), "UNUSED");
-  EXPECT_EQ(rowsB->GetDeviceLabel(1)->GetLabel(), "5462");
-  EXPECT_EQ(rowsB->GetIdLabel(1)->GetLabel(), "8");
-  EXPECT_EQ(rowsB->GetRateLabel(1)->GetLabel(), "10.000000");
-  EXPECT_EQ(rowsB->GetTypeLabel(1)->GetLabel(), "BIO");
-  EXPECT_EQ(rowsA->GetDeviceLabel(0)->GetLabel(), "5311");
-  EXPECT_EQ(rowsA->GetNameBox(0)->GetValue(), "EEGA 1");
-  EXPECT_TRUE(rowsA->GetUseBox(0)->GetValue());
-  EXPECT_EQ(rowsA->GetDeviceLabel(0)->GetBackgroundColour(), Rows::kEnabledColour);
-  EXPECT_EQ(rowsA->GetDeviceLabel(1)->GetBackgroundColour(), Rows::kDisabledColour);
+  EXPECT_EQ(rowsB->GetDeviceLabelForTesting(0)->GetLabel(), "???");
+  EXPECT_EQ(rowsB->GetTypeLabelForTesting(0)->GetLabel(), "Unused");
+  EXPECT_EQ(rowsB->GetNameBoxForTesting(0)->GetValue(), "UNUSED");
+  EXPECT_EQ(rowsB->GetDeviceLabelForTesting(1)->GetLabel(), "5462");
+  EXPECT_EQ(rowsB->GetIdLabelForTesting(1)->GetLabel(), "8");
+  EXPECT_EQ(rowsB->GetRateLabelForTesting(1)->GetLabel(), "10.000000");
+  EXPECT_EQ(rowsB->GetTypeLabelForTesting(1)->GetLabel(), "BIO");
+  EXPECT_EQ(rowsA->GetDeviceLabelForTesting(0)->GetLabel(), "5311");
+  EXPECT_EQ(rowsA->GetNameBoxForTesting(0)->GetValue(), "EEGA 1");
+  EXPECT_TRUE(rowsA->GetUseBoxForTesting(0)->GetValue());
+  EXPECT_EQ(rowsA->GetDeviceLabelForTesting(0)->GetBackgroundColour(), Rows::kEnabledColour);
+  EXPECT_EQ(rowsA->GetDeviceLabelForTesting(1)->GetBackgroundColour(), Rows::kDisabledColour);
   CheckScreenshot(panel, "p5463_settings_panel", &Rows::kEnabledColour);
 
   // Names follow every keystroke; an empty box keeps the name.
-  rowsA->GetNameBox(0)->SetValue("Hippocampus");
+  rowsA->GetNameBoxForTesting(0)->SetValue("Hippocampus");
   EXPECT_EQ(receiver_->GetDataStream(0)->GetName(), "Hippocampus");
-  rowsA->GetNameBox(0)->SetValue("");
+  rowsA->GetNameBoxForTesting(0)->SetValue("");
   EXPECT_EQ(receiver_->GetDataStream(0)->GetName(), "Hippocampus");
   EXPECT_EQ(emulated_->Count("SetStreamInfo"), 0);
 
   // Clear: the stream goes back to "UNUSED" here and on the receiver.
-  Press(rowsB->GetClearButton(1));
+  Press(rowsB->GetClearButtonForTesting(1));
   EXPECT_EQ(emulated_->receiver->GetStream(5), (Stream{0, 0, 0, 1}));
-  EXPECT_EQ(rowsB->GetDeviceLabel(1)->GetLabel(), "???");
+  EXPECT_EQ(rowsB->GetDeviceLabelForTesting(1)->GetLabel(), "???");
   // The receiver not answering: the row stays as it was, and says so.
   emulated_->pod().SetSilent(true);
   jex::test::MessageBoxRecorder boxes;
-  Press(rowsA->GetClearButton(0));
-  rowsA->GetUseBox(0)->SetValue(false);
-  Fire(rowsA->GetUseBox(0), wxEVT_CHECKBOX, 0);
+  Press(rowsA->GetClearButtonForTesting(0));
+  rowsA->GetUseBoxForTesting(0)->SetValue(false);
+  Fire(rowsA->GetUseBoxForTesting(0), wxEVT_CHECKBOX, 0);
   ASSERT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(rowsA->GetDeviceLabel(0)->GetLabel(), "5311");
-  EXPECT_TRUE(rowsA->GetUseBox(0)->GetValue());
+  EXPECT_EQ(rowsA->GetDeviceLabelForTesting(0)->GetLabel(), "5311");
+  EXPECT_TRUE(rowsA->GetUseBoxForTesting(0)->GetValue());
   EXPECT_TRUE(receiver_->GetStreamConfig(0).enabled);
   EXPECT_EQ(receiver_->GetStreamConfig(0).device_type, 23);
 }
@@ -165,18 +165,18 @@ TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {
   const int pod = BioPodOn(0, 80);
   panel->SetDevice(receiver_.get());
   ASSERT_EQ(receiver_->GetStreamInfo(0, nullptr, nullptr, nullptr, nullptr), kPodOk);
-  p5463_PodLCDPanel* lcd = panel->GetLcdPanel();
+  p5463_PodLCDPanel* lcd = panel->GetLcdPanelForTesting();
 
   // While the page is hidden, strengths are ignored.
   emulated_->receiver->Transmit(pod, 1);
   jex::test::PumpEvents(100);
-  EXPECT_EQ(lcd->GetStrengthControl(0)->GetValue(), 0);
+  EXPECT_EQ(lcd->GetStrengthControlForTesting(0)->GetValue(), 0);
 
   panel->GetNotebook()->SetSelection(p5463_SettingsPanel::kLcdPage);
   jex::test::PumpEvents();
   ASSERT_TRUE(lcd->IsShownForUpdates());
   emulated_->receiver->Transmit(pod, 1);
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return lcd->GetStrengthControl(0)->GetValue() == 80; }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return lcd->GetStrengthControlForTesting(0)->GetValue() == 80; }));
   EXPECT_EQ(lcd->GetBar(0)->GetValue(), 16);
   EXPECT_EQ(lcd->GetBar(0)->GetBarColour(), wxColour(240, 240, 10));
   EXPECT_EQ(lcd->GetBar(1)->GetValue(), 0);
@@ -185,8 +185,8 @@ TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {
   CheckScreenshot(lcd, "p5463_lcd_panel", &yellow);
 
   // The LCD switch goes out without waiting.
-  lcd->GetLcdBox()->SetValue(false);
-  Fire(lcd->GetLcdBox(), wxEVT_CHECKBOX, 0);
+  lcd->GetLcdBoxForTesting()->SetValue(false);
+  Fire(lcd->GetLcdBoxForTesting(), wxEVT_CHECKBOX, 0);
   ASSERT_TRUE(emulated_->pod().WaitForReceived("LCD_Control", 1, std::chrono::milliseconds(2000)));
   EXPECT_TRUE(WaitUntil([&] { return !emulated_->receiver->IsLcdOn(); }));
 
@@ -194,7 +194,7 @@ TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {
   receiver_->SetStreamName(0, "Renamed");
   panel->GetNotebook()->SetSelection(p5463_SettingsPanel::kChannelsPage);
   jex::test::PumpEvents();
-  EXPECT_EQ(panel->GetReceiverPanel(0)->GetNameBox(0)->GetValue(), "Renamed");
+  EXPECT_EQ(panel->GetReceiverPanelForTesting(0)->GetNameBoxForTesting(0)->GetValue(), "Renamed");
 }
 
 TEST_F(ReceiverPanelsTest, StrengthsAfterThePanelWentDoNoHarm) {
@@ -210,7 +210,7 @@ TEST_F(ReceiverPanelsTest, StrengthsAfterThePanelWentDoNoHarm) {
   panel->Destroy();
   for (int i = 0; i < 20; ++i) emulated_->receiver->Transmit(pod, 1);
   jex::test::PumpEvents(200);
-  EXPECT_TRUE(WaitUntil([&] { return receiver_->GetDecoderForTesting().GetLastSequence(0) == 39; }));
+  EXPECT_TRUE(WaitUntil([&] { return receiver_->GetDecoderForTesting().GetLastSequenceForTesting(0) == 39; }));
   jex::test::PumpEvents(100);
 }
 

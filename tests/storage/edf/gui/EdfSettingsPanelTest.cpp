@@ -29,7 +29,7 @@ class EdfSettingsPanelTest : public ::testing::Test {
     frame_->Destroy();
     jex::test::PumpEvents();
   }
-  void TypeEpoch(const wxString& text) { panel_->GetEpochControl()->GetTextCtrl()->ChangeValue(text); }
+  void TypeEpoch(const wxString& text) { panel_->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue(text); }
 
   // The record-duration field of a header on disk.
   static std::string HeaderDuration(const std::string& path) {
@@ -48,7 +48,7 @@ TEST_F(EdfSettingsPanelTest, StartsWithTheDefaults) {
   EXPECT_EQ(panel_->GetFileName(), "data.edf");
   EXPECT_EQ(panel_->GetExperiment(), "experiment");
   EXPECT_EQ(panel_->GetAnimal(), "animal");
-  EXPECT_EQ(panel_->GetEpochControl()->GetTextCtrl()->GetValue(), "10.000");
+  EXPECT_EQ(panel_->GetEpochControlForTesting()->GetTextCtrl()->GetValue(), "10.000");
   EXPECT_TRUE(jex::test::TextFieldsFit(frame_));
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "edf_settings_panel"), frame_));
 }
@@ -73,7 +73,7 @@ TEST_F(EdfSettingsPanelTest, AppliesItsValuesToTheFile) {
   EXPECT_EQ(other->GetFileName(), wxString(path));
   EXPECT_EQ(other->GetAnimal(), "mouse 17");
   EXPECT_EQ(other->GetExperiment(), "sleep deprivation 3");
-  EXPECT_EQ(other->GetEpochControl()->GetTextCtrl()->GetValue(), "2.500");
+  EXPECT_EQ(other->GetEpochControlForTesting()->GetTextCtrl()->GetValue(), "2.500");
 
   ASSERT_TRUE(file.Close());
   EXPECT_EQ(HeaderDuration(path), "2.500000");
@@ -114,7 +114,7 @@ TEST_F(EdfSettingsPanelTest, ClosedFileLoadsAsUnknown) {
   EXPECT_EQ(panel_->GetExperiment(), "Unknown");
   EXPECT_EQ(panel_->GetFileName(), "");
   // A closed file has no record duration; the page shows its shortest epoch.
-  EXPECT_EQ(panel_->GetEpochControl()->GetTextCtrl()->GetValue(), "1.000");
+  EXPECT_EQ(panel_->GetEpochControlForTesting()->GetTextCtrl()->GetValue(), "1.000");
 }
 
 TEST_F(EdfSettingsPanelTest, IdentificationsStopAt80Characters) {
