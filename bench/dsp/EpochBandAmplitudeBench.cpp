@@ -50,8 +50,8 @@ struct NumpyResult {
 
 NumpyResult RunNumpy(int reps) {
   NumpyResult result;
-  const std::string command =
-      std::string("/usr/bin/python3 ") + JEX_BENCH_DSP_DIR + "/epoch_band_amplitude.py " + std::to_string(reps) + " 2>/dev/null";
+  const std::string command = std::string("/usr/bin/python3 ") + JEX_BENCH_DSP_DIR + "/epoch_band_amplitude.py " +
+                              std::to_string(reps) + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
   char line[256];
@@ -124,7 +124,8 @@ int BandAmplitudeAgainstNumpy(bool quick) {
   epoch();
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < reps; ++r) epoch();
-  const double ours = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / reps;
+  const double ours =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / reps;
 
   std::printf("epoch_band_amplitude_3ch: %.1f us\n", ours);
   std::printf("fft_points_per_channel: %u points\n", n);

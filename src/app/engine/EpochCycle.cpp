@@ -106,7 +106,8 @@ void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
   if (EvaluatesRules(state_.motorMode.load())) {
     ScoreRuleSet& rules = state_.rules;
     cpMutexLocker ruleLock(rules.GetLock());
-    const bool output = rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
+    const bool output =
+        rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
     // The schedule's answer the evaluation itself acted on: the clock is read
     // once, so the recorded score and the output always agree.
     const std::optional<int> answer = rules.GetScheduleAnswer();
@@ -184,8 +185,8 @@ void EpochCycle::DropUnrecordedAnnotations() {
   }
   if (count == 0) return;
   if (count > kListedUnrecordedAnnotations) dropped += ", ...";
-  LogWriter::Instance().WriteLogLineString(std::to_string(count) + " annotations came while recording was off: " +
-                                           dropped);
+  LogWriter::Instance().WriteLogLineString(std::to_string(count) +
+                                           " annotations came while recording was off: " + dropped);
   if (view_) view_->OnDeviceAnnotationsCleared();
 }
 
@@ -222,7 +223,8 @@ bool EpochCycle::WriteLastRecord() {
     edf_annotation_list_add(&length, 0.0f, static_cast<float>(filled * layout_.samplePeriod), "Partial Record");
     for (int32_t i = 0; i < annotations_.count; ++i) {
       const auto n = static_cast<size_t>(i);
-      edf_annotation_list_add(&length, annotations_.onsets[n], annotations_.durations[n], annotations_.texts[n].c_str());
+      edf_annotation_list_add(&length, annotations_.onsets[n], annotations_.durations[n],
+                              annotations_.texts[n].c_str());
     }
     annotations_ = length;
   }

@@ -33,9 +33,9 @@
 // The shape of one experiment's epochs and records.
 struct EpochLayout {
   int channelCount = 0;
-  int samplesPerEpoch = 0;     // per channel
-  double samplePeriod = 0.0;   // seconds
-  double epochLength = 0.0;    // seconds; the record duration
+  int samplesPerEpoch = 0;    // per channel
+  double samplePeriod = 0.0;  // seconds
+  double epochLength = 0.0;   // seconds; the record duration
   ExperimentSignalLayout signals;
 };
 

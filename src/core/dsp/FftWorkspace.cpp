@@ -128,8 +128,8 @@ double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<dou
   return dsp_mean_magnitude(work_);
 }
 
-std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df,
-                                                                     uint16_t order, uint32_t n) {
+std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
+                                                                     uint32_t n) {
   if (n == 0) return nullptr;
   auto make = [&] {
     ComplexArray gains = dsp_band_pass_mask(low, high, df, order, n);

@@ -62,5 +62,5 @@ class FftWorkspace {
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every
 // caller asking for the same band, resolution, order and length while one
 // holds it. Null when n is 0.
-std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df,
-                                                                     uint16_t order, uint32_t n);
+std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
+                                                                     uint32_t n);

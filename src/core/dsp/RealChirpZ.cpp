@@ -38,9 +38,9 @@ struct dsp_real_chirp_z::Plan {
 // X[k] = E[k] + W^k O[k], X[k + h] = E[k] - W^k O[k], W = e^(-2 pi i / n).
 struct dsp_real_chirp_z::Half {
   explicit Half(uint32_t h) : config(dsp_fft_config_create(h)), twiddle(h) { packed.Resize(h); }
-  dsp_fft_config_ptr config;    // forward, h points
-  std::vector<cpx> twiddle;     // W^k, k < h
-  ComplexArray packed;          // z, then Z
+  dsp_fft_config_ptr config;  // forward, h points
+  std::vector<cpx> twiddle;   // W^k, k < h
+  ComplexArray packed;        // z, then Z
 };
 
 namespace {

@@ -29,8 +29,8 @@ bool IsPowerOfOddPrime(uint32_t m) {
 TEST(FftLength, TableAndTheSmoothLengthsAbove) {
   struct Case {
     uint32_t n, length;
-  } cases[] = {{0, 1},     {1, 1},       {2, 2},       {3, 4},       {9, 10},      {25, 28},    {27, 28},
-               {49, 50},   {81, 84},     {121, 126},   {125, 126},   {100, 100},   {1000, 1000}, {1023, 1024},
+  } cases[] = {{0, 1},       {1, 1},       {2, 2},       {3, 4},         {9, 10},       {25, 28},     {27, 28},
+               {49, 50},     {81, 84},     {121, 126},   {125, 126},     {100, 100},    {1000, 1000}, {1023, 1024},
                {1024, 1024}, {2500, 2500}, {4000, 4000}, {20000, 20000}, {20001, 20160}};
   for (const auto& c : cases) EXPECT_EQ(dsp_fft_length(c.n), c.length) << c.n;
   // Against a plain search: the next smooth length that is not a power of 3, 5, 7 or 11.
@@ -83,8 +83,7 @@ TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
 }
 
 TEST(Fft, TheDetourIsTakenOnlyWhereLargePrimeFactorsMakeKissSlow) {
-  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u})
-    EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
+  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u}) EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
   // Lengths of 2, 3, 5 and the small odd factors keep KISS FFT's own result.
   for (uint32_t n : {0u, 1u, 61u, 4000u, 20000u, 120000u, 600000u, 7u * 11u * 1024u, 13u * 1024u, 2000u * 3600u})
     EXPECT_FALSE(dsp_fft_uses_chirp_z(n)) << n;
@@ -353,7 +352,8 @@ TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
     double largest = 0, worst = 0;
     for (uint32_t k = 0; k < n; ++k) {
       largest = std::fmax(largest, std::hypot(expected.At(k).re, expected.At(k).im));
-      worst = std::fmax(worst, std::hypot(spectrum.At(k).re - expected.At(k).re, spectrum.At(k).im - expected.At(k).im));
+      worst =
+          std::fmax(worst, std::hypot(spectrum.At(k).re - expected.At(k).re, spectrum.At(k).im - expected.At(k).im));
     }
     EXPECT_LT(worst, 1e-12 * largest);
 
