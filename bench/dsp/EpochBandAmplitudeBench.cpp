@@ -11,7 +11,8 @@
 //    condition's own mask and work arrays. CPU time per sample of the epoch
 //    (this thread's CPU time, so other work on the machine counts little),
 //    and resident memory per epoch sample.
-// 3. Each length's forward transform against numpy's.
+// 3. Each length's forward transform against numpy's, and the epoch's
+//    transform of real samples (the shared workspace's) against numpy's.
 //
 // Prints "name: value unit" lines; --quick runs briefly. Exits 1 when a
 // result disagrees with numpy.
@@ -49,8 +50,8 @@ struct NumpyResult {
 
 NumpyResult RunNumpy(int reps) {
   NumpyResult result;
-  const std::string command =
-      std::string("/usr/bin/python3 ") + JEX_BENCH_DSP_DIR + "/epoch_band_amplitude.py " + std::to_string(reps) + " 2>/dev/null";
+  const std::string command = std::string("/usr/bin/python3 ") + JEX_BENCH_DSP_DIR + "/epoch_band_amplitude.py " +
+                              std::to_string(reps) + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
   char line[256];
@@ -123,7 +124,8 @@ int BandAmplitudeAgainstNumpy(bool quick) {
   epoch();
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < reps; ++r) epoch();
-  const double ours = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / reps;
+  const double ours =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / reps;
 
   std::printf("epoch_band_amplitude_3ch: %.1f us\n", ours);
   std::printf("fft_points_per_channel: %u points\n", n);
@@ -309,15 +311,23 @@ void EpochEnds(bool quick) {
 // ---------------------------------------------------------------- part 3
 
 // Our transform of each length beside numpy's, through a file of doubles:
-// the input, then our forward transform, then our inverse of that.
+// the input, then our forward transform, then our inverse of that, then the
+// workspace's transform of the input's real parts.
 bool TransformsAgainstNumpy() {
   const std::string path = "/tmp/jex_bench_dsp_" + std::to_string(getpid()) + ".bin";
   bool allOk = true;
   for (uint32_t n : {4000u, 19997u, 20000u, 20014u, 120000u}) {
-    ComplexArray x, spectrum, back;
-    for (uint32_t i = 0; i < n; ++i) x.Append({Sample(0, i), Sample(1, i)});
+    ComplexArray x, spectrum, back, realSpectrum;
+    std::vector<double> real(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      x.Append({Sample(0, i), Sample(1, i)});
+      real[i] = Sample(0, i);
+    }
     spectrum.Resize(n);
     back.Resize(n);
+    realSpectrum.Resize(n);
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    if (!workspace || !workspace->ForwardReal(real.data(), n, realSpectrum)) return false;
     dsp_fft_config_ptr forward(dsp_fft_config_create(n));
     dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(n));
     if (!dsp_fft_to(x, spectrum, forward.get()) || !dsp_inverse_fft_to(spectrum, back, inverse.get())) return false;
@@ -326,16 +336,19 @@ bool TransformsAgainstNumpy() {
       out.write(reinterpret_cast<const char*>(x.Data()), n * sizeof(complex_t));
       out.write(reinterpret_cast<const char*>(spectrum.Data()), n * sizeof(complex_t));
       out.write(reinterpret_cast<const char*>(back.Data()), n * sizeof(complex_t));
+      out.write(reinterpret_cast<const char*>(realSpectrum.Data()), n * sizeof(complex_t));
       if (!out) return false;
     }
     const std::string command = "/usr/bin/python3 -c \"import numpy as np; a = np.fromfile('" + path +
-                                "', dtype=np.complex128).reshape(3, -1); f = np.fft.fft(a[0]); "
+                                "', dtype=np.complex128).reshape(4, -1); f = np.fft.fft(a[0]); "
+                                "g = np.fft.fft(a[0].real); "
                                 "print(np.max(np.abs(a[1] - f)) / np.max(np.abs(f)), "
-                                "np.max(np.abs(a[2] - a[0])) / np.max(np.abs(a[0])))\" 2>/dev/null";
+                                "np.max(np.abs(a[2] - a[0])) / np.max(np.abs(a[0])), "
+                                "np.max(np.abs(a[3] - g)) / np.max(np.abs(g)))\" 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    double forwardError = -1, inverseError = -1;
+    double forwardError = -1, inverseError = -1, realError = -1;
     if (pipe) {
-      if (std::fscanf(pipe, "%lf %lf", &forwardError, &inverseError) != 2) forwardError = inverseError = -1;
+      if (std::fscanf(pipe, "%lf %lf %lf", &forwardError, &inverseError, &realError) != 3) forwardError = -1;
       pclose(pipe);
     }
     if (forwardError < 0) {
@@ -345,7 +358,8 @@ bool TransformsAgainstNumpy() {
     }
     std::printf("fft_%u_difference_to_numpy: %.2e relative\n", n, forwardError);
     std::printf("fft_%u_round_trip_error: %.2e relative\n", n, inverseError);
-    allOk = allOk && forwardError < 1e-12 && inverseError < 1e-12;
+    std::printf("epoch_fft_%u_difference_to_numpy: %.2e relative\n", n, realError);
+    allOk = allOk && forwardError < 1e-12 && inverseError < 1e-12 && realError < 1e-12;
   }
   std::remove(path.c_str());
   return allOk;

@@ -145,8 +145,7 @@ void OfflineAgreement(bool quick) {
   }
   ReportAgreement("model_signal", confusion);
   Print("model_signal_scoring_speed",
-        confusion.Total() * epoch / std::chrono::duration<double>(Clock::now() - start).count(),
-        "signal_s_per_s");
+        confusion.Total() * epoch / std::chrono::duration<double>(Clock::now() - start).count(), "signal_s_per_s");
 }
 
 // ---------------------------------------------------------------- process measures
@@ -208,11 +207,12 @@ struct LiveOptions {
 
 struct LiveResult {
   double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0, load = 0;
-  std::vector<std::pair<double, double>> deviceThreads;  // each device-stack thread's share and wake-ups a second, largest first
+  std::vector<std::pair<double, double>>
+      deviceThreads;  // each device-stack thread's share and wake-ups a second, largest first
   std::vector<double> memory;
-  std::vector<double> latencies;      // ms, from the epoch's last sample to the motor
-  std::vector<double> fromScore;      // ms, from the score to the motor (the figure as it was)
-  std::vector<double> epochEnds;      // ms, from the epoch's last sample to its score
+  std::vector<double> latencies;  // ms, from the epoch's last sample to the motor
+  std::vector<double> fromScore;  // ms, from the score to the motor (the figure as it was)
+  std::vector<double> epochEnds;  // ms, from the epoch's last sample to its score
   Confusion confusion;
   bool ok = false;
 };
@@ -294,7 +294,8 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     for (int id : deviceStack) thread0[id] = {ThreadCpuSeconds(id), ThreadSleeps(id)};
     const auto measureStart = Clock::now();
     for (double at : options.memoryAt) {
-      std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
+      std::this_thread::sleep_until(begin +
+                                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
       result.memory.push_back(ResidentMegabytes());
     }
     std::this_thread::sleep_until(

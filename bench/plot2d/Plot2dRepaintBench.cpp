@@ -49,7 +49,7 @@ double MeasureCpu(int repeats, Body body) {
 }
 
 int Run(bool quick) {
-  const int kPoints = 20000;   // 2000 Hz x 10 s
+  const int kPoints = 20000;  // 2000 Hz x 10 s
   const int repeats = quick ? 3 : 50;
   const wxSize plotSize(1200, 300);  // one of the frame's three plots, maximised
 

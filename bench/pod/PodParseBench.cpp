@@ -26,7 +26,10 @@ std::string BlockFrame(int index) {
   std::string raw(kBlockBytes, '\0');
   for (int k = 0; k < kBlockBytes; ++k) raw[static_cast<size_t>(k)] = static_cast<char>((index * 31 + k * 7) & 0xFF);
   char header[16];
-  std::snprintf(header, sizeof header, "\x02" "000B%04X\x03", kBlockBytes);
+  std::snprintf(header, sizeof header,
+                "\x02"
+                "000B%04X\x03",
+                kBlockBytes);
   char checksum[3];
   std::snprintf(checksum, sizeof checksum, "%02X", PodChecksum(raw.data(), kBlockBytes));
   return header + raw + checksum + "\x03";

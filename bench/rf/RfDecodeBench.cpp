@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedRfPod.h"
 #include "devices/rf/p5463.h"
+#include "podsim/EmulatedRfPod.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ std::vector<PodPacket> Packets(const std::vector<Pod>& pods, int unitsPerPacket)
   std::vector<PodPacket> packets;
   for (int seq = 0; seq < 256; ++seq) {
     for (const Pod& p : pods) {
-      const uint64_t first = static_cast<uint64_t>(seq) * static_cast<uint64_t>(unitsPerPacket * p.pod.SamplesPerUnit());
+      const uint64_t first =
+          static_cast<uint64_t>(seq) * static_cast<uint64_t>(unitsPerPacket * p.pod.SamplesPerUnit());
       const std::string raw = p.pod.Packet(p.transceiver, static_cast<uint8_t>(seq), first, unitsPerPacket);
       PodPacket packet;
       packet.id = kPodBinaryId;

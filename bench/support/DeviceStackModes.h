@@ -16,7 +16,8 @@ struct DeviceStackMode {
   bool readerWaits;   // the emulated devices tell the readers that bytes came
   bool engineSleeps;  // the packet engines sleep until bytes or a deadline come
 };
-inline constexpr DeviceStackMode kDeviceStackModes[] = {{"poll", false, false}, {"wait", true, false}, {"sleep", true, true}};
+inline constexpr DeviceStackMode kDeviceStackModes[] = {
+    {"poll", false, false}, {"wait", true, false}, {"sleep", true, true}};
 
 inline void Use(const DeviceStackMode& mode) {
   jex::ftdi::emulation::SetInputNotification(mode.readerWaits);

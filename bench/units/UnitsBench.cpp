@@ -25,8 +25,8 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/FTDI_IOConnection.h"

@@ -6,8 +6,8 @@
 #include "devices/preamp/ZENTH_POD.h"
 #include "devices/preamp/p5310.h"
 #include "devices/preamp/p5900.h"
-#include "devices/rf/p5463.h"
 #include "devices/rf/RfPodTypes.h"
+#include "devices/rf/p5463.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 

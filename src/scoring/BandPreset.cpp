@@ -9,8 +9,8 @@ struct Band {
 };
 
 constexpr Band kBands[kBandPresetCount] = {
-    {"User", 0.0f, 0.0f},  {"Full", 0.0f, 10000.0f}, {"Alpha", 8.0f, 13.0f}, {"Beta", 13.0f, 30.0f},
-    {"Gamma", 35.0f, 44.0f}, {"Delta", 0.5f, 4.0f},   {"Theta", 5.0f, 7.0f},
+    {"User", 0.0f, 0.0f},    {"Full", 0.0f, 10000.0f}, {"Alpha", 8.0f, 13.0f}, {"Beta", 13.0f, 30.0f},
+    {"Gamma", 35.0f, 44.0f}, {"Delta", 0.5f, 4.0f},    {"Theta", 5.0f, 7.0f},
 };
 
 }  // namespace

@@ -3,13 +3,13 @@
 #pragma once
 
 enum BandPreset : int {
-  kBandUser = 0,  // "User": the edges as the user typed them
-  kBandFull = 1,  // "Full" 0-10000 Hz
-  kBandAlpha = 2, // "Alpha" 8-13 Hz
-  kBandBeta = 3,  // "Beta" 13-30 Hz
-  kBandGamma = 4, // "Gamma" 35-44 Hz
-  kBandDelta = 5, // "Delta" 0.5-4 Hz
-  kBandTheta = 6, // "Theta" 5-7 Hz
+  kBandUser = 0,   // "User": the edges as the user typed them
+  kBandFull = 1,   // "Full" 0-10000 Hz
+  kBandAlpha = 2,  // "Alpha" 8-13 Hz
+  kBandBeta = 3,   // "Beta" 13-30 Hz
+  kBandGamma = 4,  // "Gamma" 35-44 Hz
+  kBandDelta = 5,  // "Delta" 0.5-4 Hz
+  kBandTheta = 6,  // "Theta" 5-7 Hz
 };
 
 inline constexpr int kBandPresetCount = 7;

@@ -61,13 +61,15 @@ bool ReadEntry(const xml_node_t& node, size_t number, ScheduleEntry* entry, wxSt
   for (int i = 0; i < 2; ++i) {
     wxString text = wxString::FromUTF8(attributes[i]->value.c_str());
     if (!ParseScheduleTime(text, times[i])) {
-      SetError(error, wxString::Format("Schedule entry %lu: %s \"%s\" is not a date and time.", static_cast<unsigned long>(number), names[i], text));
+      SetError(error, wxString::Format("Schedule entry %lu: %s \"%s\" is not a date and time.",
+                                       static_cast<unsigned long>(number), names[i], text));
       return false;
     }
   }
   if (!ParseAction(attributes[2]->value, &entry->Action)) {
-    SetError(error, wxString::Format("Schedule entry %lu: Action \"%s\" is not 0, 1 or 2.", static_cast<unsigned long>(number),
-                                     wxString::FromUTF8(attributes[2]->value.c_str())));
+    SetError(error,
+             wxString::Format("Schedule entry %lu: Action \"%s\" is not 0, 1 or 2.", static_cast<unsigned long>(number),
+                              wxString::FromUTF8(attributes[2]->value.c_str())));
     return false;
   }
   return true;

@@ -13,9 +13,7 @@ bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   if (useSchedule_) {
     scheduleAnswer_ = CheckSchedule();
     switch (*scheduleAnswer_) {
-      case kScheduleUseRules:
-        output_ = EvaluateRules(spectra, resolution);
-        return output_;
+      case kScheduleUseRules: output_ = EvaluateRules(spectra, resolution); return output_;
       case kScheduleOn:
         output_ = true;
         matched_.reset();
@@ -24,8 +22,7 @@ bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
         output_ = false;
         matched_.reset();
         return output_;
-      default:
-        return output_;
+      default: return output_;
     }
   }
   if (enabled_) {

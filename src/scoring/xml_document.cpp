@@ -67,9 +67,7 @@ xml_attribute_t* xml_node_find_attribute(const xml_node_t* node, const char* nam
   return nullptr;
 }
 
-uint32_t xml_node_child_count(const xml_node_t* node) {
-  return node && node->children ? node->children->count : 0;
-}
+uint32_t xml_node_child_count(const xml_node_t* node) { return node && node->children ? node->children->count : 0; }
 
 xml_node_t* xml_node_get_child(const xml_node_t* node, uint32_t index) {
   return node ? static_cast<xml_node_t*>(pointer_list_get(node->children, index)) : nullptr;

@@ -14,14 +14,14 @@
 // Status codes of the reading and writing functions.
 enum xml_status_t : int {
   XML_OK = 0,
-  XML_NODE_DONE = 1,      // a node was read completely (writer: a text node)
-  XML_TAG_END = 2,        // "</" or "<?" where a node was expected; "/>" in an attribute list (writer: a comment)
-  XML_ATTRIBUTE = 3,      // an attribute was read (writer: no node or no stream)
-  XML_CHILDREN = 4,       // a start tag ended with ">"; children follow
+  XML_NODE_DONE = 1,  // a node was read completely (writer: a text node)
+  XML_TAG_END = 2,    // "</" or "<?" where a node was expected; "/>" in an attribute list (writer: a comment)
+  XML_ATTRIBUTE = 3,  // an attribute was read (writer: no node or no stream)
+  XML_CHILDREN = 4,   // a start tag ended with ">"; children follow
   XML_END_OF_FILE = 5,
-  XML_NO_MEMORY = 6,       // also: the document would take more than xml_max_document_memory
-  XML_SYNTAX_ERROR = 7,   // also: nesting deeper than xml_max_depth
-  XML_CANNOT_OPEN = 8,    // also: the file could not be written completely
+  XML_NO_MEMORY = 6,     // also: the document would take more than xml_max_document_memory
+  XML_SYNTAX_ERROR = 7,  // also: nesting deeper than xml_max_depth
+  XML_CANNOT_OPEN = 8,   // also: the file could not be written completely
   XML_NO_DOCUMENT = 9,
 };
 

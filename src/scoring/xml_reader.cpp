@@ -215,16 +215,12 @@ int xml_parse_element(XmlInput& in, xml_node_t** out, int depth) {
     }
   }
   switch (status) {
-    case XML_TAG_END:
-      return XML_NODE_DONE;
-    case XML_CHILDREN:
-      return xml_parse_children(in, node, depth);
+    case XML_TAG_END: return XML_NODE_DONE;
+    case XML_CHILDREN: return xml_parse_children(in, node, depth);
     case XML_END_OF_FILE:
     case XML_NO_MEMORY:
-    case XML_SYNTAX_ERROR:
-      return status;
-    default:
-      return XML_SYNTAX_ERROR;
+    case XML_SYNTAX_ERROR: return status;
+    default: return XML_SYNTAX_ERROR;
   }
 }
 

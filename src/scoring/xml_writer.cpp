@@ -27,18 +27,14 @@ void xml_write_attribute(const xml_attribute_t* attribute, FILE* stream) {
 int xml_write_node_at(const xml_node_t* node, FILE* stream, int depth) {
   if (!node || !stream) return XML_ATTRIBUTE;
   switch (node->kind) {
-    case XML_TEXT:
-      WriteText(node->name, stream);
-      return XML_NODE_DONE;
+    case XML_TEXT: WriteText(node->name, stream); return XML_NODE_DONE;
     case XML_COMMENT:
       std::fputs("\n<!-- ", stream);
       WriteText(node->name, stream);
       std::fputs(" -->\n", stream);
       return XML_TAG_END;
-    case XML_ELEMENT:
-      break;
-    default:
-      return XML_ATTRIBUTE;
+    case XML_ELEMENT: break;
+    default: return XML_ATTRIBUTE;
   }
   WriteLineAndTabs(depth, stream);
   std::fputc('<', stream);

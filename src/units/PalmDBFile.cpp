@@ -56,8 +56,8 @@ bool PalmDBFile::ReadRecordList() {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t start = 0;
     uint32_t skipped = 0;
-    if (!ReadBigEndian(file_, 4, &start) || !ReadBigEndian(file_, 4, &skipped) ||
-        start > static_cast<uint32_t>(size) || (previous && start < previous->start)) {
+    if (!ReadBigEndian(file_, 4, &start) || !ReadBigEndian(file_, 4, &skipped) || start > static_cast<uint32_t>(size) ||
+        (previous && start < previous->start)) {
       ClearRecords();
       return false;
     }

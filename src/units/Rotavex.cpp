@@ -443,4 +443,3 @@ void Rotavex::LeaveBootloadMode() {
   bootload_.store(false);
   SwitchLink(kBaudRate, kReplyTimeoutMs);
 }
-

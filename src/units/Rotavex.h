@@ -165,5 +165,5 @@ class Rotavex : public PodDevice {
   Rotavex* yoked_ JEX_GUARDED_BY(yokeLock_) = nullptr;
   Rotavex* leader_ JEX_GUARDED_BY(yokeLock_) = nullptr;
   int forwardsIn_ JEX_GUARDED_BY(yokeLock_) = 0;  // forwardings of the leader to this unit in progress
-  cpMutex yokeChange_;  // one SetYokedUnit at a time on this unit
+  cpMutex yokeChange_;                            // one SetYokedUnit at a time on this unit
 };

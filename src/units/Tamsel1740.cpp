@@ -294,7 +294,6 @@ void Tamsel1740::RestoreState() {
   SetStreaming(IsStreaming());
 }
 
-
 // ---- packets
 
 void Tamsel1740::OnPacket(PodEvent* event) {

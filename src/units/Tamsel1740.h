@@ -135,7 +135,7 @@ class Tamsel1740 : public PodDevice {
   std::array<std::unique_ptr<AnalogDataStream>, kChannels> channels_;
   std::array<std::string, kChannels> firstNames_;
   CoreVariable data_;
-  data_stream_event_t event_;  // shared by every sample notification
+  data_stream_event_t event_;                             // shared by every sample notification
   cpHighTime lastEeg1Time_ JEX_GUARDED_BY(deviceMutex_);  // stamp of the latest EEG1 sample
 
   // Bound into the parameter set; under fieldsMutex_ for this class's own use.

@@ -48,9 +48,8 @@ std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool mult
         name.compare(name.size() - 4, 4, ".avi") != 0)
       continue;
     std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    bool numbered = digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    bool numbered =
+        digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code kind;
     if (numbered && entry.is_regular_file(kind))
       files.push_back(folder + wxFileName::GetPathSeparator() + wxString::FromUTF8(name));

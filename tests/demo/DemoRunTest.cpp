@@ -1,7 +1,7 @@
 // The run command as a user starts it: a separate process on emulated units,
 // with a home folder of its own, its output read back.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

@@ -34,12 +34,8 @@ struct EmulatedPodOnUsb {
         receiver = podsim::MakeDemoReceiver(true);
         usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
         break;
-      case PodKind::k5310:
-        usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial);
-        break;
-      case PodKind::k5900:
-        usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial);
-        break;
+      case PodKind::k5310: usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial); break;
+      case PodKind::k5900: usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial); break;
       case PodKind::kBiasSetter:
         usb = podsim::AddEmulatedBiasSetterDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
         break;

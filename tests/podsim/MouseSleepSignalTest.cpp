@@ -20,8 +20,8 @@ using Stage = SleepStage;
 
 TEST(HypnogramTest, ScriptMapsEpochsAndTimesToStagesAndStartsOver) {
   auto h = Hypnogram::Scripted({{Stage::kWake, 2}, {Stage::kNonRem, 0}, {Stage::kNonRem, 3}, {Stage::kRem, 1}}, 4.0);
-  const Stage expected[] = {Stage::kWake, Stage::kWake, Stage::kNonRem, Stage::kNonRem, Stage::kNonRem, Stage::kRem,
-                            Stage::kWake, Stage::kWake, Stage::kNonRem};
+  const Stage expected[] = {Stage::kWake, Stage::kWake, Stage::kNonRem, Stage::kNonRem, Stage::kNonRem,
+                            Stage::kRem,  Stage::kWake, Stage::kWake,   Stage::kNonRem};
   for (uint64_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(h->StageOfEpoch(k), expected[k]) << "epoch " << k;
   EXPECT_EQ(h->StageAt(7.999), Stage::kWake);
   EXPECT_EQ(h->StageAt(8.0), Stage::kNonRem);
@@ -78,10 +78,10 @@ TEST(HypnogramTest, LightPhaseLooksLikeAMouseAndIsReproducible) {
 // Per-epoch measures of one channel.
 struct EpochMeasure {
   double rms = 0;
-  double deltaShare = 0, thetaShare = 0;  // of the power above DC
+  double deltaShare = 0, thetaShare = 0;          // of the power above DC
   double deltaAmplitude = 0, thetaAmplitude = 0;  // sqrt(2) x band RMS
-  double highShare = 0;  // power above 200 Hz
-  double emgBandShare = 0;  // power in 50-150 Hz
+  double highShare = 0;                           // power above 200 Hz
+  double emgBandShare = 0;                        // power in 50-150 Hz
   double peak = 0;
 };
 
@@ -173,12 +173,8 @@ void CheckStatistics(uint64_t seed, double rate, uint64_t epochs) {
         EXPECT_GT(emg.emgBandShare, 0.4);  // broadband up to 150 Hz, little above
         EXPECT_LT(emg.highShare, 0.05);
         break;
-      case Stage::kNonRem:
-        EXPECT_LT(emg.rms, 10);
-        break;
-      case Stage::kRem:
-        EXPECT_LT(emg.rms, 5);
-        break;
+      case Stage::kNonRem: EXPECT_LT(emg.rms, 10); break;
+      case Stage::kRem: EXPECT_LT(emg.rms, 5); break;
     }
   }
   EXPECT_EQ(clipped, 0) << "the default gain's range holds every stage";

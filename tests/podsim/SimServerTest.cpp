@@ -15,8 +15,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,7 +121,8 @@ TEST(SimServerTest, ProgramServesAnotherProcess) {
       {{"--type", "14"}, SimTextFrame(8, "", false), SimTextFrame(8, "000E", false)},  // "Get_Dev_Type"
       {{"--firmware", "3.2.772"}, SimTextFrame(12, "", false), SimTextFrame(12, "03020304", false)},
       // The legacy identification carries the firmware: major, then minor and build.
-      {{"--legacy", "--type", "5", "--firmware", "3.2.772"}, SimTextFrame(15, "", true),
+      {{"--legacy", "--type", "5", "--firmware", "3.2.772"},
+       SimTextFrame(15, "", true),
        SimTextFrame(16, legacyReport, true)},
   };
   for (const Case& c : cases) {

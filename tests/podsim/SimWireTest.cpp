@@ -35,7 +35,8 @@ TEST(SimWireTest, GoldenValues) {
       {"sint32 n", {SimValue::Int("sint32", -1)}, "FFFFFFFF"},
       {"double d", {SimValue::Real("double", 1.0)}, "3FF0000000000000"},
       {"uint8 major;uint8 minor;uint16 build",
-       {SimValue::Int("uint8", 1), SimValue::Int("uint8", 2), SimValue::Int("uint16", 10)}, "0102000A"},
+       {SimValue::Int("uint8", 1), SimValue::Int("uint8", 2), SimValue::Int("uint16", 10)},
+       "0102000A"},
   };
   for (const auto& row : rows) {
     std::string hex;

@@ -16,9 +16,7 @@ namespace {
 
 std::vector<std::string> Corpus() { return jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/scoring/corpus"); }
 
-void Feed(const std::string& input) {
-  FuzzScheduleInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-}
+void Feed(const std::string& input) { FuzzScheduleInput(reinterpret_cast<const uint8_t*>(input.data()), input.size()); }
 
 std::string Mutate(const std::string& text, std::mt19937& random) {
   static const char kSpecial[] = "<>/?!-=\"\\ \n\t\x80\xff&;[]";

@@ -76,11 +76,10 @@ TEST(ScheduleEntryArray, CoveringEntryIsInclusiveAndFirstInOrder) {
     bool found;
     int action;
   } cases[] = {
-      {At(1, 10), true, kScheduleOn},           {At(1, 12), true, kScheduleOn},  // both ends count
-      {At(1, 11, 30), true, kScheduleOn},       // the overlap: the earlier start decides
-      {At(1, 12, 0, 1), true, kScheduleOff},    {At(1, 14), true, kScheduleOff},
-      {At(1, 9, 59, 59), false, 0},             {At(1, 14, 0, 1), false, 0},
-      {wxDefaultDateTime, false, 0},
+      {At(1, 10), true, kScheduleOn},        {At(1, 12), true, kScheduleOn},  // both ends count
+      {At(1, 11, 30), true, kScheduleOn},                                     // the overlap: the earlier start decides
+      {At(1, 12, 0, 1), true, kScheduleOff}, {At(1, 14), true, kScheduleOff}, {At(1, 9, 59, 59), false, 0},
+      {At(1, 14, 0, 1), false, 0},           {wxDefaultDateTime, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time.IsValid() ? c.time.FormatISOCombined() : wxString("invalid"));
@@ -104,9 +103,7 @@ const char* const kGolden =
     "\t<ScheduleEntry StartTime=\"2024-03-02T06:00:00\"  EndTime=\"2024-03-02T08:00:00\"  Action=\"2\" />\n"
     "</Schedule>\n\n";
 
-bool XmllintAccepts(const std::string& path) {
-  return std::system(("xmllint --noout '" + path + "'").c_str()) == 0;
-}
+bool XmllintAccepts(const std::string& path) { return std::system(("xmllint --noout '" + path + "'").c_str()) == 0; }
 
 bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
@@ -152,9 +149,10 @@ TEST(ScheduleFile, LoadSortsIgnoresCommentsAndReadsTheOldTimeForm) {
             "<!-- night -->\n"
             "\t<ScheduleEntry StartTime=\"2024-03-02T06:00:00\" EndTime=\"2024-03-02T08:00:00\" Action=\"2\"/>\n"
             "\t<Other StartTime=\"2024-03-01T00:00:00\" />\n"
-            "\t<ScheduleEntry StartTime=\"" + std::string(old_form.utf8_str()) +
+            "\t<ScheduleEntry StartTime=\"" +
+                std::string(old_form.utf8_str()) +
                 "\" EndTime=\"2024-03-01T09:00:00\" Action=\"1\" />\n"
-            "</Schedule>\n");
+                "</Schedule>\n");
   ScheduleEntryArray loaded;
   wxString error;
   ASSERT_TRUE(LoadScheduleFile(loaded, path, &error)) << error << " (old form " << old_form << ")";
@@ -181,16 +179,19 @@ TEST(ScheduleFile, BadFilesAreRefusedAndLeaveTheScheduleAlone) {
       {"comment before the root", "<?xml version=\"1.0\"?>\n<!-- mine -->\n<Schedule>\n" + good_entry + "</Schedule>"},
       {"another root", "<?xml version=\"1.0\"?>\n<Plan>\n" + good_entry + "</Plan>"},
       {"mismatched end tag", head + good_entry + "</Schedul>"},
-      {"action out of range", head + "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" EndTime=\"2024-03-01T09:00:00\" "
-                                     "Action=\"7\" />\n</Schedule>"},
+      {"action out of range", head +
+                                  "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" EndTime=\"2024-03-01T09:00:00\" "
+                                  "Action=\"7\" />\n</Schedule>"},
       {"negative action", head + "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" EndTime=\"2024-03-01T09:00:00\" "
                                  "Action=\"-1\" />\n</Schedule>"},
       {"action not a number", head + "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" "
                                      "EndTime=\"2024-03-01T09:00:00\" Action=\"1x\" />\n</Schedule>"},
-      {"missing action", head + "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" EndTime=\"2024-03-01T09:00:00\" />\n"
-                                "</Schedule>"},
-      {"missing start", head + good_entry + "\t<ScheduleEntry EndTime=\"2024-03-01T09:00:00\" Action=\"1\" />\n"
-                                            "</Schedule>"},
+      {"missing action", head +
+                             "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00\" EndTime=\"2024-03-01T09:00:00\" />\n"
+                             "</Schedule>"},
+      {"missing start", head + good_entry +
+                            "\t<ScheduleEntry EndTime=\"2024-03-01T09:00:00\" Action=\"1\" />\n"
+                            "</Schedule>"},
       {"time not a time", head + "\t<ScheduleEntry StartTime=\"tomorrow\" EndTime=\"2024-03-01T09:00:00\" "
                                  "Action=\"1\" />\n</Schedule>"},
       {"time with trailing text", head + "\t<ScheduleEntry StartTime=\"2024-03-01T08:00:00x\" "

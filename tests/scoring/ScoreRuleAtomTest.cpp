@@ -35,9 +35,9 @@ TEST(ScoreRuleAtom, BandAmplitudeOfSines) {
     double minRatio;
     double maxRatio;
   } cases[] = {
-      {kBandDelta, 2.0, 0.98, 1.01},  {kBandAlpha, 2.0, 0.0, 0.02},  {kBandAlpha, 10.0, 0.98, 1.01},
-      {kBandDelta, 20.0, 0.0, 0.01},  {kBandTheta, 6.0, 0.95, 1.01}, {kBandBeta, 20.0, 0.98, 1.01},
-      {kBandGamma, 40.0, 0.93, 1.01}, {kBandGamma, 10.0, 0.0, 0.05}, {kBandFull, 2.0, 0.999, 1.001},
+      {kBandDelta, 2.0, 0.98, 1.01},   {kBandAlpha, 2.0, 0.0, 0.02},  {kBandAlpha, 10.0, 0.98, 1.01},
+      {kBandDelta, 20.0, 0.0, 0.01},   {kBandTheta, 6.0, 0.95, 1.01}, {kBandBeta, 20.0, 0.98, 1.01},
+      {kBandGamma, 40.0, 0.93, 1.01},  {kBandGamma, 10.0, 0.0, 0.05}, {kBandFull, 2.0, 0.999, 1.001},
       {kBandFull, 40.0, 0.999, 1.001},
   };
   for (const auto& c : cases) {
@@ -81,8 +81,8 @@ TEST(ScoreRuleAtom, ThresholdsAreStrict) {
 }
 
 TEST(ScoreRuleAtom, CacheFollowsLengthResolutionAndEdges) {
-  ComplexArray epoch = SineSpectrum(kAmplitude, 2.0, kRate, kEpoch);   // 0.1 Hz per bin
-  ComplexArray window = SineSpectrum(kAmplitude, 2.0, kRate, 2.0);     // 0.5 Hz per bin
+  ComplexArray epoch = SineSpectrum(kAmplitude, 2.0, kRate, kEpoch);  // 0.1 Hz per bin
+  ComplexArray window = SineSpectrum(kAmplitude, 2.0, kRate, 2.0);    // 0.5 Hz per bin
   ScoreRuleAtom atom = Band(kBandDelta);
   const double expected = MeanAbsSine(kAmplitude);
 

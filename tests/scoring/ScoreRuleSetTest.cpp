@@ -256,7 +256,7 @@ TEST(ScoreCode, Names) {
   struct Case {
     int code;
     const char* name;
-  } cases[] = {{0, "artifact"}, {1, "wake"},    {2, "non-rem"}, {3, "REM"},     {6, "sleep"},
+  } cases[] = {{0, "artifact"},   {1, "wake"},    {2, "non-rem"},  {3, "REM"},    {6, "sleep"},
                {255, "unscored"}, {4, "unknown"}, {64, "unknown"}, {5, "unknown"}};
   for (const auto& c : cases) EXPECT_STREQ(score_code_name(static_cast<ScoreCode>(c.code)), c.name) << c.code;
 }

@@ -320,11 +320,13 @@ TEST(XmlReader, DocumentsBeyondTheMemoryBoundAreRefusedWhole) {
     std::string body;
   };
   const Case cases[] = {
-      {"a megabyte of empty elements", "<r>" + [] {
-         std::string many;
-         for (int i = 0; i < 200000; ++i) many += "<a />";
-         return many;
-       }() + "</r>"},
+      {"a megabyte of empty elements", "<r>" +
+                                           [] {
+                                             std::string many;
+                                             for (int i = 0; i < 200000; ++i) many += "<a />";
+                                             return many;
+                                           }() +
+                                           "</r>"},
       {"a text larger than the bound", "<r>" + std::string(xml_max_document_memory + 1, 'x') + "</r>"},
       {"an attribute larger than the bound", "<r v=\"" + std::string(xml_max_document_memory, 'x') + "\"/>"},
   };

@@ -32,21 +32,11 @@ inline std::string Mutate(std::string bytes, std::mt19937& random, std::string_v
     size_t at = keep + random() % (bytes.size() - keep);
     char pick = special[random() % special.size()];
     switch (random() % 5) {
-      case 0:
-        bytes[at] = pick;
-        break;
-      case 1:
-        bytes.insert(at, 1, pick);
-        break;
-      case 2:
-        bytes.erase(at, 1 + random() % 8);
-        break;
-      case 3:
-        bytes.resize(at);
-        break;
-      default:
-        bytes.insert(at, bytes.substr(keep + random() % (bytes.size() - keep), random() % 64));
-        break;
+      case 0: bytes[at] = pick; break;
+      case 1: bytes.insert(at, 1, pick); break;
+      case 2: bytes.erase(at, 1 + random() % 8); break;
+      case 3: bytes.resize(at); break;
+      default: bytes.insert(at, bytes.substr(keep + random() % (bytes.size() - keep), random() % 64)); break;
     }
   }
   return bytes;

@@ -25,8 +25,8 @@ class TestApp : public wxApp {
 };
 
 void AbortOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-  std::fprintf(stderr, "wx assert failed: %s:%d in %s: %s %s\n", file.utf8_str().data(), line,
-               func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+  std::fprintf(stderr, "wx assert failed: %s:%d in %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
+               cond.utf8_str().data(), msg.utf8_str().data());
   std::fflush(stderr);
   std::abort();
 }
@@ -44,11 +44,11 @@ void InstallPopupGuards() {
     ADD_FAILURE() << "unexpected message box: " << message.utf8_str().data();
     return static_cast<int>(wxCANCEL);
   });
-  jex::modal::SetFileSelectorHandler([](const wxString& message, const wxString&, const wxString&, const wxString&,
-                                        const wxString&, int, wxWindow*) {
-    ADD_FAILURE() << "unexpected file selector: " << message.utf8_str().data();
-    return wxString();
-  });
+  jex::modal::SetFileSelectorHandler(
+      [](const wxString& message, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
+        ADD_FAILURE() << "unexpected file selector: " << message.utf8_str().data();
+        return wxString();
+      });
   jex::modal::SetShowModalHandler([](wxDialog*) {
     ADD_FAILURE() << "unexpected modal dialog";
     return static_cast<int>(wxID_CANCEL);
@@ -83,10 +83,11 @@ bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds) {
 }
 
 MessageBoxRecorder::MessageBoxRecorder(int answer) {
-  jex::modal::SetMessageBoxHandler([this, answer](const wxString& message, const wxString& caption, long style, wxWindow*) {
-    shown_.push_back({message, caption, style});
-    return answer;
-  });
+  jex::modal::SetMessageBoxHandler(
+      [this, answer](const wxString& message, const wxString& caption, long style, wxWindow*) {
+        shown_.push_back({message, caption, style});
+        return answer;
+      });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { InstallPopupGuards(); }
@@ -103,7 +104,8 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name) {
   // Read the screen (the root window) where the window lies: what X shows.
   wxRect rect = window->GetScreenRect();
   if (rect.width <= 0 || rect.height <= 0) return {};
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
   if (!pixbuf) return {};
   std::filesystem::path dir = std::filesystem::path(BinaryDir()) / "screenshots";
   std::filesystem::create_directories(dir);

@@ -34,8 +34,8 @@ namespace {
   long most = 0;
   for (const auto& [colour, count] : counts) most = std::max(most, count);
   if (counts.size() < 2 || (pixels - most) * 200 < pixels) {
-    return ::testing::AssertionFailure() << path << " is blank: " << counts.size() << " colours, "
-                                         << pixels - most << " of " << pixels << " pixels apart from the most common";
+    return ::testing::AssertionFailure() << path << " is blank: " << counts.size() << " colours, " << pixels - most
+                                         << " of " << pixels << " pixels apart from the most common";
   }
   return ::testing::AssertionSuccess();
 }

@@ -21,12 +21,13 @@ std::string WritePalmFile(const jex::test::TempDir& dir, const std::vector<uint3
                           int declaredCount = -1) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i);
-  const uint32_t count = declaredCount < 0 ? static_cast<uint32_t>(offsets.size()) : static_cast<uint32_t>(declaredCount);
+  const uint32_t count =
+      declaredCount < 0 ? static_cast<uint32_t>(offsets.size()) : static_cast<uint32_t>(declaredCount);
   if (size >= 78) PutBigEndian(bytes, 76, count, 2);
   for (size_t i = 0; i < offsets.size() && 78 + 8 * i + 8 <= size; ++i) PutBigEndian(bytes, 78 + 8 * i, offsets[i], 4);
   const std::string path = dir.File("lcd.pdb");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

@@ -182,7 +182,8 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   emuSecond.unit->SetMotor(off);
   first->RestoreState();
   EXPECT_TRUE(WaitUntil([&] { return emuFirst.unit->GetMotor().state == 1 && emuFirst.unit->GetMotor().speed == 60; }));
-  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1 && emuSecond.unit->GetMotor().speed == 60; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1 && emuSecond.unit->GetMotor().speed == 60; }));
 
   // A speed set at the unit's own keys is the one a restore brings back.
   emuFirst.unit->UserSetsMotorSpeed(40);

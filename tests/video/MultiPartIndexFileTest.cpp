@@ -2,11 +2,11 @@
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 

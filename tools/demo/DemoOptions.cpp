@@ -1,8 +1,8 @@
 #include "demo/DemoOptions.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/engine/EngineDefaults.h"
@@ -70,15 +70,15 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       // Checked whole and against the unit's list: a value that does not
       // fit must never reach the unit as another rate.
       if (!WholeLong(value, &number) || !Tamsel1740::IsSampleRate(number)) {
-        *error = "--rate " + std::string(value) + " is not a rate the 5730 takes: " + Tamsel1740::SampleRateList() +
-                 " Hz";
+        *error =
+            "--rate " + std::string(value) + " is not a rate the 5730 takes: " + Tamsel1740::SampleRateList() + " Hz";
         return false;
       }
       options->rate = static_cast<int>(number);
     } else if (name == "--epochs") {
       if (!WholeLong(value, &number) || number < 1 || number > kEdfMaxRecords) {
-        *error = "--epochs " + std::string(value) + " is not a number of epochs from 1 to " +
-                 std::to_string(kEdfMaxRecords);
+        *error =
+            "--epochs " + std::string(value) + " is not a number of epochs from 1 to " + std::to_string(kEdfMaxRecords);
         return false;
       }
       options->epochs = number;
@@ -103,9 +103,13 @@ std::string UsageText() {
   std::snprintf(epoch, sizeof epoch, "%g", kDefaultEpochLength);
   return "usage: jex_demo [--epoch SECONDS] [--rate HZ] [--epochs N] [--file PATH [--overwrite]] [--seed N]\n"
          "Runs an experiment on a 5730 acquisition unit and a 5790 deprivation unit, recording every epoch.\n"
-         "  --epoch SECONDS  epoch length, " + std::to_string(static_cast<int>(kMinEpochLength)) + " to " +
-         std::to_string(static_cast<int>(kMaxEpochLength)) + " (default " + epoch + ")\n"
-         "  --rate HZ        samples per second: " + Tamsel1740::SampleRateList() + " (default 400)\n"
+         "  --epoch SECONDS  epoch length, " +
+         std::to_string(static_cast<int>(kMinEpochLength)) + " to " +
+         std::to_string(static_cast<int>(kMaxEpochLength)) + " (default " + epoch +
+         ")\n"
+         "  --rate HZ        samples per second: " +
+         Tamsel1740::SampleRateList() +
+         " (default 400)\n"
          "  --epochs N       record N epochs, then end (default: until Ctrl-C)\n"
          "  --file PATH      the EDF file (default: a new demo_<date>__<time>.edf in the home folder);\n"
          "                   an existing file is replaced only with --overwrite\n"

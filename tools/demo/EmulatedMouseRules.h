@@ -16,9 +16,9 @@
 
 namespace demo {
 
-inline constexpr float kEmgSleepBelow = 12.0f;  // uV, 50-150 Hz
+inline constexpr float kEmgSleepBelow = 12.0f;     // uV, 50-150 Hz
 inline constexpr float kDeltaNonRemAbove = 40.0f;  // uV, 0.5-4 Hz
-inline constexpr float kThetaRemAbove = 25.0f;  // uV, 6-9 Hz
+inline constexpr float kThetaRemAbove = 25.0f;     // uV, 6-9 Hz
 
 // Replaces the listed rules (the "No Signal" first rule stays).
 void ApplyEmulatedMouseRules(ScoreRuleSet& rules);

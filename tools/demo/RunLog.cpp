@@ -18,8 +18,8 @@ std::string OpenRunLog(const std::string& homeFolder, const std::string& program
     return "";
   }
   // A log of its own even for a second run started in the same second.
-  const std::string path = CreateFreshFile(
-      (std::filesystem::path(homeFolder) / (programName + "_" + stamp)).string(), ".log", error);
+  const std::string path =
+      CreateFreshFile((std::filesystem::path(homeFolder) / (programName + "_" + stamp)).string(), ".log", error);
   if (path.empty()) return "";
   FILE* file = std::fopen(path.c_str(), "a");
   LogWriter::Instance().AttachFile(file);

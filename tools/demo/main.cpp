@@ -157,7 +157,8 @@ std::string Truth(const std::shared_ptr<podsim::Emulated5730>& unit, int64_t epo
 }
 
 // One epoch's line: "n" or "n/N", time, true stage, score, decision, motor.
-std::string EpochLine(const EpochReport& report, int64_t epochs, const std::shared_ptr<podsim::Emulated5730>& acquisition,
+std::string EpochLine(const EpochReport& report, int64_t epochs,
+                      const std::shared_ptr<podsim::Emulated5730>& acquisition,
                       const std::shared_ptr<podsim::Emulated5790>& deprivation) {
   char number[48];
   if (epochs > 0) {
@@ -171,8 +172,9 @@ std::string EpochLine(const EpochReport& report, int64_t epochs, const std::shar
   std::string motor = "-";
   if (deprivation) motor = OnOff(deprivation->GetMotor().state != 0);
   char line[160];
-  std::snprintf(line, sizeof line, "%9s  %8s  %-8s  %-9s  %-8s  %s", number, time, Truth(acquisition, report.epochNumber).c_str(),
-                score_code_name(report.score), OnOff(report.decision), motor.c_str());
+  std::snprintf(line, sizeof line, "%9s  %8s  %-8s  %-9s  %-8s  %s", number, time,
+                Truth(acquisition, report.epochNumber).c_str(), score_code_name(report.score), OnOff(report.decision),
+                motor.c_str());
   return line;
 }
 
@@ -318,8 +320,8 @@ int main(int argc, char** argv) {
     engine.EndExperiment();
     return Refuse(started.message.empty() ? "Recording cannot be switched on." : started.message, file);
   }
-  const std::string units = "5730 " + acquisitionSerial + ", 5790 " +
-                            (deprivationOpen ? deprivationSerial : std::string("none"));
+  const std::string units =
+      "5730 " + acquisitionSerial + ", 5790 " + (deprivationOpen ? deprivationSerial : std::string("none"));
   LogWriter::Instance().WriteLogLineString("Recording " + file.path + ": " + units);
   out.Print("Recording %s: %g s epochs at %d Hz, %s. Ctrl-C ends the experiment.\n", file.path.c_str(), options.epoch,
             options.rate, units.c_str());

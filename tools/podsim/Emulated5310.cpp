@@ -249,12 +249,15 @@ Emulated5310::Emulated5310() : state_(std::make_shared<State>()), pod_(std::make
   getter("GetEXT2", &State::ext2, "uint8");
 
   // First generation TTL lines.
-  respond("SetTTLOut", [](State& s, const Args& a, Args&) { return s.ttl.out = static_cast<uint8_t>(a[0].integer), true; });
+  respond("SetTTLOut",
+          [](State& s, const Args& a, Args&) { return s.ttl.out = static_cast<uint8_t>(a[0].integer), true; });
   respond("GetTTLOut", [](State& s, const Args&, Args& r) { return r.push_back(U8(s.ttl.out)), true; });
   respond("GetTTLIn", [](State& s, const Args&, Args& r) { return r.push_back(U8(s.ttl.in)), true; });
   respond("GetTTLIn2", [](State& s, const Args&, Args& r) { return r.push_back(U8(s.ttl.level[1])), true; });
-  respond("EnableTTLEvents", [](State& s, const Args& a, Args&) { return s.ttl.events = static_cast<uint8_t>(a[0].integer), true; });
-  respond("EnableTTLEvents2", [](State& s, const Args& a, Args&) { return s.ttl.events2 = static_cast<uint8_t>(a[0].integer), true; });
+  respond("EnableTTLEvents",
+          [](State& s, const Args& a, Args&) { return s.ttl.events = static_cast<uint8_t>(a[0].integer), true; });
+  respond("EnableTTLEvents2",
+          [](State& s, const Args& a, Args&) { return s.ttl.events2 = static_cast<uint8_t>(a[0].integer), true; });
   // Second generation: each line an input (mode 3) or an output at its level.
   for (size_t line = 0; line < 2; ++line) {
     const std::string n = std::to_string(line + 1);

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 
@@ -40,21 +40,21 @@ class Emulated5310 {
     uint32_t lowPass = 10000;  // hundredths of a hertz
     uint8_t dcType = 1;
     uint8_t gain = 0;
-    uint16_t dac = 32768;      // bias DAC code
-    uint8_t sineFrequency = 0; // tenths of a hertz
+    uint16_t dac = 32768;       // bias DAC code
+    uint8_t sineFrequency = 0;  // tenths of a hertz
     uint8_t sineAmplitude = 0;
     uint8_t sineEnabled = 0;
     bool operator==(const Channel&) const = default;
   };
   // Both generations of TTL lines.
   struct Ttl {
-    uint8_t out = 0;           // first generation: output level
-    uint8_t in = 0;            // first generation: input level
-    uint8_t events = 0;        // "EnableTTLEvents" (line 1)
-    uint8_t events2 = 0;       // "EnableTTLEvents2" (line 2)
-    std::array<uint8_t, 2> mode{3, 3};   // per line: 3 input, else an output at that level
-    std::array<uint8_t, 2> level{};      // per line: the input level
-    std::array<uint8_t, 2> delay{};      // debounce
+    uint8_t out = 0;                    // first generation: output level
+    uint8_t in = 0;                     // first generation: input level
+    uint8_t events = 0;                 // "EnableTTLEvents" (line 1)
+    uint8_t events2 = 0;                // "EnableTTLEvents2" (line 2)
+    std::array<uint8_t, 2> mode{3, 3};  // per line: 3 input, else an output at that level
+    std::array<uint8_t, 2> level{};     // per line: the input level
+    std::array<uint8_t, 2> delay{};     // debounce
     std::array<uint8_t, 2> rising{};
     bool operator==(const Ttl&) const = default;
   };
@@ -108,7 +108,7 @@ class Emulated5310 {
 std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5310Peer(std::shared_ptr<Emulated5310> unit);
 // An emulated FTDI device with the unit behind it; the device keeps the unit alive.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5310Device(std::shared_ptr<Emulated5310> unit,
-                                                                           const std::string& serialNumber,
-                                                                           const std::string& description = "5310");
+                                                                            const std::string& serialNumber,
+                                                                            const std::string& description = "5310");
 
 }  // namespace podsim

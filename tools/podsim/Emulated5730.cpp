@@ -121,8 +121,8 @@ std::vector<SimCommand> Emulated5730::CommandTable() {
 }
 
 bool Emulated5730::IsValid(const Configuration& c) {
-  const bool rate = c.sampleRate == 400 || c.sampleRate == 600 || c.sampleRate == 800 || c.sampleRate == 1000 ||
-                    c.sampleRate == 2000;
+  const bool rate =
+      c.sampleRate == 400 || c.sampleRate == 600 || c.sampleRate == 800 || c.sampleRate == 1000 || c.sampleRate == 2000;
   return rate && c.eegGain <= 7 && c.emgGain <= 7 && c.eegLowpass >= 1040 && c.emgLowpass >= 1040;
 }
 
@@ -155,10 +155,10 @@ Emulated5730::Emulated5730(const Options& options)
     state->Clock(clock);
     PlainLock lock(state->mutex);
     const Configuration c = state->config;
-    return Replies{{"Status",
-                    {U8(clock[0]), U8(clock[1]), U8(clock[2]), U8(clock[3]), U8(clock[4]), U8(clock[5]),
-                     U16(c.eegLowpass), U8(c.eegGain), U16(c.emgLowpass), U8(c.emgGain), U16(c.sampleRate), U8(14),
-                     U8(2), U8(1), U16(17)}}};
+    return Replies{
+        {"Status",
+         {U8(clock[0]), U8(clock[1]), U8(clock[2]), U8(clock[3]), U8(clock[4]), U8(clock[5]), U16(c.eegLowpass),
+          U8(c.eegGain), U16(c.emgLowpass), U8(c.emgGain), U16(c.sampleRate), U8(14), U8(2), U8(1), U16(17)}}};
   });
   pod->SetResponder("SetTime", [state](const Args& a) {
     state->SetClock(a);

@@ -29,11 +29,11 @@ class Emulated5730 {
 
   // What the unit holds, as it travels on the wire.
   struct Configuration {
-    uint16_t eegLowpass = 4000;   // hundredths of a hertz
-    uint8_t eegGain = 0;          // gain code 0-7
+    uint16_t eegLowpass = 4000;  // hundredths of a hertz
+    uint8_t eegGain = 0;         // gain code 0-7
     uint16_t emgLowpass = 10000;
     uint8_t emgGain = 0;
-    uint16_t sampleRate = 400;    // 400, 600, 800, 1000 or 2000
+    uint16_t sampleRate = 400;  // 400, 600, 800, 1000 or 2000
     bool operator==(const Configuration&) const = default;
   };
 
@@ -98,8 +98,8 @@ class Emulated5730 {
 // An emulated FTDI device with the unit behind it, working at 250,000 baud.
 // The device keeps the unit alive.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5730Device(std::shared_ptr<Emulated5730> unit,
-                                                                           const std::string& serialNumber,
-                                                                           const std::string& description = "5730");
+                                                                            const std::string& serialNumber,
+                                                                            const std::string& description = "5730");
 // The peer alone (for the kinds registry).
 std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5730Peer(std::shared_ptr<Emulated5730> unit);
 

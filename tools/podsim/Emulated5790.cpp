@@ -61,8 +61,7 @@ std::vector<SimCommand> Emulated5790::CommandTable() {
       {"GetMotorSpeed", 137, "", "uint16 speed"},
       {"Event", 138, "", "uint16 cmd;uint16 value"},
       {"SetLCDMode", 139, "uint8 lcd_mode", ""},
-      {"SetTime", 140,
-       "uint8 second;uint8 minute;uint8 hour;uint8 day;uint8 month;uint8 year;uint8 day_of_week", ""},
+      {"SetTime", 140, "uint8 second;uint8 minute;uint8 hour;uint8 day;uint8 month;uint8 year;uint8 day_of_week", ""},
       {"SetDaySchedule", 141, "uint8 day;" + HourFields("uint8"), ""},
       {"GetDaySchedule", 142, "uint8 day", HourFields("uint8")},
       {"ReverseTimeEvent", 143, "", "uint16 event"},
@@ -83,8 +82,7 @@ std::vector<SimCommand> Emulated5790::CommandTable() {
   return table;
 }
 
-Emulated5790::Emulated5790()
-    : state_(std::make_shared<State>()), pod_(std::make_shared<EmulatedPod>(false)) {
+Emulated5790::Emulated5790() : state_(std::make_shared<State>()), pod_(std::make_shared<EmulatedPod>(false)) {
   EmulatedPod* pod = pod_.get();  // the pod owns the handlers below, so it outlives them
   std::shared_ptr<State> state = state_;
   pod->AddCommands(CommandTable());

@@ -117,8 +117,8 @@ class Emulated5790 {
 
 // An emulated FTDI device with the unit behind it; the device keeps the unit alive.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5790Device(std::shared_ptr<Emulated5790> unit,
-                                                                           const std::string& serialNumber,
-                                                                           const std::string& description = "5790");
+                                                                            const std::string& serialNumber,
+                                                                            const std::string& description = "5790");
 std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5790Peer(std::shared_ptr<Emulated5790> unit);
 
 }  // namespace podsim

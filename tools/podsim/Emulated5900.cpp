@@ -104,9 +104,8 @@ Emulated5900::Emulated5900() : state_(std::make_shared<State>()), pod_(std::make
     return true;
   });
   switchSetter("SetGroundControl", &Switches::ground);
-  respond("GetGroundControl", [](State& s, const Args&, Args& r) {
-    return r.push_back(SimValue::Int("uint8", s.switches.ground)), true;
-  });
+  respond("GetGroundControl",
+          [](State& s, const Args&, Args& r) { return r.push_back(SimValue::Int("uint8", s.switches.ground)), true; });
   switchSetter("EnableHighVoltage", &Switches::highVoltage);
   switchSetter("EnableHighVoltagePositive", &Switches::positive);
   switchSetter("EnableHighVoltageNegative", &Switches::negative);
@@ -116,12 +115,10 @@ Emulated5900::Emulated5900() : state_(std::make_shared<State>()), pod_(std::make
     s.injections.push_back({static_cast<uint16_t>(a[0].integer), static_cast<uint8_t>(a[1].integer)});
     return true;
   });
-  respond("GetHVCurrent", [](State& s, const Args&, Args& r) {
-    return r.push_back(SimValue::Int("uint16", s.hvCurrent)), true;
-  });
-  respond("GetHVVoltage", [](State& s, const Args&, Args& r) {
-    return r.push_back(SimValue::Int("uint16", s.hvVoltage)), true;
-  });
+  respond("GetHVCurrent",
+          [](State& s, const Args&, Args& r) { return r.push_back(SimValue::Int("uint16", s.hvCurrent)), true; });
+  respond("GetHVVoltage",
+          [](State& s, const Args&, Args& r) { return r.push_back(SimValue::Int("uint16", s.hvVoltage)), true; });
 }
 
 Emulated5900::~Emulated5900() { pod_->StopStreaming(); }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 
@@ -82,7 +82,7 @@ class Emulated5900 {
 
 std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5900Peer(std::shared_ptr<Emulated5900> unit);
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5900Device(std::shared_ptr<Emulated5900> unit,
-                                                                           const std::string& serialNumber,
-                                                                           const std::string& description = "5900");
+                                                                            const std::string& serialNumber,
+                                                                            const std::string& description = "5900");
 
 }  // namespace podsim

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 

@@ -159,9 +159,9 @@ void EmulatedBootLoader::AnswerLocked(int number, int fault, const std::string& 
   if (reply == Reply::kStrayOnly || reply == Reply::kStrayThenAck)
     outgoing_.push_back(SimTextFrame(kStrayId, "", legacy));
   if (reply == Reply::kNack)
-    outgoing_.push_back(SimTextFrame(kNackId, SimHex(static_cast<unsigned>(code), 2) + "00" +
-                                                  SimHex(static_cast<unsigned>(number) & 0xFF, 2),
-                                     legacy));
+    outgoing_.push_back(SimTextFrame(
+        kNackId, SimHex(static_cast<unsigned>(code), 2) + "00" + SimHex(static_cast<unsigned>(number) & 0xFF, 2),
+        legacy));
   const bool acknowledged = reply == Reply::kAck || reply == Reply::kStrayThenAck;
   if (!acknowledged) return;
   outgoing_.push_back(SimTextFrame(kAckId, "", legacy));
@@ -170,8 +170,9 @@ void EmulatedBootLoader::AnswerLocked(int number, int fault, const std::string& 
   const uint32_t address = static_cast<uint32_t>(ReadByte(record, 3) * 256 + ReadByte(record, 5));
   const int count = ReadByte(record, 1);
   if (type == 0) {
-    for (int i = 0; i < count; ++i) loading_[segment_ + address + static_cast<uint32_t>(i)] =
-        static_cast<uint8_t>(ReadByte(record, 9 + 2 * static_cast<size_t>(i)));
+    for (int i = 0; i < count; ++i)
+      loading_[segment_ + address + static_cast<uint32_t>(i)] =
+          static_cast<uint8_t>(ReadByte(record, 9 + 2 * static_cast<size_t>(i)));
   } else if ((type == 2 || type == 4) && count == 2) {
     const uint32_t value = static_cast<uint32_t>(ReadByte(record, 9) * 256 + ReadByte(record, 11));
     segment_ = type == 2 ? value * 16 : value << 16;

@@ -27,7 +27,7 @@ class EmulatedBootLoader : public std::enable_shared_from_this<EmulatedBootLoade
   static constexpr int kBadRecordType = 3;
 
   enum class Reply {
-    kCheck,         // Ack for a sound record, else Nack with the fault's code
+    kCheck,  // Ack for a sound record, else Nack with the fault's code
     kAck,
     kNack,          // with the code given
     kSilent,        // no answer
@@ -80,7 +80,7 @@ class EmulatedBootLoader : public std::enable_shared_from_this<EmulatedBootLoade
   std::string pending_ JEX_GUARDED_BY(mutex_);
   std::vector<std::string> taken_ JEX_GUARDED_BY(mutex_);
   std::vector<std::string> outgoing_ JEX_GUARDED_BY(mutex_);  // frames to send once the lock is released
-  uint32_t segment_ JEX_GUARDED_BY(mutex_) = 0;  // extended address of record types 02 and 04
+  uint32_t segment_ JEX_GUARDED_BY(mutex_) = 0;               // extended address of record types 02 and 04
   std::map<uint32_t, uint8_t> loading_ JEX_GUARDED_BY(mutex_);
   std::map<uint32_t, uint8_t> memory_ JEX_GUARDED_BY(mutex_);
 };

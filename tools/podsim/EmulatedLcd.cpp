@@ -101,8 +101,7 @@ std::string EmulatedLcd::Receive(std::string_view bytes) {
         RestartTransferLocked();
         waiting_ = false;
         break;
-      default:
-        break;  // line noise between blocks
+      default: break;  // line noise between blocks
     }
   }
   return silent_ ? std::string() : answer;

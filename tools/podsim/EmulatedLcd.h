@@ -71,7 +71,7 @@ class EmulatedLcd {
   uint8_t mode_ JEX_GUARDED_BY(mutex_) = kNormalMode;
   bool silent_ JEX_GUARDED_BY(mutex_) = false;
   int refuse_ JEX_GUARDED_BY(mutex_) = 0;
-  bool waiting_ JEX_GUARDED_BY(mutex_) = false;     // boot mode, no block of this transfer started yet
+  bool waiting_ JEX_GUARDED_BY(mutex_) = false;  // boot mode, no block of this transfer started yet
   bool inBlock_ JEX_GUARDED_BY(mutex_) = false;
   std::vector<uint8_t> block_ JEX_GUARDED_BY(mutex_);  // the block being received (from SOH)
   uint8_t expected_ JEX_GUARDED_BY(mutex_) = 1;

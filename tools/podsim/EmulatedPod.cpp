@@ -64,7 +64,8 @@ void EmulatedPod::SetLinkControl(std::function<void(bool)> control) {
 
 void EmulatedPod::AddCommand(const SimCommand& command) {
   PlainLock lock(mutex_);
-  auto same = std::find_if(commands_.begin(), commands_.end(), [&](const SimCommand& c) { return c.name == command.name; });
+  auto same =
+      std::find_if(commands_.begin(), commands_.end(), [&](const SimCommand& c) { return c.name == command.name; });
   if (same != commands_.end()) commands_.erase(same);
   commands_.push_back(command);
 }
@@ -331,8 +332,9 @@ std::vector<SimReply> EmulatedPod::DefaultAnswer(const SimCommand& command, cons
   if (name == "Reset" && !legacy_) streaming_ = false;
   if (name == "Read_ID")
     return {{"ID_Report",
-             {SimValue::Int("uint16", id.deviceType), SimValue::Int("uint8", id.major), SimValue::Text(id.LegacySoftwareVersion()),
-              SimValue::Int("uint16", id.deviceId), SimValue::Real("float", id.sampleRate)}}};
+             {SimValue::Int("uint16", id.deviceType), SimValue::Int("uint8", id.major),
+              SimValue::Text(id.LegacySoftwareVersion()), SimValue::Int("uint16", id.deviceId),
+              SimValue::Real("float", id.sampleRate)}}};
   if (name == "Get_DA_Specs") return {{"DA_Specs", ZeroValues(FindByName("DA_Specs")->reply)}};
   if (name == "Get_Gain_Specs") return {{"Gain_Specs", ZeroValues(FindByName("Gain_Specs")->reply)}};
   if (name == "Read_Sensor_IDs") return {{"Sensor_ID_Report", {SimValue::Text("")}}};
@@ -340,7 +342,8 @@ std::vector<SimReply> EmulatedPod::DefaultAnswer(const SimCommand& command, cons
   if (name == "Get_Dev_Id") return {{name, {SimValue::Int("uint16", id.deviceId)}}};
   if (name == "Sample_Rate") return {{name, {SimValue::Int("uint16", id.sampleRate)}}};
   if (name == "Firmware")
-    return {{name, {SimValue::Int("uint8", id.major), SimValue::Int("uint8", id.minor), SimValue::Int("uint16", id.build)}}};
+    return {{name,
+             {SimValue::Int("uint8", id.major), SimValue::Int("uint8", id.minor), SimValue::Int("uint16", id.build)}}};
   return {{name, ZeroValues(command.reply)}};
 }
 
@@ -412,8 +415,9 @@ void EmulatedPod::Run() {
     }
 
     std::vector<Pending> due;
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+      return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
     while (!pending_.empty() && pending_.front().due <= now) {
       due.push_back(std::move(pending_.front()));
       pending_.erase(pending_.begin());

@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,12 +33,12 @@ struct SimReply {
 
 // What a pod says about itself when asked.
 struct SimIdentity {
-  unsigned deviceType = 0;      // "Get_Dev_Type"; the model of "ID_Report"
-  unsigned deviceId = 1;        // "Get_Dev_Id"; the id of "ID_Report"
-  unsigned major = 1;           // "Firmware"; the hardware revision of "ID_Report"
+  unsigned deviceType = 0;  // "Get_Dev_Type"; the model of "ID_Report"
+  unsigned deviceId = 1;    // "Get_Dev_Id"; the id of "ID_Report"
+  unsigned major = 1;       // "Firmware"; the hardware revision of "ID_Report"
   unsigned minor = 0;
   unsigned build = 0;
-  unsigned sampleRate = 2000;   // "Sample_Rate"; "ID_Report"
+  unsigned sampleRate = 2000;  // "Sample_Rate"; "ID_Report"
 
   // The software version of "ID_Report": minor and build as hexadecimal
   // digits ("0A1B2C" for minor 0x0A, build 0x1B2C), as the legacy pods

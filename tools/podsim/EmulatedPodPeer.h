@@ -51,8 +51,9 @@ std::shared_ptr<KeepAlivePodPeer> MakeKeepAlivePeer(std::shared_ptr<Unit> unit, 
 
 // Adds an emulated FTDI device with a pod behind it. DropLink() on the pod
 // unplugs the device and RestoreLink() plugs it back in.
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(
-    const std::string& description, const std::string& serialNumber, std::shared_ptr<EmulatedPod> pod,
-    int baudRate = 0);
+std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(const std::string& description,
+                                                                           const std::string& serialNumber,
+                                                                           std::shared_ptr<EmulatedPod> pod,
+                                                                           int baudRate = 0);
 
 }  // namespace podsim

@@ -140,13 +140,15 @@ void EmulatedReceiver::InstallCommands() {
   pod->SetResponder("GetTRCReg", [st](const Args& a) {
     if (a[0].integer > 1) return Replies{};
     std::lock_guard<std::mutex> lock(st->mutex);
-    return Replies{{"GetTRCReg", {U8(st->trcRegisters[static_cast<size_t>(a[0].integer)][static_cast<size_t>(a[1].integer)])}}};
+    return Replies{
+        {"GetTRCReg", {U8(st->trcRegisters[static_cast<size_t>(a[0].integer)][static_cast<size_t>(a[1].integer)])}}};
   });
   pod->SetResponder("SetFreq", [st, ack, type](const Args& a) {
     // A channel outside the receiver's band, or a third transceiver: no answer.
     if (a[0].integer > 1 || !ValidChannel(type, a[1].integer, a[2].integer)) return Replies{};
     std::lock_guard<std::mutex> lock(st->mutex);
-    st->tuning[static_cast<size_t>(a[0].integer)] = {static_cast<uint8_t>(a[1].integer), static_cast<uint8_t>(a[2].integer)};
+    st->tuning[static_cast<size_t>(a[0].integer)] = {static_cast<uint8_t>(a[1].integer),
+                                                     static_cast<uint8_t>(a[2].integer)};
     return ack("SetFreq");
   });
   pod->SetResponder("GetFreq", [st](const Args& a) {
@@ -216,7 +218,9 @@ void EmulatedReceiver::InstallRelay() {
       return p ? answer(*p, a) : Replies{};
     });
   };
-  auto plain = [](const std::string& name) { return [name](EmulatedRfPod&, const Args&) { return Replies{{name, {}}}; }; };
+  auto plain = [](const std::string& name) {
+    return [name](EmulatedRfPod&, const Args&) { return Replies{{name, {}}}; };
+  };
 
   pod->SetResponder("ConnectRFPod", [pod, st](const Args&) {
     EmulatedRfPod::Family family;
@@ -249,10 +253,12 @@ void EmulatedReceiver::InstallRelay() {
     p.id = static_cast<uint16_t>(a[0].integer);
     return Replies{{"RFPod_SetId", {U16(p.id)}}};
   });
-  relay("RFPod_GetSampleRate",
-        [](EmulatedRfPod& p, const Args&) { return Replies{{"RFPod_GetSampleRate", {U16(p.sampleRate)}}}; });
-  relay("RFPod_Firmware",
-        [](EmulatedRfPod&, const Args&) { return Replies{{"RFPod_Firmware", {U8(1), U8(3), U16(9)}}}; });
+  relay("RFPod_GetSampleRate", [](EmulatedRfPod& p, const Args&) {
+    return Replies{{"RFPod_GetSampleRate", {U16(p.sampleRate)}}};
+  });
+  relay("RFPod_Firmware", [](EmulatedRfPod&, const Args&) {
+    return Replies{{"RFPod_Firmware", {U8(1), U8(3), U16(9)}}};
+  });
 
   // The families' commands, under each family's names.
   for (const std::string p : {"5311_", "5461_", "5462_"}) {
@@ -291,13 +297,16 @@ void EmulatedReceiver::InstallRelay() {
     p.sampleRate = static_cast<uint16_t>(a[0].integer);
     return Replies{{"5311_SetSampleRate", {}}};
   });
-  relay("5311_GetSampleRate",
-        [](EmulatedRfPod& p, const Args&) { return Replies{{"5311_GetSampleRate", {U16(p.sampleRate)}}}; });
+  relay("5311_GetSampleRate", [](EmulatedRfPod& p, const Args&) {
+    return Replies{{"5311_GetSampleRate", {U16(p.sampleRate)}}};
+  });
   relay("5311_SetConfig", [](EmulatedRfPod& p, const Args& a) {
     p.configuration = static_cast<uint8_t>(a[0].integer);
     return Replies{{"5311_SetConfig", {}}};
   });
-  relay("5311_GetConfig", [](EmulatedRfPod& p, const Args&) { return Replies{{"5311_GetConfig", {U8(p.configuration)}}}; });
+  relay("5311_GetConfig", [](EmulatedRfPod& p, const Args&) {
+    return Replies{{"5311_GetConfig", {U8(p.configuration)}}};
+  });
 
   for (const std::string p : {"5461_", "5462_"}) {
     auto set = [p](const char* c) { return p + c; };

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedRfPod.h"
-#include "platform/ftdi/EmulatedDevices.h"
 
 namespace podsim {
 

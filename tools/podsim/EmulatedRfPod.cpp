@@ -39,12 +39,9 @@ double EmulatedRfPod::UnitsPerSecond() const {
     case Family::k5461:
       if (secondsPerSample == 11) return 10.0;
       return secondsPerSample ? 1.0 / secondsPerSample : 1.0;
-    case Family::k5311:
-      return sampleRate / 9.0;
-    case Family::k5466:
-      return sampleRate / 11.0;
-    case Family::kNone:
-      break;
+    case Family::k5311: return sampleRate / 9.0;
+    case Family::k5466: return sampleRate / 11.0;
+    case Family::kNone: break;
   }
   return 0.0;
 }
@@ -52,28 +49,20 @@ double EmulatedRfPod::UnitsPerSecond() const {
 size_t EmulatedRfPod::UnitBytes() const {
   switch (GetFamily()) {
     case Family::k5462:
-    case Family::k5461:
-      return channel2 ? 14 : 10;
-    case Family::k5311:
-      return 61;
-    case Family::k5466:
-      return 62;
-    case Family::kNone:
-      break;
+    case Family::k5461: return channel2 ? 14 : 10;
+    case Family::k5311: return 61;
+    case Family::k5466: return 62;
+    case Family::kNone: break;
   }
   return 0;
 }
 
 int EmulatedRfPod::SamplesPerUnit() const {
   switch (GetFamily()) {
-    case Family::k5311:
-      return 9;
-    case Family::k5466:
-      return 11;
-    case Family::kNone:
-      return 0;
-    default:
-      return 1;
+    case Family::k5311: return 9;
+    case Family::k5466: return 11;
+    case Family::kNone: return 0;
+    default: return 1;
   }
 }
 

@@ -32,13 +32,13 @@ struct EmulatedRfPod {
   uint8_t rssi = 90;
 
   // Settings the command sets write and read back.
-  uint16_t bias = 2000;     // 5311: the 16-bit code
-  uint8_t bias1 = 100;      // 5461 / 5462
+  uint16_t bias = 2000;  // 5311: the 16-bit code
+  uint8_t bias1 = 100;   // 5461 / 5462
   uint8_t bias2 = 100;
   uint16_t sampleRate = 200;  // 5311 / 5466, samples per second
   uint8_t configuration = 0;  // 5311 / 5466 preset number
   bool configFlag = false;
-  bool channel2 = false;        // BIO: second channel on
+  bool channel2 = false;         // BIO: second channel on
   uint8_t secondsPerSample = 1;  // BIO: 11 means ten samples per second
   uint8_t vrefCorrection = 0;    // BIO, millivolts below 2.5 V
   std::array<uint8_t, 256> trcRegisters{};

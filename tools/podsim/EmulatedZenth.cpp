@@ -65,16 +65,19 @@ EmulatedZenth::EmulatedZenth() : state_(std::make_shared<State>()), pod_(std::ma
   };
   for (size_t port = 0; port < 2; ++port) {
     const std::string letter(1, static_cast<char>('A' + port));
-    respond("SetPort" + letter, [port](State& s, const Args& a, Args&) { s.ports[port] = static_cast<uint8_t>(a[0].integer); });
+    respond("SetPort" + letter,
+            [port](State& s, const Args& a, Args&) { s.ports[port] = static_cast<uint8_t>(a[0].integer); });
     respond("GetPort" + letter, [port](State& s, const Args&, Args& r) { r.push_back(U8(s.ports[port])); });
   }
   respond("I2C_Write", [](State&, const Args&, Args& r) { r.push_back(U8(1)); });
-  respond("I2C_Read", [](State& s, const Args& a, Args& r) { r.push_back(U8(s.registers[static_cast<uint8_t>(a[0].integer)])); });
+  respond("I2C_Read",
+          [](State& s, const Args& a, Args& r) { r.push_back(U8(s.registers[static_cast<uint8_t>(a[0].integer)])); });
   respond("SPI", [](State&, const Args& a, Args& r) { r.push_back(U8(a[0].integer)); });
   respond("SPI Write Reg", [](State& s, const Args& a, Args&) {
     s.registers[static_cast<uint8_t>(a[0].integer)] = static_cast<uint8_t>(a[1].integer);
   });
-  respond("SPI Read Reg", [](State& s, const Args& a, Args& r) { r.push_back(U8(s.registers[static_cast<uint8_t>(a[0].integer)])); });
+  respond("SPI Read Reg",
+          [](State& s, const Args& a, Args& r) { r.push_back(U8(s.registers[static_cast<uint8_t>(a[0].integer)])); });
   respond("DISPLAY", [](State&, const Args& a, Args& r) { r.push_back(U8(a[1].integer)); });
   respond("TEMP", [](State& s, const Args&, Args& r) { r.push_back(SimValue::Real("float", s.temperature)); });
   respond("HUMIDITY", [](State& s, const Args&, Args& r) { r.push_back(SimValue::Real("float", s.humidity)); });

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "podsim/EmulatedPod.h"
 #include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/EmulatedPod.h"
 
 namespace podsim {
 
@@ -40,8 +40,7 @@ class EmulatedZenth {
 };
 
 std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedZenthPeer(std::shared_ptr<EmulatedZenth> unit);
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedZenthDevice(std::shared_ptr<EmulatedZenth> unit,
-                                                                            const std::string& serialNumber,
-                                                                            const std::string& description = "ZENTH 2");
+std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedZenthDevice(
+    std::shared_ptr<EmulatedZenth> unit, const std::string& serialNumber, const std::string& description = "ZENTH 2");
 
 }  // namespace podsim

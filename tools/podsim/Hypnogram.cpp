@@ -7,12 +7,9 @@ namespace podsim {
 
 const char* SleepStageName(SleepStage stage) {
   switch (stage) {
-    case SleepStage::kWake:
-      return "wake";
-    case SleepStage::kNonRem:
-      return "non-rem";
-    case SleepStage::kRem:
-      return "REM";
+    case SleepStage::kWake: return "wake";
+    case SleepStage::kNonRem: return "non-rem";
+    case SleepStage::kRem: return "REM";
   }
   return "unknown";
 }

@@ -36,7 +36,7 @@ class MouseSleepSignal {
 
   // The levels a bout draws (public for the tests of the model's ranges).
   struct Levels {
-    double theta = 0;       // peak amplitude before the cycle factor
+    double theta = 0;  // peak amplitude before the cycle factor
     double delta = 0;
     double background = 0;  // RMS of each EEG channel's background
     double emg = 0;         // RMS of the EMG before the envelope

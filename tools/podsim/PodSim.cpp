@@ -14,7 +14,8 @@ namespace podsim {
 void RegisterEmulatedKinds() {
   namespace emulation = jex::ftdi::emulation;
   emulation::RegisterKind("echo", [] { return std::make_shared<EchoPod>(); });
-  emulation::RegisterKind("pod", [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(false)); });
+  emulation::RegisterKind("pod",
+                          [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(false)); });
   emulation::RegisterKind("pod-legacy",
                           [] { return std::make_shared<EmulatedPodPeer>(std::make_shared<EmulatedPod>(true)); });
   RegisterUnitKinds();

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "platform/ftdi/EmulatedKinds.h"
 #include "podsim/Emulated5310.h"
 #include "podsim/Emulated5900.h"
 #include "podsim/EmulatedBiasSetter.h"
 #include "podsim/EmulatedZenth.h"
-#include "platform/ftdi/EmulatedKinds.h"
 
 namespace podsim {
 

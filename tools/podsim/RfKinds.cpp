@@ -1,7 +1,7 @@
 #include "podsim/RfKinds.h"
 
-#include "podsim/EmulatedReceiver.h"
 #include "platform/ftdi/EmulatedKinds.h"
+#include "podsim/EmulatedReceiver.h"
 
 namespace podsim {
 

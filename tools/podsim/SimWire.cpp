@@ -33,10 +33,9 @@ struct TypeInfo {
 };
 
 const TypeInfo kTypes[] = {
-    {"bool", 1, false, false},  {"uint8", 1, false, false},  {"sint8", 1, true, false},
-    {"uint16", 2, false, false}, {"sint16", 2, true, false}, {"uint32", 4, false, false},
-    {"sint32", 4, true, false},  {"void *", 4, false, false}, {"float", 4, false, true},
-    {"double", 8, false, true},
+    {"bool", 1, false, false},  {"uint8", 1, false, false},  {"sint8", 1, true, false},  {"uint16", 2, false, false},
+    {"sint16", 2, true, false}, {"uint32", 4, false, false}, {"sint32", 4, true, false}, {"void *", 4, false, false},
+    {"float", 4, false, true},  {"double", 8, false, true},
 };
 
 const TypeInfo* FindType(const std::string& name) {
@@ -66,8 +65,8 @@ std::string SimTextFrame(unsigned id, std::string_view hexData, bool legacy) {
 }
 
 std::string SimBinaryFrame(std::string_view raw) {
-  return std::string(1, kStx) + "000B" + SimHex(raw.size(), 4) + kEtx + std::string(raw) +
-         SimHex(SimChecksum(raw), 2) + kEtx;
+  return std::string(1, kStx) + "000B" + SimHex(raw.size(), 4) + kEtx + std::string(raw) + SimHex(SimChecksum(raw), 2) +
+         kEtx;
 }
 
 void SimFrameReader::Feed(std::string_view bytes) {

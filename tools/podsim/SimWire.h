@@ -54,7 +54,7 @@ class SimFrameReader {
 
 // A typed value of a command's arguments or reply.
 struct SimValue {
-  std::string type;   // "uint8", "sint16", "float", "string", ...
+  std::string type;  // "uint8", "sint16", "float", "string", ...
   int64_t integer = 0;
   double real = 0.0;
   std::string text;

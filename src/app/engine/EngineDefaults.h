@@ -6,7 +6,7 @@
 #include "scoring/ScoreRuleSet.h"
 #include "storage/edf/EDFSignal.h"
 
-inline constexpr int kDefaultWakeOffDelay = 6;      // epochs
+inline constexpr int kDefaultWakeOffDelay = 6;       // epochs
 inline constexpr double kDefaultEpochLength = 10.0;  // seconds, until an experiment says otherwise
 inline constexpr int kDefaultTtlPulseWidthMs = 1000;
 

@@ -13,14 +13,14 @@
 
 // One finished epoch, as the engine scored and stored it.
 struct EpochReport {
-  int64_t epochNumber = 0;       // from 1 at the start of the experiment
-  int64_t startStamp = 0;        // its "StartTime": seconds since 1970
+  int64_t epochNumber = 0;           // from 1 at the start of the experiment
+  int64_t startStamp = 0;            // its "StartTime": seconds since 1970
   ScoreCode score = kScoreUnscored;  // as recorded (255 when not scored)
-  bool decision = false;         // the deprivation decision after the epoch
-  bool evaluated = false;        // the rules or the schedule decided it
-  bool noSignal = false;         // the "No Signal" rule held
+  bool decision = false;             // the deprivation decision after the epoch
+  bool evaluated = false;            // the rules or the schedule decided it
+  bool noSignal = false;             // the "No Signal" rule held
   std::optional<ScoreRuleMatch> matchedRule;
-  bool recorded = false;         // a data record was written for it
+  bool recorded = false;  // a data record was written for it
 };
 
 class EngineView {

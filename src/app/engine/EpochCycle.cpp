@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <span>
 
 #include "app/engine/OutputTables.h"
@@ -25,6 +26,12 @@ EpochCycle::EpochCycle(EngineState& state, const EpochLayout& layout, EDFDataRec
   fft_ = FftWorkspace::ForLength(points);
   ready_ = channels > 0 && points > 0 && fft_;
   for (size_t c = 0; c < channels; ++c) {
+    // Reserved whole, so that appending a sample never allocates.
+    try {
+      buffers_[c].reserve(points);
+    } catch (const std::bad_alloc&) {
+      ready_ = false;
+    }
     spectra_[c].Resize(points);
     if (spectra_[c].GetCount() != points) ready_ = false;
   }
@@ -46,7 +53,7 @@ void EpochCycle::OnSample(double value) {
   const int channel = channelCounter_;
   {
     cpMutexLocker locker(state_.bufferMutex);
-    buffers_[static_cast<size_t>(channel)].Append(complex_t{value, 0.0});
+    buffers_[static_cast<size_t>(channel)].push_back(value);
     if (view_) view_->OnEpochSample(channel, epochTime_, value);
   }
   record_.SetPhysical(layout_.signals.channels[static_cast<size_t>(channel)], sampleIndex_, value);
@@ -60,7 +67,8 @@ void EpochCycle::OnSample(double value) {
 void EpochCycle::EndEpoch() {
   epochTime_ = 0.0;
   sampleIndex_ = 0;
-  for (size_t c = 0; c < buffers_.size(); ++c) fft_->Forward(buffers_[c], spectra_[c]);
+  for (size_t c = 0; c < buffers_.size(); ++c)
+    fft_->ForwardReal(buffers_[c].data(), static_cast<uint32_t>(buffers_[c].size()), spectra_[c]);
 
   EpochReport report;
   report.epochNumber = ++epochCount_;
@@ -70,7 +78,7 @@ void EpochCycle::EndEpoch() {
 
   {
     cpMutexLocker locker(state_.bufferMutex);
-    for (ComplexArray& buffer : buffers_) buffer.Clear();
+    for (std::vector<double>& buffer : buffers_) buffer.clear();
     if (view_) view_->OnEpochCleared();
   }
 
@@ -98,7 +106,8 @@ void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
   if (EvaluatesRules(state_.motorMode.load())) {
     ScoreRuleSet& rules = state_.rules;
     cpMutexLocker ruleLock(rules.GetLock());
-    const bool output = rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
+    const bool output =
+        rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
     // The schedule's answer the evaluation itself acted on: the clock is read
     // once, so the recorded score and the output always agree.
     const std::optional<int> answer = rules.GetScheduleAnswer();
@@ -176,8 +185,8 @@ void EpochCycle::DropUnrecordedAnnotations() {
   }
   if (count == 0) return;
   if (count > kListedUnrecordedAnnotations) dropped += ", ...";
-  LogWriter::Instance().WriteLogLineString(std::to_string(count) + " annotations came while recording was off: " +
-                                           dropped);
+  LogWriter::Instance().WriteLogLineString(std::to_string(count) +
+                                           " annotations came while recording was off: " + dropped);
   if (view_) view_->OnDeviceAnnotationsCleared();
 }
 
@@ -214,7 +223,8 @@ bool EpochCycle::WriteLastRecord() {
     edf_annotation_list_add(&length, 0.0f, static_cast<float>(filled * layout_.samplePeriod), "Partial Record");
     for (int32_t i = 0; i < annotations_.count; ++i) {
       const auto n = static_cast<size_t>(i);
-      edf_annotation_list_add(&length, annotations_.onsets[n], annotations_.durations[n], annotations_.texts[n].c_str());
+      edf_annotation_list_add(&length, annotations_.onsets[n], annotations_.durations[n],
+                              annotations_.texts[n].c_str());
     }
     annotations_ = length;
   }

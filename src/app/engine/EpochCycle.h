@@ -33,9 +33,9 @@
 // The shape of one experiment's epochs and records.
 struct EpochLayout {
   int channelCount = 0;
-  int samplesPerEpoch = 0;     // per channel
-  double samplePeriod = 0.0;   // seconds
-  double epochLength = 0.0;    // seconds; the record duration
+  int samplesPerEpoch = 0;    // per channel
+  double samplePeriod = 0.0;  // seconds
+  double epochLength = 0.0;   // seconds; the record duration
   ExperimentSignalLayout signals;
 };
 
@@ -113,7 +113,7 @@ class EpochCycle {
   bool ready_ = false;
 
   // Touched by the packet thread only (the buffers also under the buffer mutex).
-  std::vector<ComplexArray> buffers_;
+  std::vector<std::vector<double>> buffers_;  // real samples: half the memory of complex ones
   std::vector<ComplexArray> spectra_;
   std::shared_ptr<FftWorkspace> fft_;  // one for every channel, shared with the rules
   int channelCounter_ = 0;

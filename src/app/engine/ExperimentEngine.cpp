@@ -278,9 +278,7 @@ void ExperimentEngine::SetMotorStateLocked(bool on) {
   state_.motorState.store(on ? 1 : 0);
   switch (DecideMotorOutput(state_.motorMode.load(), acquisition_ != nullptr, deprivation_ != nullptr,
                             state_.ttlPulseEnabled.load())) {
-    case MotorOutputTarget::kTtlLevel:
-      acquisition_->SendTTLOut(on ? 1 : 0);
-      break;
+    case MotorOutputTarget::kTtlLevel: acquisition_->SendTTLOut(on ? 1 : 0); break;
     case MotorOutputTarget::kDeprivationUnit:
       if (on) {
         deprivation_->SendMotorOn();
@@ -288,8 +286,7 @@ void ExperimentEngine::SetMotorStateLocked(bool on) {
         deprivation_->SendMotorOff();
       }
       break;
-    case MotorOutputTarget::kNothing:
-      break;
+    case MotorOutputTarget::kNothing: break;
   }
 }
 

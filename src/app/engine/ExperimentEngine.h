@@ -45,10 +45,10 @@ class EngineTimerThread;
 struct ExperimentSetup {
   std::unique_ptr<AcquisitionUnit> acquisition;
   std::unique_ptr<DeprivationUnit> deprivation;  // may be null
-  std::string filePath;    // created anew (a file of that name is replaced)
-  std::string animalId;    // the file's patient identification
-  std::string experiment;  // the file's recording identification
-  double epochLength = 10.0;  // seconds: the record duration
+  std::string filePath;                          // created anew (a file of that name is replaced)
+  std::string animalId;                          // the file's patient identification
+  std::string experiment;                        // the file's recording identification
+  double epochLength = 10.0;                     // seconds: the record duration
   // Recording switches off by itself at the end of this epoch (counted from
   // 1 at the start), so the file holds these epochs and nothing after them;
   // 0: recording goes on until it is switched off.
@@ -57,8 +57,8 @@ struct ExperimentSetup {
 
 struct StartResult {
   bool started = false;
-  bool fileOpen = false;   // records can be written ("Record" works)
-  std::string message;     // why it was refused, or what went wrong with the file
+  bool fileOpen = false;                 // records can be written ("Record" works)
+  std::string message;                   // why it was refused, or what went wrong with the file
   std::optional<uint32_t> serialNumber;  // the acquisition unit's USB serial number, when it could be read
 };
 

@@ -12,4 +12,5 @@
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
+#include "core/dsp/RealChirpZ.h"
 #include "core/dsp/RealFft.h"

@@ -70,18 +70,8 @@ double KissWorkPerPoint(uint64_t n) {
   return work;
 }
 
-// The length of the chirp-z convolution for n points: the smallest product
-// of 2, 3 and 5 from 2n - 1 on (at these sizes the passes over memory cost
-// more than the radices' arithmetic, and the shortest length has the fewest).
-uint64_t WideLength(uint32_t n) {
-  const uint64_t least = 2 * static_cast<uint64_t>(n) - 1;
-  uint64_t best = 0;
-  for (uint64_t a = 1; a < 2 * least; a *= 2)
-    for (uint64_t b = a; b < 2 * least; b *= 3)
-      for (uint64_t c = b; c < 2 * least; c *= 5)
-        if (c >= least && (best == 0 || c < best)) best = c;
-  return best;
-}
+// The length of the chirp-z convolution for n points.
+uint64_t WideLength(uint32_t n) { return dsp_smooth_length(2 * static_cast<uint64_t>(n) - 1); }
 
 // The detour costs two transforms at the wide length and a few passes over it.
 bool ChirpZIsCheaper(uint32_t n) {
@@ -196,6 +186,17 @@ bool Transform(ComplexArray& input, ComplexArray& output, dsp_fft_config_t* conf
 }
 
 }  // namespace
+
+// At the chirp-z's sizes the passes over memory cost more than the radices'
+// arithmetic, so the shortest length has the fewest.
+uint64_t dsp_smooth_length(uint64_t least) {
+  uint64_t best = 0;
+  for (uint64_t a = 1; a < 2 * least; a *= 2)
+    for (uint64_t b = a; b < 2 * least; b *= 3)
+      for (uint64_t c = b; c < 2 * least; c *= 5)
+        if (c >= least && (best == 0 || c < best)) best = c;
+  return best;
+}
 
 uint32_t dsp_fft_length(uint32_t n) {
   if (n <= 1) return 1;

@@ -20,6 +20,10 @@
 // 25 gives 28, 1000 gives 1000, 1023 gives 1024). 0 and 1 give 1.
 uint32_t dsp_fft_length(uint32_t n);
 
+// The smallest product of 2, 3 and 5 not below `least` (1 for 1): the
+// length of a chirp-z convolution. 0 gives 0.
+uint64_t dsp_smooth_length(uint64_t least);
+
 struct dsp_fft_config_t;
 
 // A configuration for n points; null for n = 0 or when memory is short.

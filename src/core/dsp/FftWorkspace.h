@@ -2,6 +2,11 @@
 // rule condition that use that length, and band masks shared by every
 // condition with the same band: memory grows with the epoch length once, not
 // once per channel and condition. Both live while someone holds them.
+//
+// The workspace serves epochs of real samples. Where the length takes the
+// chirp-z detour, it uses the real-sample form (dsp_real_chirp_z), about half
+// the work and memory of the complex one; there the input must be real and
+// the spectrum must mirror itself, as the spectrum of real samples does.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,7 @@
 
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/Fft.h"
+#include "core/dsp/RealChirpZ.h"
 #include "core/util/PlainMutex.h"
 
 class FftWorkspace {
@@ -19,31 +25,42 @@ class FftWorkspace {
   // or when memory is short.
   static std::shared_ptr<FftWorkspace> ForLength(uint32_t n);
 
-  explicit FftWorkspace(uint32_t n, dsp_fft_config_ptr forward);
+  // Either a forward configuration (KISS FFT at n points) or the real-sample
+  // chirp-z.
+  FftWorkspace(uint32_t n, dsp_fft_config_ptr forward, std::unique_ptr<dsp_real_chirp_z> real);
   FftWorkspace(const FftWorkspace&) = delete;
   FftWorkspace& operator=(const FftWorkspace&) = delete;
 
   uint32_t GetPoints() const { return points_; }
 
   // Forward transform of input's first n elements into output (see
-  // dsp_fft_to); takes the workspace's lock.
+  // dsp_fft_to); takes the workspace's lock. At a chirp-z length false, and
+  // output untouched, when an imaginary part is not 0.
   bool Forward(ComplexArray& input, ComplexArray& output);
+  // The forward transform of count real samples (missing ones taken as 0)
+  // into output's first n, the same as Forward gives for them as complex
+  // values with imaginary parts 0. False when output is too short.
+  bool ForwardReal(const double* samples, uint32_t count, ComplexArray& output);
 
   // The mean modulus of the inverse transform of spectrum x mask (the band
   // amplitude of a rule condition), computed as the inverse transform would
   // give it, through the forward one of the conjugates (whose moduli are the
-  // same). NaN when the spectrum or the mask is not n long. Takes the lock.
+  // same). NaN when the spectrum or the mask is not n long, and at a chirp-z
+  // length when the spectrum or the mask does not mirror itself (to rounding:
+  // the spectrum of real samples). Takes the lock.
   double BandAmplitude(ComplexArray& spectrum, const std::vector<double>& mask);
 
  private:
   const uint32_t points_;
-  PlainMutex mutex_;  // guards the configuration's scratch and the work array
+  PlainMutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
   const dsp_fft_config_ptr forward_ JEX_PT_GUARDED_BY(mutex_);
+  const std::unique_ptr<dsp_real_chirp_z> real_ JEX_PT_GUARDED_BY(mutex_);
+  // KISS FFT path only: the band's product, the real samples as complex ones.
   ComplexArray work_ JEX_GUARDED_BY(mutex_);
 };
 
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every
 // caller asking for the same band, resolution, order and length while one
 // holds it. Null when n is 0.
-std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df,
-                                                                     uint16_t order, uint32_t n);
+std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
+                                                                     uint32_t n);

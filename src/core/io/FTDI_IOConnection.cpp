@@ -306,19 +306,18 @@ int FTDI_IOConnection::SetBaudRate(int baudRate) {
 }
 
 int FTDI_IOConnection::SetDataCharacteristics() {
-  return OnDevice([](ftdi::Handle handle) {
-    return ftdi::SetDataCharacteristics(handle, 8, ftdi::kStopBits1, ftdi::kParityNone);
-  });
+  return OnDevice(
+      [](ftdi::Handle handle) { return ftdi::SetDataCharacteristics(handle, 8, ftdi::kStopBits1, ftdi::kParityNone); });
 }
 
 int FTDI_IOConnection::SetFlowControl(uint16_t flowControl) {
-  return OnDevice([flowControl](ftdi::Handle handle) { return ftdi::SetFlowControl(handle, flowControl, kXon, kXoff); });
+  return OnDevice(
+      [flowControl](ftdi::Handle handle) { return ftdi::SetFlowControl(handle, flowControl, kXon, kXoff); });
 }
 
 int FTDI_IOConnection::SetTimeouts() {
-  return OnDevice([](ftdi::Handle handle) {
-    return ftdi::SetTimeouts(handle, kTimeoutMilliseconds, kTimeoutMilliseconds);
-  });
+  return OnDevice(
+      [](ftdi::Handle handle) { return ftdi::SetTimeouts(handle, kTimeoutMilliseconds, kTimeoutMilliseconds); });
 }
 
 int FTDI_IOConnection::ReadEEPROM(ftdi::ProgramData* data) {

@@ -38,9 +38,9 @@ class FTDI_IOConnection : public IOConnection {
   // Line settings of the open device; each returns the device status
   // (0 done; 1 with no open device).
   int SetBaudRate(int baudRate);
-  int SetDataCharacteristics();  // 8 data bits, one stop bit, no parity
+  int SetDataCharacteristics();              // 8 data bits, one stop bit, no parity
   int SetFlowControl(uint16_t flowControl);  // XON 0, XOFF 0xFF
-  int SetTimeouts();  // 2,000 ms read and write
+  int SetTimeouts();                         // 2,000 ms read and write
   // The device's EEPROM: read it, or write a whole record (to change one
   // field, read, change and write back).
   int ReadEEPROM(jex::ftdi::ProgramData* data);

@@ -38,9 +38,7 @@ UDPIOConnectionSettings::UDPIOConnectionSettings(const std::string& address_, ui
       secondAddress(secondAddress_),
       bind(bind_) {}
 
-std::string UDPIOConnectionSettings::GetDescription() const {
-  return "UDP/IP " + address + " " + std::to_string(port);
-}
+std::string UDPIOConnectionSettings::GetDescription() const { return "UDP/IP " + address + " " + std::to_string(port); }
 
 std::string UdpCastTypeName(int32_t castType) {
   switch (castType) {

@@ -43,9 +43,18 @@ void SetStopBitFlags(termios2& t, uint8_t code) {
 // Odd and even parity are checked on input (bytes that fail are dropped).
 void SetParityFlags(termios2& t, uint8_t code) {
   switch (code) {
-    case 1: t.c_cflag &= ~(PARENB | PARODD); t.c_iflag &= ~(INPCK | IGNPAR); break;
-    case 2: t.c_cflag |= PARENB | PARODD; t.c_iflag |= INPCK | IGNPAR; break;
-    case 3: t.c_cflag = (t.c_cflag | PARENB) & ~PARODD; t.c_iflag |= INPCK | IGNPAR; break;
+    case 1:
+      t.c_cflag &= ~(PARENB | PARODD);
+      t.c_iflag &= ~(INPCK | IGNPAR);
+      break;
+    case 2:
+      t.c_cflag |= PARENB | PARODD;
+      t.c_iflag |= INPCK | IGNPAR;
+      break;
+    case 3:
+      t.c_cflag = (t.c_cflag | PARENB) & ~PARODD;
+      t.c_iflag |= INPCK | IGNPAR;
+      break;
     default: t.c_iflag &= ~(INPCK | IGNPAR); break;
   }
 }
@@ -53,9 +62,18 @@ void SetParityFlags(termios2& t, uint8_t code) {
 // Returns whether RTS is to be held on (codes 1 and 2).
 bool SetFlowFlags(termios2& t, uint8_t code) {
   switch (code) {
-    case 1: t.c_cflag &= ~CRTSCTS; t.c_iflag &= ~(IXON | IXOFF | IXANY); return true;
-    case 2: t.c_cflag &= ~CRTSCTS; t.c_iflag = (t.c_iflag | IXON | IXOFF) & ~IXANY; return true;
-    case 3: t.c_cflag |= CRTSCTS; t.c_iflag &= ~(IXON | IXOFF | IXANY); return false;
+    case 1:
+      t.c_cflag &= ~CRTSCTS;
+      t.c_iflag &= ~(IXON | IXOFF | IXANY);
+      return true;
+    case 2:
+      t.c_cflag &= ~CRTSCTS;
+      t.c_iflag = (t.c_iflag | IXON | IXOFF) & ~IXANY;
+      return true;
+    case 3:
+      t.c_cflag |= CRTSCTS;
+      t.c_iflag &= ~(IXON | IXOFF | IXANY);
+      return false;
     default: return false;
   }
 }

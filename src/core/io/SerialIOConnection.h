@@ -40,9 +40,9 @@ class SerialIOConnection : public IOConnection {
   // parity, flow control and time-out are stored before the call (a Reopen
   // uses them even after a failure); baud rate and byte size only after success.
   bool SetBaudRate(int32_t baudRate);
-  bool SetStopBits(uint8_t code);    // 1 one, 2 two
-  bool SetByteSize(uint8_t size);    // 5 to 8
-  bool SetParity(uint8_t code);      // 1 none, 2 odd, 3 even (both checked on input)
+  bool SetStopBits(uint8_t code);     // 1 one, 2 two
+  bool SetByteSize(uint8_t size);     // 5 to 8
+  bool SetParity(uint8_t code);       // 1 none, 2 odd, 3 even (both checked on input)
   bool SetFlowControl(uint8_t code);  // 1 none, 2 XON/XOFF, 3 RTS/CTS
   bool SetTimeout(int32_t milliseconds);
   bool SetRTS(bool on);

@@ -140,8 +140,8 @@ bool UDPIOConnection::SetUpMulticast() {
     return false;
   }
   // Send on the interface the group was joined on.
-  if (current_.secondAddress != 0 &&
-      ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof membership.imr_interface) < 0) {
+  if (current_.secondAddress != 0 && ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface,
+                                                  sizeof membership.imr_interface) < 0) {
     RecordError();
     return false;
   }

@@ -265,8 +265,8 @@ std::string wxSocketIOConnection::GetErrorText() {
   cpMutexLocker lock(mutex_);
   if (!HasError()) return "No Error";
   int32_t code = GetLastError();
-  return "wxSocket " + current_.host + " " + std::to_string(current_.port) + ": Error #" + std::to_string(code) +
-         ": " + TcpErrorText(code);
+  return "wxSocket " + current_.host + " " + std::to_string(current_.port) + ": Error #" + std::to_string(code) + ": " +
+         TcpErrorText(code);
 }
 
 bool wxSocketIOConnection::AttachSocket(int socket, bool server) {

@@ -27,8 +27,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -41,20 +41,20 @@
 
 // One registered packet callback.
 struct pod_packet_callback_t {
-  int id = kPodAnyId;                // command id, or -1 for every id
+  int id = kPodAnyId;  // command id, or -1 for every id
   PodPacketCallback fn = nullptr;
   void* context = nullptr;
-  bool oneShot = false;              // removed after its first packet, or when its resends are used up
-  PodPacket packet;                  // a transaction's sent packet, for resends; id 0xFFFF when none
+  bool oneShot = false;  // removed after its first packet, or when its resends are used up
+  PodPacket packet;      // a transaction's sent packet, for resends; id 0xFFFF when none
   int64_t registeredMs = 0;
-  int64_t deadlineMs = 0;            // 0: no time-out
-  int tries = 0;                     // time-outs so far
-  int extraMs = 0;                   // the command's extra reply time, added at each resend
+  int64_t deadlineMs = 0;  // 0: no time-out
+  int tries = 0;           // time-outs so far
+  int extraMs = 0;         // the command's extra reply time, added at each resend
 
   // Kept by the engine.
-  uint64_t generation = 0;           // registration order
-  uint64_t receivedAfter = 0;        // packets whose frame began before this stream position pass it by
-  bool removed = false;              // gone; freed once no walk over the lists is in progress
+  uint64_t generation = 0;     // registration order
+  uint64_t receivedAfter = 0;  // packets whose frame began before this stream position pass it by
+  bool removed = false;        // gone; freed once no walk over the lists is in progress
 };
 
 class AsyncPod : public cpThread, public AsyncIOListener {
@@ -65,9 +65,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   AsyncPod& operator=(const AsyncPod&) = delete;
 
   // Settings; any thread may change them at any time.
-  std::atomic<int> pollInterval{10};   // ms between engine cycles
-  std::atomic<int> retries{3};         // resends before a transaction fails
-  std::atomic<int> replyTimeout{2000}; // ms allowed for a reply before a resend
+  std::atomic<int> pollInterval{10};    // ms between engine cycles
+  std::atomic<int> retries{3};          // resends before a transaction fails
+  std::atomic<int> replyTimeout{2000};  // ms allowed for a reply before a resend
 
   // The header form of written and parsed frames: false for the four-digit
   // form of the current command set, true for the two-digit legacy form.
@@ -201,8 +201,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // by bytes, notices and new deadlines. The fields below are guarded by it.
   std::mutex sleepMutex_;
   std::condition_variable wake_;
-  bool workPending_ = false;       // bytes or a notice came since the last cycle began
-  bool waitingForWork_ = false;    // the engine sleeps until work comes: Signal wakes it
+  bool workPending_ = false;            // bytes or a notice came since the last cycle began
+  bool waitingForWork_ = false;         // the engine sleeps until work comes: Signal wakes it
   int64_t nextDeadlineMs_ = INT64_MAX;  // the earliest deadline of a handler (NowMs), or none
-  int pauseArrivals_ = 0;          // engine thread: cycles in a row whose bytes came during their pause
+  int pauseArrivals_ = 0;               // engine thread: cycles in a row whose bytes came during their pause
 };

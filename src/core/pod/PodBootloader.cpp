@@ -151,8 +151,7 @@ void PodBootloader::HandleEvent(const PodEvent& event) {
   if (!awaiting_ || answered_) return;
   if (event.status == kPodReopened) {
     reopened_ = true;
-  } else if (event.status == kPodOk && event.packet &&
-             (event.packet->id == kAckId || event.packet->id == kNackId)) {
+  } else if (event.status == kPodOk && event.packet && (event.packet->id == kAckId || event.packet->id == kNackId)) {
     answered_ = true;
     answerId_ = event.packet->id;
     const size_t length = std::min<size_t>(event.packet->length, kPodPacketTextSize);
@@ -269,12 +268,9 @@ bool PodBootloader::RunUpload() {
     const int length = static_cast<int>(line.size());
     std::string nack;
     switch (SendRecord(line.c_str(), length, waitMs, &nack)) {
-      case Answer::kAck:
-        break;
-      case Answer::kCancelled:
-        continue;  // the loop ends at its next test
-      case Answer::kTimedOut:
-        return fail(kTimedOut);
+      case Answer::kAck: break;
+      case Answer::kCancelled: continue;  // the loop ends at its next test
+      case Answer::kTimedOut: return fail(kTimedOut);
       case Answer::kReopened:
         // The device restarted under us: what it kept of the file is unknown.
         return fail(kFailure);

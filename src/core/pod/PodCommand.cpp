@@ -53,7 +53,8 @@ int PodCommand::EncodeValue(const CoreVariable& variable, char* out, int room) {
   if (type == PodValueType::String) {
     const auto* text = static_cast<const char_buffer_t*>(variable.GetData());
     if (!text) return -1;
-    std::string_view bytes = text->data ? std::string_view(text->data, static_cast<size_t>(text->length)) : std::string_view();
+    std::string_view bytes =
+        text->data ? std::string_view(text->data, static_cast<size_t>(text->length)) : std::string_view();
     return EncodePodString(bytes, out, room);
   }
   return EncodePodNumber(type, variable.GetData(), out, room);
@@ -97,8 +98,10 @@ bool PodCommand::DecodeReply(PodPacket* packet) {
   for (uint32_t i = 0; complete && i < replyFields_.GetCount(); ++i) {
     CoreVariable* variable = replyFields_.At(i);
     int n = variable ? DecodeValue(*variable, packet->text + used, available - used) : -1;
-    if (n < 0) complete = false;
-    else used += n;
+    if (n < 0)
+      complete = false;
+    else
+      used += n;
   }
   packet->id = id_;
   packet->length = static_cast<uint16_t>(used);

@@ -129,8 +129,7 @@ void PodDevice::AddCommands(const PodCommand* table, size_t count) { commands_.A
 
 // ---- commands by name
 
-bool PodDevice::EncodeCommandV(const std::string& name, std::span<const PodValueRef> arguments,
-                               PodPacket* out) const {
+bool PodDevice::EncodeCommandV(const std::string& name, std::span<const PodValueRef> arguments, PodPacket* out) const {
   if (!out) return false;
   out->Reset(kPodNoPacketId);
   const PodCommand* command = commands_.Find(name);

@@ -19,8 +19,8 @@ int BinarySize(const uint8_t* data, size_t frameStart, size_t etx) {
 
 }  // namespace
 
-size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context,
-                     size_t start, size_t* resume) {
+size_t ScanPodFrames(const uint8_t* data, size_t count, bool legacy, PodPacketSink sink, void* context, size_t start,
+                     size_t* resume) {
   if (resume) *resume = 0;
   if (!data) return 0;
   size_t keep = 0;

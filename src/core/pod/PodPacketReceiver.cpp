@@ -21,8 +21,8 @@ void PodPacketReceiver::Parse() {
   cpMutexLocker lock(bytes_.mutex());
   if (bytes_.make_contiguous() != DATA_STORE_OK || bytes_.count() == 0) return;
   size_t resume = 0;
-  size_t keep = ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this, scanFrom_,
-                              &resume);
+  size_t keep =
+      ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this, scanFrom_, &resume);
   DropFront(keep);
   scanFrom_ = resume - keep;
 }

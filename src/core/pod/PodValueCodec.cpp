@@ -65,20 +65,15 @@ int PodWireWidth(PodValueType type) {
     case PodValueType::Bool:
     case PodValueType::UInt8:
     case PodValueType::SInt8:
-    case PodValueType::String:
-      return 1;
+    case PodValueType::String: return 1;
     case PodValueType::UInt16:
-    case PodValueType::SInt16:
-      return 2;
+    case PodValueType::SInt16: return 2;
     case PodValueType::UInt32:
     case PodValueType::SInt32:
     case PodValueType::Float:
-    case PodValueType::Pointer:
-      return 4;
-    case PodValueType::Double:
-      return 8;
-    default:
-      return 0;
+    case PodValueType::Pointer: return 4;
+    case PodValueType::Double: return 8;
+    default: return 0;
   }
 }
 
@@ -116,7 +111,8 @@ int DecodePodNumber(PodValueType type, const char* text, int available, void* st
   const int digits = PodWireWidth(type) * 2;
   if (!text || available < digits) return -1;
   uint64_t bits = 0;
-  for (int i = 0; i < digits; ++i) bits = (bits << 4) + static_cast<uint64_t>(static_cast<uint32_t>(PodDigitValue(text[i])));
+  for (int i = 0; i < digits; ++i)
+    bits = (bits << 4) + static_cast<uint64_t>(static_cast<uint32_t>(PodDigitValue(text[i])));
   // The storage of a bool may hold only 0 or 1: any other byte means true.
   if (type == PodValueType::Bool) bits = bits != 0 ? 1 : 0;
   StoreBits(PodStorageSize(type), bits, storage);

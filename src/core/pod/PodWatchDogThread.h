@@ -43,8 +43,8 @@ class PodWatchDogThread final : public cpThread {
   std::atomic<uint32_t> pingInterval{2000};    // ms
   std::atomic<uint32_t> allowedUnanswered{3};  // Pings
   std::atomic<bool> pokeEnabled{false};
-  std::atomic<uint32_t> pokeInterval{2000};    // ms
-  std::atomic<uint32_t> tickMs{100};           // length of one pass
+  std::atomic<uint32_t> pokeInterval{2000};  // ms
+  std::atomic<uint32_t> tickMs{100};         // length of one pass
 
   // Raised by a device class when its data show that the device was reset:
   // the next tick reconnects and restores.

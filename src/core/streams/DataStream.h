@@ -36,7 +36,7 @@ enum DataStreamChange : int32_t {
 // The record handed to listeners and callbacks. Publishers own the records
 // they pass; a stream keeps no pointer to them after the call.
 struct data_stream_event_t {
-  int32_t time_given;   // 0: Notify writes the regulated time; else `time` stays
+  int32_t time_given;  // 0: Notify writes the regulated time; else `time` stays
   cpHighTime time;
   CoreVariable* value;  // the sample of a data event; null for changes
   void* source;         // the publisher (the stream itself for its changes)

@@ -32,7 +32,8 @@ class CachedPanel {
 
 struct StreamPanelFactory {
   // A parameters grid over the set, with that window name.
-  std::unique_ptr<CachedPanel> (*parametersGrid)(CoreVariableSet* parameters, wxWindow* parent, const char* windowName) = nullptr;
+  std::unique_ptr<CachedPanel> (*parametersGrid)(CoreVariableSet* parameters, wxWindow* parent,
+                                                 const char* windowName) = nullptr;
   // A panel with one page per stream of the controller.
   std::unique_ptr<CachedPanel> (*controllerPanel)(DataStreamController* controller, wxWindow* parent,
                                                   const char* windowName) = nullptr;

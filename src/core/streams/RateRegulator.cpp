@@ -10,11 +10,11 @@ JEX_DATA_STORE_WRAPPER_INSTANTIATE(FPSPointDataStore_base);
 
 namespace {
 
-constexpr double kWindowLength = 10.0;      // s: a window lasts longer than this
-constexpr double kResyncGap = 0.9;          // s: a pause this long resynchronises
+constexpr double kWindowLength = 10.0;  // s: a window lasts longer than this
+constexpr double kResyncGap = 0.9;      // s: a pause this long resynchronises
 constexpr double kShortenOnLead = 0.9;
-constexpr double kLowestPeriod = 0.9;       // x accepted period
-constexpr double kHighestPeriod = 1.1;      // x accepted period
+constexpr double kLowestPeriod = 0.9;   // x accepted period
+constexpr double kHighestPeriod = 1.1;  // x accepted period
 constexpr int64_t kFewestWindowEvents = 100;
 
 double Seconds(const cpHighTime& t) { return t.ToDouble(); }
@@ -37,7 +37,8 @@ bool RateRegulator::SetRate(double samplesPerSecond) {
   period_ = 1.0 / samplesPerSecond;
   acceptedPeriod_ = period_;
   const double events = std::trunc(samplesPerSecond * kWindowLength);
-  minimumWindowEvents_ = events < static_cast<double>(kFewestWindowEvents) ? kFewestWindowEvents : static_cast<int64_t>(events);
+  minimumWindowEvents_ =
+      events < static_cast<double>(kFewestWindowEvents) ? kFewestWindowEvents : static_cast<int64_t>(events);
   return true;
 }
 

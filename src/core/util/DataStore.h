@@ -153,7 +153,7 @@ class data_store_t {
 
   int push_tail(const T& value) {
     if (!data_) return DATA_STORE_NO_BUFFER;
-    T copy = value;  // the value may live in this array's buffer
+    T copy = value;                  // the value may live in this array's buffer
     if (count_ + 2u >= capacity_) {  // the test of reserve(count + 1), kept here for the queue path
       int status = reserve(count_ + 1);
       if (status != DATA_STORE_OK) return status;
@@ -351,9 +351,7 @@ class data_store_t {
       return true;
   }
 
-  uint32_t wrap(uint64_t slot) const {
-    return static_cast<uint32_t>(slot >= capacity_ ? slot - capacity_ : slot);
-  }
+  uint32_t wrap(uint64_t slot) const { return static_cast<uint32_t>(slot >= capacity_ ? slot - capacity_ : slot); }
 
   // Copies n elements starting `start` places from the head into `out`.
   void copy_out(uint32_t start, uint32_t n, T* out) const {
@@ -455,10 +453,10 @@ class DataStore {
   using RecordType = data_store_t<RecordType##_traits>
 
 // Declares wrapper class `Wrapper` over record type `RecordType`.
-#define JEX_DATA_STORE_WRAPPER(Wrapper, RecordType)   \
-  class Wrapper : public DataStore<RecordType> {      \
-   public:                                            \
-    using DataStore<RecordType>::DataStore;           \
+#define JEX_DATA_STORE_WRAPPER(Wrapper, RecordType) \
+  class Wrapper : public DataStore<RecordType> {    \
+   public:                                          \
+    using DataStore<RecordType>::DataStore;         \
   }
 
 // Instantiates the whole record type (and its wrapper base) in one .cpp file

@@ -12,9 +12,7 @@ void TrimRight(std::string& s) {
 
 }  // namespace
 
-std::string FormatKeyValue(const std::string& key, const std::string& value) {
-  return key + "=" + value;
-}
+std::string FormatKeyValue(const std::string& key, const std::string& value) { return key + "=" + value; }
 
 void SplitKeyValue(const std::string& text, std::string& key, std::string& value) {
   const size_t eq = text.find('=');

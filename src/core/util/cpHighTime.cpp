@@ -21,7 +21,7 @@ int FormatCalendar(int64_t seconds, bool local, char* buffer, int size, const ch
     return 0;
   }
   if (size <= 0) return 0;
-  // The format is the caller's by design (the log, file names, read-outs).
+    // The format is the caller's by design (the log, file names, read-outs).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   return static_cast<int>(std::strftime(buffer, static_cast<size_t>(size), format, &parts));

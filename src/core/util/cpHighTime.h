@@ -32,10 +32,18 @@ class cpHighTime {
   cpHighTime& operator-=(const cpHighTime& other);
   friend cpHighTime operator-(const cpHighTime& left, const cpHighTime& right);
 
-  bool operator<(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ < o.fraction_; }
-  bool operator>(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ > o.seconds_ : fraction_ > o.fraction_; }
-  bool operator<=(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ <= o.fraction_; }
-  bool operator>=(const cpHighTime& o) const { return seconds_ != o.seconds_ ? seconds_ > o.seconds_ : fraction_ >= o.fraction_; }
+  bool operator<(const cpHighTime& o) const {
+    return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ < o.fraction_;
+  }
+  bool operator>(const cpHighTime& o) const {
+    return seconds_ != o.seconds_ ? seconds_ > o.seconds_ : fraction_ > o.fraction_;
+  }
+  bool operator<=(const cpHighTime& o) const {
+    return seconds_ != o.seconds_ ? seconds_ < o.seconds_ : fraction_ <= o.fraction_;
+  }
+  bool operator>=(const cpHighTime& o) const {
+    return seconds_ != o.seconds_ ? seconds_ > o.seconds_ : fraction_ >= o.fraction_;
+  }
 
   // Seconds with a three-decimal fraction ("5.250"); the buffer holds 1024 characters.
   void Format(char* buffer) const;

@@ -61,7 +61,7 @@ class cpCondition {
   // The same, naming the condition's own mutex (the one given at
   // construction) so that the lock analysis sees it released.
   void Wait(cpMutex& held) JEX_RELEASE(held);
-  void Set();    // signals the event; it stays set until a Wait consumes it or Reset
+  void Set();  // signals the event; it stays set until a Wait consumes it or Reset
   void Reset();
   bool IsSet() const;
 

@@ -13,7 +13,8 @@
 // ---- limits ----
 
 core_limits_t* core_limits_new() {
-  auto* limits = new (std::nothrow) core_limits_t{0, -DBL_MAX, 0, DBL_MAX, INT_MAX, char_buffer_from_string("*"), nullptr};
+  auto* limits =
+      new (std::nothrow) core_limits_t{0, -DBL_MAX, 0, DBL_MAX, INT_MAX, char_buffer_from_string("*"), nullptr};
   if (limits) limits->allowed_values = byte_trie_new();
   return limits;
 }
@@ -78,7 +79,8 @@ core_variable_t* core_variable_new(const char* type_name, const char* name, void
 
 core_variable_t* core_variable_clone(const core_variable_t* variable) {
   if (!variable) return nullptr;
-  auto* copy = new (std::nothrow) core_variable_t{variable->name, variable->type, variable->description, nullptr, 1, nullptr};
+  auto* copy =
+      new (std::nothrow) core_variable_t{variable->name, variable->type, variable->description, nullptr, 1, nullptr};
   if (!copy) return nullptr;
   if (IsString(variable->type)) {
     auto* text = static_cast<char_buffer_t*>(std::malloc(sizeof(char_buffer_t)));
@@ -89,7 +91,8 @@ core_variable_t* core_variable_clone(const core_variable_t* variable) {
     copy->data = text;
   } else if (variable->type->size > 0) {
     copy->data = std::calloc(1, static_cast<size_t>(variable->type->size));
-    if (copy->data && variable->data) std::memcpy(copy->data, variable->data, static_cast<size_t>(variable->type->size));
+    if (copy->data && variable->data)
+      std::memcpy(copy->data, variable->data, static_cast<size_t>(variable->type->size));
   }
   if (!copy->data && (variable->type->size > 0 || IsString(variable->type))) {
     delete copy;
@@ -282,9 +285,12 @@ bool CoreVariable::FromString(std::string_view text) {
   const int id = GetTypeId();
   if (id == CORE_TYPE_BOOL) {
     uint8_t value;
-    if (text == "1" || text == "true") value = 1;
-    else if (text == "0" || text == "false") value = 0;
-    else return false;
+    if (text == "1" || text == "true")
+      value = 1;
+    else if (text == "0" || text == "false")
+      value = 0;
+    else
+      return false;
     return core_variable_set_value(record_, &value);
   }
   IntegerRange range;
@@ -295,9 +301,21 @@ bool CoreVariable::FromString(std::string_view text) {
     uint8_t bytes[8];
     uint64_t bits = static_cast<uint64_t>(value);
     switch (range.bytes) {
-      case 1: { uint8_t v = static_cast<uint8_t>(bits); std::memcpy(bytes, &v, 1); break; }
-      case 2: { uint16_t v = static_cast<uint16_t>(bits); std::memcpy(bytes, &v, 2); break; }
-      default: { uint32_t v = static_cast<uint32_t>(bits); std::memcpy(bytes, &v, 4); break; }
+      case 1: {
+        uint8_t v = static_cast<uint8_t>(bits);
+        std::memcpy(bytes, &v, 1);
+        break;
+      }
+      case 2: {
+        uint16_t v = static_cast<uint16_t>(bits);
+        std::memcpy(bytes, &v, 2);
+        break;
+      }
+      default: {
+        uint32_t v = static_cast<uint32_t>(bits);
+        std::memcpy(bytes, &v, 4);
+        break;
+      }
     }
     return core_variable_set_value(record_, bytes);
   }

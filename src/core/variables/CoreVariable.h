@@ -39,8 +39,7 @@ struct core_variable_t {
 
 // Null when a name is missing or the type is not registered. Without storage
 // the variable allocates a zeroed value ("string": an empty char buffer).
-core_variable_t* core_variable_new(const char* type_name, const char* name, void* storage,
-                                   const core_limits_t* limits);
+core_variable_t* core_variable_new(const char* type_name, const char* name, void* storage, const core_limits_t* limits);
 // A deep copy that owns its data. Null for null.
 core_variable_t* core_variable_clone(const core_variable_t* variable);
 void core_variable_free(core_variable_t* variable);

@@ -27,7 +27,8 @@ bool CoreVariableSet::Add(CoreVariable* variable) {
   return true;
 }
 
-CoreVariable* CoreVariableSet::AddWithText(const std::string& name, const std::string& typeName, std::string_view text) {
+CoreVariable* CoreVariableSet::AddWithText(const std::string& name, const std::string& typeName,
+                                           std::string_view text) {
   auto* variable = new CoreVariable(name, typeName);
   if (!variable->GetRecord()) {
     delete variable;

@@ -10,8 +10,7 @@
 class wxDipSwitch : public wxPanel {
  public:
   wxDipSwitch(wxWindow* parent, wxWindowID id, bool state = false, const wxPoint& pos = wxDefaultPosition,
-              const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
-              const wxString& name = "wxDipSwitch");
+              const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL, const wxString& name = "wxDipSwitch");
 
   bool GetValue() const { return state_; }
   void SetValue(bool state);

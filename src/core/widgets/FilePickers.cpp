@@ -30,8 +30,8 @@ wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
                                const wxString& defaultFile, const wxString& wildcard, long dialogStyle,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style, name) {
-  text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                         "text");
+  text_ =
+      new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
   dialog_ = new wxFileDialog(this, message, defaultDir, defaultFile, wildcard, dialogStyle, wxDefaultPosition,
@@ -73,8 +73,8 @@ wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, 
       flags_(wxFD_OPEN) {
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
-  text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                         "text");
+  text_ =
+      new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(text_, 1, wxEXPAND | wxALL, 3);
   sizer->Add(button_, 0, wxEXPAND | wxALL, 3);
@@ -89,7 +89,7 @@ void wxFileBrowserCtrl::SetValue(const wxString& path) { text_->ChangeValue(path
 void wxFileBrowserCtrl::OnBrowse(wxCommandEvent&) { Browse(); }
 
 void wxFileBrowserCtrl::Browse() {
-  const wxString chosen = jex::modal::FileSelector(message_, wxEmptyString, text_->GetValue(), defaultExtension_,
-                                                   wildcard_, flags_, this);
+  const wxString chosen =
+      jex::modal::FileSelector(message_, wxEmptyString, text_->GetValue(), defaultExtension_, wildcard_, flags_, this);
   if (!chosen.empty()) text_->ChangeValue(chosen);
 }

@@ -34,8 +34,8 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
       max_(maximum),
       increment_(increment),
       format_(format) {
-  text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxDefaultSize,
-                         wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+  text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxTE_PROCESS_ENTER,
+                         wxDefaultValidator, "text");
   spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxSize(wxDefaultCoord, 20),
                            wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton");
   spin_->SetRange(-kSpinRange, kSpinRange);

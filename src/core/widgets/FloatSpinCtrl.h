@@ -27,8 +27,8 @@ class wxFloatSpinCtrl : public wxPanel {
   static constexpr size_t kWidestText = 12;
 
   // The value starts at 0 brought into the limits.
-  wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum = 0.0, double maximum = 100.0,
-                  double increment = 1.0, const wxString& format = "%0.3f", const wxString& name = "FloatSpinButton");
+  wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum = 0.0, double maximum = 100.0, double increment = 1.0,
+                  const wxString& format = "%0.3f", const wxString& name = "FloatSpinButton");
 
   // Parses the text: a number within the limits becomes the value, one
   // outside them the nearer limit; text that is no number keeps the value.

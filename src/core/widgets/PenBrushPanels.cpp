@@ -73,8 +73,8 @@ wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent)
   style_ = MakeList(this, ID_STYLE, jex::widgets::PenStyles());
   cap_ = MakeList(this, ID_CAP, jex::widgets::PenCaps());
   join_ = MakeList(this, ID_JOIN, jex::widgets::PenJoins());
-  width_ = new wxSpinCtrl(this, ID_WIDTH, "1", wxDefaultPosition, wxSize(60, -1), wxSP_ARROW_KEYS, 1, 2048, 1,
-                          "wxSpinCtrl");
+  width_ =
+      new wxSpinCtrl(this, ID_WIDTH, "1", wxDefaultPosition, wxSize(60, -1), wxSP_ARROW_KEYS, 1, 2048, 1, "wxSpinCtrl");
   colour_ = MakeColourButton(this, ID_COLOUR);
 
   auto* grid = new wxFlexGridSizer(5, 2, 0);

@@ -26,9 +26,9 @@ pwxAuiPopoutNotebook::pwxAuiPopoutNotebook(wxWindow* parent, wxWindowID id, cons
     : wxPanel(parent, id, pos, size, style, name) {
   manager_.SetManagedWindow(this);
   manager_.SetFlags(wxAUI_MGR_DEFAULT);
-  notebook_ = new wxAuiNotebook(this, GetId(), wxDefaultPosition, wxDefaultSize,
-                                wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE |
-                                    wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+  notebook_ = new wxAuiNotebook(
+      this, GetId(), wxDefaultPosition, wxDefaultSize,
+      wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS);
   // Bound on the manager, which sees this panel's events first.
   manager_.Bind(wxEVT_DESTROY, &pwxAuiPopoutNotebook::OnDestroying, this);
   manager_.AddPane(notebook_, wxAuiPaneInfo()
@@ -222,19 +222,10 @@ void pwxAuiPopoutPanel::Restore() {
 
 void pwxAuiPopoutPanel::OnTool(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case ID_POP_OUT:
-      PopOut();
-      break;
-    case ID_POP_IN:
-      PopIn();
-      break;
-    case ID_FULL_SCREEN:
-      FullScreen();
-      break;
-    case ID_RESTORE:
-      Restore();
-      break;
-    default:
-      break;
+    case ID_POP_OUT: PopOut(); break;
+    case ID_POP_IN: PopIn(); break;
+    case ID_FULL_SCREEN: FullScreen(); break;
+    case ID_RESTORE: Restore(); break;
+    default: break;
   }
 }

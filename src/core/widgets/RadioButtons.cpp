@@ -31,8 +31,8 @@ RadioButtons::~RadioButtons() {
 
 wxRadioButton* RadioButtons::AddButton(const wxString& label, wxWindowID id) {
   // Joins the group the hidden button started.
-  auto* button = new wxRadioButton(this, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                   "radioButton");
+  auto* button =
+      new wxRadioButton(this, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "radioButton");
   grid_->Add(button, 0, wxEXPAND | wxALL, 0);
   const RadioEntry entry{button->GetId(), button};
   entries_.push_back(entry);

@@ -17,7 +17,8 @@ wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wx
                                    const wxString& name, const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, name), message_(message), timer_(this, kTimerId) {
   SetBackgroundColour(*wxWHITE);
-  text_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE, "staticText");
+  text_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxALIGN_CENTRE | wxST_NO_AUTORESIZE, "staticText");
   font_ = text_->GetFont();
   font_.SetPointSize(font_.GetPointSize() + 4);
   font_.SetWeight(wxFONTWEIGHT_BOLD);

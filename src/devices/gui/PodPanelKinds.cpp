@@ -56,7 +56,7 @@ PodControlPanel* MakePreampPanel(wxWindow* parent, PodDevice* device) {
 
 PodControlPanel* MakeBiasSetterPanel(wxWindow* parent, PodDevice* device) {
   return MakeNamed<BiasSetterDAC_2610P_SettingsPanel, BiasSetterDAC_2610P>(parent, device,
-                                                                         "BiasSetterDAC_2610P_SettingsPanel");
+                                                                           "BiasSetterDAC_2610P_SettingsPanel");
 }
 
 PodControlPanel* MakePrototypePanel(wxWindow* parent, PodDevice* device) {
@@ -68,12 +68,9 @@ PodControlPanel* MakeReceiverPanel(wxWindow* parent, PodDevice* device) {
 }
 
 constexpr PodPanelKindDescriptor kPanels[] = {
-    {Tamsel1740::kDeviceType, &MakeTamselPanel},
-    {p5310::kDeviceType, &MakePreampPanel},
-    {Rotavex::kDeviceType, &MakeRotavexPanel},
-    {BiasSetterDAC_2610P::kDeviceType, &MakeBiasSetterPanel},
-    {p5900::kDeviceType, &MakePrototypePanel},
-    {kRfReceiverTypeNA, &MakeReceiverPanel},
+    {Tamsel1740::kDeviceType, &MakeTamselPanel}, {p5310::kDeviceType, &MakePreampPanel},
+    {Rotavex::kDeviceType, &MakeRotavexPanel},   {BiasSetterDAC_2610P::kDeviceType, &MakeBiasSetterPanel},
+    {p5900::kDeviceType, &MakePrototypePanel},   {kRfReceiverTypeNA, &MakeReceiverPanel},
     {kRfReceiverTypeEU, &MakeReceiverPanel},
 };
 

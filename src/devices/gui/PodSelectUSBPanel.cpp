@@ -67,20 +67,11 @@ PodSelectUSBPanel::~PodSelectUSBPanel() { Disconnect(); }
 
 void PodSelectUSBPanel::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case kListId:
-      Connect();
-      break;
-    case kDisconnectId:
-      Disconnect();
-      break;
-    case kUploadId:
-      UploadFirmware();
-      break;
-    case kRefreshId:
-      list_->RefreshList("*");
-      break;
-    default:
-      event.Skip();
+    case kListId: Connect(); break;
+    case kDisconnectId: Disconnect(); break;
+    case kUploadId: UploadFirmware(); break;
+    case kRefreshId: list_->RefreshList("*"); break;
+    default: event.Skip();
   }
 }
 

@@ -53,15 +53,12 @@ float BiasSetterDAC_2610P::CodeToVolts(uint16_t code) { return static_cast<float
 BiasSetterDAC_2610P::HeadStage BiasSetterDAC_2610P::ClassifyHeadStage(uint8_t type) {
   switch (type) {
     case 'B':
-    case 'b':
-      return HeadStage::kOneChannel;
+    case 'b': return HeadStage::kOneChannel;
     case 'C':
     case 'D':
     case 'c':
-    case 'd':
-      return HeadStage::kTwoChannels;
-    default:
-      return HeadStage::kUnknown;
+    case 'd': return HeadStage::kTwoChannels;
+    default: return HeadStage::kUnknown;
   }
 }
 

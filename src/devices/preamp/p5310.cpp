@@ -118,8 +118,8 @@ class p5310::SampleOutput : public p5310_BlockDecoder::Output {
 };
 
 p5310::p5310() : PodDevice("5310", false), value_("Data", "double") {
-  config_ = p5310_config_init("Config", 500, p5310_default_channel(), p5310_default_channel(),
-                              p5310_default_channel(), p5310_default_channel());
+  config_ = p5310_config_init("Config", 500, p5310_default_channel(), p5310_default_channel(), p5310_default_channel(),
+                              p5310_default_channel());
   data_stream_event_init(&event_, cpHighTime::Now());
   if (AsyncPod* engine = GetPacketEngine()) engine->replyTimeout = 1000;
   InitCommands();
@@ -158,8 +158,7 @@ void p5310::CreateStreams() {
     const size_t i = static_cast<size_t>(c);
     firstNames_[i] = kStreamNames[c];
     streams_[i] = std::make_unique<AnalogDataStream>(kStreamNames[c], kStreamUnits[c], CORE_TYPE_DOUBLE, false,
-                                                     kP5310TypeUnused, 500, 14, 2.048, -2.048, kBaseGain * 50.78,
-                                                     10.0);
+                                                     kP5310TypeUnused, 500, 14, 2.048, -2.048, kBaseGain * 50.78, 10.0);
     streams_[i]->GetParameters().AddWithText("Device", "string", "5310");
     streams_[i]->GetParameters().AddUInt32("Serial Number", &serialNumber_);
     AddStream(streams_[i].get());
@@ -264,7 +263,8 @@ PodResult p5310::ReadConfig() {
     }
     GetConfiguration().SetValueFromString("ConfigName", preset.name);
   } else {
-    LogWriter::Instance().WriteLogLine("5310: the preamp did not answer \"GetADC\"; the configuration read back keeps its presets");
+    LogWriter::Instance().WriteLogLine(
+        "5310: the preamp did not answer \"GetADC\"; the configuration read back keeps its presets");
   }
   uint16_t rate = 0;
   KeepFirst(&first, GetSampleRate(&rate));
@@ -501,9 +501,9 @@ float p5310::GetPreampOffset(uint8_t channel) const {
 namespace {
 
 PodResult QueryOffsets(PodDevice& device, const char* name, int16_t values[16]) {
-  std::array<PodValueRef, 16> refs{
-      &values[0], &values[1], &values[2],  &values[3],  &values[4],  &values[5],  &values[6],  &values[7],
-      &values[8], &values[9], &values[10], &values[11], &values[12], &values[13], &values[14], &values[15]};
+  std::array<PodValueRef, 16> refs{&values[0],  &values[1],  &values[2],  &values[3], &values[4],  &values[5],
+                                   &values[6],  &values[7],  &values[8],  &values[9], &values[10], &values[11],
+                                   &values[12], &values[13], &values[14], &values[15]};
   return device.QueryV(name, name, refs);
 }
 
@@ -601,8 +601,8 @@ p5310_block_settings_t p5310::BlockSettings() const {
 
 void p5310::HandleBlock(const PodPacket& packet) {
   SampleOutput output(*this);
-  const auto result = decoder_.Decode(reinterpret_cast<const uint8_t*>(packet.text), packet.length,
-                                      BlockSettings(), output);
+  const auto result =
+      decoder_.Decode(reinterpret_cast<const uint8_t*>(packet.text), packet.length, BlockSettings(), output);
   if (result == p5310_BlockDecoder::Result::kReset) {
     // Sent without waiting: no reply can come on this thread.
     SendCommand(kResetADC);

@@ -32,7 +32,7 @@ uint32_t p5310_BlockDecoder::Divisor(uint16_t desiredRate, uint16_t sampleRate) 
 }
 
 p5310_BlockDecoder::Result p5310_BlockDecoder::Decode(const uint8_t* data, size_t length,
-                                                       const p5310_block_settings_t& settings, Output& output) {
+                                                      const p5310_block_settings_t& settings, Output& output) {
   const size_t rest = length % kFrameBytes;
   if ((rest != 0 && rest != 2) || (!data && length)) return Result::kIgnored;
   if (rest == 2) {

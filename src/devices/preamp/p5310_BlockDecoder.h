@@ -15,13 +15,13 @@
 // What the decoder reads of the configuration and the streams, taken once
 // per block.
 struct p5310_block_settings_t {
-  uint16_t sample_rate = 500;                // the system rate, Hz
-  std::array<uint16_t, 4> desired_rate{};    // desired-rate index per channel (0-4)
-  std::array<int16_t, 4> zero_offset{};      // zero offset at the channel's high-pass index
+  uint16_t sample_rate = 500;              // the system rate, Hz
+  std::array<uint16_t, 4> desired_rate{};  // desired-rate index per channel (0-4)
+  std::array<int16_t, 4> zero_offset{};    // zero offset at the channel's high-pass index
   std::array<float, 4> preamp_offset{};
-  std::array<double, 4> volts_per_count{};   // the stream's scaling
+  std::array<double, 4> volts_per_count{};  // the stream's scaling
   std::array<double, 4> offset{};
-  std::array<bool, 4> has_stream{};          // channels without a stream are skipped
+  std::array<bool, 4> has_stream{};  // channels without a stream are skipped
 };
 
 class p5310_BlockDecoder {

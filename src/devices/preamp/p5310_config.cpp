@@ -54,10 +54,10 @@ const ChannelPresets& Channels() {
 
 }  // namespace
 
-p5310_channel_t p5310_channel_init(const std::string& name, const std::string& unit, uint8_t dc_type,
-                                   uint8_t high_pass, float low_pass, uint8_t pga_gain, float preamp_gain,
-                                   float extra1, float extra2, float extra3, uint16_t desired_sample_rate,
-                                   uint8_t stream_flag, float bias, int32_t type, float preamp_offset) {
+p5310_channel_t p5310_channel_init(const std::string& name, const std::string& unit, uint8_t dc_type, uint8_t high_pass,
+                                   float low_pass, uint8_t pga_gain, float preamp_gain, float extra1, float extra2,
+                                   float extra3, uint16_t desired_sample_rate, uint8_t stream_flag, float bias,
+                                   int32_t type, float preamp_offset) {
   p5310_channel_t c;
   c.name = name;
   c.unit = unit;
@@ -79,8 +79,8 @@ p5310_channel_t p5310_channel_init(const std::string& name, const std::string& u
 }
 
 const p5310_channel_t& p5310_default_channel() {
-  static const p5310_channel_t channel = p5310_channel_init("Default", "uV", 1, 0, 100.0f, 0, 50.0f, 1.0f, 0.0f,
-                                                            10.0f, 4, 1, 0.6f, kP5310TypeEEG, 0.0f);
+  static const p5310_channel_t channel =
+      p5310_channel_init("Default", "uV", 1, 0, 100.0f, 0, 50.0f, 1.0f, 0.0f, 10.0f, 4, 1, 0.6f, kP5310TypeEEG, 0.0f);
   return channel;
 }
 
@@ -147,8 +147,8 @@ std::span<const p5310_config_t> p5310_unlisted_configs() {
 
 std::span<const p5310_id_range_t> p5310_id_ranges() {
   static constexpr p5310_id_range_t ranges[] = {
-      {0, 23, 0},    {24, 71, 1},   {72, 112, 2},  {113, 175, 3}, {176, 235, 4},  {236, 295, 5},
-      {296, 360, 6}, {361, 423, 7}, {424, 486, 8}, {487, 535, 9}, {536, 600, 10}, {601, 682, 11},
+      {0, 23, 0},     {24, 71, 1},    {72, 112, 2},   {113, 175, 3},  {176, 235, 4},   {236, 295, 5},
+      {296, 360, 6},  {361, 423, 7},  {424, 486, 8},  {487, 535, 9},  {536, 600, 10},  {601, 682, 11},
       {683, 744, 12}, {745, 800, 13}, {801, 862, 14}, {913, 953, 15}, {954, 1024, 16},
   };
   return ranges;

@@ -15,21 +15,21 @@
 
 // One input channel of the preamplifier.
 struct p5310_channel_t {
-  std::string name;     // applied to the channel's stream as its name
-  std::string unit;     // applied to the stream as its units text
-  uint8_t dc_type = 1;  // index into p5310_dc_type_names
-  uint8_t high_pass = 0;  // index into p5310_high_pass_names; 3 ("none") is the DC gain
-  float low_pass = 100.0f;  // corner in Hz, sent in hundredths
-  uint8_t pga_gain = 0;     // index of the programmable gain
+  std::string name;           // applied to the channel's stream as its name
+  std::string unit;           // applied to the stream as its units text
+  uint8_t dc_type = 1;        // index into p5310_dc_type_names
+  uint8_t high_pass = 0;      // index into p5310_high_pass_names; 3 ("none") is the DC gain
+  float low_pass = 100.0f;    // corner in Hz, sent in hundredths
+  uint8_t pga_gain = 0;       // index of the programmable gain
   float preamp_gain = 50.0f;  // multiplier of the stream's gain; never sent
   float extra1 = 1.0f;        // kept and copied; nothing reads them
   float extra2 = 0.0f;
   float extra3 = 10.0f;
-  uint16_t desired_sample_rate = 4;  // index into p5310_desired_rate_names
-  uint8_t stream_flag = 1;           // kept and copied
-  float bias = 0.6f;                 // volts, -2.048 to 2.048
-  int32_t type = 1;                  // stream type code: 1 EEG, 2 BIO, 3 Temperature, 5 Unused, 8 EMG
-  float preamp_offset = 0.0f;        // subtracted from every value of the stream
+  uint16_t desired_sample_rate = 4;      // index into p5310_desired_rate_names
+  uint8_t stream_flag = 1;               // kept and copied
+  float bias = 0.6f;                     // volts, -2.048 to 2.048
+  int32_t type = 1;                      // stream type code: 1 EEG, 2 BIO, 3 Temperature, 5 Unused, 8 EMG
+  float preamp_offset = 0.0f;            // subtracted from every value of the stream
   std::array<int16_t, 4> zero_offset{};  // A/D reading of a zeroed input per high-pass index
 
   bool operator==(const p5310_channel_t&) const = default;
@@ -63,10 +63,10 @@ inline constexpr std::array<uint16_t, 5> p5310_sample_rates = {125, 250, 500, 10
 inline constexpr std::array<int, 8> p5310_pga_gains = {1, 2, 4, 5, 8, 10, 16, 20};
 
 // A channel record from its values, with all four zero offsets 0.
-p5310_channel_t p5310_channel_init(const std::string& name, const std::string& unit, uint8_t dc_type,
-                                   uint8_t high_pass, float low_pass, uint8_t pga_gain, float preamp_gain,
-                                   float extra1, float extra2, float extra3, uint16_t desired_sample_rate,
-                                   uint8_t stream_flag, float bias, int32_t type, float preamp_offset);
+p5310_channel_t p5310_channel_init(const std::string& name, const std::string& unit, uint8_t dc_type, uint8_t high_pass,
+                                   float low_pass, uint8_t pga_gain, float preamp_gain, float extra1, float extra2,
+                                   float extra3, uint16_t desired_sample_rate, uint8_t stream_flag, float bias,
+                                   int32_t type, float preamp_offset);
 // "Default", "uV", AGND, high pass 0.5, low pass 100 Hz, preamp gain 50,
 // rate "System", bias 0.6 V, EEG: what a record built without values holds.
 const p5310_channel_t& p5310_default_channel();

@@ -106,8 +106,8 @@ void p5900::InitCommands() {
 void p5900::CreateStreams() {
   streams_[0] = std::make_unique<AnalogDataStream>("Bias Offset", "V", CORE_TYPE_DOUBLE, false, 2, 10, 14, 2.048,
                                                    -2.048, 1.0, 10.0);
-  streams_[1] = std::make_unique<AnalogDataStream>("Data", "nA", CORE_TYPE_DOUBLE, false, 2, 10, 14, 2.048, -2.048,
-                                                   1.0, 10.0);
+  streams_[1] =
+      std::make_unique<AnalogDataStream>("Data", "nA", CORE_TYPE_DOUBLE, false, 2, 10, 14, 2.048, -2.048, 1.0, 10.0);
   for (auto& stream : streams_) AddStream(stream.get());
   streams_[1]->SetGain(5000000.0);
   streams_[0]->SetGain(0.5);

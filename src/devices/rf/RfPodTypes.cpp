@@ -7,19 +7,14 @@ RfPodFamily RfPodFamilyOfType(uint16_t deviceType) {
     case 19:
     case 20:
     case 21:
-    case 22:
-      return RfPodFamily::k5462;
+    case 22: return RfPodFamily::k5462;
     case 23:
-    case 24:
-      return RfPodFamily::k5311;
+    case 24: return RfPodFamily::k5311;
     case 26:
-    case 27:
-      return RfPodFamily::k5461;
+    case 27: return RfPodFamily::k5461;
     case 28:
-    case 29:
-      return RfPodFamily::k5466;
-    default:
-      return RfPodFamily::kNone;
+    case 29: return RfPodFamily::k5466;
+    default: return RfPodFamily::kNone;
   }
 }
 
@@ -35,16 +30,11 @@ bool RfIsMultiChannelPodType(uint16_t deviceType) {
 
 std::string RfPodModelText(uint16_t deviceType) {
   switch (RfPodFamilyOfType(deviceType)) {
-    case RfPodFamily::k5462:
-      return "5462";
-    case RfPodFamily::k5311:
-      return "5311";
-    case RfPodFamily::k5461:
-      return "5461";
-    case RfPodFamily::k5466:
-      return "5466";
-    case RfPodFamily::kNone:
-      break;
+    case RfPodFamily::k5462: return "5462";
+    case RfPodFamily::k5311: return "5311";
+    case RfPodFamily::k5461: return "5461";
+    case RfPodFamily::k5466: return "5466";
+    case RfPodFamily::kNone: break;
   }
   return "???";
 }
@@ -58,9 +48,9 @@ std::string RfPodTypeName(uint16_t deviceType) {
 }
 
 std::string RfDataTypeName(int32_t dataType) {
-  static const std::array<const char*, 14> kNames = {"Unknown", "EEG",        "BIO",        "Temperature", "Video",
-                                                     "Unused",  "Score",      "Power EEG",  "EMG",         "Annotation",
-                                                     "FSCV",    "Power EMG",  "MJPG",       ""};
+  static const std::array<const char*, 14> kNames = {"Unknown", "EEG",       "BIO", "Temperature", "Video", "Unused",
+                                                     "Score",   "Power EEG", "EMG", "Annotation",  "FSCV",  "Power EMG",
+                                                     "MJPG",    ""};
   if (dataType < 0 || dataType >= static_cast<int32_t>(kNames.size())) return "Unknown";
   return kNames[static_cast<size_t>(dataType)];
 }

@@ -36,18 +36,16 @@ void RfSampleDecoder::SetClock(Clock clock, void* clockContext) {
 }
 
 int32_t RfSampleDecoder::Sample24(const uint8_t* b) {
-  const uint32_t raw = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
+  const uint32_t raw =
+      static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
   return raw & 0x800000u ? static_cast<int32_t>(raw) - 0x1000000 : static_cast<int32_t>(raw);
 }
 
 int32_t RfSampleDecoder::Group5311(const uint8_t* g, int channel) {
   switch (channel) {
-    case 0:
-      return g[0] + 256 * (g[1] & 0x0F);
-    case 1:
-      return (g[1] >> 4) + 16 * g[2];
-    case 2:
-      return g[3] + 256 * (g[4] & 0x0F);
+    case 0: return g[0] + 256 * (g[1] & 0x0F);
+    case 1: return (g[1] >> 4) + 16 * g[2];
+    case 2: return g[3] + 256 * (g[4] & 0x0F);
     default: {
       const int32_t raw = (g[4] >> 4) + 16 * g[5];
       return raw >= 0x800 ? raw - 0x1000 : raw;
@@ -64,8 +62,7 @@ RfSampleDecoder::Outcome RfSampleDecoder::Decode(const PodPacket& packet, RfSamp
   return Decode(packet.id, reinterpret_cast<const uint8_t*>(packet.text), packet.length, sink);
 }
 
-RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* data, size_t length,
-                                                 RfSampleSink& sink) {
+RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* data, size_t length, RfSampleSink& sink) {
   if (id == kKeepAliveId) {
     sink.OnLinkAlive();
     return Outcome::kKeepAlive;
@@ -88,7 +85,8 @@ RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* dat
   sink.ReadAssignments(&assignments);
   int stream = -1;
   for (int s = first; s < first + 4; ++s) {
-    if (assignments[static_cast<size_t>(s)].deviceType == deviceType && assignments[static_cast<size_t>(s)].podId == podId) {
+    if (assignments[static_cast<size_t>(s)].deviceType == deviceType &&
+        assignments[static_cast<size_t>(s)].podId == podId) {
       stream = s;
       break;
     }
@@ -123,8 +121,8 @@ RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* dat
   return Outcome::kDropped;
 }
 
-bool RfSampleDecoder::Sequence(int first, uint8_t sequence, const Layout& layout,
-                               const RfStreamAssignment* assignments, RfSampleSink& sink) {
+bool RfSampleDecoder::Sequence(int first, uint8_t sequence, const Layout& layout, const RfStreamAssignment* assignments,
+                               RfSampleSink& sink) {
   const size_t i = static_cast<size_t>(first);
   if (hasSequence_[i]) {
     const uint8_t behind = static_cast<uint8_t>(lastSequence_[i] - sequence);

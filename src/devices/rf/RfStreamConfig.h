@@ -39,8 +39,7 @@ rf_stream_config_t rf_stream_config_make(const AnalogProperties& analog, int32_t
                                          const std::string& units, bool enabled, uint16_t deviceType, uint16_t podId,
                                          double sampleRate);
 // A copy of `base` with another pod channel and name.
-rf_stream_config_t rf_stream_config_derive(const rf_stream_config_t& base, int32_t podChannel,
-                                           const std::string& name);
+rf_stream_config_t rf_stream_config_derive(const rf_stream_config_t& base, int32_t podChannel, const std::string& name);
 
 // The four stream records of one transceiver, in stream order, under a name.
 struct rf_pod_preset_t {

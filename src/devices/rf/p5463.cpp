@@ -17,14 +17,13 @@ constexpr const char* kSetVrefAdjust = "SetVrefAdjust";
 constexpr const char* kGetVrefAdjust = "GetVrefAdjust";
 constexpr const char* kRFPodGetId = "RFPod_GetId";
 
-constexpr double kLagLimit = 20.0;     // s
+constexpr double kLagLimit = 20.0;      // s
 constexpr double kWindowLimit = 120.0;  // s
 
 bool InRange(int stream) { return stream >= 0 && stream < p5463::kStreamCount; }
 
 std::unique_ptr<AnalogDataStream> NewStream(const std::string& name) {
-  auto stream =
-      std::make_unique<AnalogDataStream>(name, "V", CORE_TYPE_DOUBLE, false, 0, 1, 16, 5.0, 0.0, 1.0, 10.0);
+  auto stream = std::make_unique<AnalogDataStream>(name, "V", CORE_TYPE_DOUBLE, false, 0, 1, 16, 5.0, 0.0, 1.0, 10.0);
   stream->GetRegulator().SetLagLimit(kLagLimit);
   stream->GetRegulator().SetWindowLimit(kWindowLimit);
   return stream;
@@ -144,7 +143,8 @@ void p5463::RestoreState() {
   for (uint8_t stream = 0; stream < kStreamCount; ++stream) {
     if (!GetStreamConfig(stream).enabled) continue;
     const PodResult result = StreamChannelEnable(stream, 1);
-    if (result != kPodOk) Log("switching stream " + std::to_string(stream) + " on again failed: " + PodResultText(result));
+    if (result != kPodOk)
+      Log("switching stream " + std::to_string(stream) + " on again failed: " + PodResultText(result));
   }
 }
 
@@ -208,8 +208,7 @@ rf_stream_config_t p5463::ConfigForPod(uint8_t stream, uint16_t deviceType, uint
         c = rf_channel_bio();
         if (reported) c.name = StreamName("BIO", letter, slot == 3 ? 0 : slot + 1);
         break;
-      default:
-        break;
+      default: break;
     }
     c.sample_rate = GetStreamConfig(stream).sample_rate;
     if (sampleRate != 0) c.sample_rate = sampleRate;
@@ -219,7 +218,8 @@ rf_stream_config_t p5463::ConfigForPod(uint8_t stream, uint16_t deviceType, uint
   return c;
 }
 
-PodResult p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type, uint16_t* sampleRate) {
+PodResult p5463::GetStreamInfo(uint8_t stream, uint16_t* deviceType, uint16_t* id, uint8_t* type,
+                               uint16_t* sampleRate) {
   if (!InRange(stream)) return kPodOutOfRange;
   uint16_t replyType = 0, replyId = 0, replyRate = 0;
   uint8_t replyKind = 0;
@@ -305,7 +305,9 @@ void p5463::PacketCallback(PodEvent* event) {
 
 void p5463::OnPacket(const PodPacket& packet) { decoder_.Decode(packet, *this); }
 
-void p5463::SetDecoderClockForTesting(RfSampleDecoder::Clock clock, void* context) { decoder_.SetClock(clock, context); }
+void p5463::SetDecoderClockForTesting(RfSampleDecoder::Clock clock, void* context) {
+  decoder_.SetClock(clock, context);
+}
 
 void p5463::ReadAssignments(std::array<RfStreamAssignment, 8>* assignments) {
   cpMutexLocker lock(configLock_);

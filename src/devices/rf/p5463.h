@@ -124,8 +124,8 @@ class p5463 : public PodDevice, private RfSampleSink {
 
   void CreateStreams();
   // The record of a pod reported by or given to the stream information.
-  rf_stream_config_t ConfigForPod(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type,
-                                  uint16_t sampleRate, bool reported);
+  rf_stream_config_t ConfigForPod(uint8_t stream, uint16_t deviceType, uint16_t id, uint8_t type, uint16_t sampleRate,
+                                  bool reported);
   void Log(const std::string& text) const;
 
   std::array<std::unique_ptr<AnalogDataStream>, kStreamCount> streams_;

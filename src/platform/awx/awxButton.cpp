@@ -61,8 +61,7 @@ wxBitmap awxButton::GetPicture(Look look) const {
       if (disabled_.IsOk()) return disabled_;
       if (up_.IsOk()) return up_.ConvertToDisabled();
       break;
-    case LookUp:
-      break;
+    case LookUp: break;
   }
   return up_;
 }

@@ -16,11 +16,9 @@ class awxButton : public wxWindow {
 
   // Missing pictures fall back on the one at rest (greyed when disabled); a
   // button without any picture is drawn as a plain push button with its label.
-  awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-            const wxSize& size = wxDefaultSize, const wxBitmap& up = wxNullBitmap,
-            const wxBitmap& over = wxNullBitmap, const wxBitmap& down = wxNullBitmap,
-            const wxBitmap& disabled = wxNullBitmap, long style = wxBORDER_NONE,
-            const wxString& name = "awxButton");
+  awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+            const wxBitmap& up = wxNullBitmap, const wxBitmap& over = wxNullBitmap, const wxBitmap& down = wxNullBitmap,
+            const wxBitmap& disabled = wxNullBitmap, long style = wxBORDER_NONE, const wxString& name = "awxButton");
 
   void SetBitmaps(const wxBitmap& up, const wxBitmap& over = wxNullBitmap, const wxBitmap& down = wxNullBitmap,
                   const wxBitmap& disabled = wxNullBitmap);

@@ -3,8 +3,8 @@
 #include "platform/awx/awxPictures.h"
 
 awxCheckButton::awxCheckButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                               const wxBitmap& up, const wxBitmap& over, const wxBitmap& down,
-                               const wxBitmap& disabled, long style, const wxString& name)
+                               const wxBitmap& up, const wxBitmap& over, const wxBitmap& down, const wxBitmap& disabled,
+                               long style, const wxString& name)
     : awxButton(parent, id, pos, size, up, over, down, disabled, style, name) {
   if (!up.IsOk()) {
     SetBitmaps(awxToggleSwitchPicture(awxTOGGLE_OFF), awxToggleSwitchPicture(awxTOGGLE_OFF),

@@ -9,14 +9,10 @@ namespace {
 
 wxColour LampColour(awxLedColour colour) {
   switch (colour) {
-    case awxLED_GREEN:
-      return wxColour(30, 200, 50);
-    case awxLED_YELLOW:
-      return wxColour(240, 200, 20);
-    case awxLED_BLUE:
-      return wxColour(40, 110, 240);
-    case awxLED_RED:
-      break;
+    case awxLED_GREEN: return wxColour(30, 200, 50);
+    case awxLED_YELLOW: return wxColour(240, 200, 20);
+    case awxLED_BLUE: return wxColour(40, 110, 240);
+    case awxLED_RED: break;
   }
   return wxColour(230, 30, 30);
 }

@@ -12,9 +12,9 @@ class awxLed : public wxWindow {
  public:
   static constexpr int kDefaultBlinkMilliseconds = 500;
 
-  awxLed(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-         const wxSize& size = wxDefaultSize, awxLedColour colour = awxLED_RED, awxLedState state = awxLED_OFF,
-         long style = wxBORDER_NONE, const wxString& name = "awxLed");
+  awxLed(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+         awxLedColour colour = awxLED_RED, awxLedState state = awxLED_OFF, long style = wxBORDER_NONE,
+         const wxString& name = "awxLed");
   ~awxLed() override;
 
   void SetState(awxLedState state);

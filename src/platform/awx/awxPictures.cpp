@@ -31,8 +31,9 @@ wxBitmap awxToggleSwitchPicture(awxToggleLook look) {
     const wxColour plate = disabled ? wxColour(205, 205, 205) : wxColour(150, 152, 158);
     const wxColour edge = disabled ? wxColour(170, 170, 170) : wxColour(70, 72, 78);
     const wxColour metal = disabled ? wxColour(225, 225, 225) : wxColour(232, 234, 240);
-    const wxColour lamp = look == awxTOGGLE_ON ? wxColour(40, 200, 60) : disabled ? wxColour(190, 190, 190)
-                                                                                    : wxColour(30, 80, 35);
+    const wxColour lamp = look == awxTOGGLE_ON ? wxColour(40, 200, 60)
+                          : disabled           ? wxColour(190, 190, 190)
+                                               : wxColour(30, 80, 35);
 
     // Mounting plate with a lamp at the top.
     gc->SetPen(wxPen(edge, 1));

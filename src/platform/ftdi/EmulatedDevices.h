@@ -81,8 +81,8 @@ enum class Call {
 
 class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<EmulatedDevice> {
  public:
-  EmulatedDevice(const std::string& description, const std::string& serialNumber,
-                 std::shared_ptr<EmulatedPeer> peer, uint16_t productId);
+  EmulatedDevice(const std::string& description, const std::string& serialNumber, std::shared_ptr<EmulatedPeer> peer,
+                 uint16_t productId);
   ~EmulatedDevice() override;
   EmulatedDevice(const EmulatedDevice&) = delete;
   EmulatedDevice& operator=(const EmulatedDevice&) = delete;
@@ -160,7 +160,7 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   };
   std::vector<Failure> failures_ JEX_GUARDED_BY(lock_);
   int delayMilliseconds_ JEX_GUARDED_BY(lock_) = 0;
-  std::condition_variable_any hostWait_;       // with lock_
+  std::condition_variable_any hostWait_;        // with lock_
   uint64_t changes_ JEX_GUARDED_BY(lock_) = 0;  // counts ChangedLocked
   bool wakeHostWait_ JEX_GUARDED_BY(lock_) = false;
 };

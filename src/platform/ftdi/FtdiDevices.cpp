@@ -151,9 +151,7 @@ Status ReadEEPROM(Handle handle, ProgramData* data) {
   return handle->device->ReadEEPROM(data);
 }
 
-bool WaitForInput(Handle handle, uint32_t milliseconds) {
-  return handle && handle->device->WaitForInput(milliseconds);
-}
+bool WaitForInput(Handle handle, uint32_t milliseconds) { return handle && handle->device->WaitForInput(milliseconds); }
 
 void WakeInputWait(Handle handle) {
   if (handle) handle->device->WakeInputWait();

@@ -46,7 +46,7 @@ constexpr uint32_t kFlagOpened = 0x1;
 
 struct DeviceInfo {
   uint32_t flags = 0;
-  uint32_t id = 0;     // vendor id << 16 | product id
+  uint32_t id = 0;        // vendor id << 16 | product id
   uint32_t location = 0;  // bus << 8 | address for real devices, 0 for emulated ones
   std::string serialNumber;
   std::string description;

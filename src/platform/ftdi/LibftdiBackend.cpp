@@ -85,7 +85,9 @@ class LibftdiDevice : public OpenDevice {
     // The rest may come within the read time-out.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readWait_);
     while (done < count && readFailure_ == kOk && !stop_) {
-      if (!bufferChanged_.wait_until(lock, deadline, [&]() JEX_NO_THREAD_SAFETY_ANALYSIS { return BufferedLocked() > 0 || readFailure_ || stop_; }))
+      if (!bufferChanged_.wait_until(lock, deadline, [&]() JEX_NO_THREAD_SAFETY_ANALYSIS {
+            return BufferedLocked() > 0 || readFailure_ || stop_;
+          }))
         break;
       done += TakeLocked(buffer + done, count - done);
     }
@@ -104,8 +106,9 @@ class LibftdiDevice : public OpenDevice {
 
   bool WaitForInput(uint32_t milliseconds) override JEX_NO_THREAD_SAFETY_ANALYSIS {
     std::unique_lock<PlainMutex> lock(bufferLock_);
-    bufferChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                            [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return BufferedLocked() > 0 || readFailure_ != kOk || wake_ || stop_; });
+    bufferChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this]() JEX_NO_THREAD_SAFETY_ANALYSIS {
+      return BufferedLocked() > 0 || readFailure_ != kOk || wake_ || stop_;
+    });
     wake_ = false;
     return true;
   }
@@ -132,8 +135,8 @@ class LibftdiDevice : public OpenDevice {
   Status SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff) override {
     LibftdiFlow flow = MapFlowControl(flowControl, xon, xoff);
     if (flow.status != kOk) return flow.status;
-    int result = flow.xonXoff ? ftdi_setflowctrl_xonxoff(context_, flow.xon, flow.xoff)
-                              : ftdi_setflowctrl(context_, flow.mode);
+    int result =
+        flow.xonXoff ? ftdi_setflowctrl_xonxoff(context_, flow.xon, flow.xoff) : ftdi_setflowctrl(context_, flow.mode);
     return FromLibftdi(result, kIoError);
   }
 
@@ -221,7 +224,8 @@ class LibftdiDevice : public OpenDevice {
     std::vector<unsigned char> chunk(kReadChunk);
     std::unique_lock<PlainMutex> lock(bufferLock_);
     while (!stop_) {
-      bufferRoom_.wait(lock, [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_ || BufferedLocked() < kReadAheadLimit; });
+      bufferRoom_.wait(lock,
+                       [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_ || BufferedLocked() < kReadAheadLimit; });
       if (stop_) break;
       context_->usb_read_timeout = usbReadTimeout_;
       lock.unlock();
@@ -230,7 +234,8 @@ class LibftdiDevice : public OpenDevice {
       if (got < 0) {
         readFailure_ = kIoError;
         bufferChanged_.notify_all();
-        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds), [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_; });
+        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds),
+                             [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_; });
         continue;
       }
       if (got == 0) continue;

@@ -64,9 +64,9 @@ LibftdiTimeouts MapTimeouts(uint32_t readMilliseconds, uint32_t writeMillisecond
   timeouts.readWaitMilliseconds = static_cast<int>(std::min(readMilliseconds, kLongest));
   // A bulk read returns after the chip's latency time anyway; keep each short so
   // that a read never holds the connection much past its own time-out.
-  timeouts.usbReadTimeout =
-      readMilliseconds == 0 ? kLongestUsbReadTimeout
-                            : static_cast<int>(std::min<uint32_t>(readMilliseconds, kLongestUsbReadTimeout));
+  timeouts.usbReadTimeout = readMilliseconds == 0
+                                ? kLongestUsbReadTimeout
+                                : static_cast<int>(std::min<uint32_t>(readMilliseconds, kLongestUsbReadTimeout));
   timeouts.usbWriteTimeout =
       writeMilliseconds == 0 ? kDefaultUsbWriteTimeout : static_cast<int>(std::min(writeMilliseconds, kLongest));
   return timeouts;

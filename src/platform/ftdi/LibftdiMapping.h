@@ -35,9 +35,9 @@ LibftdiFlow MapFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
 
 struct LibftdiTimeouts {
   Status status = kOk;
-  int readWaitMilliseconds = 0;   // how long Read waits for the rest of its bytes
-  int usbReadTimeout = 0;         // one bulk transfer in
-  int usbWriteTimeout = 0;        // one bulk transfer out (never 0: libusb takes 0 as no limit)
+  int readWaitMilliseconds = 0;  // how long Read waits for the rest of its bytes
+  int usbReadTimeout = 0;        // one bulk transfer in
+  int usbWriteTimeout = 0;       // one bulk transfer out (never 0: libusb takes 0 as no limit)
 };
 LibftdiTimeouts MapTimeouts(uint32_t readMilliseconds, uint32_t writeMilliseconds);
 

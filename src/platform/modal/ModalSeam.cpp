@@ -60,7 +60,9 @@ int ShowFileDialog(wxFileDialog* dialog, wxString* path) {
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return Replace(g_messageBox, std::move(handler)); }
-FileSelectorHandler SetFileSelectorHandler(FileSelectorHandler handler) { return Replace(g_fileSelector, std::move(handler)); }
+FileSelectorHandler SetFileSelectorHandler(FileSelectorHandler handler) {
+  return Replace(g_fileSelector, std::move(handler));
+}
 ShowModalHandler SetShowModalHandler(ShowModalHandler handler) { return Replace(g_showModal, std::move(handler)); }
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) { return Replace(g_fileDialog, std::move(handler)); }
 

@@ -13,13 +13,13 @@ class wxFileDialog;
 namespace jex::modal {
 
 // Same arguments and result as wxMessageBox.
-using MessageBoxHandler = std::function<int(const wxString& message, const wxString& caption,
-                                            long style, wxWindow* parent)>;
+using MessageBoxHandler =
+    std::function<int(const wxString& message, const wxString& caption, long style, wxWindow* parent)>;
 
 // Same arguments and result as wxFileSelector: the chosen path, or empty when cancelled.
-using FileSelectorHandler = std::function<wxString(const wxString& message, const wxString& defaultPath,
-                                                   const wxString& defaultFile, const wxString& extension,
-                                                   const wxString& wildcard, int flags, wxWindow* parent)>;
+using FileSelectorHandler =
+    std::function<wxString(const wxString& message, const wxString& defaultPath, const wxString& defaultFile,
+                           const wxString& extension, const wxString& wildcard, int flags, wxWindow* parent)>;
 
 // Answers for a dialog shown modally (wxDialog::ShowModal): the handler gets the
 // dialog and returns the id it would have ended with.

@@ -18,8 +18,8 @@ bool Labelled(const AxisLabelSpan& label, double step, int64_t stride) {
 
 }  // namespace
 
-std::vector<size_t> PickAxisLabels(const std::vector<AxisLabelSpan>& labels, double step, int leftEnd,
-                                   int rightStart, int gap) {
+std::vector<size_t> PickAxisLabels(const std::vector<AxisLabelSpan>& labels, double step, int leftEnd, int rightStart,
+                                   int gap) {
   std::vector<size_t> picked;
   if (labels.empty() || !(step > 0) || !std::isfinite(step)) return picked;
   for (int64_t stride = 1; stride <= static_cast<int64_t>(labels.size()); ++stride) {

@@ -18,5 +18,5 @@ struct AxisLabelSpan {
 // that keeps neighbouring labels `gap` pixels apart; labels that would reach
 // left of `leftEnd` or right of `rightStart` (the bound boxes, less the gap)
 // are left out.
-std::vector<size_t> PickAxisLabels(const std::vector<AxisLabelSpan>& labels, double step, int leftEnd,
-                                   int rightStart, int gap);
+std::vector<size_t> PickAxisLabels(const std::vector<AxisLabelSpan>& labels, double step, int leftEnd, int rightStart,
+                                   int gap);

@@ -81,15 +81,9 @@ AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count) {
 std::string TickFormat::Format(double value) const {
   char text_[512];
   switch (kind) {
-    case Kind::Exponent:
-      std::snprintf(text_, sizeof text_, "%0.*e", precision, value);
-      break;
-    case Kind::Fixed:
-      std::snprintf(text_, sizeof text_, "%0.*f", precision, value);
-      break;
-    case Kind::LeftAligned:
-      std::snprintf(text_, sizeof text_, "%-*f", width, value);
-      break;
+    case Kind::Exponent: std::snprintf(text_, sizeof text_, "%0.*e", precision, value); break;
+    case Kind::Fixed: std::snprintf(text_, sizeof text_, "%0.*f", precision, value); break;
+    case Kind::LeftAligned: std::snprintf(text_, sizeof text_, "%-*f", width, value); break;
   }
   return text_;
 }

@@ -33,8 +33,8 @@ AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count = 0);
 struct TickFormat {
   enum class Kind { Exponent, Fixed, LeftAligned };
   Kind kind = Kind::Fixed;
-  int precision = 6;  // digits after the point (Exponent, Fixed)
-  int width = 0;      // field width of a LeftAligned format
+  int precision = 6;        // digits after the point (Exponent, Fixed)
+  int width = 0;            // field width of a LeftAligned format
   std::string text = "%f";  // the same format written out, e.g. "%0.3f"
 
   std::string Format(double value) const;

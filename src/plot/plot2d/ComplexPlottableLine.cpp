@@ -180,7 +180,6 @@ void ComplexPlottableLine::SetPolygonSides(unsigned sides) {
 
 void ComplexPlottableLine::RebuildPolygon() { polygon_ = RegularPolygonVertices(polygonSides_, markerSize_); }
 
-
 void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
   AliasedDrawing aliased(dc);
   dc.SetPen(pen_);
@@ -268,12 +267,8 @@ void ComplexPlottableLine::DrawCached(wxDC& dc, plot_viewport_t& view) {
     for (const wxPoint& p : segment) {
       if (p.x <= 0 || p.y <= 0) continue;
       switch (pointStyle_) {
-        case 0:
-          dc.DrawPoint(p);
-          break;
-        case 1:
-          dc.DrawEllipse(p.x - s, p.y - s, 2 * s, 2 * s);
-          break;
+        case 0: dc.DrawPoint(p); break;
+        case 1: dc.DrawEllipse(p.x - s, p.y - s, 2 * s, 2 * s); break;
         case 2:
         case 3:
         case 4:
@@ -283,8 +278,7 @@ void ComplexPlottableLine::DrawCached(wxDC& dc, plot_viewport_t& view) {
         case 5:
           if (icon_.IsOk()) dc.DrawIcon(icon_, p.x - icon_.GetWidth() / 2, p.y - icon_.GetHeight() / 2);
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -292,17 +286,10 @@ void ComplexPlottableLine::DrawCached(wxDC& dc, plot_viewport_t& view) {
 
 void ComplexPlottableLine::OnMenuCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case ID_SAVE_CSV:
-      SaveCsv();
-      return;
-    case ID_SHOW_POINTS:
-      ShowPoints(!showPoints_);
-      break;
-    case ID_SHOW_LINES:
-      ShowLines(!showLines_);
-      break;
-    default:
-      return;
+    case ID_SAVE_CSV: SaveCsv(); return;
+    case ID_SHOW_POINTS: ShowPoints(!showPoints_); break;
+    case ID_SHOW_LINES: ShowLines(!showLines_); break;
+    default: return;
   }
   if (owner_) owner_->Update();
 }

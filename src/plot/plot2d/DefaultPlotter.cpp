@@ -39,10 +39,10 @@ DefaultPlotter::~DefaultPlotter() {
 }
 
 void DefaultPlotter::BuildLayout() {
-  splitter_ = new wxSplitterWindow(this, ID_SPLITTER, wxDefaultPosition, wxDefaultSize,
-                                   wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
-  plotPanel_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                           "panel");
+  splitter_ =
+      new wxSplitterWindow(this, ID_SPLITTER, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
+  plotPanel_ =
+      new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 
   legend_ = new PlotLegend(splitter_, "PlotLegend");
   legend_->SetBackgroundColour(*wxWHITE);
@@ -70,8 +70,7 @@ void DefaultPlotter::BuildLayout() {
   plotter_->SetViewport(view);
   plotter_->SetYMargin(0.2);
 
-  corner_ = new wxPanel(plotPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                        "panel");
+  corner_ = new wxPanel(plotPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
   corner_->SetMinSize(wxSize(kYAxisWidth, kXAxisHeight));
   title_ = new wxStaticText(this, wxID_ANY, "Plot", wxDefaultPosition, wxDefaultSize, 0, "staticText");
   title_->Hide();
@@ -94,8 +93,8 @@ void DefaultPlotter::BuildLayout() {
   legend_->Hide();
 
   BuildOptionsMenu();
-  viewportDialog_ = new ViewportDialog(this, "Set Viewport", wxDefaultPosition, wxDefaultSize,
-                                       wxDEFAULT_DIALOG_STYLE, "GenericDialog");
+  viewportDialog_ = new ViewportDialog(this, "Set Viewport", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                                       "GenericDialog");
 
   for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
                            wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
@@ -200,20 +199,11 @@ void DefaultPlotter::ShowLegend(bool show, int side) {
   const wxSize legendSize = legend_->GetMinSize();
   const wxSize client = GetClientSize();
   switch (side) {
-    case wxLEFT:
-      splitter_->SplitVertically(legend_, plotPanel_, legendSize.x);
-      break;
-    case wxRIGHT:
-      splitter_->SplitVertically(plotPanel_, legend_, client.x - legendSize.x);
-      break;
-    case wxTOP:
-      splitter_->SplitHorizontally(legend_, plotPanel_, legendSize.y);
-      break;
-    case wxBOTTOM:
-      splitter_->SplitHorizontally(plotPanel_, legend_, client.y - legendSize.y);
-      break;
-    default:
-      break;
+    case wxLEFT: splitter_->SplitVertically(legend_, plotPanel_, legendSize.x); break;
+    case wxRIGHT: splitter_->SplitVertically(plotPanel_, legend_, client.x - legendSize.x); break;
+    case wxTOP: splitter_->SplitHorizontally(legend_, plotPanel_, legendSize.y); break;
+    case wxBOTTOM: splitter_->SplitHorizontally(plotPanel_, legend_, client.y - legendSize.y); break;
+    default: break;
   }
 }
 
@@ -226,7 +216,8 @@ void DefaultPlotter::SetYLabel(const wxString& text) { yAxis_->SetLabel(text); }
 void DefaultPlotter::OnSplitterUnsplit(wxSplitterEvent&) {
   // The user dragged the legend shut: it comes back on its side. After the
   // splitter has finished its own unsplitting.
-  if (legendShown_) CallAfter([this] {
+  if (legendShown_)
+    CallAfter([this] {
       if (legendShown_ && !splitter_->IsSplit()) ShowLegend(true, legendSide_);
     });
 }
@@ -253,45 +244,19 @@ void DefaultPlotter::OnCaptureLost(wxMouseCaptureLostEvent& event) { zoom_->Proc
 void DefaultPlotter::OnMenu(wxCommandEvent& event) {
   const int id = event.GetId();
   switch (id) {
-    case ID_LEGEND_LEFT:
-      ShowLegend(true, wxLEFT);
-      break;
-    case ID_LEGEND_RIGHT:
-      ShowLegend(true, wxRIGHT);
-      break;
-    case ID_LEGEND_TOP:
-      ShowLegend(true, wxTOP);
-      break;
-    case ID_LEGEND_BOTTOM:
-      ShowLegend(true, wxBOTTOM);
-      break;
-    case ID_LEGEND_HIDE:
-      ShowLegend(false);
-      break;
-    case ID_TOGGLE_X_AXIS:
-      ShowXAxis(!IsXAxisShown());
-      break;
-    case ID_TOGGLE_Y_AXIS:
-      ShowYAxis(!IsYAxisShown());
-      break;
-    case ID_TOGGLE_GRID:
-      grid_.SetEnabled(!grid_.IsEnabled());
-      break;
-    case ID_PRINT:
-      Print();
-      break;
-    case ID_SAVE_JPG:
-      SaveJpg();
-      break;
-    case ID_VIEWPORT:
-      EditViewport();
-      break;
-    case kAutoScaleX:
-      plotter_->AutoScaleX();
-      break;
-    case kAutoScaleY:
-      plotter_->AutoScaleY();
-      break;
+    case ID_LEGEND_LEFT: ShowLegend(true, wxLEFT); break;
+    case ID_LEGEND_RIGHT: ShowLegend(true, wxRIGHT); break;
+    case ID_LEGEND_TOP: ShowLegend(true, wxTOP); break;
+    case ID_LEGEND_BOTTOM: ShowLegend(true, wxBOTTOM); break;
+    case ID_LEGEND_HIDE: ShowLegend(false); break;
+    case ID_TOGGLE_X_AXIS: ShowXAxis(!IsXAxisShown()); break;
+    case ID_TOGGLE_Y_AXIS: ShowYAxis(!IsYAxisShown()); break;
+    case ID_TOGGLE_GRID: grid_.SetEnabled(!grid_.IsEnabled()); break;
+    case ID_PRINT: Print(); break;
+    case ID_SAVE_JPG: SaveJpg(); break;
+    case ID_VIEWPORT: EditViewport(); break;
+    case kAutoScaleX: plotter_->AutoScaleX(); break;
+    case kAutoScaleY: plotter_->AutoScaleY(); break;
     case kAutoScale:
       zoom_->SelectTool(kZoomNone);
       plotter_->AutoScale();

@@ -11,13 +11,13 @@
 #include "plot/plot2d/PlotViewport.h"
 
 struct LineDrawPlan {
-  std::vector<wxPoint> points;         // all poly-line points, segment after segment
-  std::vector<size_t> segmentEnds;     // end index (exclusive) of each segment in `points`
+  std::vector<wxPoint> points;      // all poly-line points, segment after segment
+  std::vector<size_t> segmentEnds;  // end index (exclusive) of each segment in `points`
   // A dense segment steps at most one column right from point to point: it
   // is drawn as one vertical span a column, which covers the same pixels as
   // its poly-line and costs a fraction of stroking it.
   std::vector<bool> segmentDense;
-  std::vector<wxPoint> gapMarks;       // centres of the 4 x 4 circles beside gaps
+  std::vector<wxPoint> gapMarks;  // centres of the 4 x 4 circles beside gaps
 
   void Clear() {
     points.clear();

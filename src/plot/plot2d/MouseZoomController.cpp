@@ -55,9 +55,7 @@ void MouseZoomController::SelectTool(int id) {
     case kAutoScale:
       if (owner_) owner_->AutoScale();
       break;
-    default:
-      tool_ = id;
-      break;
+    default: tool_ = id; break;
   }
 }
 
@@ -77,18 +75,10 @@ void MouseZoomController::OnMouseUp(wxMouseEvent& event) {
   const plot_viewport_t view = owner_->GetViewport();
   std::optional<plot_viewport_t> next;
   switch (tool_) {
-    case kAutoScaleX:
-      owner_->AutoScaleX();
-      break;
-    case kAutoScaleY:
-      owner_->AutoScaleY();
-      break;
-    case kAutoScale:
-      owner_->AutoScale();
-      break;
-    default:
-      next = ZoomOnRelease(tool_, view, press_, event.GetPosition());
-      break;
+    case kAutoScaleX: owner_->AutoScaleX(); break;
+    case kAutoScaleY: owner_->AutoScaleY(); break;
+    case kAutoScale: owner_->AutoScale(); break;
+    default: next = ZoomOnRelease(tool_, view, press_, event.GetPosition()); break;
   }
   EndDrag();
   // A view the window cannot show (zoomed beyond the doubles) is refused there.
@@ -125,17 +115,10 @@ void MouseZoomController::EndDrag() {
 void MouseZoomController::Draw(wxDC& dc, plot_viewport_t& view) {
   wxRect band;
   switch (tool_) {
-    case kZoomBox:
-      band = wxRect(press_, current_);
-      break;
-    case kZoomX:
-      band = wxRect(wxPoint(press_.x, view.pixelTop), wxPoint(current_.x, view.pixelBottom - 1));
-      break;
-    case kZoomY:
-      band = wxRect(wxPoint(view.pixelLeft, press_.y), wxPoint(view.pixelRight - 1, current_.y));
-      break;
-    default:
-      return;
+    case kZoomBox: band = wxRect(press_, current_); break;
+    case kZoomX: band = wxRect(wxPoint(press_.x, view.pixelTop), wxPoint(current_.x, view.pixelBottom - 1)); break;
+    case kZoomY: band = wxRect(wxPoint(view.pixelLeft, press_.y), wxPoint(view.pixelRight - 1, current_.y)); break;
+    default: return;
   }
   dc.SetPen(wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_DOT));
   dc.SetBrush(wxBrush(wxColour(255, 0, 0, 155)));

@@ -4,8 +4,8 @@
 // window, so every plot draw tells it the current view.
 #pragma once
 
-#include <wx/font.h>
 #include <vector>
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 
 #include "plot/plot2d/AxisTicks.h"

@@ -179,8 +179,7 @@ void PlotLegend::OnMouse(wxMouseEvent& event) {
     wxMenu* menu = GetPopupMenu();
     menu->SetLabel(ID_DISABLE, contextItem_->IsEnabled() ? "Disable" : "Enable");
     RemoveOptionsItem();
-    if (wxMenu* options = contextItem_->GetContextMenu())
-      optionsItem_ = menu->AppendSubMenu(options, "Options", "");
+    if (wxMenu* options = contextItem_->GetContextMenu()) optionsItem_ = menu->AppendSubMenu(options, "Options", "");
     Refresh();
     PopupMenuAt(this, event.GetPosition());
   }

@@ -22,7 +22,7 @@ class PlotLegend : public wxScrolledWindow,
  public:
   enum { ID_DISABLE = 0, ID_DISABLE_OTHERS = 1, ID_SHOW_ALL = 2, ID_EDIT_STYLE = 3 };
   static constexpr int kRowHeight = 13;
-  static constexpr int kSwatchLeft = 4;   // a click on x 4..12 hits a swatch
+  static constexpr int kSwatchLeft = 4;  // a click on x 4..12 hits a swatch
   static constexpr int kSwatchRight = 12;
 
   PlotLegend(wxWindow* parent, const wxString& name);

@@ -18,20 +18,15 @@ std::vector<wxPoint> PlaceAnnotationLabels(const AnnotationLayoutStyle& style, c
         case 0:
         case 1:
         case 2:
-        case 3:
-          d = m + 5;
-          break;
+        case 3: d = m + 5; break;
         case 4:
           if (style.orientation == wxHORIZONTAL)
             s = -8;
           else if (style.orientation == wxVERTICAL)
             d = 5;
           break;
-        case 5:
-          d = style.iconSize.x / 2 + 5;
-          break;
-        default:
-          break;
+        case 5: d = style.iconSize.x / 2 + 5; break;
+        default: break;
       }
     }
     const int th = i < textSizes.size() ? textSizes[i].y : 0;
@@ -186,13 +181,12 @@ void PlottableAnnotations::Draw(wxDC& dc, plot_viewport_t& v) {
     const int m = style.markerSize;
     for (const wxPoint& p : pixels) {
       switch (style.markerStyle) {
-        case 0:
-          dc.DrawEllipse(p.x - m, p.y - m, 2 * m, 2 * m);
-          break;
+        case 0: dc.DrawEllipse(p.x - m, p.y - m, 2 * m, 2 * m); break;
         case 1:
         case 2:
         case 3:
-          if (!polygon.empty()) dc.DrawPolygon(static_cast<int>(polygon.size()), polygon.data(), p.x, p.y, wxODDEVEN_RULE);
+          if (!polygon.empty())
+            dc.DrawPolygon(static_cast<int>(polygon.size()), polygon.data(), p.x, p.y, wxODDEVEN_RULE);
           break;
         case 4:
           if (style.orientation == wxHORIZONTAL)
@@ -203,8 +197,7 @@ void PlottableAnnotations::Draw(wxDC& dc, plot_viewport_t& v) {
         case 5:
           if (icon.IsOk()) dc.DrawIcon(icon, p.x - style.iconSize.x / 2, p.y - style.iconSize.y / 2);
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }

@@ -12,17 +12,10 @@ namespace {
 int PixelStep(uint8_t mode, double spacing, double worldPerPixel, int pixelExtent) {
   double step = 1;
   switch (mode) {
-    case 0:
-      step = spacing;
-      break;
-    case 1:
-      step = spacing / worldPerPixel;
-      break;
-    case 2:
-      step = pixelExtent / spacing;
-      break;
-    default:
-      break;
+    case 0: step = spacing; break;
+    case 1: step = spacing / worldPerPixel; break;
+    case 2: step = pixelExtent / spacing; break;
+    default: break;
   }
   if (!(step >= 1)) return 1;  // also NaN
   if (step > pixelExtent) return pixelExtent > 0 ? pixelExtent : 1;
@@ -32,7 +25,8 @@ int PixelStep(uint8_t mode, double spacing, double worldPerPixel, int pixelExten
 std::vector<int> FixedLines(uint8_t mode, double spacing, double worldPerPixel, int origin, int extent) {
   std::vector<int> lines;
   int step = PixelStep(mode, spacing, worldPerPixel, extent);
-  for (int64_t p = int64_t{origin} + step; p < int64_t{origin} + extent; p += step) lines.push_back(static_cast<int>(p));
+  for (int64_t p = int64_t{origin} + step; p < int64_t{origin} + extent; p += step)
+    lines.push_back(static_cast<int>(p));
   return lines;
 }
 

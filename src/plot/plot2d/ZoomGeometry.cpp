@@ -77,8 +77,7 @@ std::optional<plot_viewport_t> ZoomOnRelease(int tool, const plot_viewport_t& V,
         changed = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (!changed) return std::nullopt;
   return N;

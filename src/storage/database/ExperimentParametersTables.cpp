@@ -25,7 +25,8 @@ bool ExperimentExtraParametersTable::TableExists(wxSQLite3Database* database) {
 bool ExperimentExtraParametersTable::CreateTable(wxSQLite3Database* database) {
   if (TableExists(database)) return true;
   return RunCreate(database, kTableName,
-                   std::string("CREATE TABLE ") + kTableName + " ( name varChar, type varChar, value varChar );", false);
+                   std::string("CREATE TABLE ") + kTableName + " ( name varChar, type varChar, value varChar );",
+                   false);
 }
 
 ExperimentChannelParametersTable::ExperimentChannelParametersTable(int channel_id)
@@ -52,8 +53,8 @@ bool ExperimentChannelParametersTable::TableExists(wxSQLite3Database* database) 
 
 bool ExperimentChannelParametersTable::CreateTable(wxSQLite3Database* database) {
   if (TableExists(database)) return true;
-  return RunCreate(database, kTableName,
-                   std::string("CREATE TABLE ") + kTableName +
-                       " ( channel_id varChar, name varChar, type varChar, value varChar );",
-                   false);
+  return RunCreate(
+      database, kTableName,
+      std::string("CREATE TABLE ") + kTableName + " ( channel_id varChar, name varChar, type varChar, value varChar );",
+      false);
 }

@@ -20,8 +20,8 @@ std::string WhereClause(const std::vector<std::string>& columns) {
 }  // namespace
 
 void ParametersTable::Log(const std::string& table, const char* operation, const wxSQLite3Exception& error) {
-  const std::string line = "Database table " + table + ": " + operation + " failed: " +
-                           std::string(error.GetMessage().utf8_str());
+  const std::string line =
+      "Database table " + table + ": " + operation + " failed: " + std::string(error.GetMessage().utf8_str());
   LogWriter::Instance().WriteLogLine(line.c_str());
 }
 
@@ -42,8 +42,10 @@ std::vector<std::string> ParametersTable::KeyAndNameColumns(const std::vector<Ke
 
 int ParametersTable::BindKeys(wxSQLite3Statement& statement, const std::vector<KeyColumn>& keys, int parameter) {
   for (const KeyColumn& key : keys) {
-    if (key.is_integer) statement.Bind(parameter++, key.integer);
-    else statement.Bind(parameter++, Utf8(key.text));
+    if (key.is_integer)
+      statement.Bind(parameter++, key.integer);
+    else
+      statement.Bind(parameter++, Utf8(key.text));
   }
   return parameter;
 }

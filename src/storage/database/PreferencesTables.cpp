@@ -55,8 +55,8 @@ bool UserPreferencesTable::SetUser(const std::string& user_name) {
 bool UserPreferencesTable::TableExists(wxSQLite3Database* database) { return Exists(database, kTableName, true); }
 
 bool UserPreferencesTable::CreateTable(wxSQLite3Database* database) {
-  return RunCreate(database, kTableName,
-                   std::string("CREATE TABLE ") + kTableName +
-                       " ( user_name varChar, name varChar, type varChar, value varChar );",
-                   false);
+  return RunCreate(
+      database, kTableName,
+      std::string("CREATE TABLE ") + kTableName + " ( user_name varChar, name varChar, type varChar, value varChar );",
+      false);
 }

@@ -21,9 +21,7 @@ EDFDataRecord::EDFDataRecord(const EDFSignalArray& signals, const EDFOffsetArray
   offsets_ = offsets;
 }
 
-bool EDFDataRecord::HasSignal(int i) const {
-  return HasSamples() && i >= 0 && i < static_cast<int>(signals_.size());
-}
+bool EDFDataRecord::HasSignal(int i) const { return HasSamples() && i >= 0 && i < static_cast<int>(signals_.size()); }
 
 bool EDFDataRecord::HasSample(int i, int j) const {
   return HasSignal(i) && j >= 0 && j < signals_[static_cast<size_t>(i)].GetSamplesPerRecord();
@@ -71,9 +69,7 @@ bool EDFDataRecord::GetPhysicalSamples(int i, float* out) const {
   return true;
 }
 
-char* EDFDataRecord::GetSignalBytes(int i) {
-  return HasSignal(i) ? reinterpret_cast<char*>(SignalStart(i)) : nullptr;
-}
+char* EDFDataRecord::GetSignalBytes(int i) { return HasSignal(i) ? reinterpret_cast<char*>(SignalStart(i)) : nullptr; }
 
 const char* EDFDataRecord::GetSignalBytes(int i) const {
   return HasSignal(i) ? reinterpret_cast<const char*>(SignalStart(i)) : nullptr;

@@ -53,9 +53,7 @@ bool EDFFile::Close() {
 
 wxString EDFFile::GetPatientId() const { return file_ ? WxFromHeaderText(file_->patient_id) : wxString("Unknown"); }
 
-wxString EDFFile::GetRecordingId() const {
-  return file_ ? WxFromHeaderText(file_->recording_id) : wxString("Unknown");
-}
+wxString EDFFile::GetRecordingId() const { return file_ ? WxFromHeaderText(file_->recording_id) : wxString("Unknown"); }
 
 bool EDFFile::CheckWritableWithoutRecords(const char* what) {
   if (!file_) return false;
@@ -121,7 +119,8 @@ bool EDFFile::WriteHeader() {
   if (!file_->writable) return Fail("cannot write the header: the file is open for reading only");
   std::string reason;
   if (!edf_file_write_header(file_, &reason)) return Fail(reason);
-  if (fdatasync(file_->descriptor) != 0) return Fail("cannot flush the header to the disk: " + std::string(std::strerror(errno)));
+  if (fdatasync(file_->descriptor) != 0)
+    return Fail("cannot flush the header to the disk: " + std::string(std::strerror(errno)));
   return true;
 }
 

@@ -17,9 +17,9 @@ wxString WxFromHeaderText(const char* text) { return wxString(text, wxConvISO885
 
 EDFSignal::EDFSignal() : EDFSignal("unnamed", "unknown", "unknown", -1.0f, 1.0f, -32768, 32767, "none", 0) {}
 
-EDFSignal::EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension,
-                     float physical_min, float physical_max, int16_t digital_min, int16_t digital_max,
-                     const wxString& prefiltering, int32_t samples_per_record, int32_t index)
+EDFSignal::EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, float physical_min,
+                     float physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
+                     int32_t samples_per_record, int32_t index)
     : index_(index) {
   SetLabel(label);
   SetTransducer(transducer);
@@ -48,7 +48,9 @@ wxString EDFSignal::GetPhysicalDimension() const { return WxFromHeaderText(heade
 wxString EDFSignal::GetPrefiltering() const { return WxFromHeaderText(header_.prefiltering); }
 
 void EDFSignal::SetLabel(const wxString& text) { PutEdfHeaderText(header_.label, sizeof header_.label, text); }
-void EDFSignal::SetTransducer(const wxString& text) { PutEdfHeaderText(header_.transducer, sizeof header_.transducer, text); }
+void EDFSignal::SetTransducer(const wxString& text) {
+  PutEdfHeaderText(header_.transducer, sizeof header_.transducer, text);
+}
 void EDFSignal::SetPhysicalDimension(const wxString& text) {
   PutEdfHeaderText(header_.physical_dimension, sizeof header_.physical_dimension, text);
 }

@@ -35,8 +35,8 @@ bool ExperimentSignalSet(EDFFile& file, const wxString& unit_name, const std::ve
   }
   for (const ExperimentChannel& channel : channels) {
     if (channel.adc_bits < 2 || channel.adc_bits > 16) {
-      return Refuse(error, wxString::Format("Channel %s has %d ADC bits; 2 to 16 are possible.", channel.name,
-                                            channel.adc_bits));
+      return Refuse(
+          error, wxString::Format("Channel %s has %d ADC bits; 2 to 16 are possible.", channel.name, channel.adc_bits));
     }
     if (!channel.code_to_volts) return Refuse(error, "Channel " + channel.name + " has no code-to-value conversion.");
     // The duration is a float: 0.7 s is 0.69999999, which must still give 7 samples at 10 Hz.

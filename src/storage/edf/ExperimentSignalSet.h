@@ -27,10 +27,10 @@ constexpr int kAnnotationSamples = 400;
 // What the experiment file needs to know of one acquisition channel (one
 // data stream of the acquisition unit).
 struct ExperimentChannel {
-  wxString name;              // the stream's name, e.g. "EEG1"
-  wxString units;             // the stream's units, e.g. "uV"
-  int adc_bits = 14;          // the stream's ADC bits (2 to 16)
-  double sample_rate = 0.0;   // samples per second
+  wxString name;             // the stream's name, e.g. "EEG1"
+  wxString units;            // the stream's units, e.g. "uV"
+  int adc_bits = 14;         // the stream's ADC bits (2 to 16)
+  double sample_rate = 0.0;  // samples per second
   // The stream's conversion of an ADC code to volts.
   std::function<double(int code)> code_to_volts;
 };

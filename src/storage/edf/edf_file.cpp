@@ -53,17 +53,13 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
-std::string SystemError(const char* what, int code) {
-  return std::string(what) + ": " + std::strerror(code);
-}
+std::string SystemError(const char* what, int code) { return std::string(what) + ": " + std::strerror(code); }
 
 void PutNumberText(char* field, int width, const std::string& text) {
   edf_fields::PutText(field, width, text.substr(0, static_cast<size_t>(width)));
 }
 
-void PutInteger(char* field, int width, int64_t value) {
-  PutNumberText(field, width, std::to_string(value));
-}
+void PutInteger(char* field, int width, int64_t value) { PutNumberText(field, width, std::to_string(value)); }
 
 void PutTwoDigits(char* field, int a, int b, int c) {
   char text[16];
@@ -138,8 +134,8 @@ bool ParseSignalImage(const char* image, int index, edf_signal_t* signal, std::s
     return false;
   }
   if (!edf_fields::ParseInteger(image + f[5].offset, f[5].width, &digital_min) ||
-      !edf_fields::ParseInteger(image + f[6].offset, f[6].width, &digital_max) ||
-      digital_min < INT16_MIN || digital_max > INT16_MAX) {
+      !edf_fields::ParseInteger(image + f[6].offset, f[6].width, &digital_max) || digital_min < INT16_MIN ||
+      digital_max > INT16_MAX) {
     SetError(error, name + " has a digital minimum or maximum that is not a 16-bit number");
     return false;
   }
@@ -166,7 +162,7 @@ void CopyText(char* out, size_t size, const char* text) {
 
 // Reads and validates everything after the descriptor is open.
 edf_file_t* ReadHeader(int fd, std::string* error) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) != 0) {
     SetError(error, SystemError("cannot read its size", errno));
     return nullptr;
@@ -186,8 +182,7 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   auto file = std::make_unique<edf_file_t>();
   file->descriptor = fd;
   edf_fields::GetText(file->version, main + kVersion, 8);
-  if (std::string_view(file->version).find_first_not_of(' ', 1) != std::string_view::npos ||
-      file->version[0] != '0') {
+  if (std::string_view(file->version).find_first_not_of(' ', 1) != std::string_view::npos || file->version[0] != '0') {
     SetError(error, "it is not an EDF file (the version field is not \"0\")");
     return nullptr;
   }
@@ -195,13 +190,13 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
   edf_fields::GetText(file->recording_id, main + kRecording, 80);
 
   int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (!ParseTriple(main + kStartDate, &day, &month, &year) || day < 1 || day > 31 || month < 1 ||
-      month > 12 || year < 0 || year > 99) {
+  if (!ParseTriple(main + kStartDate, &day, &month, &year) || day < 1 || day > 31 || month < 1 || month > 12 ||
+      year < 0 || year > 99) {
     SetError(error, "the start date is not a date of the form dd.mm.yy");
     return nullptr;
   }
-  if (!ParseTriple(main + kStartTime, &hour, &minute, &second) || hour < 0 || hour > 23 ||
-      minute < 0 || minute > 59 || second < 0 || second > 60) {
+  if (!ParseTriple(main + kStartTime, &hour, &minute, &second) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60) {
     SetError(error, "the start time is not a time of the form hh.mm.ss");
     return nullptr;
   }
@@ -285,9 +280,9 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
 
 }  // namespace
 
-edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension,
-                             float physical_minimum, float physical_maximum, int16_t digital_minimum,
-                             int16_t digital_maximum, const char* prefiltering, int32_t samples_per_record) {
+edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, float physical_minimum,
+                             float physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
+                             const char* prefiltering, int32_t samples_per_record) {
   edf_signal_t signal{};
   CopyText(signal.label, sizeof signal.label, label);
   CopyText(signal.transducer, sizeof signal.transducer, transducer);
@@ -311,13 +306,11 @@ bool edf_signal_check(const edf_signal_t& signal, std::string* error) {
     SetError(error, name + " has a digital minimum that is not below its maximum");
     return false;
   }
-  if (!edf_fields::NumberFieldFits(signal.physical_minimum) ||
-      !edf_fields::NumberFieldFits(signal.physical_maximum)) {
+  if (!edf_fields::NumberFieldFits(signal.physical_minimum) || !edf_fields::NumberFieldFits(signal.physical_maximum)) {
     SetError(error, name + " has a physical limit that does not fit the header's 8 characters");
     return false;
   }
-  if (edf_fields::NumberFieldValue(signal.physical_minimum) ==
-      edf_fields::NumberFieldValue(signal.physical_maximum)) {
+  if (edf_fields::NumberFieldValue(signal.physical_minimum) == edf_fields::NumberFieldValue(signal.physical_maximum)) {
     SetError(error, name + " has physical limits that are equal in the header's 8 characters");
     return false;
   }
@@ -517,7 +510,7 @@ bool edf_file_write_record(edf_file_t* file, int32_t n, const int16_t* samples, 
   }
   int code = 0;
   if (!WriteAllAt(file->descriptor, samples, 2 * static_cast<size_t>(file->record_size),
-                edf_file_record_offset(file, n), &code)) {
+                  edf_file_record_offset(file, n), &code)) {
     SetError(error, SystemError("cannot write the record", code));
     return false;
   }
@@ -538,10 +531,10 @@ bool edf_file_read_record(const edf_file_t* file, int32_t n, int16_t* buffer, st
     return false;
   }
   int code = 0;
-  if (!ReadAllAt(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size),
-               edf_file_record_offset(file, n), &code)) {
-    SetError(error, code ? SystemError("cannot read the record", code)
-                         : "record " + std::to_string(n) + " is cut short");
+  if (!ReadAllAt(file->descriptor, buffer, 2 * static_cast<size_t>(file->record_size), edf_file_record_offset(file, n),
+                 &code)) {
+    SetError(error,
+             code ? SystemError("cannot read the record", code) : "record " + std::to_string(n) + " is cut short");
     return false;
   }
   return true;

@@ -19,8 +19,8 @@
 
 constexpr int kEdfMainHeaderBytes = 256;
 constexpr int kEdfSignalHeaderBytes = 256;
-constexpr int kEdfMaxSignals = 9999;             // the signal count field has 4 characters
-constexpr int32_t kEdfMaxRecords = 99999999;     // the record count field has 8 characters
+constexpr int kEdfMaxSignals = 9999;                 // the signal count field has 4 characters
+constexpr int32_t kEdfMaxRecords = 99999999;         // the record count field has 8 characters
 constexpr int64_t kEdfMaxRecordBytes = 256LL << 20;  // larger records are refused
 
 // One signal header in memory.
@@ -42,15 +42,15 @@ struct edf_file_t {
   char version[9] = {};
   char patient_id[81] = {};
   char recording_id[81] = {};
-  int64_t start_time = 0;        // seconds since 1970 (UTC)
+  int64_t start_time = 0;  // seconds since 1970 (UTC)
   int32_t header_bytes = kEdfMainHeaderBytes;
   int32_t record_count = 0;
   float record_duration = 0.0f;  // seconds
   uint16_t signal_count = 0;
   std::vector<edf_signal_t> signals;
-  int32_t record_size = 0;       // samples in one record, all signals
+  int32_t record_size = 0;  // samples in one record, all signals
 
-  bool writable = false;         // made by edf_file_create
+  bool writable = false;  // made by edf_file_create
   // Flush each appended record to the disk (fdatasync) before reporting
   // success. Only bulk writers that can redo their work turn this off.
   bool flush_each_record = true;
@@ -77,9 +77,8 @@ edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* e
 edf_file_t* edf_file_open(const char* path, std::string* error = nullptr);
 
 // A signal header filled with the given texts and limits (texts cut to their widths).
-edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension,
-                             float physical_minimum, float physical_maximum,
-                             int16_t digital_minimum, int16_t digital_maximum,
+edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, float physical_minimum,
+                             float physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
                              const char* prefiltering, int32_t samples_per_record);
 
 // Checks that a signal can be stored so that readers get it back: samples per

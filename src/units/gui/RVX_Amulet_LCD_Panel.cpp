@@ -19,9 +19,8 @@ class ProgressObserver : public LcdUploadObserver {
   explicit ProgressObserver(wxWindow* parent) : parent_(parent) {}
 
   void Begin(int maximum, const std::string& message) override {
-    dialog_ = std::make_unique<wxProgressDialog>(
-        "Uploading Firmware", wxString::FromUTF8(message), maximum, parent_,
-        wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxPD_CAN_ABORT);
+    dialog_ = std::make_unique<wxProgressDialog>("Uploading Firmware", wxString::FromUTF8(message), maximum, parent_,
+                                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxPD_CAN_ABORT);
   }
   bool Update(int value, const std::string& message) override {
     return !dialog_ || dialog_->Update(value, wxString::FromUTF8(message));

@@ -74,27 +74,13 @@ void RotavexSetDayPanel::UpdateButtons() {
 void RotavexSetDayPanel::OnCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   switch (id) {
-    case kNextId:
-      SelectDay((day_ + 1) % kScheduleDays);
-      return;
-    case kPreviousId:
-      SelectDay((day_ + kScheduleDays - 1) % kScheduleDays);
-      return;
-    case kDayChoiceId:
-      SelectDay(dayChoice_->GetSelection());
-      return;
-    case kGetId:
-      ReadFromUnit();
-      return;
-    case kSetId:
-      SendSchedule();
-      return;
-    case kSaveId:
-      OnSave();
-      return;
-    case kLoadId:
-      OnLoad();
-      return;
+    case kNextId: SelectDay((day_ + 1) % kScheduleDays); return;
+    case kPreviousId: SelectDay((day_ + kScheduleDays - 1) % kScheduleDays); return;
+    case kDayChoiceId: SelectDay(dayChoice_->GetSelection()); return;
+    case kGetId: ReadFromUnit(); return;
+    case kSetId: SendSchedule(); return;
+    case kSaveId: OnSave(); return;
+    case kLoadId: OnLoad(); return;
     default:
       if (id >= kFirstHourId && id < kFirstHourId + kScheduleHours)
         ToggleHour(id - kFirstHourId);
@@ -143,8 +129,8 @@ bool RotavexSetDayPanel::SendSchedule() {
 
 void RotavexSetDayPanel::OnSave() {
   if (!schedule_) return;
-  const wxString path = jex::modal::FileSelector("Save Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin",
-                                                 wxFD_SAVE, this);
+  const wxString path =
+      jex::modal::FileSelector("Save Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin", wxFD_SAVE, this);
   if (path.empty()) return;
   if (!SaveDaySchedule(path.utf8_string(), *schedule_))
     jex::modal::MessageBox(wxString::Format("Error saving \"%s\"", path), "Message", wxOK | wxCENTRE, this);
@@ -152,8 +138,8 @@ void RotavexSetDayPanel::OnSave() {
 
 void RotavexSetDayPanel::OnLoad() {
   if (!schedule_) return;
-  const wxString path = jex::modal::FileSelector("Load Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin",
-                                                 wxFD_OPEN, this);
+  const wxString path =
+      jex::modal::FileSelector("Load Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin", wxFD_OPEN, this);
   if (path.empty()) return;
   if (!LoadDaySchedule(path.utf8_string(), schedule_)) {
     jex::modal::MessageBox(wxString::Format("Error loading \"%s\"", path), "Message", wxOK | wxCENTRE, this);

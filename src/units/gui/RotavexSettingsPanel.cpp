@@ -34,8 +34,8 @@ wxPanel* ContentPanel(wxWindow* shade) {
 
 // GTK's spin controls need their best width for the arrows: no narrower fixed width.
 wxSpinCtrl* SecondsSpin(wxWindow* parent, int id, int maximum, int initial) {
-  return new wxSpinCtrl(parent, id, wxString::Format("%d", initial), wxDefaultPosition, wxDefaultSize,
-                        wxSP_ARROW_KEYS, 0, maximum, initial);
+  return new wxSpinCtrl(parent, id, wxString::Format("%d", initial), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                        0, maximum, initial);
 }
 
 }  // namespace
@@ -104,10 +104,10 @@ void RotavexSettingsPanel::CreateInformationSection(wxWindow* parent) {
   unitId_ = SecondsSpin(panel, kUnitIdId, 999, 0);
   setId_ = new wxButton(panel, kSetIdId, "Set ID");
   auto* grid = new wxFlexGridSizer(1, 0, 0);
-  for (wxWindow* cell : {static_cast<wxWindow*>(Label(panel, "Connected To:")), static_cast<wxWindow*>(connection_),
-                         static_cast<wxWindow*>(Label(panel, "Firmware Version")), static_cast<wxWindow*>(firmware_),
-                         static_cast<wxWindow*>(syncClock_), static_cast<wxWindow*>(unitId_),
-                         static_cast<wxWindow*>(setId_)})
+  for (wxWindow* cell :
+       {static_cast<wxWindow*>(Label(panel, "Connected To:")), static_cast<wxWindow*>(connection_),
+        static_cast<wxWindow*>(Label(panel, "Firmware Version")), static_cast<wxWindow*>(firmware_),
+        static_cast<wxWindow*>(syncClock_), static_cast<wxWindow*>(unitId_), static_cast<wxWindow*>(setId_)})
     grid->Add(cell, 0, wxALL, 1);
   panel->SetSizer(grid);
   infoShade_->SetPanel(panel);
@@ -115,8 +115,8 @@ void RotavexSettingsPanel::CreateInformationSection(wxWindow* parent) {
 
 void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
   wxPanel* panel = ContentPanel(parent);
-  motorButton_ = new wxButton(panel, kMotorButtonId, "Turn On", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "button");
+  motorButton_ =
+      new wxButton(panel, kMotorButtonId, "Turn On", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
   speedSlider_ = new wxSlider(panel, kSpeedSliderId, 0, 0, kSliderSteps, wxDefaultPosition, wxDefaultSize,
                               wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP | wxSL_INVERSE);
   direction_ = new RadioButtons(panel, wxID_ANY);
@@ -125,8 +125,7 @@ void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
   direction_->AddButton("Clockwise", kClockwiseId);
   direction_->AddButton("Counter Clockwise", kCounterClockwiseId);
   const wxString modes[] = {"Manual", "PC Control", "Stand Alone Schedule"};
-  modeChoice_ = new wxComboBox(panel, kModeChoiceId, "PC", wxDefaultPosition, wxDefaultSize, 3, modes,
-                               wxCB_READONLY);
+  modeChoice_ = new wxComboBox(panel, kModeChoiceId, "PC", wxDefaultPosition, wxDefaultSize, 3, modes, wxCB_READONLY);
   modeChoice_->SetSelection(kPcControlMode);
   updateMode_ = new wxButton(panel, kUpdateModeId, "Update Mode");
   reverseBase_ = SecondsSpin(panel, kReverseBaseId, 30000, 10);
@@ -240,28 +239,15 @@ void RotavexSettingsPanel::EnableDirectionChoice(bool enable) { direction_->Enab
 
 void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case kMotorButtonId:
-      ToggleMotor();
-      break;
-    case kModeChoiceId:
-      SelectMode();
-      break;
-    case kSyncClockId:
-      SyncClock();
-      break;
-    case kSetIdId:
-      SendUnitId();
-      break;
-    case kUpdateModeId:
-      ReadMode();
-      break;
+    case kMotorButtonId: ToggleMotor(); break;
+    case kModeChoiceId: SelectMode(); break;
+    case kSyncClockId: SyncClock(); break;
+    case kSetIdId: SendUnitId(); break;
+    case kUpdateModeId: ReadMode(); break;
     case kAutoId:
     case kClockwiseId:
-    case kCounterClockwiseId:
-      SelectDirection(event.GetId());
-      break;
-    default:
-      break;
+    case kCounterClockwiseId: SelectDirection(event.GetId()); break;
+    default: break;
   }
 }
 
@@ -320,8 +306,8 @@ void RotavexSettingsPanel::SyncClock() {
   if (converted && unit_->SetTime(bcd) == kPodOk)
     jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
   else
-    jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
-                           wxOK | wxCENTRE, this);
+    jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message", wxOK | wxCENTRE,
+                           this);
 }
 
 void RotavexSettingsPanel::SendUnitId() {

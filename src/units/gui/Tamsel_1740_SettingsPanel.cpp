@@ -43,9 +43,7 @@ wxFloatSpinCtrl* LowpassSpin(wxWindow* parent, int id, double value) {
 double LowpassShown(uint16_t hundredths) { return std::ceil(hundredths / 100.0); }
 
 // What the unit is sent for a corner in hertz: hundredths, rounded to nearest.
-uint16_t LowpassSent(double hertz) {
-  return static_cast<uint16_t>(std::clamp(std::lround(hertz * 100.0), 0L, 65535L));
-}
+uint16_t LowpassSent(double hertz) { return static_cast<uint16_t>(std::clamp(std::lround(hertz * 100.0), 0L, 65535L)); }
 
 void SelectGainCode(wxComboBox* box, uint8_t code) {
   box->SetSelection(code < Tamsel1740::kGainSteps.size() ? static_cast<int>(code) : wxNOT_FOUND);

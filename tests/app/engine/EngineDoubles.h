@@ -15,9 +15,9 @@
 #include "app/engine/EngineUnits.h"
 #include "app/engine/EngineView.h"
 #include "app/engine/RecordWriter.h"
-#include "storage/edf/ExperimentSignalSet.h"
 #include "core/util/cpMutex.h"
 #include "core/variables/CoreVariable.h"
+#include "storage/edf/ExperimentSignalSet.h"
 
 namespace engine_test {
 
@@ -55,10 +55,10 @@ inline std::vector<ExperimentChannel> FileChannels(double rate) {
 // What the fakes saw, kept after they are deleted.
 struct UnitLog {
   std::mutex mutex;
-  std::vector<int> ttl;           // "SetTTLOut" levels
-  std::vector<int> motor;         // 1 SendMotorOn, 0 SendMotorOff
-  std::vector<int> modes;         // "SetMode"
-  std::vector<std::string> calls; // every call, in order
+  std::vector<int> ttl;            // "SetTTLOut" levels
+  std::vector<int> motor;          // 1 SendMotorOn, 0 SendMotorOff
+  std::vector<int> modes;          // "SetMode"
+  std::vector<std::string> calls;  // every call, in order
   std::atomic<bool> acquisitionDeleted{false};
   std::atomic<bool> deprivationDeleted{false};
 

@@ -154,7 +154,7 @@ TEST_F(EpochCycleTest, UserSetEvaluatesNothingAndRecordsUnscored) {
   EXPECT_EQ(state_.motorDecision.load(), 1);  // the user's decision stands
   EXPECT_FALSE(state_.matchedRule.has_value());
   EXPECT_EQ(state_.rules.GetScore(), kScoreUnscored);  // the rules never ran
-  EXPECT_TRUE(log_->Copy(log_->ttl).empty());        // and fired no pulse
+  EXPECT_TRUE(log_->Copy(log_->ttl).empty());          // and fired no pulse
 }
 
 TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
@@ -167,8 +167,8 @@ TEST_F(EpochCycleTest, EpochsTheScheduleSwitchesAreRecordedUnscored) {
   EXPECT_EQ(writer_.records[0].GetDigital(layout_.signals.score, 0), 255);
   EXPECT_EQ(state_.motorDecision.load(), 1);
   // "Use Rules" hands the epoch back to the rules, which score it.
-  ASSERT_TRUE(schedule.ReplaceAt(0, ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(),
-                                                  kScheduleUseRules)));
+  ASSERT_TRUE(
+      schedule.ReplaceAt(0, ScheduleEntry(noon - wxTimeSpan::Hour(), noon + wxTimeSpan::Hour(), kScheduleUseRules)));
   state_.rules.SetSchedule(schedule);
   FeedEpoch([&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); });
   EXPECT_EQ(writer_.records[1].GetDigital(layout_.signals.score, 0), kScoreSleep);

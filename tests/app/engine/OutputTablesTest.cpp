@@ -28,7 +28,7 @@ TEST(MotorOutputTable, ModeUnitAndPulsesDecideWhereTheDecisionGoes) {
       {kMotorModeUserSet, true, true, Target::kNothing},
       {kMotorModeRuleTrigger, false, false, Target::kTtlLevel},
       {kMotorModePcSchedule, false, false, Target::kTtlLevel},
-      {kMotorModeUserSet, false, false, Target::kTtlLevel},  // the dip switch's level
+      {kMotorModeUserSet, false, false, Target::kTtlLevel},    // the dip switch's level
       {kMotorModeRuleTrigger, false, true, Target::kNothing},  // pulses own the line
       {kMotorModeUserSet, false, true, Target::kNothing},
   };
@@ -65,10 +65,9 @@ TEST(EpochSettings, LengthWithinOneHourAndAtLeastOneSample) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {10.0, 400.0, true},   {1.0, 400.0, true},     {3600.0, 2000.0, true}, {2.5, 400.0, true},
-      {0.0, 400.0, false},   {-10.0, 400.0, false},  {0.5, 400.0, false},    {3600.5, 400.0, false},
-      {1e300, 400.0, false}, {nan, 400.0, false},  {10.0, 0.0, false},     {10.0, nan, false},
-      {1.0, 0.5, false},
+      {10.0, 400.0, true},   {1.0, 400.0, true},  {3600.0, 2000.0, true}, {2.5, 400.0, true},    {0.0, 400.0, false},
+      {-10.0, 400.0, false}, {0.5, 400.0, false}, {3600.5, 400.0, false}, {1e300, 400.0, false}, {nan, 400.0, false},
+      {10.0, 0.0, false},    {10.0, nan, false},  {1.0, 0.5, false},
   };
   for (const Case& c : cases) {
     std::string message;

@@ -29,8 +29,8 @@ bool IsPowerOfOddPrime(uint32_t m) {
 TEST(FftLength, TableAndTheSmoothLengthsAbove) {
   struct Case {
     uint32_t n, length;
-  } cases[] = {{0, 1},     {1, 1},       {2, 2},       {3, 4},       {9, 10},      {25, 28},    {27, 28},
-               {49, 50},   {81, 84},     {121, 126},   {125, 126},   {100, 100},   {1000, 1000}, {1023, 1024},
+  } cases[] = {{0, 1},       {1, 1},       {2, 2},       {3, 4},         {9, 10},       {25, 28},     {27, 28},
+               {49, 50},     {81, 84},     {121, 126},   {125, 126},     {100, 100},    {1000, 1000}, {1023, 1024},
                {1024, 1024}, {2500, 2500}, {4000, 4000}, {20000, 20000}, {20001, 20160}};
   for (const auto& c : cases) EXPECT_EQ(dsp_fft_length(c.n), c.length) << c.n;
   // Against a plain search: the next smooth length that is not a power of 3, 5, 7 or 11.
@@ -83,8 +83,7 @@ TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
 }
 
 TEST(Fft, TheDetourIsTakenOnlyWhereLargePrimeFactorsMakeKissSlow) {
-  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u})
-    EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
+  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u}) EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
   // Lengths of 2, 3, 5 and the small odd factors keep KISS FFT's own result.
   for (uint32_t n : {0u, 1u, 61u, 4000u, 20000u, 120000u, 600000u, 7u * 11u * 1024u, 13u * 1024u, 2000u * 3600u})
     EXPECT_FALSE(dsp_fft_uses_chirp_z(n)) << n;
@@ -292,7 +291,7 @@ TEST(BandAmplitude, ToneInsideSurvivesToneOutsideFollowsTheOrderAndDcStaysOut) {
 // transform itself, and to rounding where the length takes the detour.
 TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
   const double rate = 400;
-  for (uint32_t n : {4000u, 4001u, 1009u}) {
+  for (uint32_t n : {4000u, 4001u, 1009u, 2018u}) {
     SCOPED_TRACE(n);
     BandAmplitude plain(n, rate);
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
@@ -320,3 +319,77 @@ TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
 }
 
 }  // namespace
+
+// The real-sample chirp-z against the complex transform (itself checked
+// against the definition above) at odd and even lengths, both directions.
+TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
+  const double rate = 400;
+  for (uint32_t n : {2u, 3u, 4u, 6u, 67u, 97u, 134u, 1009u, 2018u, 4036u, 19997u, 20014u}) {
+    SCOPED_TRACE(n);
+    dsp_real_chirp_z real(n);
+    ASSERT_TRUE(real.IsReady());
+    if (n % 2) {
+      EXPECT_GE(real.GetWideLength(), n + n / 2);
+      if (n > 100) {
+        EXPECT_LT(real.GetWideLength(), 2 * n - 1) << "shorter than the complex detour's";
+      }
+    }
+    ComplexArray x = RandomSignal(n, n);
+    for (uint32_t i = 0; i < n; ++i) x.At(i).im = 0;
+    // Short input counts as padded with zeros.
+    const uint32_t available = n > 3 ? n - n / 3 : n;
+    ComplexArray shortInput = x.Slice(0, available);
+    ComplexArray padded = x;
+    for (uint32_t i = available; i < n; ++i) padded.At(i) = {0, 0};
+
+    dsp_fft_config_ptr forward(dsp_fft_config_create(n));
+    dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(n));
+    ComplexArray expected, spectrum;
+    expected.Resize(n);
+    ASSERT_TRUE(dsp_fft_to(padded, expected, forward.get()));
+    spectrum.Resize(n);
+    real.Forward(shortInput.Data(), available, spectrum.Data());
+    double largest = 0, worst = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      largest = std::fmax(largest, std::hypot(expected.At(k).re, expected.At(k).im));
+      worst =
+          std::fmax(worst, std::hypot(spectrum.At(k).re - expected.At(k).re, spectrum.At(k).im - expected.At(k).im));
+    }
+    EXPECT_LT(worst, 1e-12 * largest);
+
+    // The band amplitude: inverse transform of spectrum x mask, mean modulus.
+    ComplexArray mask = dsp_band_pass_mask(2, 50, rate / n, 3, n);
+    std::vector<double> gains(n);
+    for (uint32_t k = 0; k < n; ++k) gains[k] = mask.At(k).re;
+    ComplexArray product = expected, band;
+    dsp_multiply_in_place(product, mask);
+    band.Resize(n);
+    ASSERT_TRUE(dsp_inverse_fft_to(product, band, inverse.get()));
+    const double plain = dsp_mean_magnitude(band);
+    EXPECT_NEAR(real.MeanInverseModulus(spectrum.Data(), gains.data()), plain, 1e-12 * plain + 1e-300);
+  }
+}
+
+// At a detour length the workspace takes real samples and mirrored spectra
+// only, and says so instead of giving a wrong figure.
+TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
+  for (uint32_t n : {1009u, 2018u}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(dsp_fft_uses_chirp_z(n));
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    ASSERT_TRUE(workspace);
+    ComplexArray samples = RandomSignal(n, 7);
+    ComplexArray spectrum;
+    spectrum.Resize(n);
+    EXPECT_FALSE(workspace->Forward(samples, spectrum)) << "complex samples";
+    for (uint32_t i = 0; i < n; ++i) samples.At(i).im = 0;
+    ASSERT_TRUE(workspace->Forward(samples, spectrum));
+    auto mask = dsp_shared_band_pass_mask(2, 50, 0.4, 3, n);
+    EXPECT_FALSE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+    std::vector<double> lopsided = *mask;
+    lopsided[5] += 0.5;
+    EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, lopsided)));
+    spectrum.At(3).im += 1;
+    EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+  }
+}

@@ -150,7 +150,8 @@ class UdpLink : public Link {
     return bytes;
   }
   std::string ClosedErrorText() override {
-    return "Socket: Address = 127.0.0.1, port = " + std::to_string(port_) + ", type = Unicast: Error #-1: Invalid Socket";
+    return "Socket: Address = 127.0.0.1, port = " + std::to_string(port_) +
+           ", type = Unicast: Error #-1: Invalid Socket";
   }
 
  private:

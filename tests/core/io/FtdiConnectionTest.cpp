@@ -43,8 +43,12 @@ TEST_F(FtdiConnection, MasksMatchTheWholeDescriptionAndSerialNumber) {
     const char* serial;
     bool opens;
   } rows[] = {
-      {"Pod A (emulated)", "1001", true}, {"Pod ? (emulated)", "100?", true}, {"Pod A", "1001", false},
-      {"*", "1002", false},               {"pod a*", "*", false},            {"Pod*", "1*", true},
+      {"Pod A (emulated)", "1001", true},
+      {"Pod ? (emulated)", "100?", true},
+      {"Pod A", "1001", false},
+      {"*", "1002", false},
+      {"pod a*", "*", false},
+      {"Pod*", "1*", true},
   };
   for (const Row& row : rows) {
     FTDI_ConnectionSettings settings(row.description, row.serial, 9600, 0);

@@ -59,15 +59,23 @@ TEST(MaskMatch, WholeTextWithStarAndQuestionMark) {
     const char* mask;
     bool matches;
   } rows[] = {
-      {"USB EEG/EMG", "USB EEG/EMG", true}, {"USB EEG/EMG", "USB EEG/EM?", true},
-      {"USB EEG/EMG", "USB ?EG/EMG", true}, {"USB EEG/EMG", "USB EEG", false},   // shorter, no star
-      {"USB EEG/EMG", "usb eeg/emg", false},                                     // case counts
-      {"USB EEG/EMG", "*", true},           {"", "*", true},
-      {"", "", true},                       {"", "?", false},
-      {"USB EEG/EMG", "USB*", true},        {"USB EEG/EMG", "*EMG", true},
-      {"USB EEG/EMG", "*EEG*", true},       {"USB EEG/EMG", "U*E*G", true},
-      {"USB EEG/EMG", "*X*", false},        {"abcabcabd", "*abd", true},
-      {"12345", "1234?", true},             {"12345", "1234??", false},
+      {"USB EEG/EMG", "USB EEG/EMG", true},
+      {"USB EEG/EMG", "USB EEG/EM?", true},
+      {"USB EEG/EMG", "USB ?EG/EMG", true},
+      {"USB EEG/EMG", "USB EEG", false},      // shorter, no star
+      {"USB EEG/EMG", "usb eeg/emg", false},  // case counts
+      {"USB EEG/EMG", "*", true},
+      {"", "*", true},
+      {"", "", true},
+      {"", "?", false},
+      {"USB EEG/EMG", "USB*", true},
+      {"USB EEG/EMG", "*EMG", true},
+      {"USB EEG/EMG", "*EEG*", true},
+      {"USB EEG/EMG", "U*E*G", true},
+      {"USB EEG/EMG", "*X*", false},
+      {"abcabcabd", "*abd", true},
+      {"12345", "1234?", true},
+      {"12345", "1234??", false},
   };
   for (const Row& row : rows) EXPECT_EQ(MatchesMask(row.text, row.mask), row.matches) << row.text << " ~ " << row.mask;
 }

@@ -97,12 +97,18 @@ TEST(TcpConnection, ErrorTexts) {
   struct Row {
     int32_t code;
     const char* text;
-  } rows[] = {{0, "NULL socket"},         {1, "Invalid operation"},
-              {2, "I/O error"},           {3, "Invalid address"},
-              {4, "Invalid socket (uninitialized)"}, {5, "No corressponding host"},
-              {6, "Invalid port"},        {7, "Operation would block"},
-              {8, "Operation timed out"}, {9, "Memory exhausted"},
-              {10, "Unknown Error"},      {-3, "Unknown Error"}};
+  } rows[] = {{0, "NULL socket"},
+              {1, "Invalid operation"},
+              {2, "I/O error"},
+              {3, "Invalid address"},
+              {4, "Invalid socket (uninitialized)"},
+              {5, "No corressponding host"},
+              {6, "Invalid port"},
+              {7, "Operation would block"},
+              {8, "Operation timed out"},
+              {9, "Memory exhausted"},
+              {10, "Unknown Error"},
+              {-3, "Unknown Error"}};
   for (const Row& row : rows) EXPECT_EQ(TcpErrorText(row.code), row.text) << row.code;
   EXPECT_EQ(TcpCodeFromErrno(EAGAIN), 7);
   EXPECT_EQ(TcpCodeFromErrno(ECONNREFUSED), 2);
@@ -113,8 +119,8 @@ TEST(UdpConnection, WindowsSocketNumbersAndTexts) {
     int error;
     int32_t code;
     const char* text;
-  } rows[] = {{ECONNREFUSED, 10061, "Connection refused"}, {EADDRINUSE, 10048, "Address already in use"},
-              {EMSGSIZE, 10040, "Message too long"},      {EAGAIN, 11, "Undocumented Socket Error"},
+  } rows[] = {{ECONNREFUSED, 10061, "Connection refused"},  {EADDRINUSE, 10048, "Address already in use"},
+              {EMSGSIZE, 10040, "Message too long"},        {EAGAIN, 11, "Undocumented Socket Error"},
               {ETIMEDOUT, 11, "Undocumented Socket Error"}, {EPIPE, 10058, "Cannot send afater socket shutdown"},
               {ENOMEM, 8, "Insufficient memory available"}, {EHOSTUNREACH, 10065, "Host unreachable"}};
   for (const Row& row : rows) {

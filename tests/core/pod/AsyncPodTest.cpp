@@ -205,9 +205,10 @@ TEST_F(AsyncPodTest, AWaitOnTheThreadThatDeliversTheReplyIsRefusedAtOnce) {
 
 TEST_F(AsyncPodTest, OnlyThePacketWithTheReplyIdCompletes) {
   pod->SetResponder("Ping", [](const std::vector<podsim::SimValue>&) {
-    return std::vector<podsim::SimReply>{{"Ping", {}}, {"Firmware", {podsim::SimValue::Int("uint8", 4),
-                                                                     podsim::SimValue::Int("uint8", 5),
-                                                                     podsim::SimValue::Int("uint16", 6)}}};
+    return std::vector<podsim::SimReply>{
+        {"Ping", {}},
+        {"Firmware",
+         {podsim::SimValue::Int("uint8", 4), podsim::SimValue::Int("uint8", 5), podsim::SimValue::Int("uint16", 6)}}};
   });
   Recorder pings;
   pings.tag = "ping";
@@ -324,8 +325,8 @@ TEST_F(AsyncPodTest, ACallbackMayRegisterHandlersDuringDispatch) {
   pod->SendRaw(podsim::SimTextFrame(2, "", false) + podsim::SimTextFrame(2, "", false));
   ASSERT_TRUE(WaitUntil([&] { return registrar.later.Count() == 1; }));
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(registrar.calls.load(), 1);          // gone after its first call
-  EXPECT_EQ(registrar.later.Count(), 1u);        // heard only the packet after its registration
+  EXPECT_EQ(registrar.calls.load(), 1);    // gone after its first call
+  EXPECT_EQ(registrar.later.Count(), 1u);  // heard only the packet after its registration
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 1u);
   engine->UnregisterCallback(2, &Recorder::Callback, &registrar.later);
 }
@@ -400,16 +401,18 @@ TEST_F(AsyncPodTest, QueriesDropNoStreamedBlocks) {
 TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
   const std::string ping = podsim::SimTextFrame(2, "", false);
   PodPacket reply;
-  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
-            kPodOk);
+  EXPECT_EQ(
+      engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+      kPodOk);
   EXPECT_EQ(reply.id, 2);
 
   pod->SetSilent(true);
   engine->replyTimeout = 50;
   engine->retries = 2;
   auto start = Clock::now();
-  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
-            kPodTimeout);
+  EXPECT_EQ(
+      engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+      kPodTimeout);
   EXPECT_GE(Clock::now() - start, 100ms);  // one deadline: reply time-out x retries
 
   // A reopened link ends the wait.
@@ -420,8 +423,9 @@ TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
     event.SetKind(AsyncIOEvent::kReopened);
     engine->OnAsyncIOEvent(&event);
   });
-  EXPECT_EQ(engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
-            kPodReopened);
+  EXPECT_EQ(
+      engine->WriteRawAndWait(reinterpret_cast<const uint8_t*>(ping.data()), static_cast<int>(ping.size()), &reply),
+      kPodReopened);
   reopen.join();
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
 }

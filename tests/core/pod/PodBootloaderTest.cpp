@@ -129,10 +129,10 @@ const UploadCase kUploads[] = {
      PodBootloader::kNackResponse, 1, 5, 5},
     {"CorruptRecordIsRefusedByTheDevice", [](podsim::EmulatedBootLoader&) {}, true, PodBootloader::kNackResponse,
      podsim::EmulatedBootLoader::kBadChecksum, 3, 3},
-    {"SilenceTimesOut", [](podsim::EmulatedBootLoader& l) { l.SetSilentFrom(3); }, false, PodBootloader::kTimedOut,
-     0, 0, 3},
-    {"StrayPacketIsNoAcknowledgement", [](podsim::EmulatedBootLoader& l) { l.SetReply(2, Reply::kStrayOnly); },
-     false, PodBootloader::kTimedOut, 0, 0, 2},
+    {"SilenceTimesOut", [](podsim::EmulatedBootLoader& l) { l.SetSilentFrom(3); }, false, PodBootloader::kTimedOut, 0,
+     0, 3},
+    {"StrayPacketIsNoAcknowledgement", [](podsim::EmulatedBootLoader& l) { l.SetReply(2, Reply::kStrayOnly); }, false,
+     PodBootloader::kTimedOut, 0, 0, 2},
     {"StrayPacketBeforeTheAckIsPassedOver", [](podsim::EmulatedBootLoader& l) { l.SetReply(2, Reply::kStrayThenAck); },
      false, PodBootloader::kDone, 0, 0, 9},
 };
@@ -202,8 +202,7 @@ TEST_F(PodBootloaderTest, LinesAreReadWholeOrRefusedBeforeAnythingIsSent) {
   const std::string comment = "; " + std::string(300, 'x') + ":10000000" + std::string(40, '0') + "\n";
   const std::string rest = Record(255, 0, std::vector<uint8_t>(image.begin() + 255, image.begin() + 455));
   ASSERT_GT(rest.size(), 256u);
-  const std::string text =
-      comment + longest.substr(0, longest.size() - 1) + "\r\n" + rest + Record(0, 1, {});
+  const std::string text = comment + longest.substr(0, longest.size() - 1) + "\r\n" + rest + Record(0, 1, {});
   ASSERT_TRUE(UploadOnThread(Write("long.hex", text)));
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kDone) << PodBootloader::GetStatusText(loader().GetStatus());
   EXPECT_EQ(unit.loader->Records().size(), 3u);

@@ -44,7 +44,11 @@ TEST(PodCommandTest, EncodesArgumentsInSignatureOrder) {
   mixed.SetArgument("n", &n);
   mixed.SetArgument("d", &d);
   ASSERT_TRUE(mixed.EncodeArguments(&packet));
-  EXPECT_EQ(Text(packet), "40000000" "03616263" "FFFFFFFF" "3FF0000000000000");
+  EXPECT_EQ(Text(packet),
+            "40000000"
+            "03616263"
+            "FFFFFFFF"
+            "3FF0000000000000");
 }
 
 TEST(PodCommandTest, DecodesRepliesAndRestampsThePacket) {
@@ -66,7 +70,10 @@ TEST(PodCommandTest, DecodesRepliesAndRestampsThePacket) {
   }
 
   PodCommand report("ID_Report", 16, "", "uint16 model;string softwareVersion;float rate");
-  PodPacket reply = Reply("1234" "0348656C" "40000000");
+  PodPacket reply = Reply(
+      "1234"
+      "0348656C"
+      "40000000");
   ASSERT_TRUE(report.DecodeReply(&reply));
   EXPECT_EQ(report.GetReplyFields().Find("softwareVersion")->ToString(), "Hel");
 }

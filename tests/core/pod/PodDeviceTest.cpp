@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -239,8 +239,8 @@ TEST(PodDeviceCalls, ValuesAreCheckedAgainstTheSignatureBeforeSending) {
   const uint16_t fixedType = 0;
   uint8_t major = 0, minor = 0;
   uint16_t build = 0;
-  EXPECT_EQ(device.Query("Stream"), kPodValueMismatch);               // argument missing
-  EXPECT_EQ(device.Query("Stream", &wide), kPodValueMismatch);        // wrong type
+  EXPECT_EQ(device.Query("Stream"), kPodValueMismatch);         // argument missing
+  EXPECT_EQ(device.Query("Stream", &wide), kPodValueMismatch);  // wrong type
   EXPECT_EQ(device.Query("Stream", &enable, &enable), kPodValueMismatch);
   EXPECT_EQ(device.Query("Get_Dev_Type", &fixedType), kPodValueMismatch);  // reply into a const
   EXPECT_EQ(device.Query("Firmware", &major, &minor), kPodValueMismatch);
@@ -274,7 +274,12 @@ TEST(PodDeviceCalls, ParseReplyDecodesByTheNamedSignature) {
   GenericLegacyPodDevice device("Legacy");
   // "ID_Report": model 0x0102, revision 3, "AB", id 0x0506, 1.0f.
   PodPacket packet;
-  const char* text = "0102" "03" "024142" "0506" "3F800000";
+  const char* text =
+      "0102"
+      "03"
+      "024142"
+      "0506"
+      "3F800000";
   std::strcpy(packet.text, text);
   packet.id = 16;
   packet.length = static_cast<uint16_t>(std::strlen(text));

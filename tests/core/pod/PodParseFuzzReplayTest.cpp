@@ -17,12 +17,14 @@ namespace {
 
 std::vector<std::string> Corpus() { return jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/core/pod/corpus"); }
 
-void Feed(const std::string& input) {
-  FuzzPodParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-}
+void Feed(const std::string& input) { FuzzPodParseInput(reinterpret_cast<const uint8_t*>(input.data()), input.size()); }
 
 std::string Mutate(const std::string& bytes, std::mt19937& random) {
-  static const char kSpecial[] = "\x02\x03" "0123456789ABCDEF" "\x00\xff" "Gg";
+  static const char kSpecial[] =
+      "\x02\x03"
+      "0123456789ABCDEF"
+      "\x00\xff"
+      "Gg";
   return jex::test::Mutate(bytes, random, std::string_view(kSpecial, sizeof(kSpecial) - 1), 1);
 }
 
@@ -40,9 +42,17 @@ TEST(PodParseFuzzReplay, CorpusAndMutations) {
 
 TEST(PodParseFuzzReplay, LargeInputs) {
   Feed(std::string(1, '\0') + std::string(1 << 20, '\x02'));  // STX after STX
-  Feed(std::string(1, '\0') + "\x02" "0020" + std::string(1 << 20, 'A'));  // no ETX ever
+  Feed(std::string(1, '\0') +
+       "\x02"
+       "0020" +
+       std::string(1 << 20, 'A'));  // no ETX ever
   std::string blocks(1, '\0');
-  for (int i = 0; i < 3000; ++i) blocks += std::string("\x02" "000B0006" "\x03") + std::string(6, '\x03') + "FF\x03";
+  for (int i = 0; i < 3000; ++i)
+    blocks += std::string(
+                  "\x02"
+                  "000B0006"
+                  "\x03") +
+              std::string(6, '\x03') + "FF\x03";
   Feed(blocks);
 }
 

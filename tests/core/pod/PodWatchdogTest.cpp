@@ -44,9 +44,7 @@ struct Rig {
   }
 };
 
-void CountPokeFree(PodEvent* event) {
-  static_cast<PodWatchDogThread*>(event->GetContext())->pokeCount.store(0);
-}
+void CountPokeFree(PodEvent* event) { static_cast<PodWatchDogThread*>(event->GetContext())->pokeCount.store(0); }
 
 struct WatchdogCase {
   const char* name;
@@ -70,8 +68,7 @@ void StreamingDevice(Rig& r) {
 }
 
 const WatchdogCase kCases[] = {
-    {"AnsweringPodGetsPinged", Nothing, Nothing,
-     [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
+    {"AnsweringPodGetsPinged", Nothing, Nothing, [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
        EXPECT_EQ(r.device.restores.load(), 0);
@@ -120,8 +117,7 @@ const WatchdogCase kCases[] = {
          return std::vector<podsim::SimReply>{{"Stream", {}}};
        });
      },
-     [](Rig& r) { r.device.SetStreaming(true); },
-     [](Rig& r) { return r.log.Count("Poke:  Reconnecting") >= 1; },
+     [](Rig& r) { r.device.SetStreaming(true); }, [](Rig& r) { return r.log.Count("Poke:  Reconnecting") >= 1; },
      [](Rig& r) {
        const std::string text = r.log.Text();
        const std::string before = text.substr(0, text.find("Poke:  Reconnecting"));
@@ -153,8 +149,7 @@ const WatchdogCase kCases[] = {
      },
      [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
      [](Rig& r) { EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 2, 1000ms)); }},
-    {"PingReconnectionLeavesStreamingOffWhenItWasOff", StreamingDevice,
-     [](Rig& r) { r.unit.pod->SetSilent(true); },
+    {"PingReconnectionLeavesStreamingOffWhenItWasOff", StreamingDevice, [](Rig& r) { r.unit.pod->SetSilent(true); },
      [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
      [](Rig& r) {
        std::this_thread::sleep_for(50ms);
@@ -227,7 +222,8 @@ TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetLastPacketForTesting().id == 3; }));
   const uint32_t ticks = watchdog->GetTicksForTesting();
   const int pings = rig.unit.pod->CountReceived("Ping");
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 10 && rig.unit.pod->CountReceived("Ping") > pings; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return watchdog->GetTicksForTesting() >= ticks + 10 && rig.unit.pod->CountReceived("Ping") > pings; }));
   EXPECT_EQ(rig.device.restores.load(), 0) << "restored before any Ping was answered";
   EXPECT_FALSE(watchdog->IsRestoreDueForTesting());
 

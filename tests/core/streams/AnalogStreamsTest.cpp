@@ -141,7 +141,9 @@ class RecordingSink : public DataSink {
   RecordingSink() : DataSink("sink") {}
   ~RecordingSink() override { DisconnectAll(); }
   void OnData(int32_t index, double value, cpHighTime*) override { data.push_back({index, value}); }
-  void OnStreamEvent(int32_t index, data_stream_event_t* event) override { changes.push_back({index, event->change_kind}); }
+  void OnStreamEvent(int32_t index, data_stream_event_t* event) override {
+    changes.push_back({index, event->change_kind});
+  }
   std::vector<std::pair<int32_t, double>> data;
   std::vector<std::pair<int32_t, int32_t>> changes;
 };

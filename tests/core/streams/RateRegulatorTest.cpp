@@ -15,9 +15,7 @@ struct ScriptedClock {
   int64_t micros = 0;
   static constexpr int64_t kStart = 1700000000;
   static cpHighTime Read(void* self) { return static_cast<ScriptedClock*>(self)->Now(); }
-  cpHighTime Now() const {
-    return cpHighTime(kStart + micros / 1000000, static_cast<double>(micros % 1000000) / 1e6);
-  }
+  cpHighTime Now() const { return cpHighTime(kStart + micros / 1000000, static_cast<double>(micros % 1000000) / 1e6); }
 };
 
 double Seconds(const cpHighTime& t) {

@@ -218,8 +218,8 @@ TEST(DataStoreTest, AtCountsFromTheHeadAndGrowsTheCount) {
   EXPECT_EQ(ring.at(14), 129);
   ring.at(16) = 77;
   ring.push_tail(78);
-  EXPECT_EQ(Contents(ring), (std::vector<int32_t>{115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,
-                                                  128, 129, 0, 77, 78}));
+  EXPECT_EQ(Contents(ring), (std::vector<int32_t>{115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
+                                                  129, 0, 77, 78}));
   ExpectConsistent(ring);
 }
 
@@ -325,8 +325,10 @@ void RunModel(bool ringUse, uint32_t seed) {
     int32_t value = static_cast<int32_t>(random());
     uint32_t op = pick(100);
     int32_t out = 0;
-    if (ringUse) op = op < 48 ? 0 : op < 94 ? 1 : 2 + pick(8);
-    else op = op < 10 ? 0 : op < 15 ? 1 : 2 + pick(8);
+    if (ringUse)
+      op = op < 48 ? 0 : op < 94 ? 1 : 2 + pick(8);
+    else
+      op = op < 10 ? 0 : op < 15 ? 1 : 2 + pick(8);
     switch (op) {
       case 0:
         ASSERT_EQ(store.push_tail(value), DATA_STORE_OK);
@@ -387,17 +389,14 @@ void RunModel(bool ringUse, uint32_t seed) {
         }
         break;
       }
-      case 7:
-        ASSERT_EQ(store.make_contiguous(), DATA_STORE_OK);
-        break;
+      case 7: ASSERT_EQ(store.make_contiguous(), DATA_STORE_OK); break;
       case 8:
         if (pick(50) == 0) {
           store.clear();
           model.clear();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     ASSERT_EQ(store.count(), model.size());
     ASSERT_NO_FATAL_FAILURE(ExpectConsistent(store)) << "step " << step << " op " << op;

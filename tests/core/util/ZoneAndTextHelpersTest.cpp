@@ -72,10 +72,8 @@ TEST(LocalTimeZone, StandardOffsetInWholeHoursAndDaylightFlag) {
     int hours;
     bool daylight;
   } cases[] = {
-      {kBerlin, Utc(2024, 1, 15, 12), 1, false},
-      {kBerlin, Utc(2024, 7, 15, 12), 1, true},
-      {kNewYork, Utc(2024, 1, 15, 12), -5, false},
-      {kNewYork, Utc(2024, 7, 15, 12), -5, true},
+      {kBerlin, Utc(2024, 1, 15, 12), 1, false},   {kBerlin, Utc(2024, 7, 15, 12), 1, true},
+      {kNewYork, Utc(2024, 1, 15, 12), -5, false}, {kNewYork, Utc(2024, 7, 15, 12), -5, true},
       {kIndia, Utc(2024, 7, 15, 12), 5, false},  // half-hour zones truncate
       {"UTC0", Utc(2024, 7, 15, 12), 0, false},
   };

@@ -63,12 +63,8 @@ TEST(cpHighTimeFormat, SignedAndNearWholeTimes) {
     cpHighTime value;
     const char* text;
   } cases[] = {
-      {cpHighTime(5, 0.25), "5.250"},
-      {cpHighTime(5, 0.9996), "6.000"},
-      {cpHighTime(-2, 0.5), "-1.500"},
-      {cpHighTime(-1, -0.5), "-1.500"},
-      {cpHighTime(0, -0.25), "-0.250"},
-      {cpHighTime(0, -0.0001), "0.000"},
+      {cpHighTime(5, 0.25), "5.250"},   {cpHighTime(5, 0.9996), "6.000"}, {cpHighTime(-2, 0.5), "-1.500"},
+      {cpHighTime(-1, -0.5), "-1.500"}, {cpHighTime(0, -0.25), "-0.250"}, {cpHighTime(0, -0.0001), "0.000"},
       {cpHighTime(0, 0), "0.000"},
   };
   for (const auto& c : cases) {

@@ -141,8 +141,13 @@ TEST(CoreVariableTest, TypesWithoutTextRefuseIt) {
 TEST(CoreVariableTest, FloatingTextRoundTrips) {
   std::mt19937_64 random(99);
   CoreVariable f("f", "float"), f2("f2", "float"), d("d", "double"), d2("d2", "double");
-  std::vector<double> doubles{0.0, -0.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(), 1.0 / 3};
+  std::vector<double> doubles{0.0,
+                              -0.0,
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::lowest(),
+                              std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::min(),
+                              1.0 / 3};
   for (int i = 0; i < 2000; ++i) {
     uint64_t bits = random();
     double value;

@@ -4,13 +4,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "support/WidgetTest.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/GenericDialog.h"
 #include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WorkingMessage.h"
 #include "platform/modal/ModalSeam.h"
+#include "support/WidgetTest.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
-#include "support/WidgetTest.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
+#include "support/WidgetTest.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST_F(FilePickersTest, FileTextCtrlStartsWithDirectoryAndFileJoined) {
 }
 
 TEST_F(FilePickersTest, FileTextCtrlPostsOnlyAfterAFileIsChosen) {
-  auto* control = new wxFileTextCtrl(panel_, 7, "Save File", "", "data.edf", "European Data Format (*.edf)|*.edf",
-                                     wxFD_OPEN);
+  auto* control =
+      new wxFileTextCtrl(panel_, 7, "Save File", "", "data.edf", "European Data Format (*.edf)|*.edf", wxFD_OPEN);
 
   // Typing (and setting the text from the program) posts nothing.
   control->GetTextCtrl()->SetValue("typed.edf");

@@ -4,11 +4,11 @@
 #include <wx/dcmemory.h>
 #include <wx/spinctrl.h>
 
-#include "support/WidgetTest.h"
 #include "core/widgets/PenBrushDialog.h"
 #include "core/widgets/PenBrushStyles.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
+#include "support/WidgetTest.h"
 
 namespace {
 
@@ -112,8 +112,10 @@ TEST_F(PenBrushTest, EveryUserChangeEditsThePenAndNotifies) {
   const Case cases[] = {
       {"style", [&] { Choose(pens_->GetStyleListForTesting(), 3); },
        [](const wxPen& p) { return p.GetStyle() == wxPENSTYLE_SHORT_DASH; }},
-      {"cap", [&] { Choose(pens_->GetCapListForTesting(), 1); }, [](const wxPen& p) { return p.GetCap() == wxCAP_PROJECTING; }},
-      {"join", [&] { Choose(pens_->GetJoinListForTesting(), 0); }, [](const wxPen& p) { return p.GetJoin() == wxJOIN_BEVEL; }},
+      {"cap", [&] { Choose(pens_->GetCapListForTesting(), 1); },
+       [](const wxPen& p) { return p.GetCap() == wxCAP_PROJECTING; }},
+      {"join", [&] { Choose(pens_->GetJoinListForTesting(), 0); },
+       [](const wxPen& p) { return p.GetJoin() == wxJOIN_BEVEL; }},
       {"width",
        [&] {
          pens_->GetWidthCtrlForTesting()->SetValue(7);

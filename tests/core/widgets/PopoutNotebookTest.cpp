@@ -2,8 +2,8 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
-#include "support/WidgetTest.h"
 #include "core/widgets/PopoutNotebook.h"
+#include "support/WidgetTest.h"
 
 namespace {
 
@@ -146,7 +146,10 @@ TEST_F(PopoutNotebookTest, ClosingTheNotebookWithFloatingPagesFreesEverything) {
   jex::test::PumpEvents();
   notebook_->Destroy();
   jex::test::PumpEvents();
-  for (wxWindow* w : wxTopLevelWindows) EXPECT_TRUE(w == frame_ || w->IsBeingDeleted()) << w->GetClassInfo()->GetClassName() << " " << w->GetLabel() << " parent " << (w->GetParent() ? w->GetParent()->GetClassInfo()->GetClassName() : L"none");
+  for (wxWindow* w : wxTopLevelWindows)
+    EXPECT_TRUE(w == frame_ || w->IsBeingDeleted())
+        << w->GetClassInfo()->GetClassName() << " " << w->GetLabel() << " parent "
+        << (w->GetParent() ? w->GetParent()->GetClassInfo()->GetClassName() : L"none");
 }
 
 TEST_F(PopoutNotebookTest, APageDestroyedWhileFloatingLeavesTheNotebook) {

@@ -3,21 +3,21 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "support/WidgetTest.h"
-#include "support/ScreenshotChecks.h"
+#include "core/pod/gui/PodControlPanel.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GenericDialog.h"
 #include "core/widgets/PenBrushDialog.h"
-#include "core/pod/gui/PodControlPanel.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
 #include "core/widgets/WorkingMessage.h"
 #include "platform/awx/awxCheckButton.h"
 #include "platform/awx/awxLed.h"
+#include "support/ScreenshotChecks.h"
+#include "support/WidgetTest.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ TEST(ScreenshotTest, OneOfEachControl) {
   auto* spin = new wxFloatSpinCtrl(controls, 3, -2.048, 2.048, 0.01);
   spin->SetValue(0.9);
   left->Add(Labelled(controls, "Running Bias:", spin), 0, wxALL, 4);
-  left->Add(Labelled(controls, "EDF File",
-                     new wxFileTextCtrl(controls, 4, "Save File", "/home/lab", "data.edf", "*.edf")),
-            0, wxEXPAND | wxALL, 4);
+  left->Add(
+      Labelled(controls, "EDF File", new wxFileTextCtrl(controls, 4, "Save File", "/home/lab", "data.edf", "*.edf")), 0,
+      wxEXPAND | wxALL, 4);
   left->Add(Labelled(controls, "Firmware", new wxFileBrowserCtrl(controls, "Open File", "pod.hex")), 0,
             wxEXPAND | wxALL, 4);
 

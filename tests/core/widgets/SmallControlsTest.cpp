@@ -10,7 +10,6 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "support/WidgetTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GuiUtil.h"
@@ -18,6 +17,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WindowShade.h"
+#include "support/WidgetTest.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST_F(FloatSpinTest, StartsAtZeroBroughtIntoItsLimits) {
     double min, max;
     const char* text;
   };
-  for (const Case& c : {Case{1, 5, "1.000"}, Case{-5, -1, "-1.000"}, Case{-5, 5, "0.000"}, Case{0, 0, "0.000"},
-                        Case{-5, 0, "0.000"}}) {
+  for (const Case& c :
+       {Case{1, 5, "1.000"}, Case{-5, -1, "-1.000"}, Case{-5, 5, "0.000"}, Case{0, 0, "0.000"}, Case{-5, 0, "0.000"}}) {
     auto* spin = new wxFloatSpinCtrl(panel_, 3, c.min, c.max, 1.0, "%0.3f", "FloatSpinButton");
     EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.text) << c.min << ".." << c.max;
     spin->Destroy();
@@ -118,7 +118,7 @@ TEST_F(FloatSpinTest, CommitsAndStepsWithTheSpecifiedNotices) {
   enum Action { kEnter, kLoseFocus, kEscape, kSpinUp, kSpinDown };
   struct Case {
     const char* name;
-    double start;      // set before the action
+    double start;       // set before the action
     const char* typed;  // typed into the field first (null: nothing)
     Action action;
     const char* text;  // shown afterwards
@@ -171,9 +171,9 @@ TEST_F(FloatSpinTest, SetValueReportsClampingAndGetValueLeavesTheText) {
     double stored;
     const char* text;
   };
-  for (const Case& c : {Case{3, true, 3, "3.000"}, Case{5, false, 5, "5.000"}, Case{9, false, 5, "5.000"},
-                        Case{1, true, 1, "1.000"}, Case{0.5, false, 1, "1.000"},
-                        Case{std::numeric_limits<double>::quiet_NaN(), false, 1, "1.000"}}) {
+  for (const Case& c :
+       {Case{3, true, 3, "3.000"}, Case{5, false, 5, "5.000"}, Case{9, false, 5, "5.000"}, Case{1, true, 1, "1.000"},
+        Case{0.5, false, 1, "1.000"}, Case{std::numeric_limits<double>::quiet_NaN(), false, 1, "1.000"}}) {
     EXPECT_EQ(spin->SetValue(c.in), c.inside) << c.in;
     EXPECT_EQ(spin->GetValue(), c.stored) << c.in;
     EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.text) << c.in;
@@ -375,8 +375,8 @@ TEST_F(RadioButtonsTest, SetSelectionChecksOneOrNoneAndPostsNothing) {
 
 TEST_F(RadioButtonsTest, ButtonsFromLabelsGetToolkitIds) {
   const wxString labels[] = {"Data", "Bias Offset"};
-  auto* two = new RadioButtons(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, labels, 1, wxTAB_TRAVERSAL,
-                               "radioBox");
+  auto* two =
+      new RadioButtons(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, labels, 1, wxTAB_TRAVERSAL, "radioBox");
   ASSERT_EQ(two->GetEntries().size(), 2u);
   for (const RadioEntry& e : two->GetEntries()) {
     EXPECT_EQ(e.id, e.button->GetId());
@@ -427,10 +427,12 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
   EXPECT_TRUE(content->IsShown());
   EXPECT_GE(shade->GetSize().y, 150);
 
-  const wxImage openSign = GetBitmapFromMemory(jex::widgets::images::shade_open_png,
-                                               jex::widgets::images::shade_open_png_size).ConvertToImage();
-  const wxImage closedSign = GetBitmapFromMemory(jex::widgets::images::shade_closed_png,
-                                                 jex::widgets::images::shade_closed_png_size).ConvertToImage();
+  const wxImage openSign =
+      GetBitmapFromMemory(jex::widgets::images::shade_open_png, jex::widgets::images::shade_open_png_size)
+          .ConvertToImage();
+  const wxImage closedSign =
+      GetBitmapFromMemory(jex::widgets::images::shade_closed_png, jex::widgets::images::shade_closed_png_size)
+          .ConvertToImage();
   auto showsSign = [&](const wxImage& sign) {
     wxImage shown = shade->GetHeaderBitmapForTesting()->GetBitmap().ConvertToImage();
     return shown.GetSize() == sign.GetSize() && shown.GetRed(4, 2) == sign.GetRed(4, 2) &&

@@ -25,8 +25,8 @@ class PodSelectPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Playback", wxPoint(0, 0), wxSize(900, 700));
-    panel_ = new PodSelectUSBPanel(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                   "PodSelectUSBPanel");
+    panel_ =
+        new PodSelectUSBPanel(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
     panel_->identifier.replyTimeoutMs = 150;
     panel_->identifier.retries = 1;
     frame_->Show();

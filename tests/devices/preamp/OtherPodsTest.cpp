@@ -2,9 +2,9 @@
 // emulators, the bias setter's scaling and link settings.
 #include <gtest/gtest.h>
 
-#include "devices/preamp/PreampTestSupport.h"
 #include "core/io/SerialIOConnection.h"
 #include "devices/preamp/BiasSetterDAC_2610P.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "devices/preamp/ZENTH_POD.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/io/FTDI_IOConnection.h"
+#include "core/pod/PodDeviceFixture.h"
+#include "core/pod/PodWatchDogThread.h"
+#include "core/streams/DataStream.h"
 #include "podsim/Emulated5310.h"
 #include "podsim/Emulated5900.h"
 #include "podsim/EmulatedBiasSetter.h"
 #include "podsim/EmulatedZenth.h"
-#include "core/pod/PodDeviceFixture.h"
-#include "core/io/FTDI_IOConnection.h"
-#include "core/pod/PodWatchDogThread.h"
-#include "core/streams/DataStream.h"
 #include "support/Wait.h"
 
 namespace preamptest {
@@ -61,7 +61,8 @@ struct Usb5900 : OnUsb<podsim::Emulated5900> {
   Usb5900() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5900Device(u, s, d); }, "Test 5900") {}
 };
 struct UsbBiasSetter : OnUsb<podsim::EmulatedBiasSetter> {
-  UsbBiasSetter() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedBiasSetterDevice(u, s, d); }, "Test 2610P") {}
+  UsbBiasSetter()
+      : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedBiasSetterDevice(u, s, d); }, "Test 2610P") {}
 };
 struct UsbZenth : OnUsb<podsim::EmulatedZenth> {
   UsbZenth() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedZenthDevice(u, s, d); }, "Test ZENTH") {}

@@ -88,8 +88,8 @@ TEST(p5310BlockDecoderTest, EachChannelAveragesAtItsDesiredRate) {
   EXPECT_EQ(p5310_BlockDecoder::Divisor(0, 250), 250u);
   EXPECT_EQ(p5310_BlockDecoder::Divisor(1, 2000), 400u);
   EXPECT_EQ(p5310_BlockDecoder::Divisor(2, 1000), 40u);
-  EXPECT_EQ(p5310_BlockDecoder::Divisor(0, 400), 125u);   // any other rate
-  EXPECT_EQ(p5310_BlockDecoder::Divisor(3, 1000), 8u);    // 125 values a second
+  EXPECT_EQ(p5310_BlockDecoder::Divisor(0, 400), 125u);  // any other rate
+  EXPECT_EQ(p5310_BlockDecoder::Divisor(3, 1000), 8u);   // 125 values a second
   EXPECT_EQ(p5310_BlockDecoder::Divisor(3, 125), 1u);
 
   p5310_BlockDecoder decoder;
@@ -105,7 +105,7 @@ TEST(p5310BlockDecoderTest, EachChannelAveragesAtItsDesiredRate) {
   EXPECT_DOUBLE_EQ(out.Of(0)[17], 17.5);
   ASSERT_EQ(out.Of(1).size(), 1u);
   EXPECT_NEAR(out.Of(1)[0], 125.0, 1e-9);  // the mean of (k + 0.5) for k < 250
-  EXPECT_TRUE(out.Of(2).empty());           // no stream
+  EXPECT_TRUE(out.Of(2).empty());          // no stream
   EXPECT_NEAR(out.Of(3)[0], 10.5, 1e-9);   // less the preamp offset
 }
 

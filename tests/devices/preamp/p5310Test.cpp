@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "devices/preamp/PreampTestSupport.h"
 #include "core/io/SerialIOConnection.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "devices/preamp/p5310.h"
 
 namespace {
@@ -34,7 +34,8 @@ TEST_F(p5310Test, IdentificationAppliesItsPresetAsTwentyOneOrderedCommands) {
 
   std::vector<std::string> expected = {"GetADC", "SetSampleRate"};
   for (int c = 0; c < 4; ++c)
-    for (const char* name : {"SetDAC_CH", "SetDCType", "SetHighPass", "SetLowPass", "SetGain"}) expected.push_back(name);
+    for (const char* name : {"SetDAC_CH", "SetDCType", "SetHighPass", "SetLowPass", "SetGain"})
+      expected.push_back(name);
   EXPECT_EQ(Sent(), expected);
   EXPECT_EQ(unit().GetSampleRate(), 1000);
   for (int c = 0; c < 4; ++c) {

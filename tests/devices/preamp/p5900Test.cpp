@@ -31,8 +31,8 @@ TEST(p5900RecordDecoderTest, GapsAreCountedModulo65536AndCappedAtFive) {
     std::initializer_list<int> sequences;
     int gaps;
   };
-  for (const Case& c : {Case{{0}, 0}, Case{{1}, 0}, Case{{65535, 0}, 0}, Case{{7, 11}, 3}, Case{{7, 108}, 5},
-                        Case{{7, 8, 9}, 0}}) {
+  for (const Case& c :
+       {Case{{0}, 0}, Case{{1}, 0}, Case{{65535, 0}, 0}, Case{{7, 11}, 3}, Case{{7, 108}, 5}, Case{{7, 8, 9}, 0}}) {
     p5900_RecordDecoder decoder;
     Recorded out;
     const std::string raw = Records(c.sequences);
@@ -67,7 +67,7 @@ TEST_F(p5900Test, RecordsDecodeToVoltsAndNanoamperesWithCappedGaps) {
   ASSERT_TRUE(WaitUntil([&] { return values.Count() == 2 * (3 + 3 + 5); }));
   const auto bias = values.Of(0);
   const auto data = values.Of(1);
-  EXPECT_NEAR(bias[0], 0.50025, 1e-12);  // (1000 + 0.5) x 0.0005 V
+  EXPECT_NEAR(bias[0], 0.50025, 1e-12);   // (1000 + 0.5) x 0.0005 V
   EXPECT_NEAR(data[0], -1638.375, 1e-9);  // (-32768 + 0.5) x 0.05 nA
   for (size_t i = 1; i <= 3; ++i) EXPECT_TRUE(std::isnan(bias[i])) << i;
   EXPECT_FALSE(std::isnan(bias[4]));
@@ -119,9 +119,9 @@ TEST_F(p5900Test, SwitchesAreAnnotatedBeforeTheyAreSent) {
   unit().SetSilent(true);
   EXPECT_NE(device_.EnableSolenoid(true), kPodOk);  // annotated all the same
   unit().SetSilent(false);
-  EXPECT_EQ(notes.Texts(), (std::vector<std::string>{"High Voltage Enabled", "High Voltage Positive Disabled",
-                                                     "CMA Pump is Enabled", "Injected Sample: 1000 ms delay, Positive On",
-                                                     "Solenoid is Enabled"}));
+  EXPECT_EQ(notes.Texts(),
+            (std::vector<std::string>{"High Voltage Enabled", "High Voltage Positive Disabled", "CMA Pump is Enabled",
+                                      "Injected Sample: 1000 ms delay, Positive On", "Solenoid is Enabled"}));
   const auto switches = unit().GetSwitches();
   EXPECT_EQ(switches.highVoltage, 1);
   EXPECT_EQ(switches.cmaPump, 1);

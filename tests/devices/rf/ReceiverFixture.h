@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedReceiver.h"
-#include "support/Wait.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "devices/rf/p5463.h"
+#include "podsim/EmulatedReceiver.h"
+#include "support/Wait.h"
 
 namespace rftest {
 

@@ -20,11 +20,12 @@ void Feed(const std::string& input) {
 }
 
 TEST(RfDecoderFuzzReplay, CorpusAndMutations) {
-  const std::vector<std::string> corpus =
-      jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/devices/rf/corpus");
+  const std::vector<std::string> corpus = jex::test::ReadCorpus(jex::test::SourceDir() + "/tests/devices/rf/corpus");
   ASSERT_GE(corpus.size(), 5u);
   Feed("");
-  static const char kSpecial[] = "\x00\x01\x04\x0b\x13\x14\x17\x19\x1a\x1c\x1d\xff" "AB";
+  static const char kSpecial[] =
+      "\x00\x01\x04\x0b\x13\x14\x17\x19\x1a\x1c\x1d\xff"
+      "AB";
   std::mt19937 random(20261213);
   const size_t mutations = 20000 / corpus.size();
   for (const std::string& seed : corpus) {

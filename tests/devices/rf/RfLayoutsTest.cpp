@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedRfPod.h"
 #include "devices/rf/RecordingSink.h"
+#include "podsim/EmulatedRfPod.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ using rftest::RecordingSink;
 // (100000 = 0x0186A0), strength 90 (status 0xC0 | 26).
 const std::vector<uint8_t> kBioOne = {0x07, 0x13, 0x01, 0x02, 0x41, 0xA0, 0x86, 0x01, 0x00, 0xDA};
 // BIO, two channels: 5462 NA x2 (20); second channel -200000 = 0xFCF2C0.
-const std::vector<uint8_t> kBioTwo = {0x07, 0x14, 0x01, 0x02, 0x41, 0xA0, 0x86, 0x01,
-                                      0x00, 0xC0, 0xF2, 0xFC, 0x00, 0xDA};
+const std::vector<uint8_t> kBioTwo = {0x07, 0x14, 0x01, 0x02, 0x41, 0xA0, 0x86,
+                                      0x01, 0x00, 0xC0, 0xF2, 0xFC, 0x00, 0xDA};
 // 5311 NA (23), id 11, sequence 3 on A, strength 200; group k holds
 // 1000 + 4k, 2000 + 4k, 3000 + 4k and -100 + k % 8.
 const std::vector<uint8_t> k5311 = {
@@ -71,7 +71,9 @@ TEST(RfLayouts, TheDecoderReadsTheKnownSamples) {
   std::vector<double> fast[3];
   for (int c = 0; c < 3; ++c)
     for (uint64_t k = 0; k < 11; ++k) fast[c].push_back(EmulatedRfPod::Code12(k, c) + 0.5);
-  auto first = [](const std::vector<double>& v, size_t n) { return std::vector<double>(v.begin(), v.begin() + static_cast<long>(n)); };
+  auto first = [](const std::vector<double>& v, size_t n) {
+    return std::vector<double>(v.begin(), v.begin() + static_cast<long>(n));
+  };
   const Row rows[] = {
       {"BIO one channel", &kBioOne, 0, 19, 0x0102, {{100000.5}}, 90},
       {"BIO two channels", &kBioTwo, 2, 20, 0x0102, {{100000.5}, {-199999.5}}, 90},

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "podsim/EmulatedRfPod.h"
 #include "devices/rf/RecordingSink.h"
 #include "devices/rf/RfSampleDecoder.h"
+#include "podsim/EmulatedRfPod.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ TEST_F(DecoderTest, PacketLengthChoosesTheBioUnits) {
       {20, 0, 2, 0, RfSampleDecoder::Outcome::kDecoded},  // two one-channel units
       {70, 2, 5, 5, RfSampleDecoder::Outcome::kDecoded},  // 70: a multiple of 14 and of 10
       {28, 3, 0, 0, RfSampleDecoder::Outcome::kDropped},  // two channels on an odd stream
-      {30, 0, 3, 0, RfSampleDecoder::Outcome::kDecoded},
-      {12, 0, 0, 0, RfSampleDecoder::Outcome::kDropped},
+      {30, 0, 3, 0, RfSampleDecoder::Outcome::kDecoded}, {12, 0, 0, 0, RfSampleDecoder::Outcome::kDropped},
       {4, 0, 0, 0, RfSampleDecoder::Outcome::kDropped},
   };
   for (const Row& row : rows) {

@@ -43,8 +43,8 @@ TEST(RfStreamConfig, ChannelPresets) {
 
 TEST(RfStreamConfig, PodPresets) {
   const auto& presets = rf_pod_presets();
-  const char* names[] = {"EEGx3 SL", "EEGx2 EMG BIO SL", "EEGx3 SL",     "EEGx2 BIOx2 SL", "EEGx3 SE",
-                         "EEGx2 EMG BIO SE", "EEGx3 SE", "EEGx2 BIOx2 SE", "EEGx2 EMG SL", "EEGx2 EMG SE"};
+  const char* names[] = {"EEGx3 SL",         "EEGx2 EMG BIO SL", "EEGx3 SL",       "EEGx2 BIOx2 SL", "EEGx3 SE",
+                         "EEGx2 EMG BIO SE", "EEGx3 SE",         "EEGx2 BIOx2 SE", "EEGx2 EMG SL",   "EEGx2 EMG SE"};
   for (int i = 0; i < kRfPodPresetCount; ++i) EXPECT_EQ(presets[static_cast<size_t>(i)].name, names[i]);
   // Rows 0 and 2 share their name and differ in the fourth stream.
   EXPECT_EQ(presets[0].configs[3].data_type, kRfDataTypeUnused);
@@ -68,12 +68,18 @@ TEST(RfChannelTables, ListIndexesAndWhatIsSent) {
     uint8_t channel, code;
     const char* label;
   } rows[] = {
-      {kRfBandNA, 0, true, 0, 0, "903.5 Mhz"},     {kRfBandNA, 1, true, 1, 0, "903.75 Mhz"},
-      {kRfBandNA, 2, true, 2, 0, "904 Mhz"},       {kRfBandNA, 45, true, 45, 0, "914.75 Mhz"},
-      {kRfBandNA, 46, true, 0, 8, "915 Mhz"},      {kRfBandNA, 91, true, 45, 8, "926.25 Mhz"},
-      {kRfBandNA, 92, false, 0, 0, "0 Mhz"},       {kRfBandNA, -1, false, 0, 0, "0 Mhz"},
-      {kRfBandEU, 0, true, 0, 16, "868.1 Mhz"},    {kRfBandEU, 6, true, 6, 16, "869.3 Mhz"},
-      {kRfBandEU, 7, true, 7, 16, "869.7 Mhz"},    {kRfBandEU, 8, false, 0, 0, "0 Mhz"},
+      {kRfBandNA, 0, true, 0, 0, "903.5 Mhz"},
+      {kRfBandNA, 1, true, 1, 0, "903.75 Mhz"},
+      {kRfBandNA, 2, true, 2, 0, "904 Mhz"},
+      {kRfBandNA, 45, true, 45, 0, "914.75 Mhz"},
+      {kRfBandNA, 46, true, 0, 8, "915 Mhz"},
+      {kRfBandNA, 91, true, 45, 8, "926.25 Mhz"},
+      {kRfBandNA, 92, false, 0, 0, "0 Mhz"},
+      {kRfBandNA, -1, false, 0, 0, "0 Mhz"},
+      {kRfBandEU, 0, true, 0, 16, "868.1 Mhz"},
+      {kRfBandEU, 6, true, 6, 16, "869.3 Mhz"},
+      {kRfBandEU, 7, true, 7, 16, "869.7 Mhz"},
+      {kRfBandEU, 8, false, 0, 0, "0 Mhz"},
       {3, 0, false, 0, 0, "0 Mhz"},
   };
   for (const Row& row : rows) {
@@ -131,10 +137,9 @@ TEST(RfPodTypes, NamesByDeviceType) {
     uint16_t type;
     const char* model;
     const char* name;
-  } rows[] = {{19, "5462", "5462 NA x1"}, {22, "5462", "5462 EU x2"}, {23, "5311", "5311 NA"},
-              {24, "5311", "5311 EU"},    {25, "???", "Unknown"},     {26, "5461", "5461 NA"},
-              {27, "5461", "5461 EU"},    {28, "5466", "5466 NA"},    {29, "5466", "5466 EU"},
-              {0, "???", "Unknown"},      {17, "???", "Unknown"},     {30, "???", "Unknown"}};
+  } rows[] = {{19, "5462", "5462 NA x1"}, {22, "5462", "5462 EU x2"}, {23, "5311", "5311 NA"}, {24, "5311", "5311 EU"},
+              {25, "???", "Unknown"},     {26, "5461", "5461 NA"},    {27, "5461", "5461 EU"}, {28, "5466", "5466 NA"},
+              {29, "5466", "5466 EU"},    {0, "???", "Unknown"},      {17, "???", "Unknown"},  {30, "???", "Unknown"}};
   for (const Row& row : rows) {
     EXPECT_EQ(RfPodModelText(row.type), row.model) << row.type;
     EXPECT_EQ(RfPodTypeName(row.type), row.name) << row.type;
@@ -170,7 +175,7 @@ TEST(RfSignalHistory, LargestOfTheLastFiveGradesTheBar) {
   EXPECT_EQ(shown.gauge, 16);
   EXPECT_FALSE(shown.gradeChanged);
   shown = steady.Add(86);
-  EXPECT_EQ(shown.grade, 0);  // green at once
+  EXPECT_EQ(shown.grade, 0);                                            // green at once
   for (int i = 0; i < 4; ++i) EXPECT_EQ(steady.Add(80).grade, 0) << i;  // the 86 is still among the five
   shown = steady.Add(80);
   EXPECT_EQ(shown.grade, 1);

@@ -113,9 +113,8 @@ TEST(p5463Test, BioStreamsTakeTheReferenceAdjustment) {
 
   // The adjustment cannot be read: the stream is still configured, with 2.5 V,
   // and the failure is returned. A reported rate of 0 keeps the rate it had.
-  emulated.pod().SetResponder("GetVrefAdjust", [](const std::vector<podsim::SimValue>&) {
-    return std::vector<podsim::SimReply>{};
-  });
+  emulated.pod().SetResponder("GetVrefAdjust",
+                              [](const std::vector<podsim::SimValue>&) { return std::vector<podsim::SimReply>{}; });
   emulated.receiver->SetStream(2, {26, 5, 3, 0, false, 30});
   EXPECT_EQ(receiver->GetStreamInfo(2, nullptr, nullptr, nullptr, nullptr), kPodTimeout);
   const rf_stream_config_t c = receiver->GetStreamConfig(2);

@@ -25,7 +25,9 @@ class AwxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "awx", wxDefaultPosition, wxSize(300, 200));
-    frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands_.push_back({e.GetId(), e.GetEventObject(), e.GetInt()}); });
+    frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+      commands_.push_back({e.GetId(), e.GetEventObject(), e.GetInt()});
+    });
     frame_->Show();
     jex::test::PumpEvents();
   }
@@ -71,8 +73,10 @@ TEST_F(AwxTest, ButtonSendsOneCommandOnlyForAPressAndReleaseOverIt) {
   };
   const std::vector<Case> cases = {
       {"press and release over it", true, {{wxEVT_LEFT_DOWN, 5, 5}, {wxEVT_LEFT_UP, 6, 6}}, 1},
-      {"double click counts as a second press", true,
-       {{wxEVT_LEFT_DOWN, 5, 5}, {wxEVT_LEFT_UP, 5, 5}, {wxEVT_LEFT_DCLICK, 5, 5}, {wxEVT_LEFT_UP, 5, 5}}, 2},
+      {"double click counts as a second press",
+       true,
+       {{wxEVT_LEFT_DOWN, 5, 5}, {wxEVT_LEFT_UP, 5, 5}, {wxEVT_LEFT_DCLICK, 5, 5}, {wxEVT_LEFT_UP, 5, 5}},
+       2},
       {"released outside", true, {{wxEVT_LEFT_DOWN, 5, 5}, {wxEVT_LEFT_UP, 5, 500}}, 0},
       {"release without a press", true, {{wxEVT_LEFT_UP, 5, 5}}, 0},
       {"right button", true, {{wxEVT_RIGHT_DOWN, 5, 5}, {wxEVT_RIGHT_UP, 5, 5}}, 0},

@@ -77,7 +77,8 @@ TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
   ftdi_context context{};
   usb.Hold(true);
   auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, 2s)) << "the reader thread is inside a USB read";
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, 2s))
+      << "the reader thread is inside a USB read";
   const uint8_t bytes[] = {1, 2, 3};
   uint32_t done = 0, waiting = 99;
   const auto start = std::chrono::steady_clock::now();

@@ -11,8 +11,15 @@ TEST(LibftdiMapping, BaudRates) {
   struct Row {
     int baud;
     Status status;
-  } rows[] = {{9600, kOk}, {19200, kOk}, {250000, kOk}, {3000000, kOk}, {183, kOk},
-              {182, kInvalidBaudRate}, {0, kInvalidBaudRate}, {-9600, kInvalidBaudRate}, {12000001, kInvalidBaudRate}};
+  } rows[] = {{9600, kOk},
+              {19200, kOk},
+              {250000, kOk},
+              {3000000, kOk},
+              {183, kOk},
+              {182, kInvalidBaudRate},
+              {0, kInvalidBaudRate},
+              {-9600, kInvalidBaudRate},
+              {12000001, kInvalidBaudRate}};
   for (const Row& row : rows) {
     LibftdiBaud mapped = MapBaudRate(row.baud);
     EXPECT_EQ(mapped.status, row.status) << row.baud;
@@ -79,7 +86,9 @@ TEST(LibftdiMapping, TimeoutsNeverBecomeEndless) {
   struct Row {
     uint32_t read, write;
     int wait, usbRead, usbWrite;
-  } rows[] = {{2000, 2000, 2000, 100, 2000}, {50, 300, 50, 50, 300}, {0, 0, 0, 100, 5000},
+  } rows[] = {{2000, 2000, 2000, 100, 2000},
+              {50, 300, 50, 50, 300},
+              {0, 0, 0, 100, 5000},
               {0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 100, 0x7FFFFFFF}};
   for (const Row& row : rows) {
     LibftdiTimeouts t = MapTimeouts(row.read, row.write);

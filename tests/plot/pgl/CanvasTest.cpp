@@ -5,8 +5,8 @@
 #include <FTGL/ftgl.h>
 #include <filesystem>
 
-#include "plot/pgl/PglTestSupport.h"
 #include "core/widgets/WidgetEvents.h"
+#include "plot/pgl/PglTestSupport.h"
 #include "plot/pgl/pglDefaultFont.h"
 #include "plot/pgl/pglMouseTools.h"
 #include "plot/plot2d/RightClickMenuHandler.h"

@@ -38,12 +38,10 @@ TEST(GridTest, FixedSpacingModes) {
   std::vector<int> everyColumn;
   for (int c = 1; c < 100; ++c) everyColumn.push_back(c);
   const Row rows[] = {
-      {0, 25, {25, 50, 75}},
-      {0, 0.5, everyColumn},  // below one pixel: every column
-      {1, 0.5, {25, 50, 75}},  // 0.5 world units at 0.02 a pixel
-      {2, 4, {25, 50, 75}},    // the width in four
-      {0, 1e300, {}},
-      {1, std::numeric_limits<double>::quiet_NaN(), everyColumn},
+      {0, 25, {25, 50, 75}},  {0, 0.5, everyColumn},  // below one pixel: every column
+      {1, 0.5, {25, 50, 75}},                         // 0.5 world units at 0.02 a pixel
+      {2, 4, {25, 50, 75}},                           // the width in four
+      {0, 1e300, {}},         {1, std::numeric_limits<double>::quiet_NaN(), everyColumn},
   };
   for (const auto& r : rows)
     EXPECT_EQ(ComputeGridLines(View(1, -1, 2, 2), r.mode, r.spacing, 0, 200).columns, r.columns)
@@ -86,8 +84,8 @@ TEST(AnnotationLayoutTest, LabelPlacementTable) {
       {"vertical line, staggered", line, {{15, 0}, {25, 13}, {35, 26}}},
       {"vertical line, one row", unstaggered, {{15, 0}, {25, 0}, {35, 0}}},
       {"circle", circle, {{18, 0}, {28, 13}, {38, 26}}},
-      {"centre", centre, {{18, 24}, {28, 24}, {38, 24}}},  // 100/2 - 2 x 13
-      {"bottom", bottom, {{18, 48}, {28, 48}, {38, 48}}},  // 100 - 4 x 13
+      {"centre", centre, {{18, 24}, {28, 24}, {38, 24}}},                // 100/2 - 2 x 13
+      {"bottom", bottom, {{18, 48}, {28, 48}, {38, 48}}},                // 100 - 4 x 13
       {"horizontal line", horizontalLine, {{0, 29}, {0, 39}, {0, 49}}},  // 8 up, at the left edge
       {"no markers", noMarkers, {{10, 0}, {20, 13}, {30, 26}}},
       {"neither orientation", freeText, {{18, 37}, {28, 47}, {38, 57}}},
@@ -138,9 +136,16 @@ TEST(AnnotationsTest, AddAndClearFromAnotherThreadWhileDrawing) {
 
 TEST(BoundTextTest, FilterTable) {
   const std::pair<const char*, const char*> rows[] = {
-      {"1a2.3.4e-5-", "12.34e-5"}, {"-5", "-5"},      {"5-", "5"},     {"--5", "-5"},
-      {"1e-5e-5", "1e-5e5"},       {" 12 ", "12"},    {"1,5", "15"},   {"", ""},
-      {"1E+7", "1E7"},             {"abc", ""},
+      {"1a2.3.4e-5-", "12.34e-5"},
+      {"-5", "-5"},
+      {"5-", "5"},
+      {"--5", "-5"},
+      {"1e-5e-5", "1e-5e5"},
+      {" 12 ", "12"},
+      {"1,5", "15"},
+      {"", ""},
+      {"1E+7", "1E7"},
+      {"abc", ""},
   };
   for (auto [in, out] : rows) EXPECT_EQ(FilterBoundText(in), out) << in;
 }

@@ -40,8 +40,9 @@ void LetItPaint(int ms = 300) {
 class PopupRecorder {
  public:
   PopupRecorder() {
-    previous_ = wxRightClickMenuHandler::SetPopupHandler(
-        [this](wxWindow* window, wxMenu* menu, const wxPoint& at) { shown.push_back({window, menu, at}); });
+    previous_ = wxRightClickMenuHandler::SetPopupHandler([this](wxWindow* window, wxMenu* menu, const wxPoint& at) {
+      shown.push_back({window, menu, at});
+    });
   }
   ~PopupRecorder() { wxRightClickMenuHandler::SetPopupHandler(previous_); }
   struct Shown {
@@ -69,12 +70,12 @@ class ModalAnswer {
 class FileAnswer {
  public:
   explicit FileAnswer(const std::string& path)
-      : previous_(jex::modal::SetFileSelectorHandler(
-            [this, path](const wxString& message, const wxString&, const wxString& file, const wxString&,
-                         const wxString& wildcard, int, wxWindow*) {
-              asked.push_back(message + "|" + file + "|" + wildcard);
-              return wxString(path);
-            })) {}
+      : previous_(jex::modal::SetFileSelectorHandler([this, path](const wxString& message, const wxString&,
+                                                                  const wxString& file, const wxString&,
+                                                                  const wxString& wildcard, int, wxWindow*) {
+          asked.push_back(message + "|" + file + "|" + wildcard);
+          return wxString(path);
+        })) {}
   ~FileAnswer() { jex::modal::SetFileSelectorHandler(previous_); }
   std::vector<wxString> asked;
 
@@ -260,9 +261,9 @@ TEST_F(DefaultPlotterTest, LegendSwatchClicksToggleTheirEntry) {
   };
   // Row 0 lies at y 3..15, row 1 at 16..28; the swatch column is x 4..12.
   const Row rows[] = {
-      {3, 8, 3, 8, false}, {13, 8, 13, 8, false}, {4, 8, 4, 8, true},
-      {12, 8, 12, 8, true}, {8, 8, 8, 20, false},  // pressed on one row, released on the next
-      {8, 60, 8, 60, false},                       // below the entries
+      {3, 8, 3, 8, false},   {13, 8, 13, 8, false}, {4, 8, 4, 8, true},
+      {12, 8, 12, 8, true},  {8, 8, 8, 20, false},  // pressed on one row, released on the next
+      {8, 60, 8, 60, false},                        // below the entries
   };
   for (const auto& r : rows) {
     bool before = eeg.IsEnabled();
@@ -562,8 +563,8 @@ TEST(PlotLegendTest, DestroyedWithAnOptionsMenuAttached) {
 // a bound box or a bound's text, none missing where one would fit next to
 // the lower bound, and the bound boxes fit their text inside the strip.
 TEST_F(DefaultPlotterTest, XAxisLabelsNeverOverlapAndNoneIsMissingNearTheOrigin) {
-  const double ranges[][2] = {{0, 9.995}, {-1, 9}, {0, 0.001}, {100000, 100010}, {-3.3, 2.7},
-                              {0, 120}, {1e-6, 3e-6}, {-12345.6, 54321.7}, {-1e9, 1e9}};
+  const double ranges[][2] = {{0, 9.995}, {-1, 9},      {0, 0.001},          {100000, 100010}, {-3.3, 2.7},
+                              {0, 120},   {1e-6, 3e-6}, {-12345.6, 54321.7}, {-1e9, 1e9}};
   PlotAxisLabel* axis = plot_->GetXAxis();
   for (const auto& range : ranges) {
     SCOPED_TRACE(std::to_string(range[0]) + " .. " + std::to_string(range[1]));

@@ -136,7 +136,9 @@ TEST(LineTest, DenseSegmentsAreDrawnAsOneSpanAColumn) {
   LineDrawPlan dense = Plan({{5.1, 1}, {5.2, 9}, {5.3, 4}, {6.5, 2}});
   ASSERT_EQ(dense.segmentDense, (std::vector<bool>{true}));
   std::vector<std::array<int, 3>> spans;
-  dense.ForEachColumnSpan(0, dense.points.size(), [&](int x, int top, int bottom) { spans.push_back({x, top, bottom}); });
+  dense.ForEachColumnSpan(0, dense.points.size(), [&](int x, int top, int bottom) {
+    spans.push_back({x, top, bottom});
+  });
   // Column 6 reaches up to column 5's last point (row 60) so the trace stays joined.
   EXPECT_EQ(spans, (std::vector<std::array<int, 3>>{{5, 10, 90}, {6, 60, 80}}));
 
@@ -183,13 +185,12 @@ TEST(LineTest, CsvExportWritesEachPointAsTwoExponentNumbers) {
   line.AddPoint(3, 4.5e-7);
   line.AddPoint(-1234.5, kNaN);
   std::string path = dir.File("data.csv");
-  auto previous = jex::modal::SetFileSelectorHandler(
-      [&](const wxString& message, const wxString&, const wxString& file, const wxString&, const wxString&, int,
-          wxWindow*) {
-        EXPECT_EQ(message, "Save Data CSV");
-        EXPECT_EQ(file, "data.csv");
-        return wxString(path);
-      });
+  auto previous = jex::modal::SetFileSelectorHandler([&](const wxString& message, const wxString&, const wxString& file,
+                                                         const wxString&, const wxString&, int, wxWindow*) {
+    EXPECT_EQ(message, "Save Data CSV");
+    EXPECT_EQ(file, "data.csv");
+    return wxString(path);
+  });
   wxCommandEvent save(wxEVT_MENU, ComplexPlottableLine::ID_SAVE_CSV);
   line.OnMenuCommand(save);
   jex::modal::SetFileSelectorHandler(previous);

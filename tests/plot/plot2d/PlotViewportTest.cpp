@@ -79,7 +79,9 @@ TEST(PlotViewportTest, WorldToPixelTable) {
     int column, row;
   };
   const Row rows[] = {
-      {0, 10, 10, 0},     {100, -10, 110, 200}, {50.9, 0, 60, 100},
+      {0, 10, 10, 0},
+      {100, -10, 110, 200},
+      {50.9, 0, 60, 100},
       {-0.5, 10.05, 10, 0},  // truncation toward zero on both sides of the edge
       {-1.5, 10.15, 9, -1},
       {1e300, -1e300, 10 + 1000000, 1000000},  // far outside: clamped, no overflow
@@ -132,8 +134,8 @@ TEST(AutoscaleTest, BoundsTable) {
   AutoscaleSettings margin{false, false, 0, 0.2};
   AutoscaleSettings nice{true, true, 0, 0};
   const Row rows[] = {
-      {{{2, 1, 2, 1}}, plain, true, {2.5, 0.5, 1.5, 1.5}},        // one point (1, 2)
-      {{{10, 0, 0, 4}}, margin, true, {12, 0, -2, 4}},            // y margin 0.2 over 0..10
+      {{{2, 1, 2, 1}}, plain, true, {2.5, 0.5, 1.5, 1.5}},            // one point (1, 2)
+      {{{10, 0, 0, 4}}, margin, true, {12, 0, -2, 4}},                // y margin 0.2 over 0..10
       {{{1, 0, 0, 1}, {5, -2, 3, 0.5}}, plain, true, {5, -2, 0, 1}},  // union
       {{{7.3, 0, 0, 7.3}}, nice, true, {7.5, 0, 0, 7.5}},
       {{}, plain, false, {}},

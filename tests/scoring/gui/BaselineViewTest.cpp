@@ -164,18 +164,20 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
   // still, so the pixels aimed at are the pixels the view reads.
   double lastTop = 0.0, lastBottom = 0.0;
   auto steadySince = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] {
-    view->FitView();
-    canvas->RenderNow();
-    const double top = port->PixelToWorldY(0), bottom = port->PixelToWorldY(port->GetHeight());
-    const auto now = std::chrono::steady_clock::now();
-    if (top != lastTop || bottom != lastBottom) {
-      lastTop = top;
-      lastBottom = bottom;
-      steadySince = now;
-    }
-    return now - steadySince > std::chrono::milliseconds(1200);
-  }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        view->FitView();
+        canvas->RenderNow();
+        const double top = port->PixelToWorldY(0), bottom = port->PixelToWorldY(port->GetHeight());
+        const auto now = std::chrono::steady_clock::now();
+        if (top != lastTop || bottom != lastBottom) {
+          lastTop = top;
+          lastBottom = bottom;
+          steadySince = now;
+        }
+        return now - steadySince > std::chrono::milliseconds(1200);
+      },
+      5000));
   const wxPoint onLine(port->GetWidth() / 2, PixelOfY(port, 0.0));
   const wxPoint target(onLine.x + 20, PixelOfY(port, 55.0));
   Mouse(canvas, wxEVT_MOTION, onLine, false);

@@ -59,7 +59,8 @@ TEST_F(Preferences, AMissingFileIsCreatedWithBothTablesAndNeverReplaced) {
 
 TEST_F(Preferences, AFolderWithQuotesAndSemicolonsRoundTripsInOneRow) {
   StartUp("researcher");
-  const wxString folder = wxString::FromUTF8("/data/O'Brien \"mice\"; DROP TABLE user_preferences_table; --/r\xc3\xa9sultats");
+  const wxString folder =
+      wxString::FromUTF8("/data/O'Brien \"mice\"; DROP TABLE user_preferences_table; --/r\xc3\xa9sultats");
   ASSERT_TRUE(SetUserPreferenceString(kLastWorkingDirectoryKey, "/data/first"));
   ASSERT_TRUE(SetUserPreferenceString(kLastWorkingDirectoryKey, folder));
   wxString read;
@@ -239,11 +240,13 @@ TEST_F(ParameterTables, EveryTableStoresOneRowPerKeyAndReadsBackTypedValues) {
   database_.Close();
   EXPECT_EQ(Sqlite3(path_, "SELECT count(*) FROM device_preferences_table;"), "6\n");
   EXPECT_EQ(Sqlite3(path_, "SELECT count(*) FROM experiment_extra_parameters_table;"), "3\n");
-  EXPECT_EQ(Sqlite3(path_, ".mode list\nSELECT channel_id, typeof(channel_id), value FROM "
-                           "experiment_channel_parameters_table WHERE name = 'gain' ORDER BY channel_id;"),
+  EXPECT_EQ(Sqlite3(path_,
+                    ".mode list\nSELECT channel_id, typeof(channel_id), value FROM "
+                    "experiment_channel_parameters_table WHERE name = 'gain' ORDER BY channel_id;"),
             "2|text|2.5\n3|text|2.5\n");
-  EXPECT_EQ(Sqlite3(path_, ".mode list\nSELECT ProductNumber, typeof(ProductNumber), SerialNumber FROM "
-                           "device_preferences_table WHERE name = 'gain' ORDER BY SerialNumber;"),
+  EXPECT_EQ(Sqlite3(path_,
+                    ".mode list\nSELECT ProductNumber, typeof(ProductNumber), SerialNumber FROM "
+                    "device_preferences_table WHERE name = 'gain' ORDER BY SerialNumber;"),
             "5730|integer|A1B2\n5730|integer|A1B3\n");
   EXPECT_EQ(Sqlite3(path_, ".schema experiment_channel_parameters_table"),
             "CREATE TABLE experiment_channel_parameters_table ( channel_id varChar, name varChar, type varChar, "

@@ -2,8 +2,8 @@
 //
 // A child process writes the experiment file record by record and reports
 // each completed (flushed) record to the parent through a pipe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +65,9 @@ Child StartWriter(const std::string& path, bool wait_for_go) {
 }
 
 // Reads one report; false at the end of the pipe.
-bool NextReport(const Child& child, int* record) { return read(child.reports, record, sizeof *record) == sizeof *record; }
+bool NextReport(const Child& child, int* record) {
+  return read(child.reports, record, sizeof *record) == sizeof *record;
+}
 
 void Kill(Child& child) {
   kill(child.pid, SIGKILL);

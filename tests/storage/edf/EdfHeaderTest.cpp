@@ -36,10 +36,10 @@ TEST(EdfHeader, NumberFieldsRenderLikePrintfCutToEightCharacters) {
     const char* field;
     bool fits;
   } cases[] = {
-      {10, "10.00000", true},      {1, "1.000000", true},           {100, "100.0000", true},
-      {-32768, "-32768.0", true},  {1000, "1000.000", true},        {2.5, "2.500000", true},
-      {0, "0.000000", true},       {-403.28418, "-403.284", true},  {255, "255.0000", true},
-      {12345678, "12345678", true}, {-1234567, "-1234567", true},   {123456789, "12345678", false},
+      {10, "10.00000", true},         {1, "1.000000", true},          {100, "100.0000", true},
+      {-32768, "-32768.0", true},     {1000, "1000.000", true},       {2.5, "2.500000", true},
+      {0, "0.000000", true},          {-403.28418, "-403.284", true}, {255, "255.0000", true},
+      {12345678, "12345678", true},   {-1234567, "-1234567", true},   {123456789, "12345678", false},
       {-12345678, "-1234567", false},
   };
   for (const Case& c : cases) {
@@ -75,8 +75,12 @@ TEST(EdfHeader, GoldenBytesOfASmallFile) {
   expected += Pad("EEG1", 16) + Pad("Score", 16);
   expected += Pad("AgAgCl", 80) + Pad("1740", 80);
   expected += Pad("uV", 8) + Pad("", 8);
-  expected += "-32768.0" "0.000000";
-  expected += "1000.000" "255.0000";
+  expected +=
+      "-32768.0"
+      "0.000000";
+  expected +=
+      "1000.000"
+      "255.0000";
   expected += Pad("-32768", 8) + Pad("0", 8);
   expected += Pad("32767", 8) + Pad("255", 8);
   expected += Pad("HP:0.1Hz", 80) + Pad("", 80);
@@ -92,7 +96,8 @@ TEST(EdfHeader, HeaderSizeAndCountsFollowTheSignals) {
   EDFFile file;
   ASSERT_TRUE(file.Open(dir.File("three.edf"), true));
   ASSERT_TRUE(file.SetRecordDuration(1));
-  for (const char* label : {"A", "B", "C"}) ASSERT_TRUE(file.AddSignal(EDFSignal(label, "", "", -1, 1, -10, 10, "", 2)));
+  for (const char* label : {"A", "B", "C"})
+    ASSERT_TRUE(file.AddSignal(EDFSignal(label, "", "", -1, 1, -10, 10, "", 2)));
   ASSERT_TRUE(file.Close());
   const std::string bytes = edf_test::ReadFileBytes(dir.File("three.edf"));
   ASSERT_EQ(bytes.size(), 1024u);

@@ -21,8 +21,8 @@ TEST(EdfRecord, ConversionRoundsToTheNearestStepAndHoldsTheDigitalRange) {
   struct Case {
     double physical;
     int16_t digital;
-  } cases[] = {{0, 0}, {500, 16383}, {1000, 32767}, {-1000, -32768}, {5000, 32767}, {-5000, -32768},
-               {0.046, 1}, {-0.03, -1}};
+  } cases[] = {{0, 0},        {500, 16383},    {1000, 32767}, {-1000, -32768},
+               {5000, 32767}, {-5000, -32768}, {0.046, 1},    {-0.03, -1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(record.SetPhysical(0, 0, c.physical));
     EXPECT_EQ(record.GetDigital(0, 0), c.digital) << c.physical;
@@ -256,7 +256,7 @@ TEST_F(EdfFileTest, AFailedAppendIsNotCountedAndLeavesTheFileAsItWas) {
   const auto size = std::filesystem::file_size(path_);
 
   // The file may not grow beyond what it holds now.
-  struct rlimit old_limit{};
+  struct rlimit old_limit {};
   getrlimit(RLIMIT_FSIZE, &old_limit);
   struct rlimit limit = old_limit;
   limit.rlim_cur = size;

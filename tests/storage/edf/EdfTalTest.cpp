@@ -53,9 +53,22 @@ TEST(EdfTal, OneAnnotationPerTalWithItsSignAndDuration) {
   } cases[] = {
       {{12.5f, 0.0f, "TTL In = 1"}, std::string("+12.500000\x14TTL In = 1\x14\0", 23)},
       {{0.0f, 0.0f, "start"}, std::string("+0.000000\x14start\x14\0", 17)},
-      {{-1.5f, 3.0f, "early"}, std::string("-1.500000\x15" "3.000000\x14" "early\x14\0", 26)},
-      {{2.0f, 0.25f, ""}, std::string("+2.000000\x15" "0.250000\x14\x14\0", 21)},
-      {{7.0f, 0.0f, "a\x14" "b\x15" "c"}, std::string("+7.000000\x14" "a b c\x14\0", 17)},
+      {{-1.5f, 3.0f, "early"},
+       std::string("-1.500000\x15"
+                   "3.000000\x14"
+                   "early\x14\0",
+                   26)},
+      {{2.0f, 0.25f, ""},
+       std::string("+2.000000\x15"
+                   "0.250000\x14\x14\0",
+                   21)},
+      {{7.0f, 0.0f,
+        "a\x14"
+        "b\x15"
+        "c"},
+       std::string("+7.000000\x14"
+                   "a b c\x14\0",
+                   17)},
   };
   for (const Case& c : cases) {
     int32_t count = 0;
@@ -64,7 +77,11 @@ TEST(EdfTal, OneAnnotationPerTalWithItsSignAndDuration) {
     EXPECT_EQ(Trimmed(bytes), c.bytes) << c.annotation.text;
     EXPECT_EQ(bytes.find_first_not_of('\0', c.bytes.size()), std::string::npos) << "tail not zeroed";
     Annotation expected = c.annotation;
-    if (expected.text == "a\x14" "b\x15" "c") expected.text = "a b c";
+    if (expected.text ==
+        "a\x14"
+        "b\x15"
+        "c")
+      expected.text = "a b c";
     ExpectSame(Parse(bytes), {expected});
   }
 }
@@ -113,18 +130,45 @@ TEST(EdfTal, ParsingBytesWrittenElsewhere) {
     std::vector<Annotation> want;
   } cases[] = {
       {"all zero", std::string(32, '\0'), {}},
-      {"text to the end", std::string("+5\x14" "abc", 6), {{5, 0, "abc"}}},
-      {"several texts in one TAL", std::string("+1\x14" "a\x14" "b\x14\0", 8), {{1, 0, "a"}, {1, 0, "b"}}},
+      {"text to the end",
+       std::string("+5\x14"
+                   "abc",
+                   6),
+       {{5, 0, "abc"}}},
+      {"several texts in one TAL",
+       std::string("+1\x14"
+                   "a\x14"
+                   "b\x14\0",
+                   8),
+       {{1, 0, "a"}, {1, 0, "b"}}},
       {"leading noise", std::string("xx+3\x14t\x14\0", 8), {{3, 0, "t"}}},
       {"unsigned onset", std::string("12.5\x14t\x14\0", 8), {{12.5f, 0, "t"}}},
-      {"duration without text", std::string("+4\x15" "2\x14\x14\0", 7), {{4, 2, ""}}},
+      {"duration without text",
+       std::string("+4\x15"
+                   "2\x14\x14\0",
+                   7),
+       {{4, 2, ""}}},
       {"onset cut by the end", std::string("+123", 4), {}},
       {"onset beyond a float is refused",
-       std::string("+1") + std::string(40, '0') + std::string("\x14" "big\x14\0" "+2\x14" "next\x14\0", 16),
+       std::string("+1") + std::string(40, '0') +
+           std::string("\x14"
+                       "big\x14\0"
+                       "+2\x14"
+                       "next\x14\0",
+                       16),
        {{2, 0, "next"}}},
-      {"onset beyond a double is refused", "-1" + std::string(400, '9') + std::string("\x14" "x\x14\0", 4), {}},
-      {"duration beyond a float is refused", std::string("+1\x15") + "4" + std::string(39, '0') +
-                                                 std::string("\x14" "d\x14\0", 4), {}},
+      {"onset beyond a double is refused",
+       "-1" + std::string(400, '9') +
+           std::string("\x14"
+                       "x\x14\0",
+                       4),
+       {}},
+      {"duration beyond a float is refused",
+       std::string("+1\x15") + "4" + std::string(39, '0') +
+           std::string("\x14"
+                       "d\x14\0",
+                       4),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,12 +21,9 @@ int16_t ExpectedCode(int channel, int record, int sample) {
 
 std::vector<std::pair<float, std::string>> ExpectedAnnotations(int record) {
   switch (record % 3) {
-    case 0:
-      return {{0.0f, "Record " + std::to_string(record) + " begins"}, {0.5f, "TTL In = 1"}};
-    case 1:
-      return {{1.25f, "TTL In = 0"}};
-    default:
-      return {};
+    case 0: return {{0.0f, "Record " + std::to_string(record) + " begins"}, {0.5f, "TTL In = 1"}};
+    case 1: return {{1.25f, "TTL In = 0"}};
+    default: return {};
   }
 }
 

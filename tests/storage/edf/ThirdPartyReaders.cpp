@@ -22,8 +22,8 @@ MneView ReadWithMne(const std::string& path, const std::vector<std::string>& cha
     view.skipped = "/usr/bin/python3 is not installed";
     return view;
   }
-  std::string command = std::string(python) + " '" + jex::test::SourceDir() + "/tests/storage/edf/read_with_mne.py' '" +
-                        path + "'";
+  std::string command =
+      std::string(python) + " '" + jex::test::SourceDir() + "/tests/storage/edf/read_with_mne.py' '" + path + "'";
   for (const std::string& channel : channels) command += " '" + channel + "'";
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -93,7 +93,8 @@ EdflibView ReadWithEdflib(const std::string& path) {
     std::vector<int> digital(static_cast<size_t>(param.smp_in_file));
     std::vector<double> physical(digital.size());
     edfseek(header->handle, s, 0, EDFSEEK_SET);
-    if (edfread_digital_samples(header->handle, s, static_cast<int>(digital.size()), digital.data()) < 0) digital.clear();
+    if (edfread_digital_samples(header->handle, s, static_cast<int>(digital.size()), digital.data()) < 0)
+      digital.clear();
     edfseek(header->handle, s, 0, EDFSEEK_SET);
     if (edfread_physical_samples(header->handle, s, static_cast<int>(physical.size()), physical.data()) < 0) {
       physical.clear();

@@ -24,9 +24,9 @@ using Day = RotavexSetDayPanel;
 class FileAnswer {
  public:
   explicit FileAnswer(std::string path) : path_(std::move(path)) {
-    previous_ = jex::modal::SetFileSelectorHandler(
-        [this](const wxString& message, const wxString&, const wxString& file, const wxString&, const wxString&,
-               int flags, wxWindow*) {
+    previous_ =
+        jex::modal::SetFileSelectorHandler([this](const wxString& message, const wxString&, const wxString& file,
+                                                  const wxString&, const wxString&, int flags, wxWindow*) {
           message_ = message;
           defaultFile_ = file;
           flags_ = flags;

@@ -12,12 +12,12 @@
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
-#include "support/ScreenshotChecks.h"
 
 namespace {
 

@@ -79,7 +79,8 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 5078.0);
   // Every number shows whole, the largest of each range too.
   EXPECT_TRUE(jex::test::TextFieldsFit(panel_));
-  for (wxFloatSpinCtrl* spin : {panel_->GetEegLowpassSpinForTesting(), panel_->GetEmgLowpassSpinForTesting(), panel_->GetPreampGainSpinForTesting()}) {
+  for (wxFloatSpinCtrl* spin : {panel_->GetEegLowpassSpinForTesting(), panel_->GetEmgLowpassSpinForTesting(),
+                                panel_->GetPreampGainSpinForTesting()}) {
     wxTextCtrl* text = spin->GetTextCtrl();
     EXPECT_GE(text->GetSize().x, text->GetSizeFromTextSize(text->GetTextExtent(spin->GetWidestText()).x).x)
         << spin->GetWidestText();
@@ -143,12 +144,9 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
     int eegGain;
   };
   const Case cases[] = {
-      {"rate not in the list", "500", 100, 0},
-      {"rate 0", "0", 100, 0},
-      {"rate not a number", "fast", 100, 0},
-      {"preamplifier gain 0", "400", 0, 0},
-      {"negative preamplifier gain", "400", -3, 0},
-      {"no gain step", "400", 100, wxNOT_FOUND},
+      {"rate not in the list", "500", 100, 0},      {"rate 0", "0", 100, 0},
+      {"rate not a number", "fast", 100, 0},        {"preamplifier gain 0", "400", 0, 0},
+      {"negative preamplifier gain", "400", -3, 0}, {"no gain step", "400", 100, wxNOT_FOUND},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,8 +14,7 @@ class FTDI_USB_ConnectionList : public wxListBox {
  public:
   FTDI_USB_ConnectionList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
                           const wxSize& size = wxDefaultSize, long style = 0,
-                          const wxValidator& validator = wxDefaultValidator,
-                          const wxString& name = "ftdi_usb_listbox");
+                          const wxValidator& validator = wxDefaultValidator, const wxString& name = "ftdi_usb_listbox");
   ~FTDI_USB_ConnectionList() override;
 
   // Lists the unopened devices whose description matches the mask; the

@@ -27,8 +27,7 @@ wxBEGIN_EVENT_TABLE(PodBootloaderPanel, wxPanel)
   EVT_TIMER(PodBootloaderPanel::kTimerId, PodBootloaderPanel::OnTimer)
 wxEND_EVENT_TABLE()
 
-PodBootloaderPanel::PodBootloaderPanel(wxWindow* parent, const wxString& name, const wxPoint& pos,
-                                       const wxSize& size)
+PodBootloaderPanel::PodBootloaderPanel(wxWindow* parent, const wxString& name, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL, name), timer_(this, kTimerId) {
   CreateControls();
 }
@@ -39,10 +38,10 @@ void PodBootloaderPanel::CreateControls() {
   gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH,
                        wxDefaultValidator, "gauge");
   status_ = new wxStaticText(this, wxID_ANY, "Unknown", wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  upload_ = new wxButton(this, kUploadButtonId, "Upload", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                         "button");
-  file_ = new wxFileBrowserCtrl(this, "Open File", wxEmptyString, wxEmptyString, "*", wxDefaultPosition,
-                                wxDefaultSize, 0, "wxFileBrowserCtrl");
+  upload_ =
+      new wxButton(this, kUploadButtonId, "Upload", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  file_ = new wxFileBrowserCtrl(this, "Open File", wxEmptyString, wxEmptyString, "*", wxDefaultPosition, wxDefaultSize,
+                                0, "wxFileBrowserCtrl");
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(file_, 1, wxEXPAND | wxALL, 1);

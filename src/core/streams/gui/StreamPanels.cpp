@@ -36,8 +36,7 @@ std::unique_ptr<CachedPanel> MakeParametersGrid(CoreVariableSet* parameters, wxW
   return std::make_unique<WeakPanel<CoreParametersGrid>>(new CoreParametersGrid(parent, parameters, name));
 }
 
-std::unique_ptr<CachedPanel> MakeControllerPanel(DataStreamController* controller, wxWindow* parent,
-                                                 const char* name) {
+std::unique_ptr<CachedPanel> MakeControllerPanel(DataStreamController* controller, wxWindow* parent, const char* name) {
   return std::make_unique<WeakPanel<DataStreamControllerPanel>>(
       new DataStreamControllerPanel(parent, controller, name));
 }

@@ -14,7 +14,7 @@ wxEND_EVENT_TABLE()
 namespace {
 
 const char* kColumnLabels[CoreParametersGrid::COLUMN_COUNT] = {"Name", "Type", "Description", "Current Value",
-                                                                 "New Value"};
+                                                               "New Value"};
 
 // The editor of a "New Value" cell by type id; null keeps the text editor.
 // A number editor with a range is a spin control, whose range is an int: the

@@ -91,13 +91,13 @@ void p5310_AdvancedPanel::CreateControls() {
   generator_ = new wxCheckBox(sineArea, kGeneratorId, wxEmptyString);
   wxArrayString channels;
   for (int c = 1; c <= 4; ++c) channels.Add(wxString::Format("Channel %d", c));
-  sineChannel_ = new wxComboBox(sineArea, kSineChannelId, channels[0], wxDefaultPosition, wxDefaultSize, channels,
-                                wxCB_READONLY);
+  sineChannel_ =
+      new wxComboBox(sineArea, kSineChannelId, channels[0], wxDefaultPosition, wxDefaultSize, channels, wxCB_READONLY);
   sineChannel_->SetSelection(0);
   sineEnabled_ = new wxCheckBox(sineArea, kSineEnabledId, wxEmptyString);
   frequency_ = new wxFloatSpinCtrl(sineArea, wxID_ANY, 0.0, 25.0, 0.1, "%0.3f");
-  amplitude_ = new wxSpinCtrl(sineArea, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-                              250, 100);
+  amplitude_ =
+      new wxSpinCtrl(sineArea, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 250, 100);
   const std::pair<const char*, wxWindow*> sineRows[] = {{"Enable Generator", generator_},
                                                         {"Channel", sineChannel_},
                                                         {"Enabled", sineEnabled_},
@@ -167,7 +167,8 @@ wxWindow* p5310_AdvancedPanel::CreateFirstGenerationTtl(wxWindow* parent) {
 wxWindow* p5310_AdvancedPanel::CreateSecondGenerationTtl(wxWindow* parent) {
   auto* panel = new wxPanel(parent, wxID_ANY);
   auto* grid = new wxFlexGridSizer(6, 2, 6);
-  for (const char* header : {"Line", "Input?", "Event?", "Debounce?", "Rising?", "State"}) grid->Add(Text(panel, header));
+  for (const char* header : {"Line", "Input?", "Event?", "Debounce?", "Rising?", "State"})
+    grid->Add(Text(panel, header));
   const int ids[2][5] = {{kTtl1InputId, kTtl1EventId, kTtl1DebounceId, kTtl1RisingId, kTtl1SwitchId},
                          {kTtl2InputId, kTtl2EventId, kTtl2DebounceId, kTtl2RisingId, kTtl2SwitchId}};
   for (int l = 0; l < 2; ++l) {
@@ -177,8 +178,7 @@ wxWindow* p5310_AdvancedPanel::CreateSecondGenerationTtl(wxWindow* parent) {
     line.event = new wxCheckBox(panel, ids[l][1], wxEmptyString);
     line.debounce = new wxCheckBox(panel, ids[l][2], wxEmptyString);
     line.rising = new wxCheckBox(panel, ids[l][3], wxEmptyString);
-    for (wxCheckBox* box : {line.input, line.event, line.debounce, line.rising})
-      grid->Add(box, 0, wxALIGN_CENTER);
+    for (wxCheckBox* box : {line.input, line.event, line.debounce, line.rising}) grid->Add(box, 0, wxALIGN_CENTER);
     auto* state = new wxBoxSizer(wxHORIZONTAL);
     line.led = new awxLed(panel, wxID_ANY);
     line.state = new wxDipSwitch(panel, ids[l][4], false, wxDefaultPosition, wxSize(16, 32));
@@ -304,9 +304,7 @@ void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
       if (device_->Query("CycleEnable", &on) != kPodOk) refuse(generator_, "generator switch");
       return;
     }
-    case kSineChannelId:
-      ReadSineGenerator();
-      return;
+    case kSineChannelId: ReadSineGenerator(); return;
     case kSineEnabledId:
       if (device_->EnableDAC_AC(static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0)),
                                 sineEnabled_->IsChecked()) != kPodOk)
@@ -335,11 +333,8 @@ void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
       }
       return;
     }
-    case kGetStateId:
-      RefreshIOState();
-      return;
-    default:
-      break;
+    case kGetStateId: RefreshIOState(); return;
+    default: break;
   }
   if (int l = LineOf(id, kTtl1InputId, kTtl2InputId); l >= 0) {
     const bool input = lines_[l].input->IsChecked();

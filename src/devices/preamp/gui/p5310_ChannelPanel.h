@@ -98,9 +98,8 @@ class p5310_ChannelsSettingsPanel : public wxPanel {
 class p5310_ChannelsSettingsDialog : public GenericDialog {
  public:
   p5310_ChannelsSettingsDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
-                               const wxString& title = "5310 Channel Settings.",
-                               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                               long style = wxDEFAULT_DIALOG_STYLE,
+                               const wxString& title = "5310 Channel Settings.", const wxPoint& pos = wxDefaultPosition,
+                               const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE,
                                const wxString& name = "p5310_ChannelsSettingsDialog");
   p5310_ChannelsSettingsPanel* GetChannelsPanel() const { return panel_; }
 

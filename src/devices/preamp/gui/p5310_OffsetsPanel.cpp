@@ -71,8 +71,7 @@ void p5310_OffsetsPanel::OnCommand(wxCommandEvent& event) {
       if (!device_) return;
       ReadStored();
       break;
-    default:
-      break;
+    default: break;
   }
   RefreshLabels();
 }

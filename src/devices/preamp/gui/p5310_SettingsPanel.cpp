@@ -36,9 +36,9 @@ wxEND_EVENT_TABLE()
 p5310_SettingsPanel::p5310_SettingsPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   CreateControls();
-  channelsDialog_ = new p5310_ChannelsSettingsDialog(this, wxID_ANY, "5310 Channel Settings.", wxDefaultPosition,
-                                                     wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-                                                     "p5310_ChannelsSettingsDialog");
+  channelsDialog_ =
+      new p5310_ChannelsSettingsDialog(this, wxID_ANY, "5310 Channel Settings.", wxDefaultPosition, wxDefaultSize,
+                                       wxDEFAULT_DIALOG_STYLE, "p5310_ChannelsSettingsDialog");
   advancedDialog_ = new p5310_AdvancedDialog(this, wxID_ANY, "5310 Advanced.", wxDefaultPosition, wxDefaultSize,
                                              wxDEFAULT_DIALOG_STYLE, "p5310_AdvancedDialog");
 }
@@ -165,15 +165,12 @@ void p5310_SettingsPanel::OnCommand(wxCommandEvent& event) {
       jex::modal::ShowModal(channelsDialog_);
       channels_->RefreshFromDevice();
       break;
-    case kAdvancedId:
-      advancedDialog_->Show();
-      break;
+    case kAdvancedId: advancedDialog_->Show(); break;
     case kCheckPreampId:
       CheckPreamp();
       channels_->RefreshFromDevice();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -186,9 +183,9 @@ void p5310_SettingsPanel::ApplyPreset(const p5310_config_t& config) {
   // The dialog shows what the unit holds now, refusals and DAC codes included.
   channelsDialog_->GetChannelsPanel()->SetConfig(device_->GetConfig());
   if (result != kPodOk)
-    jex::modal::MessageBox("The 5310 did not take every setting of \"" + config.name +
-                               "\"; the channel panels show what it keeps.",
-                           "Message", wxOK | wxCENTRE);
+    jex::modal::MessageBox(
+        "The 5310 did not take every setting of \"" + config.name + "\"; the channel panels show what it keeps.",
+        "Message", wxOK | wxCENTRE);
 }
 
 void p5310_SettingsPanel::CheckPreamp() {

@@ -146,11 +146,8 @@ void p5310_SimpleChannelPanel::OnCommand(wxCommandEvent& event) {
       }
       break;
     }
-    case kMeasureOffsetId:
-      wizard_->Run();
-      break;
-    default:
-      break;
+    case kMeasureOffsetId: wizard_->Run(); break;
+    default: break;
   }
 }
 

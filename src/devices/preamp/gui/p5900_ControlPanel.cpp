@@ -90,14 +90,14 @@ void p5900_ControlPanel::CreateControls() {
 
   auto* top = new wxFlexGridSizer(2, 0, 16);
   auto* settings = new wxFlexGridSizer(2, 2, 6);
-  sampleRate_ = new wxSpinCtrl(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                               1, 40, 10);
+  sampleRate_ =
+      new wxSpinCtrl(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 40, 10);
   sampleRate_->Disable();
   bias_ = Volts(this, kBiasId, bias_dac::kVoltsPerCount);
   pump1_ = Volts(this, kPump1Id, 0.01);
   pump2_ = Volts(this, kPump2Id, 0.01);
-  mode_ = new RadioButtons(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 1, wxTAB_TRAVERSAL,
-                           "radioBox");
+  mode_ =
+      new RadioButtons(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 1, wxTAB_TRAVERSAL, "radioBox");
   mode_->AddButton("Data", kDataModeId);
   mode_->AddButton("Bias Offset", kBiasOffsetModeId);
   mode_->SetSelection(kBiasOffsetModeId);
@@ -115,8 +115,8 @@ void p5900_ControlPanel::CreateControls() {
   auto* switches = new wxFlexGridSizer(2, 0, 4);
   cma_ = Toggle(this, kCmaId, false);
   solenoid_ = Toggle(this, kSolenoidId, false);
-  const std::pair<const char*, wxWindow*> switchRows[] = {{" ", nullptr},       {"  CMA", cma_},        {" ", nullptr},
-                                                          {" ", nullptr},       {" ", nullptr},         {"Solenoid", solenoid_},
+  const std::pair<const char*, wxWindow*> switchRows[] = {{" ", nullptr}, {"  CMA", cma_}, {" ", nullptr},
+                                                          {" ", nullptr}, {" ", nullptr},  {"Solenoid", solenoid_},
                                                           {" ", nullptr}};
   const char* const sideTexts[] = {"On", nullptr, "Off", " ", "On", nullptr, "Off"};
   for (size_t r = 0; r < std::size(switchRows); ++r) {
@@ -159,8 +159,8 @@ void p5900_ControlPanel::CreateControls() {
   main->Add(hv, 0, wxEXPAND | wxALL, 0);
 
   auto* injectRow = new wxBoxSizer(wxHORIZONTAL);
-  injection_ = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                              65000, 1000);
+  injection_ =
+      new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 65000, 1000);
   injectRow->Add(Label(this, "Injection (ms)"), 0, wxALIGN_CENTER);
   injectRow->Add(injection_, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 4);
   auto* polarity = new wxBoxSizer(wxVERTICAL);
@@ -195,9 +195,9 @@ void p5900_ControlPanel::SetDevice(p5900* device) {
   for (int id : {kHighVoltageId, kPositiveId, kNegativeId, kCmaId, kSolenoidId})
     if (!SendSwitch(id, GetSwitch(id)->GetValue())) refused += wxString(refused.empty() ? "" : ", ") + SwitchName(id);
   if (!refused.empty())
-    jex::modal::MessageBox("The 5900 did not take the state of these switches, which may differ from what is shown: " +
-                               refused + ".",
-                           "Message", wxOK | wxCENTRE);
+    jex::modal::MessageBox(
+        "The 5900 did not take the state of these switches, which may differ from what is shown: " + refused + ".",
+        "Message", wxOK | wxCENTRE);
 }
 
 bool p5900_ControlPanel::SendSwitch(int id, bool on) {
@@ -242,9 +242,9 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
       const bool on = toggle->GetValue();
       if (!SendSwitch(id, on)) {
         toggle->SetValue(!on);
-        jex::modal::MessageBox(wxString::Format("The 5900 did not take the %s switch; it is shown as it was.",
-                                                SwitchName(id)),
-                               "Message", wxOK | wxCENTRE);
+        jex::modal::MessageBox(
+            wxString::Format("The 5900 did not take the %s switch; it is shown as it was.", SwitchName(id)), "Message",
+            wxOK | wxCENTRE);
       }
       return;
     }
@@ -268,8 +268,7 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
         (id == kMeasureCurrentId ? current_ : voltage_)->ChangeValue(wxString::Format("%d", reading));
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -54,8 +54,7 @@ class ReadBack {
 };
 
 // The pod's type and RF channel, into the panel's members as they come.
-void ReadTypeAndChannel(const RfPodCommandSet& set, ReadBack& read, uint16_t* type, uint8_t* band,
-                        uint8_t* channel) {
+void ReadTypeAndChannel(const RfPodCommandSet& set, ReadBack& read, uint16_t* type, uint8_t* band, uint8_t* channel) {
   if (!set.receiver) return;
   uint16_t readType = *type;
   uint8_t readBand = *band, readChannel = *channel;
@@ -116,8 +115,7 @@ wxBEGIN_EVENT_TABLE(RfBioPodControlPanel, wxPanel)
   EVT_SPINCTRL(RfBioPodControlPanel::kSamplesId, RfBioPodControlPanel::OnSamplesChanged)
 wxEND_EVENT_TABLE()
 
-RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& name,
-                                           const AnalogProperties& biasScaling)
+RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& name, const AnalogProperties& biasScaling)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   setButton_ = new wxButton(this, kSetId, "Set", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   clearButton_ = new wxButton(this, kClearId, "Clear", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -125,8 +123,7 @@ RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& nam
   bias1Control_ = NewBiasControl(this, biasScaling, 0.0, RfBioCommandSet::kLargestCode);
   bias2Control_ = NewBiasControl(this, biasScaling, 0.0, RfBioCommandSet::kLargestCode);
   idControl_ = NewIdControl(this, kIdId);
-  samplesControl_ =
-      new wxSpinCtrl(this, kSamplesId, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
+  samplesControl_ = new wxSpinCtrl(this, kSamplesId, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
   vrefControl_ = new wxFloatSpinCtrl(this, kVrefId, 2.25, kVrefTop, 0.001, "%0.3f");
   vrefControl_->SetValue(kVrefTop);
   vrefControl_->Hide();  // the reference is written by the pod configuration panel
@@ -230,7 +227,8 @@ void RfBioPodControlPanel::OnSet(wxCommandEvent&) {
          {[&] { return receiver->Query(set->Name("SetDeviceType"), &type); },
           "Unable to set the device type.  Check connection."},
          {[&] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
-         {[&] { return set->SetSecondsPerSample(samples); }, "Unable to set the seconds per sample.  Check connection."},
+         {[&] { return set->SetSecondsPerSample(samples); },
+          "Unable to set the seconds per sample.  Check connection."},
          {[&] { return receiver->Query(set->Name("SetConfigFlag")); },
           "Unable to store the configuration in the pod.  Check connection."}});
   }
@@ -368,14 +366,15 @@ void p5311_ControlPanel::OnSet(wxCommandEvent&) {
   const uint16_t id = podId;
   const uint8_t wireBand = band, wireChannel = channel;
   const auto chosen = static_cast<uint8_t>(configuration);
-  rfgui::RunSteps(this, pauseMs,
-                  {{[&] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
-                   {[&] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
-                   {[&] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
-                   {[&] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
-                   {[&] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
-                   {[&] { return set->receiver->Query("5311_SetConfigFlag"); },
-                    "Unable to store the configuration in the pod.  Check connection."}});
+  rfgui::RunSteps(
+      this, pauseMs,
+      {{[&] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
+       {[&] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
+       {[&] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
+       {[&] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
+       {[&] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
+       {[&] { return set->receiver->Query("5311_SetConfigFlag"); },
+        "Unable to store the configuration in the pod.  Check connection."}});
 }
 
 void p5311_ControlPanel::OnClear(wxCommandEvent&) {

@@ -66,8 +66,8 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   // Base Station: the two transceivers' channels.
   auto* base = new wxStaticBoxSizer(wxVERTICAL, this, "Base Station");
-  auto transceiverRow = [&](const char* title, int first, wxComboBox** choice, wxStaticText** frequency,
-                            wxButton** set, wxButton** cancel, int clearId, wxSpinCtrl** strength) {
+  auto transceiverRow = [&](const char* title, int first, wxComboBox** choice, wxStaticText** frequency, wxButton** set,
+                            wxButton** cancel, int clearId, wxSpinCtrl** strength) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     wxWindow* box = base->GetStaticBox();
     row->Add(new wxStaticText(box, wxID_ANY, title), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -106,8 +106,8 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
     podRow->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   transmitter->Add(podRow, 0, wxEXPAND);
 
-  auto group = [&](wxPanel** panel, wxComboBox** receiverChoice, wxComboBox** streamChoice, int streamId,
-                   int writeId, const char* writeLabel) {
+  auto group = [&](wxPanel** panel, wxComboBox** receiverChoice, wxComboBox** streamChoice, int streamId, int writeId,
+                   const char* writeLabel) {
     *panel = new wxPanel(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(*panel, wxID_ANY, "Receiver"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -207,8 +207,8 @@ bool p5463_PodConfigPanel::ReadChannel(int tr) {
   }
   int index = 0;
   wxString label;
-  const bool bandOfList = band_ == kRfBandEU ? bandCode == kRfBandCodeEu
-                                             : bandCode == kRfBandCodeNaLow || bandCode == kRfBandCodeNaHigh;
+  const bool bandOfList =
+      band_ == kRfBandEU ? bandCode == kRfBandCodeEu : bandCode == kRfBandCodeNaLow || bandCode == kRfBandCodeNaHigh;
   if (!bandOfList) {
     label = wxString::Format("Invalid Band %d", bandCode);
   } else if (const rf_channel_t* entry = RfFindWireChannel(bandCode, channel, &index)) {
@@ -346,9 +346,7 @@ void p5463_PodConfigPanel::Connect() {
       panel5311_->UpdateFromPod();
       ShowPodPanel(group5311_);
       break;
-    case RfPodFamily::kNone:
-      ShowPodPanel(nullptr);
-      break;
+    case RfPodFamily::kNone: ShowPodPanel(nullptr); break;
   }
   idLabel_->SetLabel(wxString::Format("%d", id));
   podConnected_ = true;
@@ -399,15 +397,17 @@ void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
   // The second channel goes on the next stream of the same transceiver, and
   // the decoder takes two-channel packets on even streams only.
   if (channel2 && slot % 2 != 0) {
-    rfgui::Tell(this, "A pod with two channels goes on stream 1 or 3 (its second channel takes the next one); "
-                      "nothing was written.");
+    rfgui::Tell(this,
+                "A pod with two channels goes on stream 1 or 3 (its second channel takes the next one); "
+                "nothing was written.");
     return;
   }
   const int stream = slot + 4 * tr;
   uint8_t channel = 0, bandCode = 0;
   RfChannelToWire(band_, GetChannel(tr), &channel, &bandCode);
   if (set.SetFreq(channel, bandCode) != kPodOk) {
-    rfgui::Tell(this, is5462 ? "Unable to set Frequency.  Check connection." : "Unable to set frequency.  Check connection.");
+    rfgui::Tell(this,
+                is5462 ? "Unable to set Frequency.  Check connection." : "Unable to set frequency.  Check connection.");
     receiver_->DisconnectRFPod();
     return;
   }
@@ -437,8 +437,8 @@ void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
     const int stream2 = stream + 1;
     built.name = wxString::Format("BIO %d 2", podId_).ToStdString();
     receiver_->ApplyStreamConfig(stream2, built);
-    result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream2), podDeviceType_, podId_, p5463::kWireTypeBIO,
-                                      samples);
+    result =
+        receiver_->SetStreamInfo(static_cast<uint8_t>(stream2), podDeviceType_, podId_, p5463::kWireTypeBIO, samples);
     rfgui::Pause(timing_.writeMs);
     if (result != kPodOk) {
       rfgui::Tell(this, kStreamInfoFailed);
@@ -489,18 +489,13 @@ void p5463_PodConfigPanel::OnWrite5311Config(wxCommandEvent&) {
     uint8_t type = 0;
     uint16_t sent = rate;
     switch (c.data_type) {
-      case kRfDataTypeEEG:
-        type = p5463::kWireTypeEEG;
-        break;
+      case kRfDataTypeEEG: type = p5463::kWireTypeEEG; break;
       case kRfDataTypeBIO:
         type = p5463::kWireTypeBIO;
         sent = 1;
         break;
-      case kRfDataTypeEMG:
-        type = p5463::kWireTypeEMG;
-        break;
-      default:
-        break;
+      case kRfDataTypeEMG: type = p5463::kWireTypeEMG; break;
+      default: break;
     }
     c.sample_rate = sent;
     const auto stream = static_cast<uint8_t>(first + k);

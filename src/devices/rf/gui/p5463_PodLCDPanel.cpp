@@ -26,12 +26,9 @@ wxStaticText* Label(wxWindow* parent, const wxString& text, long border = 0) {
 
 wxColour p5463_PodLCDPanel::GradeColour(int grade) {
   switch (grade) {
-    case 0:
-      return wxColour(0, 192, 0);
-    case 1:
-      return wxColour(240, 240, 10);
-    default:
-      return wxColour(192, 0, 0);
+    case 0: return wxColour(0, 192, 0);
+    case 1: return wxColour(240, 240, 10);
+    default: return wxColour(192, 0, 0);
   }
 }
 

@@ -53,8 +53,8 @@ p5463_ReceiverControlPanel::p5463_ReceiverControlPanel(wxWindow* parent, int tra
     row.name = new wxTextCtrl(this, kNameId + r, wxString::Format("%d", r), wxDefaultPosition, wxSize(100, -1),
                               wxBORDER_SIMPLE);
     row.clear = new wxButton(this, kClearId + r, "Clear", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    for (wxWindow* cell : std::initializer_list<wxWindow*>{row.use, row.device, row.id, row.rate, row.type, row.name,
-                                                           row.clear})
+    for (wxWindow* cell :
+         std::initializer_list<wxWindow*>{row.use, row.device, row.id, row.rate, row.type, row.name, row.clear})
       grid->Add(cell, 0, wxEXPAND);
     Colour(r, false);
   }
@@ -85,7 +85,8 @@ void p5463_ReceiverControlPanel::RefreshFromDevice() {
   }
   if (fast && bio) {
     for (int s = first; s < first + 4; ++s)
-      if (IsFastFamily(receiver_->GetStreamConfig(s).device_type)) receiver_->ApplyStreamConfig(s, rf_channel_default());
+      if (IsFastFamily(receiver_->GetStreamConfig(s).device_type))
+        receiver_->ApplyStreamConfig(s, rf_channel_default());
   }
   for (int r = 0; r < kRows; ++r) {
     const rf_stream_config_t c = receiver_->GetStreamConfig(StreamOf(r));
@@ -122,8 +123,8 @@ void p5463_ReceiverControlPanel::OnUse(wxCommandEvent& event) {
     receiver_->SetStreamEnabled(stream, !enabled);
     rows_[Row(r)].use->SetValue(!enabled);
     Colour(r, !enabled);
-    rfgui::Tell(this, wxString::Format("Unable to switch stream %d %s.  Check connection.", stream,
-                                       enabled ? "on" : "off"));
+    rfgui::Tell(this,
+                wxString::Format("Unable to switch stream %d %s.  Check connection.", stream, enabled ? "on" : "off"));
   }
   Refresh();
 }

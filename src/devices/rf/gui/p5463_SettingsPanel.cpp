@@ -21,8 +21,8 @@ wxEND_EVENT_TABLE()
 p5463_SettingsPanel::p5463_SettingsPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   notebook_ = new wxNotebook(this, kNotebookId, wxDefaultPosition, wxDefaultSize, 0, "notebook");
-  auto* channels = new wxPanel(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  auto* channels =
+      new wxPanel(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   auto* boxA = new wxStaticBoxSizer(wxHORIZONTAL, channels, "Transceiver A");
   panelA_ = new p5463_ReceiverControlPanel(boxA->GetStaticBox(), 0);
   boxA->Add(panelA_, 1, wxEXPAND);

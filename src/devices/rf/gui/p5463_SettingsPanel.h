@@ -38,7 +38,9 @@ class p5463_SettingsPanel : public PodControlPanel {
 
   wxStaticText* GetFirmwareLabelForTesting() const { return firmware_; }
   wxNotebook* GetNotebook() const { return notebook_; }
-  p5463_ReceiverControlPanel* GetReceiverPanelForTesting(int transceiver) const { return transceiver ? panelB_ : panelA_; }
+  p5463_ReceiverControlPanel* GetReceiverPanelForTesting(int transceiver) const {
+    return transceiver ? panelB_ : panelA_;
+  }
   p5463_PodConfigPanel* GetConfigPanelForTesting() const { return config_; }
   p5463_PodLCDPanel* GetLcdPanelForTesting() const { return lcd_; }
 

@@ -18,16 +18,16 @@ wxStaticText* Label(wxWindow* parent, const wxString& text) {
 }
 
 wxTextCtrl* IdentificationField(wxWindow* parent, const wxString& value) {
-  auto* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "text");
+  auto* field =
+      new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   field->SetMaxLength(kIdentificationLength);
   return field;
 }
 
 }  // namespace
 
-EDFSettingsPanel::EDFSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                                   long style, const wxString& name)
+EDFSettingsPanel::EDFSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                                   const wxString& name)
     : wxPanel(parent, id, pos, size, style, name) {
   // The file usually does not exist yet: the dialog must let the user name a new one.
   file_ = new wxFileTextCtrl(this, wxID_ANY, "Save File", wxEmptyString, wxEmptyString,

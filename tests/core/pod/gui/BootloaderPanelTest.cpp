@@ -140,8 +140,8 @@ TEST_F(BootloaderPanelTest, ShowsTheEndOfACompleteUpload) {
   panel_->GetFileBrowserForTesting()->SetValue(hexPath_);
   panel_->Upload();
   // "Done" is also the loader's state before its first upload: wait for the records as well.
-  ASSERT_TRUE(WaitUntil(
-      [&] { return loader_->Records().size() == 100 && Loader().GetStatus() == PodBootloader::kDone; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return loader_->Records().size() == 100 && Loader().GetStatus() == PodBootloader::kDone; }));
   panel_->ShowLoaderState();
   EXPECT_EQ(Status(), "Uploaded 100%: Status: Done");
   EXPECT_EQ(panel_->GetGaugeForTesting()->GetValue(), 100);

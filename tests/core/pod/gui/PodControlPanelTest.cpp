@@ -1,8 +1,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "support/WidgetTest.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "support/WidgetTest.h"
 
 namespace {
 

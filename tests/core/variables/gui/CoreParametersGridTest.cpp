@@ -76,9 +76,15 @@ TEST_F(CoreParametersGridTest, CommitConvertsWhatFitsAndKeepsTheRest) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {0, "200", "200"},       {0, "300", "200"},  {0, "abc", "200"}, {1, "0", "false"},
-      {1, "1", "true"},        {2, "EEG 2", "EEG 2"}, {3, "4294967295", "4294967295"},
-      {3, "4294967296", "4294967295"}, {4, "1.5", "1.5"},
+      {0, "200", "200"},
+      {0, "300", "200"},
+      {0, "abc", "200"},
+      {1, "0", "false"},
+      {1, "1", "true"},
+      {2, "EEG 2", "EEG 2"},
+      {3, "4294967295", "4294967295"},
+      {3, "4294967296", "4294967295"},
+      {4, "1.5", "1.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -8,11 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/WorkingMessage.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "devices/preamp/BiasSetterDAC_2610P.h"
 #include "devices/preamp/gui/BiasSetterDAC_2610P_SettingsPanel.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <wx/image.h>
 
-#include "units/gui/PanelFrame.h"
-#include "devices/preamp/PreampTestSupport.h"
 #include "core/widgets/WidgetEvents.h"
+#include "devices/preamp/PreampTestSupport.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
+#include "units/gui/PanelFrame.h"
 
 namespace preamptest {
 
@@ -51,7 +51,6 @@ class PanelTest : public unitgui::PanelFrame {
     frame_->GetSizer()->Add(panel, 1, wxEXPAND);
     frame_->Layout();
   }
-
 };
 
 // While it lives, every dialog shown modally is answered with `answer` and counted.

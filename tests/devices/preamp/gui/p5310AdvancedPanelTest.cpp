@@ -7,9 +7,9 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 #include "devices/preamp/gui/p5310_OffsetsPanel.h"
 #include "platform/awx/awxLed.h"

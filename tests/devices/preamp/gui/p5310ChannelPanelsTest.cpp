@@ -8,8 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
 
@@ -45,9 +45,9 @@ TEST_F(SimpleChannelTest, RowsFollowTheChannelsType) {
     bool filters, bias;
   };
   page_->GetTypeBoxForTesting()->SetSelection(1);
-  for (Case c : {Case{kP5310TypeEEG, 0, true, false}, Case{kP5310TypeEMG, 1, true, false},
-                 Case{kP5310TypeBIO, 2, false, true}, Case{kP5310TypeUnused, 3, false, false},
-                 Case{kP5310TypeTemperature, -1, false, false}}) {
+  for (Case c :
+       {Case{kP5310TypeEEG, 0, true, false}, Case{kP5310TypeEMG, 1, true, false}, Case{kP5310TypeBIO, 2, false, true},
+        Case{kP5310TypeUnused, 3, false, false}, Case{kP5310TypeTemperature, -1, false, false}}) {
     p5310_channel_t record = p5310_default_channel();
     record.type = c.type;
     record.low_pass = 20000.0f;  // shown clamped, kept as it is

@@ -6,8 +6,8 @@
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 
-#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/gui/PodControlPanelFactory.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SettingsPanel.h"
@@ -43,7 +43,8 @@ TEST_F(p5310SettingsPanelTest, TheFactoryPanelReadsTheUnitBackOnce) {
   EXPECT_EQ(Sent("GetADC"), 1);
   EXPECT_EQ(Sent("GetDCType"), 4);
   // The dialogs and the channel pages have the device too.
-  EXPECT_EQ(panel_->GetChannelsDialogForTesting()->GetChannelsPanel()->GetPage(2)->GetNameTextForTesting()->GetValue(), "EEG 3");
+  EXPECT_EQ(panel_->GetChannelsDialogForTesting()->GetChannelsPanel()->GetPage(2)->GetNameTextForTesting()->GetValue(),
+            "EEG 3");
   EXPECT_TRUE(panel_->GetAdvancedDialogForTesting()->GetAdvancedPanel()->UsesSecondGenerationTtl());
   CheckScreenshot(frame_, "p5310_settings_panel", wxSize(300, 300));
 }

@@ -4,11 +4,11 @@
 
 #include <wx/textctrl.h>
 
-#include "devices/preamp/gui/PreampPanelTest.h"
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/RadioButtons.h"
 #include "devices/gui/PodControlPanelFactory.h"
+#include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5900_ControlPanel.h"
 #include "devices/preamp/p5900.h"
 #include "platform/awx/awxCheckButton.h"
@@ -112,8 +112,8 @@ TEST_F(p5900PanelTest, InjectionIsAnnotatedTwiceAndReadingsAreShown) {
   AnnotationRecorder notes(*device_);
   panel_->GetPolarityForTesting()->SetValue(true);
   Click(p5900_ControlPanel::kInjectId);
-  EXPECT_EQ(notes.Texts(), (std::vector<std::string>{"Injected Sample: 1000 ms delay, Positive On",
-                                                     "Injection: 1000 ms, +"}));
+  EXPECT_EQ(notes.Texts(),
+            (std::vector<std::string>{"Injected Sample: 1000 ms delay, Positive On", "Injection: 1000 ms, +"}));
   ASSERT_EQ(unit().GetInjections().size(), 1u);
   EXPECT_EQ(unit().GetInjections()[0].timeMs, 1000);
   unit().SetHvReadings(17, 1234);

@@ -51,15 +51,14 @@ struct CheckingSink : RfSampleSink {
 int FuzzRfDecoderInput(const uint8_t* data, size_t size) {
   if (size < 17) return 0;
   CheckingSink sink;
-  for (size_t s = 0; s < 8; ++s)
-    sink.assignments[s] = {data[2 * s], data[2 * s + 1], ((data[16] >> s) & 1) != 0};
+  for (size_t s = 0; s < 8; ++s) sink.assignments[s] = {data[2 * s], data[2 * s + 1], ((data[16] >> s) & 1) != 0};
   Clock clock;
   RfSampleDecoder decoder(&Clock::Read, &clock);
   size_t at = 17;
   while (at + 3 <= size) {
     const uint8_t selector = data[at];
-    const uint16_t id = selector % 2 ? RfSampleDecoder::kRawDataId
-                                     : (selector % 4 == 0 ? RfSampleDecoder::kKeepAliveId : selector);
+    const uint16_t id =
+        selector % 2 ? RfSampleDecoder::kRawDataId : (selector % 4 == 0 ? RfSampleDecoder::kKeepAliveId : selector);
     clock.seconds += data[at + 1] / 10.0;
     size_t length = data[at + 2];
     at += 3;

@@ -8,8 +8,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "devices/rf/gui/RfPanelFixture.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "devices/rf/gui/RfPanelFixture.h"
 #include "devices/rf/gui/RfPodControlPanels.h"
 #include "devices/rf/gui/p5463_PodConfigPanel.h"
 
@@ -123,9 +123,8 @@ TEST_F(PodConfigPanelTest, AFailedReadBackWritesNothing) {
   Build();
   const int pod = AddPod(26, 12);
   Attach();
-  emulated_->pod().SetResponder("5461_GetBias", [](const std::vector<podsim::SimValue>&) {
-    return std::vector<podsim::SimReply>{};
-  });
+  emulated_->pod().SetResponder("5461_GetBias",
+                                [](const std::vector<podsim::SimValue>&) { return std::vector<podsim::SimReply>{}; });
   jex::test::MessageBoxRecorder boxes;
   Press(panel_->GetConnectButtonForTesting());
   RfBioPodControlPanel* podPanel = panel_->Get5461PanelForTesting();
@@ -164,9 +163,8 @@ TEST_F(PodConfigPanelTest, ChannelsAreSetOnlyWhenTheReceiverTakesThem) {
 
   // Index 91 on B goes out as (45, 8); the receiver refusing it keeps the
   // channel it had, on the receiver and in the panel.
-  emulated_->pod().SetResponder("SetFreq", [](const std::vector<podsim::SimValue>&) {
-    return std::vector<podsim::SimReply>{};
-  });
+  emulated_->pod().SetResponder("SetFreq",
+                                [](const std::vector<podsim::SimValue>&) { return std::vector<podsim::SimReply>{}; });
   Choose(panel_->GetChannelChoice(1), 91);
   {
     jex::test::MessageBoxRecorder yes(wxYES);
@@ -193,8 +191,9 @@ TEST_F(PodConfigPanelTest, ChannelsReadBack) {
     const char* label;
     int index;
   } rows[] = {
-      {17, {46, 0}, "Invalid Channel 46", 0}, {17, {5, 8}, "916.25 Mhz", 51}, {17, {3, 16}, "Invalid Band 16", 0},
-      {25, {7, 16}, "869.7 Mhz", 7},          {25, {8, 16}, "Invalid Channel 8", 0}, {25, {1, 4}, "Invalid Band 4", 0},
+      {17, {46, 0}, "Invalid Channel 46", 0}, {17, {5, 8}, "916.25 Mhz", 51},
+      {17, {3, 16}, "Invalid Band 16", 0},    {25, {7, 16}, "869.7 Mhz", 7},
+      {25, {8, 16}, "Invalid Channel 8", 0},  {25, {1, 4}, "Invalid Band 4", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -230,8 +229,8 @@ TEST_F(PodConfigPanelTest, PodsOfNoFamilyAndThe5466) {
   ASSERT_TRUE(podPanel->IsShown());
   ASSERT_TRUE(podPanel->IsReadBack());
   Choose(panel_->GetReceiverChoice(5311), 1);
-  Choose(podPanel->GetConfigurationChoice(), 1);  // "EEGx2 EMG BIO SL"
-  Choose(podPanel->GetSampleRateChoiceForTesting(), 4);     // 500
+  Choose(podPanel->GetConfigurationChoice(), 1);         // "EEGx2 EMG BIO SL"
+  Choose(podPanel->GetSampleRateChoiceForTesting(), 4);  // 500
   jex::test::MessageBoxRecorder boxes;
   Press(Button(Panel::kWrite5311Id));
   EXPECT_TRUE(boxes.shown().empty());
@@ -259,8 +258,8 @@ TEST_F(PodConfigPanelTest, WithoutReceiverNothingIsSent) {
   panel_->SetBand(1);
   panel_->SetDevice(nullptr);
   EXPECT_FALSE(panel_->IsEnabled());
-  for (int id : {Panel::kSetAId, Panel::kChannelClearAId, Panel::kConnectId, Panel::kDisconnectId,
-                 Panel::kWrite5461Id, Panel::kWrite5462Id, Panel::kWrite5311Id})
+  for (int id : {Panel::kSetAId, Panel::kChannelClearAId, Panel::kConnectId, Panel::kDisconnectId, Panel::kWrite5461Id,
+                 Panel::kWrite5462Id, Panel::kWrite5311Id})
     Press(Button(id));
   EXPECT_TRUE(emulated_->pod().Received().empty());
   // Lock states reach the channel controls and Connect.

@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "devices/rf/gui/RfPanelFixture.h"
 #include "devices/gui/PodControlPanelFactory.h"
+#include "devices/rf/gui/RfPanelFixture.h"
 #include "devices/rf/gui/RfSignalBar.h"
 #include "devices/rf/gui/p5463_PodConfigPanel.h"
 #include "devices/rf/gui/p5463_PodLCDPanel.h"

@@ -12,8 +12,8 @@
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
-#include "support/TestPaths.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestPaths.h"
 
 namespace {
 
