@@ -109,8 +109,12 @@ class RotavexUnit : public DeprivationUnit {
     device_->UnregisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
   }
 
-  bool SendMotorOn() override { return Post([](Rotavex& unit) { unit.SendMotorOn(); }); }
-  bool SendMotorOff() override { return Post([](Rotavex& unit) { unit.SendMotorOff(); }); }
+  bool SendMotorOn() override {
+    return Post([](Rotavex& unit) { unit.SendMotorOn(); });
+  }
+  bool SendMotorOff() override {
+    return Post([](Rotavex& unit) { unit.SendMotorOff(); });
+  }
   PodResult TurnMotorOff() override {
     Post([this](Rotavex& unit) {
       if (!answering_.load()) {

@@ -218,12 +218,19 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   mouse_->ReportReset();
   ASSERT_TRUE(PumpUntilEpochs(6)) << "the experiment did not go on after the reset";
   W().notebook->GetNotebook()->SetSelection(0);
-  // Most of an epoch on the plots, drawn.
+  // Most of an epoch on the plots, drawn. A loaded machine may hand the
+  // samples over in bursts, and an epoch that ends meanwhile clears the
+  // lines: then the picture is taken again.
   auto& lines = frame_->GetPlotObjects().epochLines;
-  ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 250 && lines[2].GetCount() > 250; }, 5000));
-  frame_->RefreshPlots();
-  PumpEvents(50);
-  const std::string live = Shoot("experiment_day_live");
+  std::string live;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 250 && lines[2].GetCount() > 250; }, 5000));
+    const unsigned drawn = lines[0].GetCount();
+    frame_->RefreshPlots();
+    PumpEvents(50);
+    live = Shoot("experiment_day_live");
+    if (lines[0].GetCount() >= drawn) break;
+  }
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1 streaming";
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG streaming";
   EXPECT_NE(W().values[kReadoutEpoch]->GetLabel(), "0");
