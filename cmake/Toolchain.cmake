@@ -22,6 +22,13 @@ if(JEX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The sanitizer builds only run the tests: -O1 with line tables keeps their
+# reports exact and compiles in about two thirds of the time of -O2 -g.
+if(JEX_SANITIZE STREQUAL "address" OR JEX_SANITIZE STREQUAL "thread")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+endif()
+
 if(JEX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
