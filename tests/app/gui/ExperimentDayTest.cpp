@@ -227,6 +227,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 250 && lines[2].GetCount() > 250; }, 5000));
     const unsigned drawn = lines[0].GetCount();
     frame_->RefreshPlots();
+    for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
     PumpEvents(50);
     live = Shoot("experiment_day_live");
     if (lines[0].GetCount() >= drawn) break;
