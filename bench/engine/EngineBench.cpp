@@ -207,8 +207,12 @@ struct LiveOptions {
 
 struct LiveResult {
   double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0, load = 0;
-  std::vector<std::pair<double, double>>
-      deviceThreads;  // each device-stack thread's share and wake-ups a second, largest first
+  struct ThreadFigures {
+    double cpu = 0, wakes = 0;  // share of one core, wake-ups a second
+    std::string name;           // the unit's model and the thread's name
+    bool operator<(const ThreadFigures& other) const { return cpu < other.cpu; }
+  };
+  std::vector<ThreadFigures> deviceThreads;  // the device stack's threads, busiest first
   std::vector<double> memory;
   std::vector<double> latencies;  // ms, from the epoch's last sample to the motor
   std::vector<double> fromScore;  // ms, from the score to the motor (the figure as it was)
@@ -234,6 +238,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   std::string error;
   ExperimentSetup setup;
   setup.acquisition = OpenAcquisitionUnit("B5730" + tag, options.rate, &error);
+  const std::set<int> acquisitionThreads = Minus(Minus(Threads(), before), emulator);
   if (setup.acquisition) setup.deprivation = OpenDeprivationUnit("B5790" + tag, &error);
   if (!setup.acquisition || !setup.deprivation) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
@@ -308,7 +313,8 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     result.load = bench::LoadAverage();
     for (int id : deviceStack)
       result.deviceThreads.push_back({(ThreadCpuSeconds(id) - thread0[id].first) / result.seconds,
-                                      (ThreadSleeps(id) - thread0[id].second) / result.seconds});
+                                      (ThreadSleeps(id) - thread0[id].second) / result.seconds,
+                                      (acquisitionThreads.count(id) ? "5730_" : "5790_") + bench::ThreadName(id)});
     std::sort(result.deviceThreads.rbegin(), result.deviceThreads.rend());
     watching = false;
     watcher.join();
@@ -349,13 +355,13 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   Print(("cpu_device_stack_" + r).c_str(), 100 * run.deviceCpu, "%_of_one_core");
   Print(("cpu_emulator_" + r).c_str(), 100 * run.emulatorCpu, "%_of_one_core");
   Print(("cpu_engine_timer_" + r).c_str(), 100 * run.timerCpu, "%_of_one_core");
-  // Each unit runs a reader, a packet engine, a watchdog and a boot loader;
-  // the epoch cycle runs on the 5730's packet engine.
-  for (size_t i = 0; i < run.deviceThreads.size(); ++i) {
-    if (run.deviceThreads[i].first <= 0 && run.deviceThreads[i].second <= 0) continue;
-    const std::string thread = "device_thread" + std::to_string(i + 1) + "_";
-    Print(("cpu_" + thread + r).c_str(), 100 * run.deviceThreads[i].first, "%_of_one_core");
-    Print(("wakes_" + thread + r).c_str(), run.deviceThreads[i].second, "/s");
+  // Each unit runs a reader, a packet engine, a watchdog and a boot loader,
+  // the 5790 a sender as well; the epoch cycle runs on the 5730's packet
+  // engine. Each thread by its unit and name.
+  for (const LiveResult::ThreadFigures& thread : run.deviceThreads) {
+    if (thread.cpu <= 0 && thread.wakes <= 0) continue;
+    Print(("cpu_" + thread.name + "_" + r).c_str(), 100 * thread.cpu, "%_of_one_core");
+    Print(("wakes_" + thread.name + "_" + r).c_str(), thread.wakes, "/s");
   }
 }
 

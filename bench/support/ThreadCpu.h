@@ -79,6 +79,15 @@ inline double ThreadSleeps(int tid) {
   return count;
 }
 
+// The thread's name ("pod-packets", say), or "thread" when it has none or has ended.
+inline std::string ThreadName(int tid) {
+  char text[64];
+  if (!detail::ReadTaskFile(tid, "comm", text, sizeof text)) return "thread";
+  std::string name = text;
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  return name.empty() ? "thread" : name;
+}
+
 inline double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

@@ -100,12 +100,17 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   const double device1 = CpuSeconds(deviceThreads), emulator1 = CpuSeconds(emulatorThreads);
   const double process1 = ProcessCpuSeconds();
   const uint64_t samples = counter.Count() - samples0;
-  // Each device thread's share, the busiest first.
   // Each thread's share and wake-ups a second, the busiest first.
-  std::vector<std::pair<double, double>> perThread;
+  struct ThreadFigures {
+    double cpu, wakes;
+    std::string name;
+    bool operator<(const ThreadFigures& other) const { return cpu < other.cpu; }
+  };
+  std::vector<ThreadFigures> perThread;
   size_t k = 0;
   for (int tid : deviceThreads) {
-    perThread.push_back({ThreadCpuSeconds(tid) - perThread0[k], (ThreadSleeps(tid) - sleeps0[k]) / wall});
+    perThread.push_back(
+        {ThreadCpuSeconds(tid) - perThread0[k], (ThreadSleeps(tid) - sleeps0[k]) / wall, bench::ThreadName(tid)});
     ++k;
   }
   std::sort(perThread.rbegin(), perThread.rend());
@@ -121,10 +126,10 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   std::printf("units_process_cpu_%dhz_%s: %.3f %% of one core\n", rate, mode, 100 * (process1 - process0) / wall);
   std::printf("units_samples_received_%dhz_%s: %.1f samples/s\n", rate, mode, static_cast<double>(samples) / 3 / wall);
   std::printf("units_device_threads_%dhz_%s: %zu threads\n", rate, mode, deviceThreads.size());
-  for (size_t t = 0; t < perThread.size(); ++t) {
-    std::printf("units_device_thread%zu_cpu_%dhz_%s: %.3f %% of one core\n", t + 1, rate, mode,
-                100 * perThread[t].first / wall);
-    std::printf("units_device_thread%zu_wakes_%dhz_%s: %.0f /s\n", t + 1, rate, mode, perThread[t].second);
+  for (const ThreadFigures& thread : perThread) {
+    std::printf("units_%s_cpu_%dhz_%s: %.3f %% of one core\n", thread.name.c_str(), rate, mode,
+                100 * thread.cpu / wall);
+    std::printf("units_%s_wakes_%dhz_%s: %.0f /s\n", thread.name.c_str(), rate, mode, thread.wakes);
   }
   std::fflush(stdout);
 }

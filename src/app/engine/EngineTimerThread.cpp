@@ -6,7 +6,7 @@ EngineTimerThread::EngineTimerThread(Calls calls, int displayPeriodMs, int count
     : calls_(std::move(calls)),
       displayPeriod_(std::max(displayPeriodMs, 1)),
       countdownPeriod_(std::max(countdownPeriodMs, 1)) {
-  CreateThread();
+  CreateThread("jex-timer");
 }
 
 EngineTimerThread::~EngineTimerThread() {

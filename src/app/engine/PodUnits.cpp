@@ -1,5 +1,7 @@
 #include "app/engine/PodUnits.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,6 +100,7 @@ class RotavexUnit : public DeprivationUnit {
   explicit RotavexUnit(std::unique_ptr<Rotavex> device) : device_(std::move(device)) {
     device_->RegisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
     sender_ = std::thread([this] { Run(); });
+    pthread_setname_np(sender_.native_handle(), "rvx-sender");
   }
   ~RotavexUnit() override {
     {

@@ -8,7 +8,7 @@
 
 AsyncIOConnection::AsyncIOConnection() : buffer_(kBufferSize + 1, 0) {
   event_.SetData(buffer_.data(), 0);
-  CreateThread();
+  CreateThread("io-reader");
 }
 
 AsyncIOConnection::~AsyncIOConnection() {

@@ -21,7 +21,7 @@ struct AsyncPod::Transaction {
 AsyncPod::AsyncPod() {
   reopenNotice_.Reset(kPodReopenNoticeId);
   handlers_.reserve(100);
-  CreateThread();
+  CreateThread("pod-packets");
 }
 
 AsyncPod::~AsyncPod() {

@@ -296,7 +296,7 @@ bool PodBootloader::RunUpload() {
 
 PodBootloaderThread::PodBootloaderThread(const std::string& file, bool printProgress) : loader_(file) {
   loader_.SetPrintProgress(printProgress);
-  CreateThread();
+  CreateThread("pod-bootloader");
 }
 
 PodBootloaderThread::~PodBootloaderThread() { Shutdown(); }

@@ -1,12 +1,15 @@
 #include "core/util/cpThread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 cpThread::~cpThread() { WaitForThread(); }
 
-void cpThread::CreateThread() {
+void cpThread::CreateThread(const char* name) {
   if (created_.load()) return;
   handle_ = std::make_unique<std::thread>(&cpThread::ThreadStart, this);
+  if (name) pthread_setname_np(handle_->native_handle(), name);  // a name too long is left out
   threadId_.store(handle_->get_id());
   created_.store(true);
 }

@@ -26,7 +26,9 @@ class cpThread {
   ~cpThread();  // NOLINT
 
   // Starts the thread; its body waits for the created flag (50 ms polls).
-  void CreateThread();
+  // The name (at most 15 characters) is what top, gdb and the benchmarks
+  // show for the thread.
+  void CreateThread(const char* name = nullptr);
   // Waits without time-out for Run() to return. Safe to call more than once.
   void WaitForThread();
 

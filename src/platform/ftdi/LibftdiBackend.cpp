@@ -1,6 +1,8 @@
 // Real devices through libftdi1 (the open device: LibftdiDevice.h).
 #include <libusb.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -62,6 +64,7 @@ class LibftdiDevice : public OpenDevice {
       : context_(context), location_(location), calls_(std::move(calls)) {
     ApplyTimeouts(MapTimeouts(kDefaultTimeout, kDefaultTimeout));
     reader_ = std::thread([this] { ReadAhead(); });
+    pthread_setname_np(reader_.native_handle(), "ftdi-readahead");
   }
   ~LibftdiDevice() override { Release(); }
 
