@@ -1,5 +1,6 @@
 #include "core/pod/PodWatchDogThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -9,7 +10,7 @@
 
 PodWatchDogThread::PodWatchDogThread(PodDevice* device) {
   SetDevice(device);
-  CreateThread();
+  CreateThread("pod-watchdog");
 }
 
 PodWatchDogThread::~PodWatchDogThread() { Stop(); }
@@ -18,7 +19,7 @@ void PodWatchDogThread::Stop() {
   {
     // Waits for a tick in progress; none follows.
     cpMutexLocker loop(loopLock_);
-    std::lock_guard<std::mutex> sleep(sleepLock_);
+    PlainLock sleep(sleepLock_);
     running_.store(false);
   }
   wake_.notify_all();
@@ -55,24 +56,100 @@ void PodWatchDogThread::HandlePacket(const PodPacket& packet) {
   // has the same id); the next Ping answer makes the restore due.
   if (packet.id == kPodResetId) resetSeen_.store(true);
   if (packet.id == kPodPingId) {
-    unanswered_.store(0);
-    if (resetSeen_.exchange(false)) restoreDue_.store(true);
+    const bool wasUnanswered = unanswered_.exchange(0) != 0;
+    const bool restore = resetSeen_.exchange(false);
+    if (restore) restoreDue_.store(true);
+    // The next Ping, or the restore, is now due at the next tick.
+    if (wasUnanswered || restore) WakeForNextTick();
   }
 }
 
-bool PodWatchDogThread::Pause() {
-  std::unique_lock<std::mutex> lock(sleepLock_);
-  wake_.wait_for(lock, std::chrono::milliseconds(tickMs.load()), [this] { return !running_.load(); });
-  return running_.load();
+void PodWatchDogThread::Wake() {
+  {
+    PlainLock lock(sleepLock_);
+    changed_ = true;
+  }
+  wake_.notify_all();
+}
+
+void PodWatchDogThread::WakeForNextTick() {
+  {
+    PlainLock lock(sleepLock_);
+    // A thread that wakes at the next tick anyway (every tick while Pings
+    // are answered) is left asleep.
+    if (plannedTicks_ <= 1) return;
+    changed_ = true;
+  }
+  wake_.notify_all();
+}
+
+uint32_t PodWatchDogThread::TicksUntilWork(uint32_t tick) const {
+  if (restoreDue_.load() || resetFlag.load()) return 1;
+  // A step acts at the first tick that takes its elapsed time past its limit
+  // (the same unsigned sums as the steps themselves).
+  const auto until = [tick](uint32_t elapsed, uint32_t limit) -> uint32_t {
+    return elapsed >= limit ? 1 : (limit - elapsed) / tick + 1;
+  };
+  uint32_t ticks = kNever;
+  if (pingEnabled.load()) ticks = std::min(ticks, until(pingElapsed_, pingInterval.load() * unanswered_.load()));
+  if (pokeEnabled.load()) ticks = std::min(ticks, until(pokeElapsed_, pokeInterval.load()));
+  return ticks;
+}
+
+void PodWatchDogThread::PassIdleTicks(uint32_t count, uint32_t tick, bool ping, bool poke) {
+  if (count == 0) return;
+  ticks_.fetch_add(count);
+  if (ping) pingElapsed_ += count * tick;
+  if (poke) pokeElapsed_ += count * tick;
+}
+
+// The sleep lock is let go and taken again inside the condition's wait.
+bool PodWatchDogThread::Pause() JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<PlainMutex> lock(sleepLock_);
+  const auto stopOrChange = [this] { return changed_ || !running_.load(); };
+  for (;;) {
+    if (!running_.load()) return false;
+    changed_ = false;
+    const uint32_t tick = std::max<uint32_t>(1, tickMs.load());
+    const std::chrono::milliseconds length(tick);
+    // The ticks slept through count as passed with ping and poke as they
+    // were: switching either wakes the thread.
+    const bool ping = pingEnabled.load(), poke = pokeEnabled.load();
+    const uint32_t ticks = TicksUntilWork(tick);
+    plannedTicks_ = ticks;
+    if (ticks == kNever) {
+      wake_.wait(lock, stopOrChange);
+    } else {
+      const auto due = lastTick_ + length * ticks;
+      if (!wake_.wait_until(lock, due, stopOrChange)) {
+        wakes_.fetch_add(1);
+        PassIdleTicks(ticks - 1, tick, ping, poke);
+        return true;
+      }
+    }
+    if (!running_.load()) return false;
+    wakes_.fetch_add(1);
+    // A change: the whole ticks passed meanwhile had nothing to do; the
+    // next is planned again from the last of them.
+    const auto now = std::chrono::steady_clock::now();
+    const auto passed = now > lastTick_ ? static_cast<uint32_t>((now - lastTick_) / length) : 0u;
+    PassIdleTicks(passed, tick, ping, poke);
+    lastTick_ += length * passed;
+  }
 }
 
 int PodWatchDogThread::Run() {
+  // Each tick comes one tick length after the last one ended, as it always has.
+  lastTick_ = std::chrono::steady_clock::now();
   if (!Pause()) return 0;
   do {
-    cpMutexLocker loop(loopLock_);
-    if (!running_.load()) break;
-    cpMutexLocker lock(deviceLock_);
-    if (device_) Tick(device_);
+    {
+      cpMutexLocker loop(loopLock_);
+      if (!running_.load()) break;
+      cpMutexLocker lock(deviceLock_);
+      if (device_) Tick(device_);
+    }
+    lastTick_ = std::chrono::steady_clock::now();
   } while (Pause());
   return 0;
 }

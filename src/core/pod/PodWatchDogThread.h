@@ -12,12 +12,17 @@
 // Time is counted in ticks: every pass adds one tick length to the elapsed
 // counters, whatever time really passed. Tests shorten the tick and the
 // intervals through the public settings.
+//
+// The thread sleeps through the ticks at which no step can act (with ping and
+// poke off, until something changes), counting them as passed: a change of a
+// setting, the reset flag, a Ping answer, a reset seen and Stop wake it, and
+// the next tick that may act comes on the same grid as before.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "core/pod/PodEvent.h"
 #include "core/pod/PodPacket.h"
@@ -29,6 +34,30 @@ class PodDevice;
 
 class PodWatchDogThread final : public cpThread {
  public:
+  // A setting whose change wakes the sleeping watchdog, read and written like
+  // a std::atomic.
+  template <typename T>
+  class Setting {
+   public:
+    Setting(PodWatchDogThread* owner, T value) : owner_(owner), value_(value) {}
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+    T load() const { return value_.load(); }
+    operator T() const { return value_.load(); }  // NOLINT: reads like the atomic it replaces
+    void store(T value) {
+      value_.store(value);
+      owner_->Wake();
+    }
+    Setting& operator=(T value) {
+      store(value);
+      return *this;
+    }
+
+   private:
+    PodWatchDogThread* const owner_;
+    std::atomic<T> value_;
+  };
+
   // Binds the watchdog to the device (see SetDevice) and starts the thread,
   // with ping and poke off.
   explicit PodWatchDogThread(PodDevice* device);
@@ -39,18 +68,19 @@ class PodWatchDogThread final : public cpThread {
 
   // Settings. Device classes change them in their constructors; tests shrink
   // them. Switching ping or poke leaves the elapsed times and counts as they are.
-  std::atomic<bool> pingEnabled{false};
-  std::atomic<uint32_t> pingInterval{2000};    // ms
-  std::atomic<uint32_t> allowedUnanswered{3};  // Pings
-  std::atomic<bool> pokeEnabled{false};
-  std::atomic<uint32_t> pokeInterval{2000};  // ms
-  std::atomic<uint32_t> tickMs{100};         // length of one pass
+  Setting<bool> pingEnabled{this, false};
+  Setting<uint32_t> pingInterval{this, 2000};    // ms
+  Setting<uint32_t> allowedUnanswered{this, 3};  // Pings
+  Setting<bool> pokeEnabled{this, false};
+  Setting<uint32_t> pokeInterval{this, 2000};  // ms
+  Setting<uint32_t> tickMs{this, 100};         // length of one pass
 
   // Raised by a device class when its data show that the device was reset:
   // the next tick reconnects and restores.
-  std::atomic<bool> resetFlag{false};
+  Setting<bool> resetFlag{this, false};
   // Poke intervals passed since the device class last saw data; the device
-  // class sets it to 0 on every data block with samples.
+  // class sets it to 0 on every data block with samples. Only its value at a
+  // poke counts, so setting it wakes nothing.
   std::atomic<uint32_t> pokeCount{0};
 
   // Moves the watchdog to another device (null: none): its packet callback
@@ -68,8 +98,10 @@ class PodWatchDogThread final : public cpThread {
 
   // For tests.
   uint32_t GetUnansweredPingsForTesting() const { return unanswered_.load(); }
-  // Ticks done with a device since the thread started.
+  // Ticks passed since the thread started, those slept through included.
   uint32_t GetTicksForTesting() const { return ticks_.load(); }
+  // Times the thread woke from its sleep (at a tick or for a change).
+  uint32_t GetWakesForTesting() const { return wakes_.load(); }
   bool IsRestoreDueForTesting() const { return restoreDue_.load(); }
   // A copy of the last packet the device sent.
   PodPacket GetLastPacketForTesting() const;
@@ -86,8 +118,22 @@ class PodWatchDogThread final : public cpThread {
   bool Reconnect(PodDevice* device);
   void SendStream(PodDevice* device);
   void Log(PodDevice* device, const char* what);
-  // Sleeps one tick; false once the thread is to end.
+  // Sleeps until the next tick at which a step may act, or until the thread
+  // is to end (false); the ticks slept through are counted as passed.
   bool Pause();
+  // Ticks from the last one until a step may act, with the settings and
+  // counts as they are now (kNever: none until something changes).
+  uint32_t TicksUntilWork(uint32_t tick) const;
+  // Counts `count` ticks at which no step acted, as passes would have (with
+  // ping and poke on or off as given).
+  void PassIdleTicks(uint32_t count, uint32_t tick, bool ping, bool poke);
+  // Something that may bring a tick's work nearer changed: the sleep is
+  // planned again.
+  void Wake();
+  // The same for a change that makes work due at the next tick.
+  void WakeForNextTick();
+
+  static constexpr uint32_t kNever = UINT32_MAX;
 
   cpMutex loopLock_;
   cpMutex deviceLock_;
@@ -99,11 +145,15 @@ class PodWatchDogThread final : public cpThread {
   std::atomic<bool> restoreDue_{false};
   std::atomic<bool> resetSeen_{false};
   std::atomic<uint32_t> ticks_{0};
+  std::atomic<uint32_t> wakes_{0};
+  std::chrono::steady_clock::time_point lastTick_;  // the thread's own: when the last tick was due
 
   mutable PlainMutex lastPacketLock_;
   PodPacket lastPacket_ JEX_GUARDED_BY(lastPacketLock_);
 
-  std::mutex sleepLock_;
-  std::condition_variable wake_;
+  PlainMutex sleepLock_;
+  std::condition_variable_any wake_;
+  bool changed_ JEX_GUARDED_BY(sleepLock_) = false;       // a Wake since the sleep was planned
+  uint32_t plannedTicks_ JEX_GUARDED_BY(sleepLock_) = 1;  // the sleep's length in ticks
   std::atomic<bool> running_{true};
 };

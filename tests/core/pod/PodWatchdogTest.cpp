@@ -234,6 +234,101 @@ TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
   EXPECT_EQ(rig.log.Count("Reconnecting"), 0);
 }
 
+// With ping and poke off no step can act until something changes: the
+// thread sleeps instead of ticking, and still acts on the reset flag.
+TEST(PodWatchdogSleep, IdleWatchdogSleepsYetReconnectsOnTheResetFlag) {
+  Rig rig;
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = 2;
+  rig.unit.pod->SetStreamBlock(60, 2ms);
+  rig.device.AttachConnection(rig.unit.Open());
+  ASSERT_EQ(rig.device.SetStreaming(true), kPodOk);
+  // Attaching switched ping on, streaming poke.
+  rig.device.SetPingEnabled(false);
+  rig.device.SetPokeEnabled(false);
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() == 0; }));
+  const uint32_t wakes = watchdog->GetWakesForTesting();
+  const uint64_t blocks = rig.unit.pod->BlocksSent();
+  // About 100 ticks' time, counted by the pod's blocks.
+  ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->BlocksSent() >= blocks + 100; }));
+  EXPECT_LE(watchdog->GetWakesForTesting(), wakes + 2) << "an idle watchdog ticks";
+
+  watchdog->resetFlag = true;
+  ASSERT_TRUE(WaitUntil([&] { return rig.device.restores.load() >= 1; }));
+  EXPECT_EQ(rig.log.Count(rig.Line("Reconnecting")), 1) << rig.log.Text();
+  EXPECT_TRUE(WaitUntil([&] { return !watchdog->resetFlag.load(); }));
+}
+
+// A change of a setting ends the sleep planned with the old settings.
+TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
+  struct Change {
+    const char* name;
+    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep it plans would last a minute or for ever
+    void (*change)(PodWatchDogThread&, PodDevice&);
+  };
+  const Change changes[] = {
+      {"PingSwitchedOn", [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(false); },
+       [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(true); }},
+      {"TickShortened", [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 60000; },
+       [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 10; }},
+      {"IntervalShortened",
+       [](PodWatchDogThread& w, PodDevice&) {
+         w.pingInterval = 60000;
+         w.allowedUnanswered = 1000;
+       },
+       [](PodWatchDogThread& w, PodDevice&) { w.pingInterval = 20; }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    Shorten(rig.device);
+    rig.unit.pod->SetResponder("Ping", &NoAnswer);
+    PodWatchDogThread& watchdog = *rig.device.GetWatchdog();
+    c.before(watchdog, rig.device);
+    rig.device.AttachConnection(rig.unit.Open());
+    const int pings = rig.unit.pod->CountReceived("Ping");
+    c.change(watchdog, rig.device);
+    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, 3000ms)) << rig.unit.pod->CountReceived("Ping");
+  }
+}
+
+// Stop ends a watchdog that sleeps for a long time (or for ever) at once.
+TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
+  for (const bool ping : {true, false}) {
+    SCOPED_TRACE(ping ? "ping on, a minute's tick" : "ping and poke off");
+    Rig rig;
+    Shorten(rig.device);
+    rig.device.SetPingEnabled(ping);
+    rig.device.GetWatchdog()->tickMs = 60000;
+    rig.device.AttachConnection(rig.unit.Open());
+    const auto start = std::chrono::steady_clock::now();
+    rig.device.GetWatchdog()->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+  }
+}
+
+// Unanswered Pings: the thread sleeps from one Ping to the next, which comes
+// at the tick it always came (the interval times the unanswered Pings).
+TEST(PodWatchdogSleep, UnansweredPingsWakeTheThreadOnlyForEachPing) {
+  Rig rig;
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = 2;
+  watchdog->pingInterval = 20;
+  watchdog->allowedUnanswered = 1000;
+  rig.unit.pod->SetResponder("Ping", &NoAnswer);
+  rig.device.AttachConnection(rig.unit.Open());
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= 2; }));
+  const uint32_t ticks = watchdog->GetTicksForTesting(), wakes = watchdog->GetWakesForTesting();
+  const uint32_t unanswered = watchdog->GetUnansweredPingsForTesting();
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= unanswered + 4; }));
+  const uint32_t passed = watchdog->GetTicksForTesting() - ticks, woke = watchdog->GetWakesForTesting() - wakes;
+  // Pings n .. n+3 follow 10n + 1 ticks after the one before: at least 4 x 21 ticks.
+  EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4) << passed;
+  EXPECT_LE(woke, 6u) << woke << " wakes in " << passed << " ticks";
+}
+
 // A restore that waits for replies and writes to the class's own members,
 // destroyed while it runs: the class part must outlive the restore.
 class SlowRestoreDevice : public PodDevice {
