@@ -12,6 +12,11 @@ class JEX_CAPABILITY("mutex") PlainMutex {
  public:
   void lock() JEX_ACQUIRE() { mutex_.lock(); }
   void unlock() JEX_RELEASE() { mutex_.unlock(); }
+  // For a std::condition_variable wait on this mutex (the waiting function
+  // goes without the analysis). Unlike std::condition_variable_any, whose own
+  // inner mutex a woken waiter must take after the notifier has let it go, it
+  // wakes its waiter once per notification.
+  std::mutex& native() { return mutex_; }
 
  private:
   std::mutex mutex_;

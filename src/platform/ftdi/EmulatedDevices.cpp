@@ -200,7 +200,7 @@ uint64_t EmulatedDevice::Changes() const {
 bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milliseconds) JEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!g_inputNotification.load()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  std::unique_lock<PlainMutex> lock(lock_);
+  std::unique_lock<std::mutex> lock(lock_.native());
   while (!wakeHostWait_ && changes_ == seen && !(SessionLiveLocked(session) && toHost_.size() > toHostPos_)) {
     if (hostWait_.wait_until(lock, deadline) == std::cv_status::timeout) break;
   }

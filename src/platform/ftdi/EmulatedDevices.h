@@ -160,7 +160,7 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   };
   std::vector<Failure> failures_ JEX_GUARDED_BY(lock_);
   int delayMilliseconds_ JEX_GUARDED_BY(lock_) = 0;
-  std::condition_variable_any hostWait_;        // with lock_
+  std::condition_variable hostWait_;            // with lock_'s native mutex
   uint64_t changes_ JEX_GUARDED_BY(lock_) = 0;  // counts ChangedLocked
   bool wakeHostWait_ JEX_GUARDED_BY(lock_) = false;
 };
