@@ -89,13 +89,14 @@ bool AsyncIOConnection::Pass() {
 
 // The wait lock is let go and taken again inside the condition's wait.
 bool AsyncIOConnection::WaitForWork() JEX_NO_THREAD_SAFETY_ANALYSIS {
-  const auto bound = std::chrono::milliseconds(waitBound_.load());
+  auto bound = std::chrono::milliseconds(waitBound_.load());
   std::unique_lock<PlainMutex> wait(waitLock_, std::defer_lock);
   IOConnection* connection = nullptr;
   {
     cpMutexLocker lock(innerLock_);
     if (!running_.load()) return true;
     connection = wrapped_;
+    if (connection && connection->TellsLinkChanges()) bound = std::chrono::milliseconds(toldWaitBound_.load());
     // A change or an error the last pass left for the next one: no wait.
     if (connection && (connection->IsConnected() != lastConnected_ || connection->HasError())) return true;
     wait.lock();

@@ -7,8 +7,10 @@
 // Between two looks the reader waits until the wrapped connection says bytes
 // may have come (a descriptor's poll(), an emulated device's signal, the
 // libftdi reader's), at most kWaitBoundMilliseconds, so that a link change
-// is seen within that bound even when nothing says so; a kind that cannot
-// tell is looked at every millisecond. Each look is the same as before:
+// is seen within that bound even when nothing says so; a kind whose wait
+// also ends at every link change and error (FTDI) waits up to
+// kToldWaitBoundMilliseconds; a kind that cannot tell is looked at every
+// millisecond. Each look is the same as before:
 // events, their order and their content do not depend on the wait.
 //
 // Locks: the inner lock (wrapped connection, running flag) before the
@@ -62,13 +64,18 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   std::string GetErrorText() override;
 
   // The poll interval of a connection that cannot wait (1 ms), the longest
-  // wait of one that can (50 ms), and the most read per pass (65,535 bytes).
+  // wait of one that can (50 ms), or of one whose wait also ends at every
+  // link change and error (1 s), and the most read per pass (65,535 bytes).
   static constexpr int kPollMilliseconds = 1;
   static constexpr int kWaitBoundMilliseconds = 50;
+  static constexpr int kToldWaitBoundMilliseconds = 1000;
   static constexpr int kBufferSize = 65535;
-  // Another bound for the waits (tests lengthen it to show that a signal,
-  // not the bound, ended a wait).
-  void SetWaitBound(std::chrono::milliseconds bound) { waitBound_.store(static_cast<int>(bound.count())); }
+  // Another bound for every wait (tests lengthen it to show that a signal,
+  // not the bound, ended a wait, or shorten it).
+  void SetWaitBound(std::chrono::milliseconds bound) {
+    waitBound_.store(static_cast<int>(bound.count()));
+    toldWaitBound_.store(static_cast<int>(bound.count()));
+  }
 
  private:
   void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile
@@ -97,6 +104,7 @@ class AsyncIOConnection : public cpThread, public IOConnection {
   std::atomic<bool> running_{true};
   std::unique_ptr<IOConnection> owned_ JEX_GUARDED_BY(innerLock_);  // the wrapped one, when it came from Open
   std::atomic<int> waitBound_{kWaitBoundMilliseconds};
+  std::atomic<int> toldWaitBound_{kToldWaitBoundMilliseconds};
 
   // The connection the reader waits in (null: none, or no connection
   // wrapped), and a kick for a reader that waits with nothing wrapped.

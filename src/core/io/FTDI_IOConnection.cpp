@@ -57,6 +57,9 @@ FTDI_IOConnection::~FTDI_IOConnection() {
 
 int FTDI_IOConnection::Fail(int status) {
   SetError(status);
+  // A reader that is about to wait sees the error under the mutex first.
+  PlainLock wait(waitLock_);
+  if (waitingOn_) ftdi::WakeInputWait(waitingOn_);
   return status;
 }
 
@@ -86,7 +89,7 @@ bool FTDI_IOConnection::Open(const IOConnectionSettings* settings) {
   if (status == ftdi::kOk) status = SetTimeouts();
   if (status != ftdi::kOk) {
     CloseHandle();
-    SetError(status);
+    Fail(status);
     return false;
   }
   ClearError();
@@ -232,6 +235,8 @@ bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) JEX_NO_THR
   {
     // The handle is taken under the mutex, so that closing it waits for us.
     cpMutexLocker lock(mutex_);
+    // An error set since the reader last looked (Fail holds the mutex): no wait.
+    if (HasError()) return true;
     wait.lock();
     handle = handle_;
     if (handle && !wakePending_) waitingOn_ = handle;

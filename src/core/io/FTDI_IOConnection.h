@@ -34,6 +34,10 @@ class FTDI_IOConnection : public IOConnection {
   // device open, until one is opened or the bound passes.
   bool WaitForInput(std::chrono::milliseconds bound) override;
   void WakeInputWait() override;
+  // The device's wait ends when it is unplugged, replugged or fails, opening
+  // and closing end it, and so does an error of any call (a write on another
+  // thread, say).
+  bool TellsLinkChanges() const override { return true; }
 
   // Line settings of the open device; each returns the device status
   // (0 done; 1 with no open device).
@@ -65,6 +69,8 @@ class FTDI_IOConnection : public IOConnection {
   bool FindByOlderListing(const std::string& descriptionMask, const std::string& serialMask);
   // Closes the device without touching the kept settings; the status.
   int CloseHandle();
+  // Sets the error (the caller holds the mutex) and ends the reader's wait
+  // in progress, so that the reader reports it at once.
   int Fail(int status);
   // Wakes the reader's wait: the device was opened or closed.
   void LinkChanged();

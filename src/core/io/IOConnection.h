@@ -52,6 +52,10 @@ class IOConnection {
   }
   // Ends a WaitForInput in progress at once, or else the next one.
   virtual void WakeInputWait() {}
+  // True when WaitForInput also ends whenever IsConnected or HasError may
+  // have changed, whichever thread changed them: its reader then needs no
+  // short bound to see a link change or an error.
+  virtual bool TellsLinkChanges() const { return false; }
 
   bool HasError() const { return errorFlag_.load(); }
   // The asynchronous reader clears the flag once it has reported the error.

@@ -459,6 +459,28 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChange
   async.Detach();
 }
 
+// The FTDI kind's reader waits up to a long bound: an error that a write on
+// another thread meets must end its wait, or it would be told that late.
+TEST_F(AsyncOverEmulatedDevice, AWriteErrorOnAnotherThreadEndsTheWait) {
+  auto connection = OpenEcho("E5");
+  EXPECT_TRUE(connection->TellsLinkChanges());
+  Recorder recorder;
+  AsyncIOConnection async;
+  async.SetWaitBound(std::chrono::seconds(30));
+  async.AddListener(&recorder);
+  async.Attach(connection.get());
+  device->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the reader back in its wait
+  EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    auto kinds = recorder.Kinds();
+    return std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kError) == 1;
+  }));
+  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
+  EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
+  async.Detach();
+}
+
 TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
   jex::ftdi::emulation::SetInputNotification(false);
   auto connection = OpenEcho("E4");
