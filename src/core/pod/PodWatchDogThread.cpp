@@ -91,6 +91,9 @@ uint32_t PodWatchDogThread::TicksUntilWork(uint32_t tick) const {
     return elapsed >= limit ? 1 : (limit - elapsed) / tick + 1;
   };
   uint32_t ticks = kNever;
+  // The tick after a Ping is kept: the answer, which makes the next Ping due
+  // at once, usually comes within it, and then needs no wake of its own.
+  if (pingEnabled.load() && pingElapsed_ == 0) return 1;
   if (pingEnabled.load()) ticks = std::min(ticks, until(pingElapsed_, pingInterval.load() * unanswered_.load()));
   if (pokeEnabled.load()) ticks = std::min(ticks, until(pokeElapsed_, pokeInterval.load()));
   return ticks;

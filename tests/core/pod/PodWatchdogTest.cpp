@@ -308,9 +308,10 @@ TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
   }
 }
 
-// Unanswered Pings: the thread sleeps from one Ping to the next, which comes
-// at the tick it always came (the interval times the unanswered Pings).
-TEST(PodWatchdogSleep, UnansweredPingsWakeTheThreadOnlyForEachPing) {
+// Unanswered Pings: the thread sleeps from the tick after one Ping to the
+// next Ping, which comes at the tick it always came (the interval times the
+// unanswered Pings).
+TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   Rig rig;
   Shorten(rig.device);
   PodWatchDogThread* watchdog = rig.device.GetWatchdog();
@@ -326,7 +327,7 @@ TEST(PodWatchdogSleep, UnansweredPingsWakeTheThreadOnlyForEachPing) {
   const uint32_t passed = watchdog->GetTicksForTesting() - ticks, woke = watchdog->GetWakesForTesting() - wakes;
   // Pings n .. n+3 follow 10n + 1 ticks after the one before: at least 4 x 21 ticks.
   EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4) << passed;
-  EXPECT_LE(woke, 6u) << woke << " wakes in " << passed << " ticks";
+  EXPECT_LE(woke, 10u) << woke << " wakes in " << passed << " ticks";
 }
 
 // A restore that waits for replies and writes to the class's own members,
