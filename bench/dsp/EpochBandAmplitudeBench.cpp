@@ -9,8 +9,9 @@
 //    was done before in the same run: KISS FFT at every length whatever its
 //    factors, one configuration per channel and per condition, and each
 //    condition's own mask and work arrays. CPU time per sample of the epoch
-//    (this thread's CPU time, so other work on the machine counts little),
-//    and resident memory per epoch sample.
+//    (this thread's CPU time, so other work on the machine counts little;
+//    the lengths take turns, one epoch end each, and each length's median
+//    is given), and resident memory per epoch sample.
 // 3. Each length's forward transform against numpy's, and the epoch's
 //    transform of real samples (the shared workspace's) against numpy's.
 //
@@ -19,12 +20,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -270,8 +273,14 @@ EpochFigures MeasureLive(uint32_t n, int epochs) {
     live.Last(n, first);
     cpu += ThreadCpuSeconds() - start;
   }
-  figures.nsPerSample = cpu / epochs / n * 1e9;
+  figures.nsPerSample = epochs > 0 ? cpu / epochs / n * 1e9 : 0;
   return figures;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void EpochEnds(bool quick) {
@@ -279,12 +288,36 @@ void EpochEnds(bool quick) {
   // resident size follows what each layout holds.
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const uint32_t lengths[] = {4000, 19997, 20000, 20014, 120000};
-  double reference = 0;
-  std::vector<std::pair<uint32_t, EpochFigures>> live;
+  constexpr size_t kLengths = std::size(lengths);
+  // Each layout's resident memory on its own, one after another.
+  std::vector<double> bytesPerSample;
+  for (uint32_t n : lengths) bytesPerSample.push_back(MeasureLive(n, 0).bytesPerSample);
+  std::vector<std::unique_ptr<LiveEpoch>> live;
   for (uint32_t n : lengths) {
-    const EpochFigures now = MeasureLive(n, quick ? 1 : 10);
-    live.push_back({n, now});
-    if (n == 20000) reference = now.nsPerSample;
+    live.push_back(std::make_unique<LiveEpoch>(n));
+    live.back()->FillAllButLast(n, 0);
+    live.back()->Last(n, 0);
+  }
+  // One epoch end of each length in turn, so that whatever else the machine
+  // does falls on every length alike; the median of each length's ends.
+  std::vector<std::vector<double>> nsPerSample(kLengths);
+  const int epochs = quick ? 1 : 15;
+  for (int e = 1; e <= epochs; ++e) {
+    for (size_t i = 0; i < kLengths; ++i) {
+      const uint32_t n = lengths[i];
+      const uint64_t first = static_cast<uint64_t>(e) * n;
+      live[i]->FillAllButLast(n, first);
+      const double start = ThreadCpuSeconds();
+      live[i]->Last(n, first);
+      nsPerSample[i].push_back((ThreadCpuSeconds() - start) / n * 1e9);
+    }
+  }
+  live.clear();
+  double reference = 0;
+  for (size_t i = 0; i < kLengths; ++i)
+    if (lengths[i] == 20000) reference = Median(nsPerSample[i]);
+  for (size_t i = 0; i < kLengths; ++i) {
+    const uint32_t n = lengths[i];
     // KISS FFT alone takes seconds at the prime lengths: one epoch there.
     const bool slow = dsp_fft_uses_chirp_z(n);
     if (!quick || !slow) {
@@ -292,12 +325,12 @@ void EpochEnds(bool quick) {
       std::printf("epoch_end_%u_before: %.1f ns/sample\n", n, before.nsPerSample);
       std::printf("epoch_memory_%u_before: %.0f bytes/sample\n", n, before.bytesPerSample);
     }
-    std::printf("epoch_end_%u_after: %.1f ns/sample\n", n, now.nsPerSample);
-    std::printf("epoch_memory_%u_after: %.0f bytes/sample\n", n, now.bytesPerSample);
+    std::printf("epoch_end_%u_after: %.1f ns/sample\n", n, Median(nsPerSample[i]));
+    std::printf("epoch_memory_%u_after: %.0f bytes/sample\n", n, bytesPerSample[i]);
     std::printf("epoch_end_%u_chirp_z: %d flag\n", n, slow ? 1 : 0);
   }
-  for (const auto& [n, figures] : live)
-    if (reference > 0) std::printf("epoch_end_%u_over_20000: %.2f x\n", n, figures.nsPerSample / reference);
+  for (size_t i = 0; i < kLengths; ++i)
+    if (reference > 0) std::printf("epoch_end_%u_over_20000: %.2f x\n", lengths[i], Median(nsPerSample[i]) / reference);
   // The example: a 300 s epoch at 2000 Hz.
   if (!quick) {
     const uint32_t n = 600000;

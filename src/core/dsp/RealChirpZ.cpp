@@ -85,6 +85,15 @@ dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
     ready_ = true;
     return;
   }
+  if (dsp_real_prime_transform::IsOddPrime(n)) {
+    try {
+      prime_ = std::make_unique<dsp_real_prime_transform>(n);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    ready_ = prime_->IsReady();
+    return;
+  }
   const uint64_t half = n / 2;
   const uint64_t m = dsp_smooth_length(n + half);
   if (m == 0 || m > UINT32_MAX) return;
@@ -115,7 +124,10 @@ dsp_real_chirp_z::dsp_real_chirp_z(uint32_t n) : points_(n) {
 
 dsp_real_chirp_z::~dsp_real_chirp_z() = default;
 
-uint32_t dsp_real_chirp_z::GetWideLength() const { return plan_ ? static_cast<uint32_t>(plan_->work.size()) : 0; }
+uint32_t dsp_real_chirp_z::GetWideLength() const {
+  if (prime_) return prime_->GetConvolutionLength();
+  return plan_ ? static_cast<uint32_t>(plan_->work.size()) : 0;
+}
 
 template <typename Sample>
 void dsp_real_chirp_z::ForwardEven(Sample sample, uint32_t available, complex_t* out) {
@@ -172,16 +184,19 @@ void dsp_real_chirp_z::ForwardOf(Sample sample, uint32_t available, complex_t* o
 }
 
 void dsp_real_chirp_z::Forward(const complex_t* in, uint32_t available, complex_t* out) {
+  if (prime_) return prime_->Forward(in, available, out);
   ForwardOf([in](uint32_t j) { return in[j].re; }, available, out);
 }
 
 void dsp_real_chirp_z::Forward(const double* in, uint32_t available, complex_t* out) {
+  if (prime_) return prime_->Forward(in, available, out);
   ForwardOf([in](uint32_t j) { return in[j]; }, available, out);
 }
 
 double dsp_real_chirp_z::MeanInverseModulus(const complex_t* spectrum, const double* gain) {
   if (!ready_) return std::nan("");
   if (half_) return MeanInverseModulusEven(spectrum, gain);
+  if (prime_) return prime_->MeanInverseModulus(spectrum, gain);
   Plan& p = *plan_;
   const uint32_t n = points_;
   const uint32_t half = n / 2;

@@ -5,9 +5,11 @@
 // bins: either way the convolution spans about 1.5 n points instead of the
 // 2n a complex transform needs, which makes it cheaper and smaller. One
 // kernel serves both directions (the backward one is the forward one
-// reversed). An even length does better still: its samples pair up as the
-// real and imaginary parts of a complex transform of n/2 points (a chirp-z
-// over about n points), and one pass separates or joins the two halves.
+// reversed). An odd prime length does better, by Rader's reordering (see
+// RealPrimeTransform.h): one convolution of about n points. An even length
+// does better still: its samples pair up as the real and imaginary parts of
+// a complex transform of n/2 points (a chirp-z over about n points), and one
+// pass separates or joins the two halves.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/dsp/ComplexArray.h"
+#include "core/dsp/RealPrimeTransform.h"
 
 class dsp_real_chirp_z {
  public:
@@ -27,7 +30,7 @@ class dsp_real_chirp_z {
   bool IsReady() const { return ready_; }
   uint32_t GetPoints() const { return points_; }
   // The convolution's length for odd n (a product of 2, 3 and 5 from
-  // n + n/2 on); 0 for even n.
+  // n + n/2 on, or from n - 2 on for a prime n); 0 for even n.
   uint32_t GetWideLength() const;
 
   // The transform of the real parts of in[0..available) (missing samples
@@ -52,6 +55,7 @@ class dsp_real_chirp_z {
   double MeanInverseModulusEven(const complex_t* spectrum, const double* gain);
   uint32_t points_ = 0;
   bool ready_ = false;
-  std::unique_ptr<Plan> plan_;  // odd n
+  std::unique_ptr<Plan> plan_;  // odd n but a prime
+  std::unique_ptr<dsp_real_prime_transform> prime_;
   std::unique_ptr<Half> half_;  // even n
 };

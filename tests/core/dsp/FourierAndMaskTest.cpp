@@ -321,18 +321,22 @@ TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
 }  // namespace
 
 // The real-sample chirp-z against the complex transform (itself checked
-// against the definition above) at odd and even lengths, both directions.
+// against the definition above) at odd, odd prime and even lengths, both
+// directions.
 TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
   const double rate = 400;
-  for (uint32_t n : {2u, 3u, 4u, 6u, 67u, 97u, 134u, 1009u, 2018u, 4036u, 19997u, 20014u}) {
+  for (uint32_t n : {2u, 3u, 4u, 5u, 6u, 67u, 97u, 134u, 201u, 1009u, 2018u, 3027u, 4036u, 19997u, 20014u}) {
     SCOPED_TRACE(n);
     dsp_real_chirp_z real(n);
     ASSERT_TRUE(real.IsReady());
-    if (n % 2) {
-      EXPECT_GE(real.GetWideLength(), n + n / 2);
+    if (n % 2 && dsp_real_prime_transform::IsOddPrime(n)) {
+      EXPECT_GE(real.GetWideLength(), n - 2);
       if (n > 100) {
-        EXPECT_LT(real.GetWideLength(), 2 * n - 1) << "shorter than the complex detour's";
+        EXPECT_LT(real.GetWideLength(), n + n / 2) << "shorter than the chirp-z's";
       }
+    } else if (n % 2) {
+      EXPECT_GE(real.GetWideLength(), n + n / 2);
+      EXPECT_LT(real.GetWideLength(), 2 * n - 1) << "shorter than the complex detour's";
     }
     ComplexArray x = RandomSignal(n, n);
     for (uint32_t i = 0; i < n; ++i) x.At(i).im = 0;
@@ -392,4 +396,12 @@ TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
     spectrum.At(3).im += 1;
     EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
   }
+}
+
+TEST(RealPrimeTransform, TellsOddPrimes) {
+  for (uint32_t n : {3u, 5u, 97u, 1009u, 19997u, 4294967291u})
+    EXPECT_TRUE(dsp_real_prime_transform::IsOddPrime(n)) << n;
+  for (uint32_t n : {0u, 1u, 2u, 9u, 15u, 20001u, 65537u * 3u, 4294967295u})
+    EXPECT_FALSE(dsp_real_prime_transform::IsOddPrime(n)) << n;
+  EXPECT_FALSE(dsp_real_prime_transform(20001).IsReady());
 }
