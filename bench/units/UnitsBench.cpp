@@ -15,7 +15,8 @@
 //
 // Prints "name: value unit" lines; --quick runs a few seconds in all;
 // --rounds N repeats the streaming runs N times, the three ways in turn;
-// --one RATE MODE SECONDS runs one streaming run alone (for a profiler).
+// --one RATE MODE SECONDS runs one streaming run alone (for a profiler);
+// --delays-only runs only the two delay measures, at their full counts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -304,7 +305,8 @@ int main(int argc, char** argv) {
     bench::UseDefault();
     return 0;
   }
-  for (int round = 0; round < rounds; ++round) {
+  const bool delaysOnly = argc > 1 && std::strcmp(argv[1], "--delays-only") == 0;
+  for (int round = 0; round < rounds && !delaysOnly; ++round) {
     for (uint16_t rate : {400, 2000}) {
       for (const Mode& mode : kModes) {
         Use(mode);
