@@ -238,6 +238,18 @@ TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
 
 class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {
  protected:
+  // A reader on the connection whose waits only a signal can end in time.
+  struct LongWaitReader {
+    explicit LongWaitReader(IOConnection* connection) {
+      async.SetWaitBound(std::chrono::seconds(30));
+      async.AddListener(&recorder);
+      async.Attach(connection);
+    }
+    ~LongWaitReader() { async.Detach(); }
+    Recorder recorder;
+    AsyncIOConnection async;
+  };
+
   // An echoing emulated device at 250,000 baud, and a connection open on it.
   std::unique_ptr<FTDI_IOConnection> OpenEcho(const std::string& serial) {
     device = jex::ftdi::emulation::AddDevice("Pod", serial, std::make_shared<jex::test::RecordingPeer>(250000, true));
@@ -437,11 +449,9 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
 TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChanges) {
   auto connection = OpenEcho("E3");
   ASSERT_TRUE(connection->IsConnected());
-  Recorder recorder;
-  AsyncIOConnection async;
-  async.SetWaitBound(std::chrono::seconds(30));
-  async.AddListener(&recorder);
-  async.Attach(connection.get());
+  LongWaitReader reader(connection.get());
+  Recorder& recorder = reader.recorder;
+  AsyncIOConnection& async = reader.async;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
@@ -456,7 +466,6 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChange
   device->Replug();
   ASSERT_TRUE(async.Reopen());
   ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
-  async.Detach();
 }
 
 // The FTDI kind's reader waits up to a long bound: an error that a write on
@@ -464,11 +473,9 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChange
 TEST_F(AsyncOverEmulatedDevice, AWriteErrorOnAnotherThreadEndsTheWait) {
   auto connection = OpenEcho("E5");
   EXPECT_TRUE(connection->TellsLinkChanges());
-  Recorder recorder;
-  AsyncIOConnection async;
-  async.SetWaitBound(std::chrono::seconds(30));
-  async.AddListener(&recorder);
-  async.Attach(connection.get());
+  LongWaitReader reader(connection.get());
+  Recorder& recorder = reader.recorder;
+  AsyncIOConnection& async = reader.async;
   device->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the reader back in its wait
   EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
@@ -478,7 +485,6 @@ TEST_F(AsyncOverEmulatedDevice, AWriteErrorOnAnotherThreadEndsTheWait) {
   }));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
   EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
-  async.Detach();
 }
 
 TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {

@@ -188,15 +188,23 @@ INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
 std::vector<podsim::SimReply> NoAnswer(const std::vector<podsim::SimValue>&) { return {}; }
 std::vector<podsim::SimReply> PingAnswer(const std::vector<podsim::SimValue>&) { return {{"Ping", {}}}; }
 
+// Shortened settings with this tick and ping interval, and no reconnection
+// however many Pings go unanswered.
+PodWatchDogThread* PingWithoutReconnecting(Rig& rig, uint32_t tickMs, uint32_t pingInterval) {
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = tickMs;
+  watchdog->pingInterval = pingInterval;
+  watchdog->allowedUnanswered = 1000;
+  return watchdog;
+}
+
 // A pod that answers every Ping before the next tick gets one at every tick.
 TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   Rig rig;
-  Shorten(rig.device);
-  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
-  watchdog->tickMs = 20;
-  // Below one tick, so that an answer late by a tick costs one Ping, not five.
-  watchdog->pingInterval = 5;
-  watchdog->allowedUnanswered = 1000;
+  // A ping interval below one tick, so that an answer late by a tick costs
+  // one Ping, not five.
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 5);
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->CountReceived("Ping") >= 3; }));
   const uint32_t ticks = watchdog->GetTicksForTesting();
@@ -212,10 +220,7 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
 // unanswered nothing is restored, and the first answer restores once.
 TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
   Rig rig;
-  Shorten(rig.device);
-  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
-  watchdog->pingInterval = 5;
-  watchdog->allowedUnanswered = 1000;  // no reconnection meanwhile
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 10, 5);
   rig.unit.pod->SetResponder("Ping", &NoAnswer);
   rig.device.AttachConnection(rig.unit.Open());
   rig.unit.pod->SendReset();
@@ -313,11 +318,7 @@ TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
 // unanswered Pings).
 TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   Rig rig;
-  Shorten(rig.device);
-  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
-  watchdog->tickMs = 2;
-  watchdog->pingInterval = 20;
-  watchdog->allowedUnanswered = 1000;
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 20);
   rig.unit.pod->SetResponder("Ping", &NoAnswer);
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= 2; }));
