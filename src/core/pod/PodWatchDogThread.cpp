@@ -109,7 +109,7 @@ void PodWatchDogThread::PassIdleTicks(uint32_t count, uint32_t tick, bool ping, 
 // The sleep lock is let go and taken again inside the condition's wait.
 bool PodWatchDogThread::Pause() JEX_NO_THREAD_SAFETY_ANALYSIS {
   std::unique_lock<PlainMutex> lock(sleepLock_);
-  const auto stopOrChange = [this] { return changed_ || !running_.load(); };
+  const auto stopOrChange = [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return changed_ || !running_.load(); };
   for (;;) {
     if (!running_.load()) return false;
     changed_ = false;
