@@ -7,6 +7,7 @@
 #include <limits>
 #include <wx/dc.h>
 #include <wx/filedlg.h>
+#include <wx/graphics.h>
 #include <wx/menu.h>
 
 #include "platform/modal/ModalSeam.h"
@@ -180,6 +181,31 @@ void ComplexPlottableLine::SetPolygonSides(unsigned sides) {
 
 void ComplexPlottableLine::RebuildPolygon() { polygon_ = RegularPolygonVertices(polygonSides_, markerSize_); }
 
+namespace {
+
+// A dense segment's column spans. With a plain one-pixel pen on a context
+// that draws through a graphics context, they are filled as one path of
+// one-pixel-wide rectangles on whole pixels, the column's rows from top to
+// bottom: a stroke a span costs several times the drawing on a wide plot,
+// and the rectangles' edges never fall on a pixel's centre, so each covers
+// exactly its rows (stroked spans' ends rounded a row either way).
+void DrawColumnSpans(wxDC& dc, size_t start, size_t end, const LineDrawPlan& plan) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  const wxPen& pen = dc.GetPen();
+  if (!gc || pen.GetWidth() > 1 || pen.GetStyle() != wxPENSTYLE_SOLID) {
+    plan.ForEachColumnSpan(start, end, [&dc](int x, int top, int bottom) { dc.DrawLine(x, top, x, bottom + 1); });
+    return;
+  }
+  wxGraphicsPath path = gc->CreatePath();
+  plan.ForEachColumnSpan(start, end,
+                         [&path](int x, int top, int bottom) { path.AddRectangle(x, top, 1, bottom - top + 1); });
+  gc->SetBrush(wxBrush(pen.GetColour()));
+  gc->FillPath(path);
+  gc->SetBrush(dc.GetBrush());
+}
+
+}  // namespace
+
 void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
   AliasedDrawing aliased(dc);
   dc.SetPen(pen_);
@@ -198,7 +224,7 @@ void ComplexPlottableLine::Draw(wxDC& dc, plot_viewport_t& view) {
     const size_t end = plan_.segmentEnds[s];
     const size_t n = end - start;
     if (plan_.segmentDense[s])
-      plan_.ForEachColumnSpan(start, end, [&dc](int x, int top, int bottom) { dc.DrawLine(x, top, x, bottom + 1); });
+      DrawColumnSpans(dc, start, end, plan_);
     else if (n == 1)
       dc.DrawLine(plan_.points[start], plan_.points[start]);
     else

@@ -282,4 +282,37 @@ TEST(LineTest, AGrowingLineDrawsOnlyThePointsInViewAndTheSamePicture) {
   EXPECT_FALSE(line.XOnlyGrows());
 }
 
+// A dense line is drawn as its column spans, each covering exactly its
+// column's rows from top to bottom: the picture is the spans' own, pixel for
+// pixel, wherever the spans' ends fall.
+TEST(LineTest, DenseSpansCoverExactlyTheirRows) {
+  ComplexPlottableLine line;
+  line.SetMaxPoints(20000);
+  for (int i = 0; i < 20000; ++i) line.AddPoint(i * 0.0005, 150 * std::sin(i * 0.003) + 40 * std::sin(i * 0.37));
+  plot_viewport_t view;
+  view.Set(200, 4.5, 400, 10, 0, 0, 150, 400);
+  line.SetPen(wxPen(wxColour(200, 30, 60), 1));
+  const auto drawn = Picture(line, view);
+
+  LineDrawPlan plan;
+  {
+    LineDrawPlanner planner(view, plan);
+    for (const auto& p : line.GetPoints()) planner.Add(p.x, p.y);
+    planner.Finish();
+  }
+  ASSERT_EQ(plan.segmentDense, (std::vector<bool>{true}));
+  std::vector<unsigned char> expected(drawn.size(), 255);
+  int spans = 0;
+  plan.ForEachColumnSpan(0, plan.points.size(), [&](int x, int top, int bottom) {
+    ++spans;
+    for (int y = std::max(top, 0); y <= std::min(bottom, view.pixelHeight - 1); ++y) {
+      if (x < 0 || x >= view.pixelWidth) continue;
+      unsigned char* pixel = &expected[(static_cast<size_t>(y) * view.pixelWidth + x) * 3];
+      pixel[0] = 200, pixel[1] = 30, pixel[2] = 60;
+    }
+  });
+  EXPECT_GT(spans, view.pixelWidth / 2);
+  EXPECT_TRUE(drawn == expected);
+}
+
 }  // namespace
