@@ -446,45 +446,39 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
   ::close(server);
 }
 
-TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesAndLinkChanges) {
+// The FTDI kind's reader waits up to a long bound (here 30 s): bytes, link
+// changes and an error that a write on another thread meets must each end
+// its wait, or they would be told that late.
+TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAndErrors) {
   auto connection = OpenEcho("E3");
   ASSERT_TRUE(connection->IsConnected());
+  EXPECT_TRUE(connection->TellsLinkChanges());
   LongWaitReader reader(connection.get());
   Recorder& recorder = reader.recorder;
   AsyncIOConnection& async = reader.async;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
-  device->Unplug();
-  auto firstChange = [&] {
-    for (int kind : recorder.Kinds())
-      if (kind != AsyncIOEvent::kData) return kind;
-    return -1;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return firstChange() != -1; }));
-  EXPECT_EQ(firstChange(), AsyncIOEvent::kDisconnected);
-  device->Replug();
-  ASSERT_TRUE(async.Reopen());
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
-}
 
-// The FTDI kind's reader waits up to a long bound: an error that a write on
-// another thread meets must end its wait, or it would be told that late.
-TEST_F(AsyncOverEmulatedDevice, AWriteErrorOnAnotherThreadEndsTheWait) {
-  auto connection = OpenEcho("E5");
-  EXPECT_TRUE(connection->TellsLinkChanges());
-  LongWaitReader reader(connection.get());
-  Recorder& recorder = reader.recorder;
-  AsyncIOConnection& async = reader.async;
   device->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the reader back in its wait
   EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
-  ASSERT_TRUE(WaitUntil([&] {
-    auto kinds = recorder.Kinds();
-    return std::count(kinds.begin(), kinds.end(), AsyncIOEvent::kError) == 1;
-  }));
-  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
-  EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
+  // The first event after the bytes, then the first after the error.
+  auto changeAfter = [&](size_t skip) {
+    size_t seen = 0;
+    for (int kind : recorder.Kinds())
+      if (kind != AsyncIOEvent::kData && seen++ == skip) return kind;
+    return -1;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return changeAfter(0) != -1; }));
+  EXPECT_EQ(changeAfter(0), AsyncIOEvent::kError);
+
+  device->Unplug();
+  ASSERT_TRUE(WaitUntil([&] { return changeAfter(1) != -1; }));
+  EXPECT_EQ(changeAfter(1), AsyncIOEvent::kDisconnected);
+  device->Replug();
+  ASSERT_TRUE(async.Reopen());
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));
 }
 
 TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
