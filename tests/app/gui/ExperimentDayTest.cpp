@@ -218,19 +218,24 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   mouse_->ReportReset();
   ASSERT_TRUE(PumpUntilEpochs(6)) << "the experiment did not go on after the reset";
   W().notebook->GetNotebook()->SetSelection(0);
-  // Most of an epoch on the plots, drawn. A loaded machine may hand the
-  // samples over in bursts, and an epoch that ends meanwhile clears the
-  // lines: then the picture is taken again.
+  // A good part of an epoch on the plots, drawn. The picture takes over half
+  // a second, so it is started early in an epoch, once the lines were
+  // cleared at its start and have grown again; an epoch that ends while it is
+  // taken clears the lines (a loaded machine may hand the samples over in
+  // bursts): then it is taken again.
   auto& lines = frame_->GetPlotObjects().epochLines;
   std::string live;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 250 && lines[2].GetCount() > 250; }, 5000));
-    const unsigned drawn = lines[0].GetCount();
+    const int64_t before = Epochs();
+    ASSERT_TRUE(PumpUntil([&] { return Epochs() > before; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() < 100; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }, 5000));
+    const int64_t shown = Epochs();
     frame_->RefreshPlots();
     for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
     PumpEvents(50);
     live = Shoot("experiment_day_live");
-    if (lines[0].GetCount() >= drawn) break;
+    if (Epochs() == shown && lines[0].GetCount() > 100) break;
   }
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1 streaming";
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG streaming";
