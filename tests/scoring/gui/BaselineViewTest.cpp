@@ -15,6 +15,7 @@
 #include "app/engine/EngineState.h"
 #include "app/engine/EpochCycle.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "plot/pgl/pglAxis.h"
 #include "plot/pgl/pglGLCanvas.h"
 #include "plot/pgl/pglTimePlot.h"
 #include "scoring/BandPreset.h"
@@ -213,6 +214,14 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
     }
   EXPECT_GT(red, canvas->GetSize().x / 2);    // the dragged threshold line crosses the view
   EXPECT_GT(black, canvas->GetSize().x / 2);  // the curve and the zero line
+  // No value label hides behind the range fields at the axis's ends.
+  pgl_wxAxis* axis = view->GetPlot()->GetValueAxis();
+  ASSERT_FALSE(axis->GetDrawnLabels().empty());
+  for (const pgl_wxAxis::DrawnLabel& label : axis->GetDrawnLabels()) {
+    EXPECT_FALSE(label.rect.Intersects(axis->GetLowerBox()->GetRect())) << label.value;
+    EXPECT_FALSE(label.rect.Intersects(axis->GetUpperBox()->GetRect())) << label.value;
+  }
+  EXPECT_TRUE(jex::test::ChildrenFit(editor_));
 
   // The edited rule set scores the same signal, live, as sleep.
   ScoreLive(2);
