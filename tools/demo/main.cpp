@@ -7,8 +7,9 @@
 //   jex_demo [--epoch SECONDS] [--rate HZ] [--epochs N] [--file PATH [--overwrite]] [--seed N]
 //
 // With JEX_EMULATED_DEVICES=5730,5790 the units are emulated; the emulated
-// 5730 records a mouse whose true stage of every epoch is known, and the
-// epochs are scored with rules written from its documented signal model.
+// 5730 records a mouse whose true stage of every epoch is known; the epochs
+// are scored with the application's default rules, and the run ends by
+// saying how well the scores agreed with the true stages.
 //
 // Exit status: 0 when the experiment ran and ended, 1 when it could not
 // start (no unit, a file that cannot be made), 2 for bad options.
@@ -37,7 +38,7 @@
 #include "core/util/LogWriter.h"
 #include "core/util/RunLog.h"
 #include "demo/DemoOptions.h"
-#include "demo/EmulatedMouseRules.h"
+#include "demo/EmulatedMouseAgreement.h"
 #include "demo/NewFiles.h"
 #include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
@@ -307,7 +308,6 @@ int main(int argc, char** argv) {
 
   PrintingView view;
   ExperimentEngine engine(&view);
-  if (acquisitionTwin) demo::ApplyEmulatedMouseRules(engine.GetRuleSet());
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
   out.Print("    epoch      time  truth     score      decision  5790 motor\n");
 
   int64_t printed = 0;
+  demo::SleepWakeAgreement agreement;
   std::vector<std::string> problems;
   auto show = [&](std::chrono::milliseconds delay) {
     for (const EpochReport& report : view.TakeDue(delay, &problems)) {
@@ -338,6 +339,9 @@ int main(int argc, char** argv) {
       LogWriter::Instance().WriteLogLineString("Epoch " + line);
       out.Print("%s\n", line.c_str());
       ++printed;
+      if (acquisitionTwin)
+        agreement.Add(acquisitionTwin->GetHypnogram()->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1)),
+                      report.score);
     }
     for (const std::string& text : problems) std::fprintf(stderr, "%s\n", text.c_str());
   };
@@ -369,6 +373,15 @@ int main(int argc, char** argv) {
   }
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
+  if (agreement.Epochs() > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Scores against the emulated mouse's true stages, asleep or awake: %.0f %% agreement, kappa %.2f "
+                  "over %ld epochs",
+                  100 * agreement.Agreement(), agreement.Kappa(), agreement.Epochs());
+    LogWriter::Instance().WriteLogLineString(text);
+    out.Print("%s.\n", text);
+  }
   jex::runlog::StopLogging();
   return 0;
 }

@@ -32,7 +32,6 @@
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
-#include "demo/EmulatedMouseRules.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
@@ -175,9 +174,8 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   const std::string edf = dir_.File("mouse23.edf");
   // The capture is split into parts by default: its index names them.
   const std::string avi = dir_.File("mouse23.avi.multi");
-  // The researcher's settings: rules for this mouse, the motor following
-  // each epoch, TTL pulses on.
-  demo::ApplyEmulatedMouseRules(Engine().GetRuleSet());
+  // The researcher's settings: the default rules, the motor following each
+  // epoch, TTL pulses on.
   Spin(W().wakeOffSpin, 1);
   SetChecked(W().pulseEnable, true);
   Spin(W().pulseWidth, kPulseWidthMs);
