@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoFixtures.h"
@@ -19,15 +20,15 @@ namespace {
 using jex::test::ReadFileBytes;
 using jex::test::TempDir;
 
-int64_t I64At(const std::vector<unsigned char>& b, size_t at) {
+int64_t I64At(const std::string& b, size_t at) {
   uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return static_cast<int64_t>(v);
 }
-double F64At(const std::vector<unsigned char>& b, size_t at) { return std::bit_cast<double>(I64At(b, at)); }
-int32_t I32At(const std::vector<unsigned char>& b, size_t at) {
+double F64At(const std::string& b, size_t at) { return std::bit_cast<double>(I64At(b, at)); }
+int32_t I32At(const std::string& b, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
@@ -68,7 +69,7 @@ class IndexTest : public ::testing::Test {
 TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
   MultiPartIndexFile index(Path(), true);
   ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
-  EXPECT_EQ(ReadFileBytes(Path()), std::vector<unsigned char>(36, 0));
+  EXPECT_EQ(ReadFileBytes(Path()), std::string(36, '\0'));
 
   ASSERT_TRUE(index.AppendPart("cap_0000.avi", cpHighTime(1000, 0.25), cpHighTime(1600, 0.5)));
   ASSERT_TRUE(index.AppendPart("cap_0001.avi", cpHighTime(1601, 0.0), cpHighTime(2200, 0.0)));
@@ -85,7 +86,7 @@ TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
   EXPECT_EQ(I64At(b, r2), 2201);
   EXPECT_EQ(F64At(b, r2 + 8), 0.125);
   EXPECT_EQ(I64At(b, r2 + 16), 2800);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[r2 + 32])), "cap_0002.avi");
+  EXPECT_EQ(std::string(b.c_str() + r2 + 32), "cap_0002.avi");
   EXPECT_TRUE(std::all_of(b.begin() + r2 + 32 + 12, b.end(), [](unsigned char c) { return c == 0; }));
 
   // A second object reads back what the first wrote.
@@ -161,7 +162,7 @@ TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
 TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
   MultiPartIndexFile index(Path(), true);
   ASSERT_TRUE(index.AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
-  const std::vector<unsigned char> before = ReadFileBytes(Path());
+  const std::string before = ReadFileBytes(Path());
 
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -309,7 +310,7 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
       int part = 0;
       EXPECT_FALSE(index.FindPart(cpHighTime(3, 0.0), &part)) << c.what;
     }
-    EXPECT_EQ(ReadFileBytes(Path()), raw.bytes) << c.what;
+    EXPECT_EQ(ReadFileBytes(Path()), std::string(raw.bytes.begin(), raw.bytes.end())) << c.what;
   }
 }
 

@@ -84,8 +84,13 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
   }
   {
+    // The plots start empty: the last experiment's partial epoch is no part of this one.
     cpMutexLocker locker(state_.bufferMutex);
-    Notify([&](EngineView& view) { view.OnEpochLayout(layout.samplesPerEpoch); });
+    Notify([&](EngineView& view) {
+      view.OnEpochLayout(layout.samplesPerEpoch);
+      view.OnEpochCleared();
+      view.OnDeviceAnnotationsCleared();
+    });
   }
   if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_);
   cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),

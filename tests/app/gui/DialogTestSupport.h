@@ -13,6 +13,7 @@
 
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace dialogtest {
 
@@ -47,7 +48,8 @@ inline wxWindow* OwnChild(wxWindow* parent, int id) {
 }
 
 // Saves the window's picture and checks that it is one: the window's size,
-// and more than a few colours (text and frames drawn, not a blank area).
+// more than a few colours (text and frames drawn, not a blank area), and
+// nothing in it cut off by its parent.
 inline void ExpectScreenshot(wxWindow* window, const std::string& name) {
   const std::string path = jex::test::SaveScreenshot(window, name);
   ASSERT_FALSE(path.empty()) << name;
@@ -60,6 +62,7 @@ inline void ExpectScreenshot(wxWindow* window, const std::string& name) {
   for (long i = 0; i < pixels && colours.size() < 16; i += 7)
     colours.insert((static_cast<unsigned long>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2]);
   EXPECT_GE(colours.size(), 4u) << name << ": hardly anything drawn";
+  EXPECT_TRUE(jex::test::ChildrenFit(window)) << name;
 }
 
 }  // namespace dialogtest
