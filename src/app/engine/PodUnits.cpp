@@ -148,6 +148,7 @@ class RotavexUnit : public DeprivationUnit {
     return kPodOk;
   }
   bool IsAnswering() const override { return answering_.load(); }
+  bool IsMotorOn() const override { return device_->GetMotorStateField() != 0; }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
     return device_->RegisterPacketCallback(kPodAnyId, callback, context);
   }
