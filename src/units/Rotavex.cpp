@@ -189,7 +189,6 @@ PodResult Rotavex::SetMotorState(uint16_t state) {
 
 bool Rotavex::SendMotorState(uint16_t state) {
   const bool written = SendCommand("SetMotorState", &state);
-  if (written) motorState_.store(state);
   if (YokeUse yoked{*this}) yoked->SendMotorState(state);
   return written;
 }
