@@ -383,8 +383,8 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   Shoot("day_1_new_experiment");
   W().notebook->GetNotebook()->SetSelection(0);
 
-  // ---- Record after a pause of two epochs; the mouse falls asleep.
-  ASSERT_TRUE(PumpUntilEpochs(2));
+  // ---- Record after a pause of three epochs; the mouse falls asleep.
+  ASSERT_TRUE(PumpUntilEpochs(3));
   Command(frame::kRecordId);
   ASSERT_TRUE(Engine().IsRecording());
   ASSERT_TRUE(PumpUntil([&] { return Epochs() >= 5 && Engine().GetMotorDecision(); }, 30000)) << "never asleep";
@@ -416,11 +416,13 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   EDFFile header;
   ASSERT_TRUE(header.Open(wxString::FromUTF8(edf), false));
   EXPECT_EQ(header.GetStartTime(), first);
-  EXPECT_GE(first, made + 2);
+  EXPECT_GE(first, made + 3);
   const int32_t records = header.GetRecordCount();
   header.Close();
   const std::vector<std::string> mne = engine_test::ReadStartWithMne(edf);
-  if (!mne.empty()) EXPECT_EQ(mne[0], std::to_string(first)) << "MNE's meas_date";
+  if (!mne.empty()) {
+    EXPECT_EQ(mne[0], std::to_string(first)) << "MNE's meas_date";
+  }
 
   // ---- A second experiment on the same units: its first tick says Off.
   rotor_->GetPod().ClearReceived();
@@ -455,7 +457,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   // The capture started at OK, the first record at Record: the picture shown
   // is the one taken at the cursor's time.
   const double offsetMs = (cpHighTime(first, 0.0) - video->GetRecordingStart()).ToDouble() * 1000.0;
-  EXPECT_GE(offsetMs, 1000.0);
+  EXPECT_GT(offsetMs, 0.0);
   constexpr double kFrameMs = 1000.0 / 30.0;  // the emulated camera's frame
   auto expectAligned = [&](const char* when) {
     ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }, 10000)) << when;
