@@ -45,6 +45,19 @@ inline std::vector<std::string> RunLines(const std::string& command, int* status
   return lines;
 }
 
+// Runs a script of this folder over the file with Debian's python3 (after
+// `environment`, such as "TZ=UTC "); status 77 when MNE or python3 is missing.
+inline std::vector<std::string> RunMneScript(const std::string& script, const std::string& path, int* status,
+                                             const std::string& environment = "") {
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    *status = 77;
+    return {};
+  }
+  return RunLines(
+      environment + "/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/" + script + "' '" + path + "'",
+      status);
+}
+
 // The "Score" sample of every record, as our own reader sees it.
 inline std::vector<int> ReadScores(const std::string& path) {
   std::vector<int> scores;
@@ -63,10 +76,8 @@ inline std::vector<int> ReadScores(const std::string& path) {
 // note when it is not installed).
 inline void ExpectThirdPartyReadersAgree(const std::string& path, const std::vector<int>& scores) {
   int status = 0;
-  const std::vector<std::string> mne = RunLines(
-      "/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/read_score_with_mne.py' '" + path + "'",
-      &status);
-  if (status == 77 || access("/usr/bin/python3", X_OK) != 0) {
+  const std::vector<std::string> mne = RunMneScript("read_score_with_mne.py", path, &status);
+  if (status == 77) {
     std::printf("MNE not checked: %s\n", mne.empty() ? "no python3" : mne.front().c_str());
   } else {
     ASSERT_EQ(status, 0) << (mne.empty() ? "" : mne.back());
@@ -130,10 +141,8 @@ inline int64_t FirstRecordStamp(const std::string& path) {
 // UTC. Empty, with a note, when MNE is not installed.
 inline std::vector<std::string> ReadStartWithMne(const std::string& path) {
   int status = 0;
-  const std::vector<std::string> lines = RunLines(
-      "TZ=UTC /usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/read_start_with_mne.py' '" + path + "'",
-      &status);
-  if (status == 77 || access("/usr/bin/python3", X_OK) != 0) {
+  const std::vector<std::string> lines = RunMneScript("read_start_with_mne.py", path, &status, "TZ=UTC ");
+  if (status == 77) {
     std::printf("MNE not checked: %s\n", lines.empty() ? "no python3" : lines.front().c_str());
     return {};
   }

@@ -164,6 +164,22 @@ class ExperimentDayTest : public ::testing::Test {
     rect.Offset(-frame_->GetScreenPosition());
     return rect;
   }
+  // The playback dialog answered OK with the file, its video and the 5790.
+  void AnswerPlayback(const std::string& edf, const std::string& avi) {
+    jex::modal::SetShowModalHandler([this, edf, avi](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(edf));
+      dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(avi));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), true);
+      FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
+      list->RefreshList("*");
+      PickLine(list, rotorDevice_->GetDescription() + " - DAY5790");
+      EXPECT_NE(dialog->GetDevice(), nullptr);
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+  }
   void Spin(wxSpinCtrl* spin, int value) {
     spin->SetValue(value);
     wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
@@ -284,19 +300,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   engine_test::ExpectThirdPartyReadersAgree(edf, scores);
 
   // ---- Play Back Experiment, with its video and the same 5790.
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(edf));
-    dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(avi));
-    SetChecked(dialog->GetUseVideoBoxForTesting(), true);
-    FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
-    list->RefreshList("*");
-    PickLine(list, rotorDevice_->GetDescription() + " - DAY5790");
-    EXPECT_NE(dialog->GetDevice(), nullptr);
-    Click(OwnChild(dialog, wxID_OK));
-    return dialog->GetReturnCode();
-  });
+  AnswerPlayback(edf, avi);
   CommandThroughDialog(frame::kPlayBackId);
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   EXPECT_TRUE(frame_->GetPlaybackTimer().IsRunning());
@@ -437,18 +441,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   Command(frame::kStopId);
 
   // ---- Play back the first experiment with its video.
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(edf));
-    dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(avi));
-    SetChecked(dialog->GetUseVideoBoxForTesting(), true);
-    FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
-    list->RefreshList("*");
-    PickLine(list, rotorDevice_->GetDescription() + " - DAY5790");
-    Click(OwnChild(dialog, wxID_OK));
-    return dialog->GetReturnCode();
-  });
+  AnswerPlayback(edf, avi);
   CommandThroughDialog(frame::kPlayBackId);
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   Command(frame::kVideoPauseId);
