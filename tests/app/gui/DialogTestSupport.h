@@ -6,9 +6,11 @@
 
 #include <set>
 #include <string>
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include "core/widgets/WidgetEvents.h"
@@ -38,6 +40,21 @@ inline void MenuCommand(wxWindow* window, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
+}
+
+// Clicks the notebook's tab of that page with the pointer, at the tab's
+// place on the screen (so whatever lies over it takes the click instead);
+// true when the page is then the selected one.
+inline bool ClickTab(wxAuiNotebook* book, size_t page) {
+  wxAuiTabCtrl* tabs = nullptr;
+  int index = -1;
+  if (!book->FindTab(book->GetPage(page), &tabs, &index)) return false;
+  const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(tabs->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
+  jex::test::PumpEvents(50);
+  mouse.MouseClick();
+  return jex::test::PumpUntil([&] { return book->GetSelection() == static_cast<int>(page); }, 3000);
 }
 
 // The window's own child of that id (not one deeper inside a panel).

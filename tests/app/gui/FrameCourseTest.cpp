@@ -13,7 +13,6 @@
 #include <wx/stattext.h>
 #include <wx/aui/auibook.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
@@ -283,19 +282,7 @@ TEST_F(FrameCourseTest, AfterAPlaybackWithVideoEndsTheTabsTakeClicks) {
   book->SetSelection(2);
   PumpEvents();
   frame_->Raise();
-  for (size_t page : {0u, 1u}) {
-    wxAuiTabCtrl* tabs = nullptr;
-    int index = -1;
-    ASSERT_TRUE(book->FindTab(book->GetPage(page), &tabs, &index));
-    const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
-    const wxPoint where = tabs->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2));
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(where);
-    PumpEvents(50);
-    mouse.MouseClick();
-    EXPECT_TRUE(jex::test::PumpUntil([&] { return book->GetSelection() == static_cast<int>(page); }, 3000))
-        << "the click on tab " << page << " at " << where.x << "," << where.y << " did not reach it";
-  }
+  for (size_t page : {0u, 1u}) EXPECT_TRUE(ClickTab(book, page)) << "the click on tab " << page << " did not reach it";
 }
 
 // New Experiment, End, New Experiment, ...: the dialog opens each time as
@@ -371,6 +358,44 @@ TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
     Command(frame::kEndExperimentId);
     EXPECT_FALSE(Engine().HasDeprivationUnit());
   }
+}
+
+// Nothing the last experiment decided reaches the next one's unit, and once
+// an experiment ended the read-outs say nothing of it.
+TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMotorOff) {
+  auto start = [&](const std::string& path, const std::shared_ptr<engine_test::UnitLog>& log) {
+    auto unit = std::make_unique<engine_test::FakeAcquisitionUnit>(log, 400.0);
+    engine_test::FakeAcquisitionUnit* feeder = unit.get();
+    ExperimentSetup setup;
+    setup.acquisition = std::move(unit);
+    setup.deprivation = std::make_unique<engine_test::FakeDeprivationUnit>(log);
+    setup.filePath = path;
+    setup.epochLength = 1.0;
+    EXPECT_TRUE(frame_->StartExperiment(setup));
+    return feeder;
+  };
+  auto value = [&](FrameReadout which) { return frame_->GetWindows().values[which]->GetLabel(); };
+  engine_test::FakeAcquisitionUnit* feeder = start(dir_.File("first.edf"), log_);
+  // A sleeping epoch: delta on the EEGs, a quiet EMG.
+  using engine_test::Sine;
+  for (int j = 0; j < 400; ++j)
+    feeder->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+  ASSERT_TRUE(Engine().GetMotorDecision());
+  frame_->UpdateReadouts();
+  EXPECT_EQ(value(kReadoutMotor), "On");
+  EXPECT_EQ(value(kReadoutScore), "sleep");
+
+  Command(frame::kEndExperimentId);
+  for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse})
+    EXPECT_EQ(value(which), "") << which;
+  EXPECT_EQ(frame_->GetWindows().captions[kReadoutReverse]->GetLabel(), "");
+
+  // A new unit: the first tick tells it Off.
+  auto second = std::make_shared<engine_test::UnitLog>();
+  start(dir_.File("second.edf"), second);
+  EXPECT_EQ(value(kReadoutMotor), "Off");
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return !second->Copy(second->motor).empty(); }));
+  EXPECT_EQ(second->Copy(second->motor).front(), 0);
 }
 
 TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
