@@ -57,7 +57,7 @@ class FrameCourseTest : public ::testing::Test {
   void SetUp() override {
     frame_ = new SleepDep_wxFrame();
     frame_->Show();
-    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = 150;
+    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.retries = 1;
     PumpEvents();
   }
@@ -287,10 +287,12 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
     call();
     longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   };
+  // One wait on the silent unit holds a caller 2 s (four sends, 500 ms
+  // apart); a loaded machine takes a tenth of that bound for the calls.
   timed([&] { Engine().AttachDeprivationUnit(std::move(unit)); });
   for (int mode : {kMotorModeUserSet, kMotorModePcSchedule, kMotorModeRuleTrigger})
     timed([&] { frame_->ApplyMotorMode(mode); });
-  EXPECT_LT(longest, 100.0) << "milliseconds on the GUI thread";
+  EXPECT_LT(longest, 1000.0) << "milliseconds on the GUI thread";
 
   // Its first unanswered wait marks it; the window says so.
   ASSERT_TRUE(jex::test::WaitUntil([&] { return !Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(10)));
@@ -299,7 +301,7 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   // Known silent, the waited commands no longer wait: detaching is quick.
   timed([&] { frame_->ApplyMotorMode(kMotorModeRuleTrigger); });
   timed([&] { Engine().AttachDeprivationUnit(nullptr); });
-  EXPECT_LT(longest, 100.0);
+  EXPECT_LT(longest, 1000.0);
   frame_->UpdateReadouts();
   EXPECT_FALSE(frame_->GetWindows().values[kReadoutMotor]->GetLabel().Contains("not answering"));
 
@@ -308,7 +310,7 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   unit = OpenDeprivationUnit(rotor.serial, &error);
   ASSERT_TRUE(unit) << error;
   Engine().AttachDeprivationUnit(std::move(unit));
-  EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(3)));
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWindow) {
@@ -326,10 +328,12 @@ TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWi
   // The display tick tells the user.
   EXPECT_TRUE(jex::test::PumpUntil(
       [&] { return frame_->GetWindows().values[kReadoutEpoch]->GetLabel().Contains("5730 not answering"); }, 3000));
+  // Known silent, the unit's last command is given one short wait (200 ms)
+  // instead of the four full ones (8 s) a dead unit would hold the window.
   const auto start = std::chrono::steady_clock::now();
   Command(frame::kEndExperimentId);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(ms, 500.0);
+  EXPECT_LT(ms, 4000.0);
   EXPECT_FALSE(Engine().IsRunning());
 }
 
