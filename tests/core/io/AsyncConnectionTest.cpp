@@ -136,9 +136,9 @@ TEST(AsyncConnection, OneEventPerStateChangeAndNoneForAttaching) {
   Barrier(down, recorder);
   EXPECT_TRUE(recorder.Changes().empty());
   down.up = true;
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() >= 1; }));
   down.up = false;
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() >= 2; }));
   Barrier(down, recorder);
   EXPECT_EQ(recorder.Changes(), (std::vector<int>{AsyncIOEvent::kConnected, AsyncIOEvent::kDisconnected}));
   async.Detach();
