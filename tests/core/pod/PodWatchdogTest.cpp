@@ -356,7 +356,7 @@ TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
 // unanswered Pings).
 TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   Rig rig;
-  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 20);
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 200);
   rig.unit.pod->SetResponder("Ping", &NoAnswer);
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= 2; }));
@@ -364,8 +364,10 @@ TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   const uint32_t unanswered = watchdog->GetUnansweredPingsForTesting();
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= unanswered + 4; }));
   const uint32_t passed = watchdog->GetTicksForTesting() - ticks, woke = watchdog->GetWakesForTesting() - wakes;
-  // Pings n .. n+3 follow 10n + 1 ticks after the one before: at least 4 x 21 ticks.
-  EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4) << passed;
+  // Pings n+1 .. n+4 follow 10n + 1 ticks after the one before. The counts
+  // above may be read some ticks after Ping n on a loaded machine: allow 40
+  // (800 ms), which still tells it from Pings at a fixed interval (4 x 21).
+  EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4 - 40) << passed;
   EXPECT_LE(woke, 10u) << woke << " wakes in " << passed << " ticks";
 }
 

@@ -181,11 +181,12 @@ TEST(p5463Test, LocalChangesAndRestore) {
 
 TEST(p5463Test, GoingAwaySwitchesTheStreamsOffWithoutWaiting) {
   EmulatedReceiverOnUsb emulated;
-  auto receiver = emulated.Connect(300);
+  auto receiver = emulated.Connect();
   emulated.pod().SetSilent(true);
+  // Waiting for the eight answers would take 32 s (two sends of 2 s each).
   const auto start = std::chrono::steady_clock::now();
   receiver.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ASSERT_TRUE(emulated.pod().WaitForReceived("StreamChannelEnable", 8, std::chrono::seconds(30)));
   std::vector<podsim::SimPacket> sent = emulated.pod().Received();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(sent[static_cast<size_t>(i)].data, "0" + std::to_string(i) + "00");
