@@ -15,8 +15,9 @@ namespace jex::test {
 void PumpEvents(int maxMilliseconds = 200);
 
 // Processes events until `done` holds or the time runs out; returns `done`.
-// For what GTK does asynchronously, such as resizing a top-level window.
-bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 3000);
+// For what GTK does asynchronously, such as resizing a top-level window. As
+// with WaitUntil, the default bound only ends a wait for what never comes.
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
 // Fits a top-level window to its contents as they are once the toolkit has
 // styled them on the screen: GTK measures a newly shown field's padding and

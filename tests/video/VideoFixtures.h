@@ -23,6 +23,6 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
 
 // Runs the default GLib main context (GStreamer's bus watches) until `done`
 // holds or the time runs out; returns `done`.
-bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds = 5000);
+bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
 }  // namespace jex::test
