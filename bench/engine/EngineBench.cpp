@@ -23,7 +23,8 @@
 // Prints "name: value unit" lines; --quick runs every part briefly;
 // --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
 // parts (the CPU runs ROUNDS times, the three ways in turn); --one RATE
-// MODE SECONDS runs one CPU run alone (for a profiler).
+// MODE SECONDS runs one CPU run alone (for a profiler); --agreement-only
+// scores the light phases alone.
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,6 +345,12 @@ int main(int argc, char** argv) {
   const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
   const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // --agreement-only: only the default rules against the model's signal.
+  if (argc > 1 && std::strcmp(argv[1], "--agreement-only") == 0) {
+    OfflineAgreement(false);
+    return 0;
+  }
 
   // --one RATE MODE SECONDS: one CPU run alone (for a profiler).
   if (argc > 4 && std::strcmp(argv[1], "--one") == 0) {
