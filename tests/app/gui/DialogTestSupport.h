@@ -54,7 +54,7 @@ inline bool ClickTab(wxAuiNotebook* book, size_t page) {
   mouse.MouseMove(tabs->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
   jex::test::PumpEvents(50);
   mouse.MouseClick();
-  return jex::test::PumpUntil([&] { return book->GetSelection() == static_cast<int>(page); }, 3000);
+  return jex::test::PumpUntil([&] { return book->GetSelection() == static_cast<int>(page); });
 }
 
 // The window's own child of that id (not one deeper inside a panel).
