@@ -63,7 +63,7 @@ const std::string& NameFolder() {
 
 // Reads every entry with samples window by window over its whole range, up
 // to a read that fails.
-void ReadThroughFactory(const std::string& path, DataFileFuzzWork* work, int64_t heap_before) {
+void ReadThroughFactory(const std::string& path, size_t size, DataFileFuzzWork* work, int64_t heap_before) {
   std::unique_ptr<DataFileInterface> file = CreateDataFile(wxString::FromUTF8(path));
   if (!file) return;
   ComplexArray times, values;
@@ -76,6 +76,7 @@ void ReadThroughFactory(const std::string& path, DataFileFuzzWork* work, int64_t
       const int n = entry->ReadTimeRange(window_start, to, times, values, i, -1);
       ++work->windows;
       if (n < 0) break;  // a damaged stream ends the reading, as it ends the analysis
+      if (!WorkWithinBounds(*work, size, nullptr)) return;  // already too much: no need to go on
       work->heap_growth = std::max(work->heap_growth, HeapInUse() - heap_before);
       const cpHighTime next = entry->NextSampleTime(to, i);
       from = next > to ? next : to;
@@ -97,7 +98,7 @@ int FuzzDataFileFactory(const uint8_t* data, size_t size, DataFileFuzzWork* work
     const std::string path = NameFolder() + "/" + name;
     ::unlink(path.c_str());
     if (::symlink(file.path().c_str(), path.c_str()) != 0) std::abort();
-    ReadThroughFactory(path, work, heap_before);
+    ReadThroughFactory(path, size, work, heap_before);
   }
   return 0;
 }
