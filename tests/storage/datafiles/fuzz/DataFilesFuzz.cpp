@@ -50,15 +50,17 @@ void ReadEveryEntry(DataFileInterface& file, int first) {
 
 int64_t HeapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
 
-// A folder of this process's own for the names the factory goes by.
+// A folder of this process's own for the names the factory goes by. The
+// name is never destroyed: the exit handler that removes the folder runs
+// after the statics' destructors.
 const std::string& NameFolder() {
-  static const std::string folder = [] {
+  static const std::string* const folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "jex-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     std::atexit([] { std::filesystem::remove_all(NameFolder()); });
-    return pattern;
+    return new std::string(pattern);
   }();
-  return folder;
+  return *folder;
 }
 
 // Reads every entry with samples window by window over its whole range, up
