@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,11 @@ constexpr double kRate = 400.0;
 
 using jex::bench::Print;
 double Seconds(Clock::time_point since) { return jex::bench::SecondsSince(since); }
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 [[noreturn]] void Die(const std::string& what) { jex::bench::Die("readers_bench", what); }
 
 std::vector<std::string> FilesOf(const std::string& path) {
@@ -124,16 +130,21 @@ void PauseComparison(const std::string& folder, int seconds, int pause) {
     std::string error;
     if (!WriteApplicationEdfStamped(path, stamps, kRate, 10.0, &error)) Die("paused file: " + error);
     PlainRead(path);  // warms the page cache
-    const auto start = Clock::now();
-    const Reading read = ReadAllWindows(path);
-    times[paused] = Seconds(start);
-    if (read.samples != static_cast<int64_t>(records) * 10 * static_cast<int64_t>(kRate) * 3) {
-      Die("paused file: read " + std::to_string(read.samples) + " samples");
+    // The process's CPU time, best of three: on a shared machine the wall
+    // clock tells more about the neighbours than about the reader.
+    for (int round = 0; round < 3; ++round) {
+      const double start = CpuSeconds();
+      const Reading read = ReadAllWindows(path);
+      const double took = CpuSeconds() - start;
+      if (round == 0 || took < times[paused]) times[paused] = took;
+      if (read.samples != static_cast<int64_t>(records) * 10 * static_cast<int64_t>(kRate) * 3) {
+        Die("paused file: read " + std::to_string(read.samples) + " samples");
+      }
     }
     std::filesystem::remove(path);
   }
-  Print("application_edf_without_pause_read_time", times[0], "s");
-  Print("application_edf_with_pause_read_time", times[1], "s");
+  Print("application_edf_without_pause_read_cpu_time", times[0], "s");
+  Print("application_edf_with_pause_read_cpu_time", times[1], "s");
   Print("application_edf_pause_read_ratio", times[1] / times[0], "x");
 }
 
