@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/AxisLabelLayout.h"
 #include "plot/plot2d/BoundText.h"
@@ -193,10 +194,10 @@ void PlotAxisLabel::OnPaint(wxPaintEvent&) {
 void PlotAxisLabel::OnBoundText(wxCommandEvent& event) {
   auto* box = static_cast<wxTextCtrl*>(event.GetEventObject());
   if (!box) return;
-  std::string text = box->GetValue().ToStdString();
+  std::string text = jex::utf8::FromWx(box->GetValue());
   std::string filtered = FilterBoundText(text);
   if (filtered != text) {
-    box->ChangeValue(filtered);  // sends no second text event
+    box->ChangeValue(jex::utf8::ToWx(filtered));  // sends no second text event
     box->SetInsertionPointEnd();
   }
 }
@@ -206,8 +207,8 @@ void PlotAxisLabel::OnBoundEnter(wxCommandEvent&) { ApplyBounds(); }
 void PlotAxisLabel::ApplyBounds() {
   if (!owner_) return;
   plot_viewport_t view = owner_->GetViewport();
-  double lower = ParseBoundText(lowerBox_->GetValue().ToStdString());
-  double upper = ParseBoundText(upperBox_->GetValue().ToStdString());
+  double lower = ParseBoundText(jex::utf8::FromWx(lowerBox_->GetValue()));
+  double upper = ParseBoundText(jex::utf8::FromWx(upperBox_->GetValue()));
   BoundCheck check = CheckBounds(lower, upper);
   if (check == BoundCheck::Ok) {
     if (orientation_ == wxVERTICAL) {
