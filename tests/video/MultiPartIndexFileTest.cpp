@@ -145,6 +145,21 @@ TEST_F(IndexTest, NamesThatCannotBeStoredAreRefusedAndNothingIsCounted) {
   EXPECT_EQ(ReadFileBytes(Path()).size(), 36u + 1056u);
 }
 
+// Playback opens an index only to read it: nothing can be written through it,
+// though the file itself could be.
+TEST_F(IndexTest, AnIndexOpenedToBePlayedIsReadOnly) {
+  MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
+  const std::vector<unsigned char> before = ReadFileBytes(Path());
+  MultiPartIndexFile index(Path());
+  ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
+  EXPECT_FALSE(index.IsWritable());
+  EXPECT_FALSE(index.AppendPart("b.avi", cpHighTime(3, 0.0), cpHighTime(4, 0.0)));
+  EXPECT_FALSE(index.WriteHeader());
+  EXPECT_EQ(ReadFileBytes(Path()), before);
+  ASSERT_TRUE(index.Open(Path(), true));
+  EXPECT_TRUE(index.IsWritable()) << "asked for writing, the open index is opened again";
+}
+
 TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
   MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
   std::filesystem::permissions(Path(), std::filesystem::perms::owner_read);
@@ -235,6 +250,31 @@ TEST_F(FindPartTest, MapsTimesToPartsGapsAndOutside) {
   }
 }
 
+// Parts of very different lengths: the search reads O(log parts) records,
+// wherever the time lies.
+TEST_F(IndexTest, FindPartSearchesManyPartsOfAnyLength) {
+  MultiPartIndexFile index(Path(), true);
+  int64_t start = 1000;
+  std::vector<int64_t> starts;
+  for (int i = 0; i < 300; ++i) {
+    const int64_t length = i == 0 ? 1000000 : 1 + i % 7;
+    starts.push_back(start);
+    ASSERT_TRUE(index.AppendPart("p" + std::to_string(i) + ".avi", cpHighTime(start, 0.0),
+                                 cpHighTime(start + length, 0.0)));
+    start += length + 1;  // a one-second gap after each
+  }
+  for (int i : {0, 1, 2, 150, 298, 299}) {
+    int part = -7, next = -7;
+    ASSERT_TRUE(index.FindPart(cpHighTime(starts[static_cast<size_t>(i)], 0.5), &part, &next)) << i;
+    EXPECT_EQ(part, i);
+    if (i > 0) {
+      ASSERT_TRUE(index.FindPart(cpHighTime(starts[static_cast<size_t>(i)] - 1, 0.5), &part, &next)) << i;
+      EXPECT_EQ(part, -1) << "the gap before part " << i;
+      EXPECT_EQ(next, i);
+    }
+  }
+}
+
 TEST_F(IndexTest, FindPartScansBackWhenTheGuessLandsTooLate) {
   // A long first part: the mean-length guess for a time just after it is part 3.
   MultiPartIndexFile index(Path(), true);
@@ -290,6 +330,22 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
          r.PutF64(8, std::numeric_limits<double>::quiet_NaN());
        },
        false, "no valid times"},
+      // Times whose arithmetic would overflow (beyond +-2^40 s): refused at the open,
+      // before a search meets them.
+      {"header time beyond 2^40 s", [](RawIndex& r) { r.Header(1, int64_t{1} << 41, 0); }, false, "no valid times"},
+      {"part time beyond 2^40 s",
+       [](RawIndex& r) {
+         r.Header(1, 9, 2);
+         r.Record(1, 5, "a.avi");
+         r.Record(5, std::numeric_limits<int64_t>::max(), "b.avi");
+       },
+       false, "part 1 holds no valid times"},
+      {"part time before -2^40 s",
+       [](RawIndex& r) {
+         r.Header(1, 9, 1);
+         r.Record(std::numeric_limits<int64_t>::min(), 9, "a.avi");
+       },
+       false, "part 0 holds no valid times"},
       {"trailing half record is ignored",
        [](RawIndex& r) {
          r.Header(1, 5, 1);

@@ -189,6 +189,11 @@ int64_t RecordsInFile(const std::string& path) {
   return count;
 }
 
+// "1 record", "2 records".
+std::string Counted(int64_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 // Where the experiment is recorded: a file the run made itself (removed again
 // when the run never starts), or the one --file names.
 struct ExperimentFile {
@@ -261,7 +266,7 @@ int main(int argc, char** argv) {
   if (logPath.empty()) std::fprintf(stderr, "The run log cannot be made (%s); going on without it.\n", problem.c_str());
   char settings[256];
   std::snprintf(settings, sizeof settings, "Settings: %g s epochs at %d Hz, %s, seed %llu", options.epoch, options.rate,
-                options.epochs > 0 ? (std::to_string(options.epochs) + " epochs").c_str() : "until stopped",
+                options.epochs > 0 ? Counted(options.epochs, "epoch").c_str() : "until stopped",
                 static_cast<unsigned long long>(options.seed));
   LogWriter::Instance().WriteLogLine(settings);
 
@@ -292,6 +297,7 @@ int main(int argc, char** argv) {
     }
   }
   setup.filePath = file.path;
+  setup.fileReserved = file.reserved;  // kept: removing and making it again would give the name away
   setup.animalId = "emulated mouse";
   setup.experiment = "jex_demo";
   setup.epochLength = options.epoch;
@@ -357,7 +363,7 @@ int main(int argc, char** argv) {
   } else if (out.IsClosed()) {
     how = "stopped: the output was closed";
   } else {
-    how = std::to_string(options.epochs) + " epochs done";
+    how = Counted(options.epochs, "epoch") + " done";
   }
   const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
   engine.EndExperiment();
@@ -368,8 +374,8 @@ int main(int argc, char** argv) {
   if (records < 0) {
     held = "the file " + file.path + " cannot be read back";
   } else {
-    held = std::to_string(records) + " records in " + file.path + " (" + std::to_string(std::min(complete, records)) +
-           " complete epochs" + (records > complete ? " and the partial last one)" : ")");
+    held = Counted(records, "record") + " in " + file.path + " (" +
+           Counted(std::min(complete, records), "complete epoch") + (records > complete ? " and the partial last one)" : ")");
   }
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());

@@ -137,7 +137,8 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
     return false;
   }
   wxString error;
-  if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
+  const bool opened = setup.fileReserved ? file_.TakeReserved(path) : file_.Open(path, true);
+  if (!opened || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
       !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
       !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
       !file_.WriteHeader()) {

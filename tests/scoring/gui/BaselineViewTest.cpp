@@ -21,6 +21,7 @@
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/GeneratedSignalFixtures.h"
+#include "scoring/gui/BaselineProgressDialog.h"
 #include "scoring/gui/ScoreRuleAtomPanel.h"
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
@@ -230,6 +231,23 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
   ASSERT_TRUE(state_.matchedRule.has_value());
   EXPECT_EQ(state_.matchedRule->name, "Rule");
   EXPECT_EQ(state_.motorDecision.load(), 1);
+}
+
+// The analysis's progress dialog offers Cancel; pressed, the next report
+// stops the analysis (which then leaves the condition as it was).
+TEST_F(BaselineViewTest, CancelInTheProgressDialogStopsTheAnalysis) {
+  BaselineProgressDialog progress(frame_);
+  EXPECT_TRUE(progress.Report(0, 60));
+  wxProgressDialog* dialog = progress.GetDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(progress.Report(2, 60));
+  wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+  ASSERT_NE(cancel, nullptr) << "the dialog offers Cancel";
+  wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+  press.SetEventObject(cancel);
+  cancel->GetEventHandler()->ProcessEvent(press);
+  EXPECT_FALSE(progress.Report(4, 60));
+  EXPECT_TRUE(progress.Cancelled());
 }
 
 TEST_F(BaselineViewTest, ABaselineThatCannotBeAnalysedIsReportedAndChangesNothing) {
