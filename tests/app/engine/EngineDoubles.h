@@ -140,11 +140,13 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     if (!listener_) return;
     value_.SetValue(&value);
     data_stream_event_t event;
-    data_stream_event_init(&event, cpHighTime::Now());
+    data_stream_event_init(&event, sampleClock_ ? sampleClock_() : cpHighTime::Now());
     event.value = &value_;
     listener_->OnDataStreamEvent(&event);
   }
   void SetRate(int channel, double rate) { channels_[static_cast<size_t>(channel)].sampleRate = rate; }
+  // The time each sample carries (set before streaming; default: now).
+  void SetSampleClock(std::function<cpHighTime()> clock) { sampleClock_ = std::move(clock); }
 
   // Feeds value(n) for n = 0, 1, ... on a thread of the unit's own until
   // stopped or deleted, as a streaming unit's packet thread would.
@@ -192,6 +194,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   DataStreamCallback annotationCallback_ = nullptr;
   void* annotationContext_ = nullptr;
   CoreVariable value_;
+  std::function<cpHighTime()> sampleClock_;
   std::atomic<bool> feeding_{false};
   std::thread feeder_;
 };
