@@ -13,8 +13,9 @@
 //     and the growth of resident memory beside it.
 // The samples come faster than real time, but each epoch's last block waits,
 // outside the measure, until the epoch before is scored or until an epoch's
-// length has passed since it was handed over, as in real time; at 10 s the
-// blocks after an epoch end come every 20 ms until its score is out. Each
+// length has passed since it was handed over, as in real time (the first
+// one until the scoring thread has prepared itself, which it prints); at
+// 10 s the blocks after an epoch end come every 20 ms until its score is out. Each
 // configuration runs in a process of its own (--config RATE SECONDS RULES
 // EPOCHS), so that the memory of one does not count for the next.
 // Prints "name: value unit" lines with each goal beside; --quick runs short
@@ -115,9 +116,8 @@ std::vector<ExperimentChannel> Channels(double rate) {
 }
 
 int RunConfig(int rate, double seconds, int extraRules, int epochs) {
-  const std::string tag =
-      "epoch_end_" + std::to_string(rate) + "hz_" + std::to_string(static_cast<int>(seconds)) + "s" +
-      (extraRules ? "_" + std::to_string(extraRules) + "_rules" : std::string());
+  const std::string tag = "epoch_end_" + std::to_string(rate) + "hz_" + std::to_string(static_cast<int>(seconds)) +
+                          "s" + (extraRules ? "_" + std::to_string(extraRules) + "_rules" : std::string());
   // The mouse's signal, 20 s of it, played again and again.
   const int frames = static_cast<int>(rate * std::min(seconds, 20.0));
   std::vector<double> signal(static_cast<size_t>(frames) * 3);
@@ -149,7 +149,9 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   state.recording = true;
   TimingView view;
   EdfRecordWriter writer(file);
+  const Clock::time_point created = Clock::now();
   auto cycle = std::make_unique<EpochCycle>(state, layout, file.MakeRecord(), &writer, nullptr, &view);
+  double prepared = 0;
 
   const int perDelivery = rate / 50;
   const long perEpoch = layout.samplesPerEpoch;
@@ -162,6 +164,12 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
       const long count = std::min<long>(perDelivery, perEpoch - j);
       const bool boundary = j + count == perEpoch;
       // As in real time: the epoch before is scored, or a whole epoch has passed.
+      if (boundary && k == 0) {
+        // The scoring thread prepares itself within the first epoch (far
+        // shorter than one at every length here).
+        cycle->WaitForScoring();
+        prepared = Ms(Clock::now() - created);
+      }
       if (boundary && k > 0) {
         const Clock::time_point due =
             handedOver + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -188,14 +196,8 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
 
   Print(tag + "_longest_delivery", longest, "ms", "< 5 ms");
   Print(tag + "_longest_delivery_cpu", longestCpu, "ms", "< 5 ms");
-  auto waits = [](auto& c) -> double {
-    if constexpr (requires { c.GetScoringWaits(); }) {
-      return static_cast<double>(c.GetScoringWaits());
-    } else {
-      return 0.0;
-    }
-  };
-  Print(tag + "_scoring_waits", waits(*cycle), "epochs");
+  Print(tag + "_scoring_waits", static_cast<double>(cycle->GetScoringWaits()), "epochs");
+  Print(tag + "_scoring_prepared_after", prepared, "ms");
   Print(tag + "_first_score_latency", Ms(view.ScoredAt(0) - lastSample[0]), "ms");
   double sum = 0;
   for (int k = 1; k < epochs; ++k)

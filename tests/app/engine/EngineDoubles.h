@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -256,16 +257,45 @@ class FakeDeprivationUnit : public DeprivationUnit {
   void* context_ = nullptr;
 };
 
-// Keeps a copy of every record; can be told to fail.
+// Holds every thread that passes it until it is opened.
+class Gate {
+ public:
+  void Pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++arrived_;
+    changed_.wait(lock, [&] { return open_; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  int Arrived() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrived_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int arrived_ = 0;
+};
+
+// Keeps a copy of every record; can be told to fail, or to pass a gate first.
 class FakeRecordWriter : public RecordWriter {
  public:
   bool AppendRecord(const EDFDataRecord& record) override {
+    if (gate) gate->Pass();
     if (failing) return false;
     records.push_back(record);
     return true;
   }
   std::string GetLastError() const override { return "the disk is full"; }
   bool failing = false;
+  Gate* gate = nullptr;
   std::vector<EDFDataRecord> records;
 };
 

@@ -6,11 +6,15 @@
 // unit's packet thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cinttypes>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,18 +96,55 @@ class CountingView : public RecordingView {
   std::atomic<int64_t> scored{0};
 };
 
-TEST(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
+// The feeding thread's place, and a gate that holds the scoring of an epoch
+// until the samples have gone half an epoch past its end.
+class FeedPosition {
+ public:
+  void Set(long frame) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      frame_ = frame;
+    }
+    moved_.notify_all();
+  }
+  long Get() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frame_;
+  }
+  void WaitFor(long frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    moved_.wait_for(lock, std::chrono::seconds(30), [&] { return frame_ >= frame; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  long frame_ = 0;
+};
+
+// Scoring as fast as it goes, or lagging half an epoch behind the samples
+// (resets then come while the epoch before is still undecided).
+class RecordedRunTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
+  const bool lagging = GetParam();
   const std::vector<double> input = LoadRecordedInput();
   ASSERT_EQ(input.size(), 17u * kFramesPerEpoch * 3);
   jex::test::TempDir dir;
   auto log = std::make_shared<UnitLog>();
   CountingView view;
+  FeedPosition position;
   const cpHighTime start(1700000000, 0.125);
   EngineOptions options;
   options.internalTimers = false;
   options.clock = [start] { return start; };
   ExperimentEngine engine(&view, options);
-  engine.GetRuleSet().SetClock([&] { return start + static_cast<double>(view.scored.load() + 1); });
+  // Read while an epoch is scored (and by the read-outs).
+  engine.GetRuleSet().SetClock([&] {
+    const int64_t scoring = view.scored.load() + 1;
+    if (lagging) position.WaitFor(scoring * kFramesPerEpoch + kFramesPerEpoch / 2);
+    return start + static_cast<double>(scoring);
+  });
   {
     cpMutexLocker locker(engine.GetRuleSet().GetLock());
     // The emulated mouse's rules: asleep by a quiet EMG, non-REM by delta, REM by theta.
@@ -127,7 +168,7 @@ TEST(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
   ExperimentSetup setup;
   auto unit = std::make_unique<FakeAcquisitionUnit>(log, kRate);
   FakeAcquisitionUnit* acquisition = unit.get();
-  long frame = 0;
+  long frame = 0;  // the feeding thread's own
   acquisition->SetSampleClock([&] { return start + 0.5 + static_cast<double>(frame) / kRate; });
   setup.acquisition = std::move(unit);
   setup.deprivation = std::make_unique<FakeDeprivationUnit>(log);
@@ -151,7 +192,8 @@ TEST(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
   };
   // Forty annotations do not fit one record: the rest go into the next.
   for (int i = 0; i < 40; ++i)
-    actions.emplace(at(4, 50 + i), [&, i] { acquisition->Annotate("TTL In = " + std::to_string(i % 2), sampleTime(frame)); });
+    actions.emplace(at(4, 50 + i),
+                    [&, i] { acquisition->Annotate("TTL In = " + std::to_string(i % 2), sampleTime(frame)); });
 
   const long end = at(17, 123);  // the experiment ends within the 17th epoch
   for (frame = 0; frame < end; ++frame) {
@@ -159,11 +201,10 @@ TEST(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
     for (auto it = first; it != last; ++it) it->second();
     const size_t i = static_cast<size_t>(frame) * 3;
     acquisition->FeedFrame({input[i], input[i + 1], input[i + 2]});
+    position.Set(frame + 1);
   }
-  auto settle = [](auto& e) {
-    if constexpr (requires { e.WaitForScoring(); }) e.WaitForScoring();
-  };
-  settle(engine);
+  position.Set(LONG_MAX);
+  engine.WaitForScoring();
   std::ostringstream digest;
   for (const EpochReport& report : view.Reports()) digest << ReportLine(report);
   digest << "ttl";
@@ -182,5 +223,8 @@ TEST(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
   }
   EXPECT_EQ(digest.str(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scoring, RecordedRunTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Lagging" : "AtOnce"; });
 
 }  // namespace
