@@ -148,7 +148,7 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   const double heapBefore = HeapInUse();
   state.recording = true;
   TimingView view;
-  EdfRecordWriter writer(file);
+  EdfRecordWriter writer(file, signals.start_time);
   const Clock::time_point created = Clock::now();
   auto cycle = std::make_unique<EpochCycle>(state, layout, file.MakeRecord(), &writer, nullptr, &view);
   double prepared = 0;
