@@ -153,11 +153,6 @@ uint32_t FTDI_IOConnection::BytesAvailable() {
   return waiting;
 }
 
-int16_t FTDI_IOConnection::ReadByte() {
-  uint8_t byte = 0;
-  return Read(&byte, 1) == 1 ? byte : -1;
-}
-
 int FTDI_IOConnection::Read(uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);
   if (!handle_) {
@@ -185,8 +180,6 @@ bool FTDI_IOConnection::IsOpen() {
   cpMutexLocker lock(mutex_);
   return handle_ != nullptr;
 }
-
-bool FTDI_IOConnection::WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
 
 int FTDI_IOConnection::Write(const uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);

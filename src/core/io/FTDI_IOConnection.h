@@ -21,10 +21,8 @@ class FTDI_IOConnection : public IOConnection {
   bool Open(const IOConnectionSettings* settings) override;
   bool IsConnected() override;
   uint32_t BytesAvailable() override;
-  int16_t ReadByte() override;
   int Read(uint8_t* buffer, int count) override;
   bool IsOpen() override;
-  bool WriteByte(uint8_t byte) override;
   int Write(const uint8_t* buffer, int count) override;
   bool Close() override;
   bool Reopen() override;

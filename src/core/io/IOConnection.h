@@ -30,11 +30,15 @@ class IOConnection {
   virtual bool IsConnected() = 0;
   // Bytes that can be read now.
   virtual uint32_t BytesAvailable() = 0;
-  // The byte (0-255), or -1 when none was read.
-  virtual int16_t ReadByte() = 0;
+  // The byte (0-255), or -1 when none was read. By default one Read.
+  virtual int16_t ReadByte() {
+    uint8_t byte = 0;
+    return Read(&byte, 1) == 1 ? byte : -1;
+  }
   virtual int Read(uint8_t* buffer, int count) = 0;
   virtual bool IsOpen() = 0;
-  virtual bool WriteByte(uint8_t byte) = 0;
+  // By default one Write.
+  virtual bool WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
   virtual int Write(const uint8_t* buffer, int count) = 0;
   virtual bool Close() = 0;
   // Closes and opens again with the settings of the last Open.

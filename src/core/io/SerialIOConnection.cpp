@@ -181,19 +181,6 @@ uint32_t SerialIOConnection::BytesAvailable() {
   return static_cast<uint32_t>(std::max(count, 0));
 }
 
-int16_t SerialIOConnection::ReadByte() {
-  cpMutexLocker lock(mutex_);
-  if (PortClosed()) return -1;
-  if (BytesAvailable() == 0) return -1;
-  uint8_t byte = 0;
-  ssize_t got = system_->Read(fd_, &byte, 1);
-  if (got < 0) {
-    PortFailure();
-    return -1;
-  }
-  return got == 1 ? byte : -1;
-}
-
 int SerialIOConnection::Read(uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);
   if (PortClosed()) return 0;
@@ -210,8 +197,6 @@ bool SerialIOConnection::IsOpen() {
   cpMutexLocker lock(mutex_);
   return !PortClosed();
 }
-
-bool SerialIOConnection::WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
 
 int SerialIOConnection::Write(const uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);

@@ -171,11 +171,6 @@ uint32_t UDPIOConnection::BytesAvailable() {
   return 0;
 }
 
-int16_t UDPIOConnection::ReadByte() {
-  uint8_t byte = 0;
-  return Read(&byte, 1) == 1 ? byte : -1;
-}
-
 int UDPIOConnection::Read(uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);
   if (!HasSocket()) return 0;
@@ -194,8 +189,6 @@ bool UDPIOConnection::IsOpen() {
   cpMutexLocker lock(mutex_);
   return socket_ >= 0 && connected_.load();
 }
-
-bool UDPIOConnection::WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
 
 int UDPIOConnection::Write(const uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);

@@ -19,11 +19,9 @@ class UDPIOConnection : public IOConnection {
   bool IsConnected() override;
   // The size of the next datagram (up to 65,535 bytes), 0 when none waits.
   uint32_t BytesAvailable() override;
-  int16_t ReadByte() override;
   // One datagram, cut to `count` bytes.
   int Read(uint8_t* buffer, int count) override;
   bool IsOpen() override;
-  bool WriteByte(uint8_t byte) override;
   // The bytes as one datagram to the destination.
   int Write(const uint8_t* buffer, int count) override;
   bool Close() override;

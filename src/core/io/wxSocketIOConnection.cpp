@@ -190,11 +190,6 @@ uint32_t wxSocketIOConnection::BytesAvailable() {
   return static_cast<uint32_t>(n);
 }
 
-int16_t wxSocketIOConnection::ReadByte() {
-  uint8_t byte = 0;
-  return Read(&byte, 1) == 1 ? byte : -1;
-}
-
 int wxSocketIOConnection::Read(uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);
   if (!HasSocket()) return 0;
@@ -210,8 +205,6 @@ int wxSocketIOConnection::Read(uint8_t* buffer, int count) {
 }
 
 bool wxSocketIOConnection::IsOpen() { return IsConnected(); }
-
-bool wxSocketIOConnection::WriteByte(uint8_t byte) { return Write(&byte, 1) == 1; }
 
 int wxSocketIOConnection::Write(const uint8_t* buffer, int count) {
   cpMutexLocker lock(mutex_);

@@ -19,10 +19,8 @@ class wxSocketIOConnection : public IOConnection {
   // when one is waiting) and is still there.
   bool IsConnected() override;
   uint32_t BytesAvailable() override;  // up to 1,024 bytes peeked
-  int16_t ReadByte() override;
   int Read(uint8_t* buffer, int count) override;
   bool IsOpen() override;
-  bool WriteByte(uint8_t byte) override;
   int Write(const uint8_t* buffer, int count) override;
   bool Close() override;
   bool Reopen() override;
