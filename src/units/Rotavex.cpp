@@ -122,57 +122,53 @@ void Rotavex::AddCommandTable() {
 
 // ---- motor
 
-PodResult Rotavex::SetMotorDirection(uint16_t direction) {
-  const PodResult result = Query("SetMotorDirection", &direction);
-  if (result == kPodOk) direction_.store(direction);
+template <typename T, typename Keep>
+PodResult Rotavex::QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep) {
+  const PodResult result = Query(name, &value);
+  if (result == kPodOk) {
+    keep(value);
+    if (out) *out = value;
+  }
   return result;
+}
+
+void Rotavex::KeepSpeed(uint16_t speed) {
+  speed_.store(speed);
+  if (speed != 0) lastNonzeroSpeed_.store(speed);
+}
+
+PodResult Rotavex::SetMotorDirection(uint16_t direction) {
+  return QueryAndKeep("SetMotorDirection", direction, nullptr, [this](uint16_t d) { direction_.store(d); });
 }
 
 PodResult Rotavex::GetMotorDirection(uint16_t* direction) {
-  uint16_t value = 0;
-  const PodResult result = Query("GetMotorDirection", &value);
-  if (result == kPodOk) {
-    direction_.store(value);
-    if (direction) *direction = value;
-  }
-  return result;
+  return QueryAndKeep("GetMotorDirection", uint16_t{0}, direction, [this](uint16_t d) { direction_.store(d); });
 }
 
 PodResult Rotavex::SetMode(uint8_t mode) {
-  const PodResult result = Query("SetMode", &mode);
-  if (result == kPodOk) {
-    mode_.store(mode);
-    if (mode != 1) lastMode_.store(mode);
-  }
-  return result;
+  return QueryAndKeep("SetMode", mode, nullptr, [this](uint8_t m) {
+    mode_.store(m);
+    if (m != 1) lastMode_.store(m);
+  });
 }
 
 PodResult Rotavex::GetMode(uint8_t* mode) {
-  uint8_t value = 0;
-  const PodResult result = Query("GetMode", &value);
-  if (result == kPodOk) {
-    mode_.store(value);
-    if (mode) *mode = value;
-  }
-  return result;
+  return QueryAndKeep("GetMode", uint8_t{0}, mode, [this](uint8_t m) { mode_.store(m); });
 }
 
 PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
-  const PodResult result = Query("SetMotorSpeed", &speed);
-  if (result != kPodOk) return result;
-  speed_.store(speed);
-  if (speed != 0) lastNonzeroSpeed_.store(speed);
-  if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
-  return result;
+  return QueryAndKeep("SetMotorSpeed", speed, nullptr, [this](uint16_t s) {
+    KeepSpeed(s);
+    if (YokeUse yoked{*this}) yoked->SetMotorSpeed(s);
+  });
 }
 
 bool Rotavex::SendMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
   const bool written = SendCommand("SetMotorSpeed", &speed);
   if (written) {
-    speed_.store(speed);
-    if (speed != 0) lastNonzeroSpeed_.store(speed);
+    KeepSpeed(speed);
     if (YokeUse yoked{*this}) yoked->SendMotorSpeed(speed);
   }
   return written;
@@ -222,33 +218,17 @@ PodResult Rotavex::GetRandomReverse(bool* reverse) {
 }
 
 PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
-  uint16_t value = 0;
-  const PodResult result = Query("GetMotorSpeed", &value);
-  if (result == kPodOk) {
-    speed_.store(value);
-    if (value != 0) lastNonzeroSpeed_.store(value);
-    if (speed) *speed = value;
-  }
-  return result;
+  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) { KeepSpeed(s); });
 }
 
 PodResult Rotavex::GetMotorState(uint16_t* state) {
-  uint16_t value = 0;
-  const PodResult result = Query("GetMotorState", &value);
-  if (result == kPodOk) {
-    motorState_.store(value);
-    if (state) *state = value;
-  }
-  return result;
+  return QueryAndKeep("GetMotorState", uint16_t{0}, state, [this](uint16_t s) { motorState_.store(s); });
 }
 
 PodResult Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
 
 PodResult Rotavex::GetToggleTime(uint32_t* time) {
-  uint32_t value = 0;
-  const PodResult result = Query("GetToggleTime", &value);
-  if (result == kPodOk && time) *time = value;
-  return result;
+  return QueryAndKeep("GetToggleTime", uint32_t{0}, time, [](uint32_t) {});
 }
 
 PodResult Rotavex::SetUnitId(uint16_t id) { return Query("SetIDCommand", &id); }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/pod/PodDevice.h"
 #include "core/util/PlainMutex.h"
@@ -151,6 +152,12 @@ class Rotavex : public PodDevice {
   Rotavex* UnlinkYoke();
   // Leaves the leader's yoke and waits until no forwarding to this unit runs.
   void LeaveLeader();
+  // A query of one value, sent or answered: on success `keep` records it and
+  // it goes to `out` (may be null).
+  template <typename T, typename Keep>
+  PodResult QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep);
+  // A speed the unit has taken, and as the last nonzero speed unless 0.
+  void KeepSpeed(uint16_t speed);
 
   std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};
