@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/util/LockedField.h"
 #include "scoring/BandPreset.h"
-#include "scoring/LockedField.h"
 
 JEX_DATA_STORE_INSTANTIATE(ScoreRuleAtomDataStore_base);
 JEX_DATA_STORE_WRAPPER_INSTANTIATE(ScoreRuleAtomDataStore_base);

@@ -1,5 +1,6 @@
 #include "scoring/ScoreRuleSet.h"
 
+#include "core/util/LockedField.h"
 #include "scoring/ScheduleFile.h"
 
 ScoreRuleSet::ScoreRuleSet()
@@ -78,45 +79,23 @@ void ScoreRuleSet::Match(const ScoreRule& rule, bool isFirstRule) {
   matched_ = ScoreRuleMatch{rule.GetName(), rule.Describe(), rule.GetScore(), isFirstRule};
 }
 
-void ScoreRuleSet::SetEnabled(bool enabled) {
-  cpMutexLocker locker(lock_);
-  enabled_ = enabled;
-}
+void ScoreRuleSet::SetEnabled(bool enabled) { LockedWrite(*this, &ScoreRuleSet::enabled_, enabled); }
 
-void ScoreRuleSet::SetUseSchedule(bool use) {
-  cpMutexLocker locker(lock_);
-  useSchedule_ = use;
-}
+void ScoreRuleSet::SetUseSchedule(bool use) { LockedWrite(*this, &ScoreRuleSet::useSchedule_, use); }
 
-bool ScoreRuleSet::IsEnabled() const {
-  cpMutexLocker locker(lock_);
-  return enabled_;
-}
+bool ScoreRuleSet::IsEnabled() const { return LockedRead(*this, &ScoreRuleSet::enabled_); }
 
-bool ScoreRuleSet::IsUsingSchedule() const {
-  cpMutexLocker locker(lock_);
-  return useSchedule_;
-}
+bool ScoreRuleSet::IsUsingSchedule() const { return LockedRead(*this, &ScoreRuleSet::useSchedule_); }
 
-void ScoreRuleSet::SetDefaultScore(ScoreCode score) {
-  cpMutexLocker locker(lock_);
-  defaultScore_ = score;
-}
+void ScoreRuleSet::SetDefaultScore(ScoreCode score) { LockedWrite(*this, &ScoreRuleSet::defaultScore_, score); }
 
-ScoreCode ScoreRuleSet::GetDefaultScore() const {
-  cpMutexLocker locker(lock_);
-  return defaultScore_;
-}
+ScoreCode ScoreRuleSet::GetDefaultScore() const { return LockedRead(*this, &ScoreRuleSet::defaultScore_); }
 
 void ScoreRuleSet::SetHoldTime(int32_t seconds) {
-  cpMutexLocker locker(lock_);
-  holdTime_ = cpHighTime(static_cast<int64_t>(seconds), 0.0);
+  LockedWrite(*this, &ScoreRuleSet::holdTime_, cpHighTime(static_cast<int64_t>(seconds), 0.0));
 }
 
-cpHighTime ScoreRuleSet::GetHoldTime() const {
-  cpMutexLocker locker(lock_);
-  return holdTime_;
-}
+cpHighTime ScoreRuleSet::GetHoldTime() const { return LockedRead(*this, &ScoreRuleSet::holdTime_); }
 
 ScoreRule* ScoreRuleSet::SetFirstRule(const ScoreRule* rule) {
   if (!rule) return nullptr;
@@ -159,35 +138,17 @@ bool ScoreRuleSet::SaveSchedule(const wxString& path, wxString* error) const {
   return SaveScheduleFile(CopySchedule(), path, error);
 }
 
-void ScoreRuleSet::SetSchedule(const ScheduleEntryArray& schedule) {
-  cpMutexLocker locker(lock_);
-  schedule_ = schedule;
-}
+void ScoreRuleSet::SetSchedule(const ScheduleEntryArray& schedule) { LockedWrite(*this, &ScoreRuleSet::schedule_, schedule); }
 
-ScheduleEntryArray ScoreRuleSet::CopySchedule() const {
-  cpMutexLocker locker(lock_);
-  return schedule_;
-}
+ScheduleEntryArray ScoreRuleSet::CopySchedule() const { return LockedRead(*this, &ScoreRuleSet::schedule_); }
 
-ScoreCode ScoreRuleSet::GetScore() const {
-  cpMutexLocker locker(lock_);
-  return score_;
-}
+ScoreCode ScoreRuleSet::GetScore() const { return LockedRead(*this, &ScoreRuleSet::score_); }
 
-std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const {
-  cpMutexLocker locker(lock_);
-  return matched_;
-}
+std::optional<ScoreRuleMatch> ScoreRuleSet::GetMatchedRule() const { return LockedRead(*this, &ScoreRuleSet::matched_); }
 
-bool ScoreRuleSet::GetOutput() const {
-  cpMutexLocker locker(lock_);
-  return output_;
-}
+bool ScoreRuleSet::GetOutput() const { return LockedRead(*this, &ScoreRuleSet::output_); }
 
-std::optional<int> ScoreRuleSet::GetScheduleAnswer() const {
-  cpMutexLocker locker(lock_);
-  return scheduleAnswer_;
-}
+std::optional<int> ScoreRuleSet::GetScheduleAnswer() const { return LockedRead(*this, &ScoreRuleSet::scheduleAnswer_); }
 
 cpHighTime ScoreRuleSet::GetRemainingTime() {
   cpMutexLocker locker(lock_);

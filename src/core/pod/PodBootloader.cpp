@@ -67,35 +67,15 @@ PodBootloader::~PodBootloader() {
 
 bool PodBootloader::SetFile(const std::string& file) {
   if (GetStatus() == kRunning) return false;
-  PlainLock lock(fileLock_);
-  file_ = file;
+  file_.Set(file);
   return true;
 }
 
-std::string PodBootloader::GetFile() const {
-  PlainLock lock(fileLock_);
-  return file_;
-}
-
-void PodBootloader::SetStatus(int status) {
-  PlainLock lock(statusLock_);
-  status_ = status;
-}
-
-int PodBootloader::GetStatus() const {
-  PlainLock lock(statusLock_);
-  return status_;
-}
-
-void PodBootloader::SetProgress(float progress) {
-  PlainLock lock(progressLock_);
-  progress_ = progress;
-}
-
-float PodBootloader::GetProgress() const {
-  PlainLock lock(progressLock_);
-  return progress_;
-}
+std::string PodBootloader::GetFile() const { return file_.Get(); }
+void PodBootloader::SetStatus(int status) { status_.Set(status); }
+int PodBootloader::GetStatus() const { return status_.Get(); }
+void PodBootloader::SetProgress(float progress) { progress_.Set(progress); }
+float PodBootloader::GetProgress() const { return progress_.Get(); }
 
 std::string PodBootloader::GetStatusText(int status) {
   switch (status) {

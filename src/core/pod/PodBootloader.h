@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/pod/PodEvent.h"
+#include "core/util/LockedField.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 #include "core/util/cpThread.h"
@@ -89,14 +90,11 @@ class PodBootloader {
   // Steps 3 to 9 of an upload; the status is set on the way.
   bool RunUpload();
 
-  mutable PlainMutex statusLock_;
-  int status_ JEX_GUARDED_BY(statusLock_) = kDone;
-  mutable PlainMutex progressLock_;
-  float progress_ JEX_GUARDED_BY(progressLock_) = 0;
+  LockedValue<int> status_{kDone};
+  LockedValue<float> progress_{0.0f};
   bool printProgress_ = false;
   PodDevice* device_ = nullptr;
-  mutable PlainMutex fileLock_;
-  std::string file_ JEX_GUARDED_BY(fileLock_);
+  LockedValue<std::string> file_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> retired_{false};
   std::atomic<int> errorLine_{0};
