@@ -120,8 +120,8 @@ struct Units {
     rotor = std::make_shared<podsim::Emulated5790>();
     serial5730 = "L5730" + tag;
     serial5790 = "L5790" + tag;
-    mouseDevice = podsim::AddEmulated5730Device(mouse, serial5730);
-    rotorDevice = podsim::AddEmulated5790Device(rotor, serial5790);
+    mouseDevice = podsim::AddEmulatedDevice(mouse, serial5730);
+    rotorDevice = podsim::AddEmulatedDevice(rotor, serial5790);
   }
   ~Units() {
     jex::ftdi::emulation::RemoveDevice(mouseDevice);

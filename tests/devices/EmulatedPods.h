@@ -24,23 +24,23 @@ struct EmulatedPodOnUsb {
     switch (kind) {
       case PodKind::k5730:
         acquisition = std::make_shared<podsim::Emulated5730>();
-        usb = podsim::AddEmulated5730Device(acquisition, serial);
+        usb = podsim::AddEmulatedDevice(acquisition, serial);
         break;
       case PodKind::k5790:
         deprivation = std::make_shared<podsim::Emulated5790>();
-        usb = podsim::AddEmulated5790Device(deprivation, serial);
+        usb = podsim::AddEmulatedDevice(deprivation, serial);
         break;
       case PodKind::k5463Eu:
         receiver = podsim::MakeDemoReceiver(true);
-        usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
+        usb = podsim::AddEmulatedDevice(receiver, serial);
         break;
-      case PodKind::k5310: usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial); break;
-      case PodKind::k5900: usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial); break;
+      case PodKind::k5310: usb = podsim::AddEmulatedDevice(std::make_shared<podsim::Emulated5310>(), serial); break;
+      case PodKind::k5900: usb = podsim::AddEmulatedDevice(std::make_shared<podsim::Emulated5900>(), serial); break;
       case PodKind::kBiasSetter:
-        usb = podsim::AddEmulatedBiasSetterDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
+        usb = podsim::AddEmulatedDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
         break;
       case PodKind::kZenth:
-        usb = podsim::AddEmulatedZenthDevice(std::make_shared<podsim::EmulatedZenth>(), serial);
+        usb = podsim::AddEmulatedDevice(std::make_shared<podsim::EmulatedZenth>(), serial);
         break;
       case PodKind::kGeneric:
       case PodKind::kLegacy:

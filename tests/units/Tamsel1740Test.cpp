@@ -300,7 +300,7 @@ TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMaskOf32Bits) {
   for (Case c : {Case{"123456", true, 123456}, Case{"4294967295", true, 4294967295u}, Case{"4294967296", false, 0},
                  Case{"EMU0001", false, 0}, Case{"12A", false, 0}, Case{"*", false, 0}}) {
     auto unit = std::make_shared<podsim::Emulated5730>();
-    auto usb = podsim::AddEmulated5730Device(unit, c.serial, "Serial Test 5730");
+    auto usb = podsim::AddEmulatedDevice(unit, c.serial, "Serial Test 5730");
     FTDI_ConnectionSettings settings(usb->GetDescription(), c.serial, Tamsel1740::kBaudRate);
     Tamsel1740 device(new FTDI_IOConnection(&settings));
     uint32_t serial = kUntouched;

@@ -52,7 +52,7 @@ struct Emulated5730Unit {
   explicit Emulated5730Unit(podsim::Emulated5730::Options options = {}) {
     unit = std::make_shared<podsim::Emulated5730>(options);
     serial = NextSerial();
-    usb = podsim::AddEmulated5730Device(unit, serial);
+    usb = podsim::AddEmulatedDevice(unit, serial);
   }
   ~Emulated5730Unit() { emulation::RemoveDevice(usb); }
   podsim::EmulatedPod& pod() { return unit->GetPod(); }
@@ -67,7 +67,7 @@ struct Emulated5790Unit {
   Emulated5790Unit() {
     unit = std::make_shared<podsim::Emulated5790>();
     serial = NextSerial();
-    usb = podsim::AddEmulated5790Device(unit, serial);
+    usb = podsim::AddEmulatedDevice(unit, serial);
   }
   ~Emulated5790Unit() { emulation::RemoveDevice(usb); }
   podsim::EmulatedPod& pod() { return unit->GetPod(); }

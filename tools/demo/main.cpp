@@ -99,12 +99,12 @@ void RegisterDemoKinds(EmulatedUnits& units, uint64_t seed, double epoch) {
     // Its stages change at the same boundaries as the experiment's epochs.
     options.hypnogram = podsim::Hypnogram::LightPhase(options.seed, epoch);
     units.acquisition.push_back(std::make_shared<podsim::Emulated5730>(options));
-    return podsim::MakeEmulated5730Peer(units.acquisition.back());
+    return podsim::MakeEmulatedPeer(units.acquisition.back());
   });
   emulation::RegisterKind("5790", [&units] {
     std::lock_guard<std::mutex> lock(units.mutex);
     units.deprivation.push_back(std::make_shared<podsim::Emulated5790>());
-    return podsim::MakeEmulated5790Peer(units.deprivation.back());
+    return podsim::MakeEmulatedPeer(units.deprivation.back());
   });
 }
 

@@ -52,6 +52,8 @@ struct Emulated5310::State {
     return Block(std::vector<std::array<int16_t, 4>>(FramesPerBlock(), codes), true);
   }
 
+  // Not annotated: the responders read the fields under it inside RespondLocked,
+  // where the lock analysis cannot follow.
   mutable std::mutex mutex;
   uint16_t identification = 250;
   uint16_t sampleRate = 500;
@@ -379,15 +381,5 @@ void Emulated5310::SetTtlInput(int line, uint8_t level) {
 void Emulated5310::SetSilent(bool silent) { pod_->SetSilent(silent); }
 void Emulated5310::Unplug() { pod_->DropLink(); }
 void Emulated5310::Replug() { pod_->RestoreLink(); }
-
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5310Peer(std::shared_ptr<Emulated5310> unit) {
-  return MakeKeepAlivePeer(std::move(unit), Emulated5310::kBaudRate);
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulated5310Device(std::shared_ptr<Emulated5310> unit,
-                                                                 const std::string& serialNumber,
-                                                                 const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulated5310Peer(std::move(unit)));
-}
 
 }  // namespace podsim

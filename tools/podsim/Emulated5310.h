@@ -25,12 +25,14 @@
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 
 class Emulated5310 {
  public:
   static constexpr int kBaudRate = 250000;
+  static constexpr const char* kDescription = "5310";  // of its emulated FTDI device
   static constexpr uint16_t kDeviceType = 8;
   static constexpr int kBlockMilliseconds = 20;
 
@@ -104,11 +106,5 @@ class Emulated5310 {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 };
-
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5310Peer(std::shared_ptr<Emulated5310> unit);
-// An emulated FTDI device with the unit behind it; the device keeps the unit alive.
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5310Device(std::shared_ptr<Emulated5310> unit,
-                                                                            const std::string& serialNumber,
-                                                                            const std::string& description = "5310");
 
 }  // namespace podsim

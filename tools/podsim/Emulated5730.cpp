@@ -264,14 +264,4 @@ void Emulated5730::SetSilent(bool silent) { pod_->SetSilent(silent); }
 void Emulated5730::Unplug() { pod_->DropLink(); }
 void Emulated5730::Replug() { pod_->RestoreLink(); }
 
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5730Peer(std::shared_ptr<Emulated5730> unit) {
-  return MakeKeepAlivePeer(std::move(unit), Emulated5730::kBaudRate);
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulated5730Device(std::shared_ptr<Emulated5730> unit,
-                                                                 const std::string& serialNumber,
-                                                                 const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulated5730Peer(std::move(unit)));
-}
-
 }  // namespace podsim

@@ -14,6 +14,7 @@
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 #include "podsim/Hypnogram.h"
 #include "podsim/MouseSleepSignal.h"
 
@@ -22,6 +23,7 @@ namespace podsim {
 class Emulated5730 {
  public:
   static constexpr int kBaudRate = 250000;
+  static constexpr const char* kDescription = "5730";  // of its emulated FTDI device
   static constexpr uint16_t kDeviceType = 1;
   static constexpr unsigned kTtlEventId = 0x8001;
   // Sample blocks go out every 20 ms (rate / 50 sample times each).
@@ -94,13 +96,5 @@ class Emulated5730 {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 };
-
-// An emulated FTDI device with the unit behind it, working at 250,000 baud.
-// The device keeps the unit alive.
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5730Device(std::shared_ptr<Emulated5730> unit,
-                                                                            const std::string& serialNumber,
-                                                                            const std::string& description = "5730");
-// The peer alone (for the kinds registry).
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5730Peer(std::shared_ptr<Emulated5730> unit);
 
 }  // namespace podsim

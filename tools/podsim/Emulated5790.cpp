@@ -99,14 +99,14 @@ Emulated5790::Emulated5790() : state_(std::make_shared<State>()), pod_(std::make
   // Sets one motor field from the request's first argument and answers.
   auto setter = [&](const std::string& name, auto field) {
     pod->SetResponder(name, [state, name, field](const Args& a) {
-      std::lock_guard<std::mutex> lock(state->mutex);
+      PlainLock lock(state->mutex);
       state->motor.*field = static_cast<std::remove_reference_t<decltype(state->motor.*field)>>(a[0].integer);
       return Replies{{name, {}}};
     });
   };
   auto getter = [&](const std::string& name, auto field, const char* type) {
     pod->SetResponder(name, [state, name, field, type](const Args&) {
-      std::lock_guard<std::mutex> lock(state->mutex);
+      PlainLock lock(state->mutex);
       return Replies{{name, {SimValue::Int(type, state->motor.*field)}}};
     });
   };
@@ -122,36 +122,36 @@ Emulated5790::Emulated5790() : state_(std::make_shared<State>()), pod_(std::make
   getter("GetRandomReverse", &Motor::randomReverse, "uint8");
   setter("SetIDCommand", &Motor::id);
   pod->SetResponder("SetMotorSpeed", [state](const Args& a) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     state->motor.speed = static_cast<uint16_t>(std::min<int64_t>(a[0].integer, 100));
     return Replies{{"SetMotorSpeed", {}}};
   });
   getter("GetMotorSpeed", &Motor::speed, "uint16");
   pod->SetResponder("SetReverseParams", [state](const Args& a) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     state->motor.reverseBase = static_cast<uint16_t>(a[0].integer);
     state->motor.reverseMax = static_cast<uint16_t>(a[1].integer);
     return Replies{{"SetReverseParams", {}}};
   });
   pod->SetResponder("GetReverseParams", [state](const Args&) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     return Replies{{"GetReverseParams", {U16(state->motor.reverseBase), U16(state->motor.reverseMax)}}};
   });
   pod->SetResponder("SetTime", [state](const Args& a) {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     for (size_t k = 0; k < 7; ++k) state->time[k] = static_cast<uint8_t>(a[k].integer);
     ++state->timeCount;
     return Replies{{"SetTime", {}}};
   });
   pod->SetResponder("SetDaySchedule", [state](const Args& a) {
     if (a[0].integer > 6) return Replies{};  // no such day: no answer
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     for (size_t h = 0; h < 24; ++h) state->schedule[a[0].integer][h] = static_cast<uint8_t>(a[h + 1].integer);
     return Replies{{"SetDaySchedule", {}}};
   });
   pod->SetResponder("GetDaySchedule", [state](const Args& a) {
     if (a[0].integer > 6) return Replies{};
-    std::lock_guard<std::mutex> lock(state->mutex);
+    PlainLock lock(state->mutex);
     std::vector<SimValue> hours;
     for (uint8_t v : state->schedule[a[0].integer]) hours.push_back(U8(v));
     return Replies{{"GetDaySchedule", hours}};
@@ -167,7 +167,7 @@ Emulated5790::Emulated5790() : state_(std::make_shared<State>()), pod_(std::make
   pod->SetResponder("SendToLCD", [state](const Args& a) {
     int limit;
     {
-      std::lock_guard<std::mutex> lock(state->mutex);
+      PlainLock lock(state->mutex);
       limit = state->takeLimit;
     }
     const std::string& data = a[0].text;
@@ -185,7 +185,7 @@ Emulated5790::Emulated5790() : state_(std::make_shared<State>()), pod_(std::make
 
 Emulated5790::~Emulated5790() {
   {
-    std::lock_guard<std::mutex> lock(beaconMutex_);
+    PlainLock lock(beaconMutex_);
     stop_ = true;
   }
   beaconWake_.notify_all();
@@ -193,9 +193,10 @@ Emulated5790::~Emulated5790() {
 }
 
 void Emulated5790::Beacon() {
-  std::unique_lock<std::mutex> lock(beaconMutex_);
+  PlainWaitLock lock(beaconMutex_);
   while (!stop_) {
-    if (beaconWake_.wait_for(lock, beaconInterval_, [this] { return stop_ || intervalChanged_; })) {
+    if (beaconWake_.wait_for(lock.native(), beaconInterval_,
+                             [this]() JEX_REQUIRES(beaconMutex_) { return stop_ || intervalChanged_; })) {
       intervalChanged_ = false;  // start the new interval now
       continue;
     }
@@ -209,33 +210,33 @@ void Emulated5790::Beacon() {
 int Emulated5790::GetWorkingBaudRate() const { return state_->bootRate.load() ? kBootBaudRate : kBaudRate; }
 
 Emulated5790::Motor Emulated5790::GetMotor() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->motor;
 }
 
 void Emulated5790::SetMotor(const Motor& motor) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->motor = motor;
 }
 
 std::array<uint8_t, 24> Emulated5790::GetDaySchedule(int day) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->schedule[static_cast<size_t>(std::clamp(day, 0, 6))];
 }
 
 std::array<uint8_t, 7> Emulated5790::GetLastTime() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->time;
 }
 
 int Emulated5790::SetTimeCount() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->timeCount;
 }
 
 void Emulated5790::UserSetsMotorState(uint16_t motorState) {
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     state_->motor.state = motorState;
   }
   pod_->SendPacket("LCDSetMotorState", {U16(motorState)});
@@ -243,7 +244,7 @@ void Emulated5790::UserSetsMotorState(uint16_t motorState) {
 
 void Emulated5790::UserSetsMotorSpeed(uint16_t speed) {
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     state_->motor.speed = speed;
   }
   pod_->SendPacket("LCDSetMotorSpeed", {U16(speed)});
@@ -252,13 +253,13 @@ void Emulated5790::UserSetsMotorSpeed(uint16_t speed) {
 void Emulated5790::SendReverseTimeEvent(uint16_t seconds) { pod_->SendPacket("ReverseTimeEvent", {U16(seconds)}); }
 
 void Emulated5790::SetLcdTakeLimit(int bytes) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->takeLimit = bytes;
 }
 
 void Emulated5790::SetLcdBeaconInterval(std::chrono::milliseconds interval) {
   {
-    std::lock_guard<std::mutex> lock(beaconMutex_);
+    PlainLock lock(beaconMutex_);
     beaconInterval_ = std::max(interval, std::chrono::milliseconds(1));
     intervalChanged_ = true;
   }
@@ -269,14 +270,8 @@ void Emulated5790::SetSilent(bool silent) { pod_->SetSilent(silent); }
 void Emulated5790::Unplug() { pod_->DropLink(); }
 void Emulated5790::Replug() { pod_->RestoreLink(); }
 
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5790Peer(std::shared_ptr<Emulated5790> unit) {
+std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedPeer(std::shared_ptr<Emulated5790> unit) {
   return std::make_shared<Emulated5790Peer>(std::move(unit));
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulated5790Device(std::shared_ptr<Emulated5790> unit,
-                                                                 const std::string& serialNumber,
-                                                                 const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulated5790Peer(std::move(unit)));
 }
 
 }  // namespace podsim

@@ -19,16 +19,19 @@
 #include <string>
 #include <thread>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedBootLoader.h"
 #include "podsim/EmulatedLcd.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 
 class Emulated5790 {
  public:
   static constexpr int kBaudRate = 19200;
+  static constexpr const char* kDescription = "5790";  // of its emulated FTDI device
   static constexpr int kBootBaudRate = 9600;
   static constexpr uint16_t kDeviceType = 14;
 
@@ -90,13 +93,13 @@ class Emulated5790 {
 
  private:
   struct State {
-    mutable std::mutex mutex;
-    Motor motor;
-    std::array<std::array<uint8_t, 24>, 7> schedule{};
-    std::array<uint8_t, 7> time{};
-    int timeCount = 0;
-    int takeLimit = 255;
-    EmulatedLcd lcd;
+    mutable PlainMutex mutex;
+    Motor motor JEX_GUARDED_BY(mutex);
+    std::array<std::array<uint8_t, 24>, 7> schedule JEX_GUARDED_BY(mutex){};
+    std::array<uint8_t, 7> time JEX_GUARDED_BY(mutex){};
+    int timeCount JEX_GUARDED_BY(mutex) = 0;
+    int takeLimit JEX_GUARDED_BY(mutex) = 255;
+    EmulatedLcd lcd;  // locks for itself
     std::atomic<bool> bootRate{false};
   };
   friend class Emulated5790Peer;
@@ -107,18 +110,15 @@ class Emulated5790 {
   std::shared_ptr<EmulatedPod> pod_;
   std::shared_ptr<EmulatedBootLoader> loader_;
 
-  std::mutex beaconMutex_;
-  std::condition_variable beaconWake_;
-  std::chrono::milliseconds beaconInterval_{1000};
-  bool stop_ = false;
-  bool intervalChanged_ = false;
+  PlainMutex beaconMutex_;
+  std::condition_variable beaconWake_;  // waits on beaconMutex_.native()
+  std::chrono::milliseconds beaconInterval_ JEX_GUARDED_BY(beaconMutex_){1000};
+  bool stop_ JEX_GUARDED_BY(beaconMutex_) = false;
+  bool intervalChanged_ JEX_GUARDED_BY(beaconMutex_) = false;
   std::thread beacon_;
 };
 
-// An emulated FTDI device with the unit behind it; the device keeps the unit alive.
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5790Device(std::shared_ptr<Emulated5790> unit,
-                                                                            const std::string& serialNumber,
-                                                                            const std::string& description = "5790");
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5790Peer(std::shared_ptr<Emulated5790> unit);
+// Its peer follows the boot loader's rate.
+std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedPeer(std::shared_ptr<Emulated5790> unit);
 
 }  // namespace podsim

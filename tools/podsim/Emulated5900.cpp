@@ -36,6 +36,8 @@ struct Emulated5900::State {
     return RecordBytes({sequence++, biasOffset, data});
   }
 
+  // Not annotated: the responders read the fields under it inside RespondLocked,
+  // where the lock analysis cannot follow.
   mutable std::mutex mutex;
   std::array<uint16_t, 3> dac{32768, 32768, 32768};
   Switches switches;
@@ -166,15 +168,5 @@ void Emulated5900::SendTtlInput(uint8_t level) { pod_->SendPacket("TTLInReport",
 void Emulated5900::SetSilent(bool silent) { pod_->SetSilent(silent); }
 void Emulated5900::Unplug() { pod_->DropLink(); }
 void Emulated5900::Replug() { pod_->RestoreLink(); }
-
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulated5900Peer(std::shared_ptr<Emulated5900> unit) {
-  return MakeKeepAlivePeer(std::move(unit), Emulated5900::kBaudRate);
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulated5900Device(std::shared_ptr<Emulated5900> unit,
-                                                                 const std::string& serialNumber,
-                                                                 const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulated5900Peer(std::move(unit)));
-}
 
 }  // namespace podsim

@@ -18,12 +18,14 @@
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 
 class Emulated5900 {
  public:
   static constexpr int kBaudRate = 19200;
+  static constexpr const char* kDescription = "5900";  // of its emulated FTDI device
   static constexpr uint16_t kDeviceType = 16;
   static constexpr int kRecordMilliseconds = 100;
 
@@ -79,10 +81,5 @@ class Emulated5900 {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 };
-
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulated5900Peer(std::shared_ptr<Emulated5900> unit);
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulated5900Device(std::shared_ptr<Emulated5900> unit,
-                                                                            const std::string& serialNumber,
-                                                                            const std::string& description = "5900");
 
 }  // namespace podsim

@@ -20,6 +20,8 @@ SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }
 }  // namespace
 
 struct EmulatedBiasSetter::State {
+  // Not annotated: the responders read the fields under it inside RespondLocked,
+  // where the lock analysis cannot follow.
   mutable std::mutex mutex;
   Biases biases;
   uint16_t dac = 0;
@@ -94,15 +96,5 @@ void EmulatedBiasSetter::SetHeadStageType(char type) {
 }
 
 void EmulatedBiasSetter::SetSilent(bool silent) { pod_->SetSilent(silent); }
-
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedBiasSetterPeer(std::shared_ptr<EmulatedBiasSetter> unit) {
-  return MakeKeepAlivePeer(std::move(unit), EmulatedBiasSetter::kBaudRate);
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulatedBiasSetterDevice(std::shared_ptr<EmulatedBiasSetter> unit,
-                                                                       const std::string& serialNumber,
-                                                                       const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulatedBiasSetterPeer(std::move(unit)));
-}
 
 }  // namespace podsim

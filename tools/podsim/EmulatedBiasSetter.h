@@ -13,12 +13,14 @@
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 
 class EmulatedBiasSetter {
  public:
   static constexpr int kBaudRate = 9600;
+  static constexpr const char* kDescription = "2610P";  // of its emulated FTDI device
   static constexpr uint16_t kDeviceType = 15;
 
   struct Biases {
@@ -47,11 +49,5 @@ class EmulatedBiasSetter {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 };
-
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedBiasSetterPeer(
-    std::shared_ptr<EmulatedBiasSetter> unit);
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedBiasSetterDevice(
-    std::shared_ptr<EmulatedBiasSetter> unit, const std::string& serialNumber,
-    const std::string& description = "2610P");
 
 }  // namespace podsim

@@ -49,6 +49,22 @@ std::shared_ptr<KeepAlivePodPeer> MakeKeepAlivePeer(std::shared_ptr<Unit> unit, 
   return std::make_shared<KeepAlivePodPeer>(std::move(pod), baudRate, std::move(unit));
 }
 
+// The peer of an emulated unit (a class with GetPodPointer() and kBaudRate)
+// that keeps it alive. A unit with a peer of its own declares an overload.
+template <typename Unit>
+std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedPeer(std::shared_ptr<Unit> unit) {
+  return MakeKeepAlivePeer(std::move(unit), Unit::kBaudRate);
+}
+
+// An emulated FTDI device with the unit behind it, described as the unit's
+// kDescription unless told otherwise; the device keeps the unit alive.
+template <typename Unit>
+std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedDevice(std::shared_ptr<Unit> unit,
+                                                                        const std::string& serialNumber,
+                                                                        const std::string& description = Unit::kDescription) {
+  return jex::ftdi::emulation::AddDevice(description, serialNumber, MakeEmulatedPeer(std::move(unit)));
+}
+
 // Adds an emulated FTDI device with a pod behind it. DropLink() on the pod
 // unplugs the device and RestoreLink() plugs it back in.
 std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedPodDevice(const std::string& description,

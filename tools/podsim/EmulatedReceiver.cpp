@@ -72,27 +72,30 @@ std::vector<SimCommand> ReceiverCommands() {
 }  // namespace
 
 struct EmulatedReceiver::State {
-  mutable std::mutex mutex;
-  std::vector<EmulatedRfPod> pods;
-  std::vector<double> owed;  // units each pod owes to automatic transmission
-  int inReach = -1;
-  int connected = -1;
-  EmulatedRfPod::Family loadedFamily = EmulatedRfPod::Family::kNone;
-  std::array<Stream, 8> streams{};
-  std::array<Tuning, 2> tuning{};
-  std::array<uint8_t, 2> strength{40, 40};
-  std::array<std::array<uint8_t, 256>, 2> trcRegisters{};
-  bool lcd = true;
-  bool autoTransmit = false;
-  int unitsPerPacket = 1;
-  int drop = 0;
-  bool swap = false;
-  std::string held;
-  uint64_t packets = 0;
+  mutable PlainMutex mutex;
+  std::vector<EmulatedRfPod> pods JEX_GUARDED_BY(mutex);
+  std::vector<double> owed JEX_GUARDED_BY(mutex);  // units each pod owes to automatic transmission
+  int inReach JEX_GUARDED_BY(mutex) = -1;
+  int connected JEX_GUARDED_BY(mutex) = -1;
+  EmulatedRfPod::Family loadedFamily JEX_GUARDED_BY(mutex) = EmulatedRfPod::Family::kNone;
+  std::array<Stream, 8> streams JEX_GUARDED_BY(mutex){};
+  std::array<Tuning, 2> tuning JEX_GUARDED_BY(mutex){};
+  std::array<uint8_t, 2> strength JEX_GUARDED_BY(mutex){40, 40};
+  std::array<std::array<uint8_t, 256>, 2> trcRegisters JEX_GUARDED_BY(mutex){};
+  bool lcd JEX_GUARDED_BY(mutex) = true;
+  bool autoTransmit JEX_GUARDED_BY(mutex) = false;
+  int unitsPerPacket JEX_GUARDED_BY(mutex) = 1;
+  int drop JEX_GUARDED_BY(mutex) = 0;
+  bool swap JEX_GUARDED_BY(mutex) = false;
+  std::string held JEX_GUARDED_BY(mutex);
+  uint64_t packets JEX_GUARDED_BY(mutex) = 0;
 
-  bool Valid(int pod) const { return pod >= 0 && pod < static_cast<int>(pods.size()); }
+  bool Valid(int pod) const JEX_REQUIRES(mutex) { return pod >= 0 && pod < static_cast<int>(pods.size()); }
   // The connected pod, or null.
-  EmulatedRfPod* Connected() { return Valid(connected) ? &pods[static_cast<size_t>(connected)] : nullptr; }
+  EmulatedRfPod* Connected() JEX_REQUIRES(mutex) { return Valid(connected) ? &pods[static_cast<size_t>(connected)] : nullptr; }
+  // Packets for the pod's next `units` units; the pod's counters advance
+  // even when it is not forwarded.
+  std::vector<std::string> MakePackets(int pod, int units) JEX_REQUIRES(mutex);
 };
 
 EmulatedReceiver::EmulatedReceiver(uint16_t deviceType)
@@ -112,7 +115,7 @@ EmulatedReceiver::EmulatedReceiver(uint16_t deviceType)
 
 EmulatedReceiver::~EmulatedReceiver() {
   {
-    std::lock_guard<std::mutex> lock(runMutex_);
+    PlainLock lock(runMutex_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -132,40 +135,40 @@ void EmulatedReceiver::InstallCommands() {
 
   pod->SetResponder("SetTRCReg", [st, ack](const Args& a) {
     if (a[0].integer > 1) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->trcRegisters[static_cast<size_t>(a[0].integer)][static_cast<size_t>(a[1].integer)] =
         static_cast<uint8_t>(a[2].integer);
     return ack("SetTRCReg");
   });
   pod->SetResponder("GetTRCReg", [st](const Args& a) {
     if (a[0].integer > 1) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     return Replies{
         {"GetTRCReg", {U8(st->trcRegisters[static_cast<size_t>(a[0].integer)][static_cast<size_t>(a[1].integer)])}}};
   });
   pod->SetResponder("SetFreq", [st, ack, type](const Args& a) {
     // A channel outside the receiver's band, or a third transceiver: no answer.
     if (a[0].integer > 1 || !ValidChannel(type, a[1].integer, a[2].integer)) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->tuning[static_cast<size_t>(a[0].integer)] = {static_cast<uint8_t>(a[1].integer),
                                                      static_cast<uint8_t>(a[2].integer)};
     return ack("SetFreq");
   });
   pod->SetResponder("GetFreq", [st](const Args& a) {
     if (a[0].integer > 1) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     const Tuning t = st->tuning[static_cast<size_t>(a[0].integer)];
     return Replies{{"GetFreq", {U8(t.channel), U8(t.band)}}};
   });
   pod->SetResponder("GetStreamInfo", [st](const Args& a) {
     if (a[0].integer > 7) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     const Stream& s = st->streams[static_cast<size_t>(a[0].integer)];
     return Replies{{"GetStreamInfo", {U16(s.deviceType), U16(s.id), U8(s.type), U16(s.sampleRate)}}};
   });
   pod->SetResponder("SetStreamInfo", [st, ack](const Args& a) {
     if (a[0].integer > 7) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     Stream& s = st->streams[static_cast<size_t>(a[0].integer)];
     s.deviceType = static_cast<uint16_t>(a[1].integer);
     s.id = static_cast<uint16_t>(a[2].integer);
@@ -175,30 +178,30 @@ void EmulatedReceiver::InstallCommands() {
   });
   pod->SetResponder("StreamChannelEnable", [st, ack](const Args& a) {
     if (a[0].integer > 7) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->streams[static_cast<size_t>(a[0].integer)].enabled = a[1].integer != 0;
     return ack("StreamChannelEnable");
   });
   pod->SetResponder("LCD_Control", [st, ack](const Args& a) {
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->lcd = a[0].integer != 0;
     return ack("LCD_Control");
   });
   pod->SetResponder("SetVrefAdjust", [st, ack](const Args& a) {
     if (a[0].integer > 7) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->streams[static_cast<size_t>(a[0].integer)].vrefAdjust = static_cast<uint8_t>(a[1].integer);
     return ack("SetVrefAdjust");
   });
   pod->SetResponder("GetVrefAdjust", [st](const Args& a) {
     if (a[0].integer > 7) return Replies{};
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     return Replies{{"GetVrefAdjust", {U8(st->streams[static_cast<size_t>(a[0].integer)].vrefAdjust)}}};
   });
   for (const char* name : {"GetRSSIA", "GetRSSIB"}) {
     const size_t tr = name[7] == 'A' ? 0 : 1;
     pod->SetResponder(name, [st, name, tr](const Args&) {
-      std::lock_guard<std::mutex> lock(st->mutex);
+      PlainLock lock(st->mutex);
       return Replies{{name, {U8(st->strength[tr])}}};
     });
   }
@@ -213,7 +216,7 @@ void EmulatedReceiver::InstallRelay() {
   // Runs `answer` on the connected pod under the state lock; no pod: no answer.
   auto relay = [pod, st](const std::string& name, auto answer) {
     pod->SetResponder(name, [st, answer](const Args& a) {
-      std::lock_guard<std::mutex> lock(st->mutex);
+      PlainLock lock(st->mutex);
       EmulatedRfPod* p = st->Connected();
       return p ? answer(*p, a) : Replies{};
     });
@@ -225,7 +228,7 @@ void EmulatedReceiver::InstallRelay() {
   pod->SetResponder("ConnectRFPod", [pod, st](const Args&) {
     EmulatedRfPod::Family family;
     {
-      std::lock_guard<std::mutex> lock(st->mutex);
+      PlainLock lock(st->mutex);
       if (!st->Valid(st->inReach)) return Replies{};
       st->connected = st->inReach;
       family = st->pods[static_cast<size_t>(st->connected)].GetFamily();
@@ -238,7 +241,7 @@ void EmulatedReceiver::InstallRelay() {
     return Replies{{"ConnectRFPod", {}}};
   });
   pod->SetResponder("DisconnectRFPod", [st](const Args&) {
-    std::lock_guard<std::mutex> lock(st->mutex);
+    PlainLock lock(st->mutex);
     st->connected = -1;
     return Replies{{"DisconnectRFPod", {}}};
   });
@@ -352,7 +355,7 @@ void EmulatedReceiver::InstallRelay() {
 // ---- pods and state
 
 int EmulatedReceiver::AddRfPod(const EmulatedRfPod& pod) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->pods.push_back(pod);
   state_->owed.push_back(0.0);
   if (state_->inReach < 0) state_->inReach = 0;
@@ -360,57 +363,57 @@ int EmulatedReceiver::AddRfPod(const EmulatedRfPod& pod) {
 }
 
 EmulatedRfPod EmulatedReceiver::GetRfPod(int index) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->Valid(index) ? state_->pods[static_cast<size_t>(index)] : EmulatedRfPod{};
 }
 
 void EmulatedReceiver::SetRfPod(int index, const EmulatedRfPod& pod) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   if (state_->Valid(index)) state_->pods[static_cast<size_t>(index)] = pod;
 }
 
 int EmulatedReceiver::GetRfPodCount() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return static_cast<int>(state_->pods.size());
 }
 
 void EmulatedReceiver::SetPodInReach(int index) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->inReach = state_->Valid(index) ? index : -1;
 }
 
 int EmulatedReceiver::GetConnectedPod() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->connected;
 }
 
 EmulatedReceiver::Stream EmulatedReceiver::GetStream(int stream) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->streams[static_cast<size_t>(stream) % 8];
 }
 
 void EmulatedReceiver::SetStream(int stream, const Stream& record) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->streams[static_cast<size_t>(stream) % 8] = record;
 }
 
 EmulatedReceiver::Tuning EmulatedReceiver::GetTuning(int transceiver) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->tuning[transceiver ? 1 : 0];
 }
 
 void EmulatedReceiver::SetTuning(int transceiver, const Tuning& tuning) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->tuning[transceiver ? 1 : 0] = tuning;
 }
 
 void EmulatedReceiver::SetChannelStrength(int transceiver, uint8_t strength) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->strength[transceiver ? 1 : 0] = strength;
 }
 
 bool EmulatedReceiver::IsLcdOn() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->lcd;
 }
 
@@ -418,7 +421,7 @@ bool EmulatedReceiver::IsLcdOn() const {
 
 void EmulatedReceiver::SetAutoTransmit(bool on) {
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     state_->autoTransmit = on;
     std::fill(state_->owed.begin(), state_->owed.end(), 0.0);
   }
@@ -426,66 +429,65 @@ void EmulatedReceiver::SetAutoTransmit(bool on) {
 }
 
 void EmulatedReceiver::SetUnitsPerPacket(int units) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->unitsPerPacket = std::max(units, 1);
 }
 
 void EmulatedReceiver::DropPackets(int n) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->drop = std::max(n, 0);
 }
 
 void EmulatedReceiver::SwapNextPackets() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   state_->swap = true;
 }
 
 void EmulatedReceiver::RestartSequence(int pod, uint8_t sequence) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   if (state_->Valid(pod)) state_->pods[static_cast<size_t>(pod)].nextSequence = sequence;
 }
 
 uint64_t EmulatedReceiver::PacketsSent() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  PlainLock lock(state_->mutex);
   return state_->packets;
 }
 
-std::vector<std::string> EmulatedReceiver::MakePackets(int index, int units) {
-  State& st = *state_;
+std::vector<std::string> EmulatedReceiver::State::MakePackets(int index, int units) {
   std::vector<std::string> out;
-  if (!st.Valid(index) || units <= 0) return out;
-  EmulatedRfPod& pod = st.pods[static_cast<size_t>(index)];
+  if (!Valid(index) || units <= 0) return out;
+  EmulatedRfPod& pod = pods[static_cast<size_t>(index)];
   char transceiver = 0;
   for (int tr = 0; tr < 2 && !transceiver; ++tr) {
-    const Tuning& t = st.tuning[static_cast<size_t>(tr)];
+    const Tuning& t = tuning[static_cast<size_t>(tr)];
     if (t.channel != pod.channel || t.band != pod.band) continue;
     for (int s = 4 * tr; s < 4 * tr + 4; ++s) {
-      const Stream& record = st.streams[static_cast<size_t>(s)];
+      const Stream& record = streams[static_cast<size_t>(s)];
       if (record.enabled && record.deviceType == pod.deviceType && record.id == pod.id) transceiver = tr ? 'B' : 'A';
     }
   }
   const int perUnit = pod.SamplesPerUnit();
   while (units > 0) {
-    const int n = std::min(units, st.unitsPerPacket);
+    const int n = std::min(units, unitsPerPacket);
     units -= n;
     const uint8_t sequence = pod.nextSequence++;
     const uint64_t first = pod.nextSample;
     pod.nextSample += static_cast<uint64_t>(n) * static_cast<uint64_t>(perUnit);
     if (!transceiver) continue;  // sent into the room; nobody forwards it
-    ++st.packets;
+    ++packets;
     std::string packet = pod.Packet(transceiver, sequence, first, n);
-    if (st.drop > 0) {
-      --st.drop;
+    if (drop > 0) {
+      --drop;
       continue;
     }
-    if (st.swap) {
-      st.swap = false;
-      st.held = std::move(packet);
+    if (swap) {
+      swap = false;
+      held = std::move(packet);
       continue;
     }
     out.push_back(std::move(packet));
-    if (!st.held.empty()) out.push_back(std::move(st.held));
-    st.held.clear();
+    if (!held.empty()) out.push_back(std::move(held));
+    held.clear();
   }
   return out;
 }
@@ -498,9 +500,9 @@ int EmulatedReceiver::Transmit(int pod, int units) {
   std::vector<std::string> packets;
   uint64_t made;
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    PlainLock lock(state_->mutex);
     const uint64_t before = state_->packets;
-    packets = MakePackets(pod, units);
+    packets = state_->MakePackets(pod, units);
     made = state_->packets - before;
   }
   Send(std::move(packets));
@@ -511,17 +513,19 @@ void EmulatedReceiver::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   Clock::time_point nextKeepAlive = last + kKeepAlivePeriod;
-  std::unique_lock<std::mutex> runLock(runMutex_);
-  while (!stop_) {
-    wake_.wait_for(runLock, kTick, [this] { return stop_; });
-    if (stop_) break;
+  for (;;) {
+    {
+      PlainWaitLock runLock(runMutex_);
+      wake_.wait_for(runLock.native(), kTick, [this]() JEX_REQUIRES(runMutex_) { return stop_; });
+      if (stop_) break;
+    }
     const Clock::time_point now = Clock::now();
     const double elapsed = std::chrono::duration<double>(now - last).count();
     last = now;
     std::vector<std::string> packets;
     bool transmitting;
     {
-      std::lock_guard<std::mutex> lock(state_->mutex);
+      PlainLock lock(state_->mutex);
       transmitting = state_->autoTransmit;
       if (transmitting) {
         for (size_t p = 0; p < state_->pods.size(); ++p) {
@@ -529,33 +533,20 @@ void EmulatedReceiver::Run() {
           owed += elapsed * state_->pods[p].UnitsPerSecond();
           const double whole = std::floor(owed);
           owed -= whole;
-          for (std::string& packet : MakePackets(static_cast<int>(p), static_cast<int>(whole)))
+          for (std::string& packet : state_->MakePackets(static_cast<int>(p), static_cast<int>(whole)))
             packets.push_back(std::move(packet));
         }
       }
     }
-    runLock.unlock();
     Send(std::move(packets));
     if (transmitting && now >= nextKeepAlive) {
       nextKeepAlive = now + kKeepAlivePeriod;
       pod_->SendPacket("KeepAlive");
     }
-    runLock.lock();
   }
 }
 
 // ---- on an emulated FTDI device
-
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedReceiverPeer(std::shared_ptr<EmulatedReceiver> receiver) {
-  auto pod = receiver->GetPodPointer();
-  return std::make_shared<KeepAlivePodPeer>(std::move(pod), EmulatedReceiver::kBaudRate, std::move(receiver));
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulatedReceiverDevice(std::shared_ptr<EmulatedReceiver> receiver,
-                                                                     const std::string& serialNumber,
-                                                                     const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulatedReceiverPeer(std::move(receiver)));
-}
 
 std::shared_ptr<EmulatedReceiver> MakeDemoReceiver(bool eu) {
   auto receiver = std::make_shared<EmulatedReceiver>(eu ? 25 : 17);

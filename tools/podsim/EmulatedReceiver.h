@@ -28,8 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 #include "podsim/EmulatedRfPod.h"
 
 namespace podsim {
@@ -37,6 +39,7 @@ namespace podsim {
 class EmulatedReceiver {
  public:
   static constexpr int kBaudRate = 230400;
+  static constexpr const char* kDescription = "5463";  // of its emulated FTDI device
   static constexpr unsigned kKeepAliveId = 118;
 
   // The receiver's record of one stream.
@@ -109,9 +112,6 @@ class EmulatedReceiver {
 
   void InstallCommands();
   void InstallRelay();
-  // Packets for the pod's next `units` units (under the state lock); the
-  // pod's counters advance even when it is not forwarded.
-  std::vector<std::string> MakePackets(int pod, int units);
   void Send(std::vector<std::string> packets);
   void Run();
 
@@ -119,19 +119,11 @@ class EmulatedReceiver {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 
-  std::mutex runMutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
+  PlainMutex runMutex_;
+  std::condition_variable wake_;  // waits on runMutex_.native()
+  bool stop_ JEX_GUARDED_BY(runMutex_) = false;
   std::thread worker_;
 };
-
-// An emulated FTDI device with the receiver behind it at 230,400 baud; the
-// device keeps the receiver alive.
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedReceiverPeer(
-    std::shared_ptr<EmulatedReceiver> receiver);
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedReceiverDevice(
-    std::shared_ptr<EmulatedReceiver> receiver, const std::string& serialNumber,
-    const std::string& description = "5463");
 
 // A receiver with a pod of each family in the room, for trying the program:
 // a 5311 (id 11) on A's channel assigned to streams 0-3, a two-channel 5462

@@ -20,6 +20,8 @@ SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 }  // namespace
 
 struct EmulatedZenth::State {
+  // Not annotated: the responders read the fields under it inside RespondLocked,
+  // where the lock analysis cannot follow.
   mutable std::mutex mutex;
   std::array<uint8_t, 2> ports{};
   std::array<uint8_t, 256> registers{};
@@ -92,16 +94,6 @@ void EmulatedZenth::SetClimate(float temperature, float humidity) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->temperature = temperature;
   state_->humidity = humidity;
-}
-
-std::shared_ptr<emulation::EmulatedPeer> MakeEmulatedZenthPeer(std::shared_ptr<EmulatedZenth> unit) {
-  return MakeKeepAlivePeer(std::move(unit), EmulatedZenth::kBaudRate);
-}
-
-std::shared_ptr<emulation::EmulatedDevice> AddEmulatedZenthDevice(std::shared_ptr<EmulatedZenth> unit,
-                                                                  const std::string& serialNumber,
-                                                                  const std::string& description) {
-  return emulation::AddDevice(description, serialNumber, MakeEmulatedZenthPeer(std::move(unit)));
 }
 
 }  // namespace podsim

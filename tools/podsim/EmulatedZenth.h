@@ -13,12 +13,14 @@
 
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
+#include "podsim/EmulatedPodPeer.h"
 
 namespace podsim {
 
 class EmulatedZenth {
  public:
   static constexpr int kBaudRate = 19200;
+  static constexpr const char* kDescription = "ZENTH 2";  // of its emulated FTDI device
   static constexpr uint16_t kDeviceType = 13;
 
   EmulatedZenth();
@@ -38,9 +40,5 @@ class EmulatedZenth {
   std::shared_ptr<State> state_;
   std::shared_ptr<EmulatedPod> pod_;
 };
-
-std::shared_ptr<jex::ftdi::emulation::EmulatedPeer> MakeEmulatedZenthPeer(std::shared_ptr<EmulatedZenth> unit);
-std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> AddEmulatedZenthDevice(
-    std::shared_ptr<EmulatedZenth> unit, const std::string& serialNumber, const std::string& description = "ZENTH 2");
 
 }  // namespace podsim

@@ -12,10 +12,10 @@ namespace podsim {
 
 void RegisterPreampKinds() {
   namespace emulation = jex::ftdi::emulation;
-  emulation::RegisterKind("5310", [] { return MakeEmulated5310Peer(std::make_shared<Emulated5310>()); });
-  emulation::RegisterKind("5900", [] { return MakeEmulated5900Peer(std::make_shared<Emulated5900>()); });
-  emulation::RegisterKind("2610P", [] { return MakeEmulatedBiasSetterPeer(std::make_shared<EmulatedBiasSetter>()); });
-  emulation::RegisterKind("zenth", [] { return MakeEmulatedZenthPeer(std::make_shared<EmulatedZenth>()); });
+  emulation::RegisterKind("5310", [] { return MakeEmulatedPeer(std::make_shared<Emulated5310>()); });
+  emulation::RegisterKind("5900", [] { return MakeEmulatedPeer(std::make_shared<Emulated5900>()); });
+  emulation::RegisterKind("2610P", [] { return MakeEmulatedPeer(std::make_shared<EmulatedBiasSetter>()); });
+  emulation::RegisterKind("zenth", [] { return MakeEmulatedPeer(std::make_shared<EmulatedZenth>()); });
 }
 
 }  // namespace podsim

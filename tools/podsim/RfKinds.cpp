@@ -7,8 +7,8 @@ namespace podsim {
 
 void RegisterRfKinds() {
   namespace emulation = jex::ftdi::emulation;
-  emulation::RegisterKind("5463-na", [] { return MakeEmulatedReceiverPeer(MakeDemoReceiver(false)); });
-  emulation::RegisterKind("5463-eu", [] { return MakeEmulatedReceiverPeer(MakeDemoReceiver(true)); });
+  emulation::RegisterKind("5463-na", [] { return MakeEmulatedPeer(MakeDemoReceiver(false)); });
+  emulation::RegisterKind("5463-eu", [] { return MakeEmulatedPeer(MakeDemoReceiver(true)); });
 }
 
 }  // namespace podsim

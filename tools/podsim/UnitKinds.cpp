@@ -15,9 +15,9 @@ void RegisterUnitKinds() {
     static std::atomic<uint64_t> made{0};
     Emulated5730::Options options;
     options.seed = ++made;
-    return MakeEmulated5730Peer(std::make_shared<Emulated5730>(options));
+    return MakeEmulatedPeer(std::make_shared<Emulated5730>(options));
   });
-  emulation::RegisterKind("5790", [] { return MakeEmulated5790Peer(std::make_shared<Emulated5790>()); });
+  emulation::RegisterKind("5790", [] { return MakeEmulatedPeer(std::make_shared<Emulated5790>()); });
 }
 
 }  // namespace podsim

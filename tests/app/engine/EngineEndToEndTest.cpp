@@ -46,8 +46,8 @@ class EngineEndToEndTest : public ::testing::Test {
     options.hypnogram = podsim::Hypnogram::Scripted(kScript, kEpoch);
     mouse_ = std::make_shared<podsim::Emulated5730>(options);
     rotor_ = std::make_shared<podsim::Emulated5790>();
-    mouseDevice_ = podsim::AddEmulated5730Device(mouse_, "E2E5730");
-    rotorDevice_ = podsim::AddEmulated5790Device(rotor_, "E2E5790");
+    mouseDevice_ = podsim::AddEmulatedDevice(mouse_, "E2E5730");
+    rotorDevice_ = podsim::AddEmulatedDevice(rotor_, "E2E5790");
   }
   void TearDown() override {
     jex::ftdi::emulation::RemoveDevice(mouseDevice_);

@@ -113,8 +113,8 @@ class ExperimentDayTest : public ::testing::Test {
     options.hypnogram = podsim::Hypnogram::Scripted(kScript, 1.0);
     mouse_ = std::make_shared<podsim::Emulated5730>(options);
     rotor_ = std::make_shared<podsim::Emulated5790>();
-    mouseDevice_ = podsim::AddEmulated5730Device(mouse_, "DAY5730");
-    rotorDevice_ = podsim::AddEmulated5790Device(rotor_, "DAY5790");
+    mouseDevice_ = podsim::AddEmulatedDevice(mouse_, "DAY5730");
+    rotorDevice_ = podsim::AddEmulatedDevice(rotor_, "DAY5790");
     // The dialogs list the devices attached when the frame builds them.
     frame_ = new SleepDep_wxFrame();
     frame_->Show();

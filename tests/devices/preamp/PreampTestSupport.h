@@ -55,17 +55,17 @@ struct OnUsb {
 };
 
 struct Usb5310 : OnUsb<podsim::Emulated5310> {
-  Usb5310() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5310Device(u, s, d); }, "Test 5310") {}
+  Usb5310() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedDevice(u, s, d); }, "Test 5310") {}
 };
 struct Usb5900 : OnUsb<podsim::Emulated5900> {
-  Usb5900() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulated5900Device(u, s, d); }, "Test 5900") {}
+  Usb5900() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedDevice(u, s, d); }, "Test 5900") {}
 };
 struct UsbBiasSetter : OnUsb<podsim::EmulatedBiasSetter> {
   UsbBiasSetter()
-      : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedBiasSetterDevice(u, s, d); }, "Test 2610P") {}
+      : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedDevice(u, s, d); }, "Test 2610P") {}
 };
 struct UsbZenth : OnUsb<podsim::EmulatedZenth> {
-  UsbZenth() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedZenthDevice(u, s, d); }, "Test ZENTH") {}
+  UsbZenth() : OnUsb([](auto u, auto s, auto d) { return podsim::AddEmulatedDevice(u, s, d); }, "Test ZENTH") {}
 };
 
 // Replies within `replyMs`, `retries` resends, a quiet watchdog.

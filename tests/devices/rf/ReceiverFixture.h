@@ -33,7 +33,7 @@ inline std::string NextSerial() {
 struct EmulatedReceiverOnUsb {
   explicit EmulatedReceiverOnUsb(uint16_t type = 17)
       : receiver(std::make_shared<podsim::EmulatedReceiver>(type)), serial(NextSerial()) {
-    usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
+    usb = podsim::AddEmulatedDevice(receiver, serial);
   }
   ~EmulatedReceiverOnUsb() { emulation::RemoveDevice(usb); }
   EmulatedReceiverOnUsb(const EmulatedReceiverOnUsb&) = delete;
