@@ -9,11 +9,11 @@
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
 //     (the epoch cycle's samples run on the 5730's packet thread), the
 //     engine's timer and its scoring thread (goal: device stack at 2000 Hz,
-//     both units, at most 0.5 % of one core); at 2000 Hz three times in one
-//     run: "poll", the readers looking every millisecond and the packet
-//     engines cycling every 10 ms, as before; "wait", the readers waiting for the devices' signal and the
-//     engines still cycling every 10 ms; "sleep", the readers waiting and the
-//     engines sleeping until bytes or a deadline come;
+//     both units, at most 0.5 % of one core), "sleep": the readers waiting
+//     for the devices' signal and the packet engines sleeping until bytes or
+//     a deadline come (the ways before, "poll" and "wait" with the engines
+//     cycling every 10 ms, run on the code that had them:
+//     bench/compare-earlier.sh);
 //   - time from an epoch's last sample reaching the epoch cycle to its score
 //     (every epoch), and to "SetMotorState" with a new decision reaching the
 //     emulated 5790 (every change; goal at most 520 ms: the engine sends the
@@ -22,7 +22,7 @@
 //   - resident memory after 1 and after 10 minutes of streaming.
 // Prints "name: value unit" lines; --quick runs every part briefly;
 // --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
-// parts (the CPU runs ROUNDS times, the three ways in turn); --one RATE
+// parts (the CPU runs ROUNDS times); --one RATE
 // MODE SECONDS runs one CPU run alone (for a profiler); --agreement-only
 // scores the light phases alone.
 #include <unistd.h>
@@ -182,8 +182,8 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
       options.hypnogram ? options.hypnogram : podsim::Hypnogram::LightPhase(options.seed, options.epoch);
   auto mouse = std::make_shared<podsim::Emulated5730>(unitOptions);
   auto rotor = std::make_shared<podsim::Emulated5790>();
-  auto mouseDevice = podsim::AddEmulated5730Device(mouse, "B5730" + tag);
-  auto rotorDevice = podsim::AddEmulated5790Device(rotor, "B5790" + tag);
+  auto mouseDevice = podsim::AddEmulatedDevice(mouse, "B5730" + tag);
+  auto rotorDevice = podsim::AddEmulatedDevice(rotor, "B5790" + tag);
   const std::set<int> emulator = Minus(Threads(), before);
 
   std::string error;

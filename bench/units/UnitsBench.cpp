@@ -6,15 +6,15 @@
 // And the delay from a byte's arrival at the computer to its data event, and
 // from a packet's arrival to its packet handler.
 //
-// Each figure for three ways of working, side by side in one run:
-// "poll", the reader looking every millisecond (the emulated device does not
-// tell it that bytes came) and the packet engine cycling every 10 ms, as
-// before; "wait", the reader waiting for the device's signal and the engine
-// still cycling every 10 ms; "sleep", the reader waiting and the engine
-// sleeping until bytes or a deadline come.
+// Each figure for the way the application works, "sleep": the reader
+// waiting for the device's signal and the engine sleeping until bytes or a
+// deadline come. The ways before, "poll" (the reader looking every
+// millisecond, the engine cycling every 10 ms) and "wait" (the reader
+// waiting, the engine still cycling), run on the code that had them:
+// bench/compare-earlier.sh.
 //
 // Prints "name: value unit" lines; --quick runs a few seconds in all;
-// --rounds N repeats the streaming runs N times, the three ways in turn;
+// --rounds N repeats the streaming runs N times;
 // --one RATE MODE SECONDS runs one streaming run alone (for a profiler);
 // --delays-only runs only the two delay measures, at their full counts.
 #include <algorithm>
@@ -73,7 +73,7 @@ void Run(uint16_t rate, double seconds, const char* mode) {
   auto emulated = std::make_shared<podsim::Emulated5730>();
   const std::set<int> emulatorThreads = Minus(Threads(), before);
   const std::string serial = "BENCH" + std::to_string(rate);
-  auto usb = podsim::AddEmulated5730Device(emulated, serial + mode);
+  auto usb = podsim::AddEmulatedDevice(emulated, serial + mode);
 
   const std::set<int> beforeDevice = Threads();
   FTDI_ConnectionSettings settings(usb->GetDescription(), serial + mode, Tamsel1740::kBaudRate);

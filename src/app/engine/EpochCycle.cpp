@@ -99,6 +99,7 @@ EpochCycle::~EpochCycle() {
 // ---------------------------------------------------------------- the packet thread
 
 void EpochCycle::OnDataStreamEvent(const data_stream_event_t* event) {
+  packetThread_.Enter();
   double value = 0.0;
   if (!event || event->change_kind != DATA_STREAM_DATA || !ReadValueAsDouble(event->value, &value)) return;
   lastSampleTime_ = event->time;
@@ -107,6 +108,7 @@ void EpochCycle::OnDataStreamEvent(const data_stream_event_t* event) {
 }
 
 void EpochCycle::OnSample(double value) {
+  packetThread_.Enter();
   if (!ready_) return;
   const int channel = channelCounter_;
   {
@@ -395,6 +397,7 @@ int32_t EpochCycle::GetPendingAnnotationCount() const {
 
 bool EpochCycle::WriteLastRecord() {
   WaitForScoring();
+  packetThread_.Enter();  // the samples have stopped: this thread takes the packet thread's place
   const int filled = sampleIndex_;
   edf_annotation_list_t list;
   cpHighTime start;

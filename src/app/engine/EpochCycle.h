@@ -36,6 +36,7 @@
 #include "core/dsp/FftWorkspace.h"
 #include "core/streams/DataStream.h"
 #include "core/util/PlainMutex.h"
+#include "core/util/ThreadAnnotations.h"
 #include "storage/edf/EDFDataRecord.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "storage/edf/edf_annotations.h"
@@ -133,7 +134,7 @@ class EpochCycle {
     edf_annotation_list_t annotations;
   };
 
-  void EndEpoch();
+  void EndEpoch() JEX_REQUIRES(packetThread_);
   // The scoring thread's loop.
   int RunScoring();
   void Score(FinishedEpoch& epoch) JEX_REQUIRES(scoringMutex_);
@@ -165,12 +166,13 @@ class EpochCycle {
 
   // Touched by the packet thread only (and by the end of the experiment once
   // the samples have stopped).
-  int channelCounter_ = 0;
-  int sampleIndex_ = 0;
-  double epochTime_ = 0.0;
-  cpHighTime lastSampleTime_;  // the stamp of the latest sample event
-  bool haveSampleTime_ = false;
-  int64_t epochsEnded_ = 0;
+  ThreadRole packetThread_;
+  int channelCounter_ JEX_GUARDED_BY(packetThread_) = 0;
+  int sampleIndex_ JEX_GUARDED_BY(packetThread_) = 0;
+  double epochTime_ JEX_GUARDED_BY(packetThread_) = 0.0;
+  cpHighTime lastSampleTime_ JEX_GUARDED_BY(packetThread_);  // the stamp of the latest sample event
+  bool haveSampleTime_ JEX_GUARDED_BY(packetThread_) = false;
+  int64_t epochsEnded_ JEX_GUARDED_BY(packetThread_) = 0;
   // The epoch being filled: real samples, half the memory of complex ones,
   // reserved whole so that appending a sample never allocates.
   ChannelSamples filling_ JEX_GUARDED_BY(state_.bufferMutex);

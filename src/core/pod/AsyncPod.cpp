@@ -26,7 +26,7 @@ AsyncPod::AsyncPod() {
 
 AsyncPod::~AsyncPod() {
   {
-    std::lock_guard<std::mutex> lock(sleepMutex_);
+    PlainLock lock(sleepMutex_);
     running_.store(false);
   }
   wake_.notify_all();
@@ -43,16 +43,11 @@ AsyncPod::~AsyncPod() {
 
 namespace {
 
-// Every engine cycles every pollInterval, whatever came (the benchmarks' old way).
-std::atomic<bool> g_fixedCycle{false};
-
 // Cycles in a row whose bytes came during their pause that make a stream
 // dense: its pauses are then slept through (a lone early reply is not).
 constexpr int kDenseAfter = 2;
 
 }  // namespace
-
-void AsyncPod::SetFixedCycleForTesting(bool fixed) { g_fixedCycle.store(fixed); }
 
 int64_t AsyncPod::NowMs() {
   using namespace std::chrono;
@@ -135,6 +130,7 @@ void AsyncPod::ParseBuffer() { receiver_.Parse(); }
 void AsyncPod::Flush() { receiver_.Flush(); }
 
 int AsyncPod::Run() {
+  engineThread_.Enter();
   auto cycleEnd = std::chrono::steady_clock::now();
   while (WaitForNextCycle(cycleEnd)) {
     cycles_.fetch_add(1, std::memory_order_relaxed);
@@ -146,16 +142,16 @@ int AsyncPod::Run() {
 
 bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
   using std::chrono::milliseconds;
-  std::unique_lock<std::mutex> lock(sleepMutex_);
+  PlainWaitLock lock(sleepMutex_);
   const auto pauseEnd = [&] { return cycleEnd + milliseconds(std::max(1, pollInterval.load())); };
-  // The pause is slept through without being woken: always in the fixed
-  // cycle, and in a dense stream, whose bytes came during the pauses of the
-  // last cycles and will come during this one as well.
-  if (g_fixedCycle.load() || pauseArrivals_ >= kDenseAfter) {
+  // The pause is slept through without being woken in a dense stream, whose
+  // bytes came during the pauses of the last cycles and will come during this
+  // one as well.
+  if (pauseArrivals_ >= kDenseAfter) {
     const SteadyTime end = pauseEnd();
-    wake_.wait_until(lock, end, [this] { return !running_.load(); });
+    wake_.wait_until(lock.native(), end, [this] { return !running_.load(); });
     if (!running_.load()) return false;
-    if (g_fixedCycle.load() || workPending_) {
+    if (workPending_) {
       workPending_ = false;
       return true;
     }
@@ -180,7 +176,7 @@ bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
       waitingForWork_ = true;
       until = std::min(std::max(end, deadline), now + milliseconds(idleWakeBound.load()));
     }
-    wake_.wait_until(lock, until);
+    wake_.wait_until(lock.native(), until);
     waitingForWork_ = false;
   }
   pauseArrivals_ = arrivedInPause ? pauseArrivals_ + 1 : 0;
@@ -192,7 +188,7 @@ bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
 // thing on waking.
 void AsyncPod::Signal() {
   {
-    std::lock_guard<std::mutex> lock(sleepMutex_);
+    PlainLock lock(sleepMutex_);
     workPending_ = true;
     if (!waitingForWork_) return;
     waitingForWork_ = false;
@@ -202,7 +198,7 @@ void AsyncPod::Signal() {
 
 void AsyncPod::PlanDeadline(int64_t deadlineMs) {
   {
-    std::lock_guard<std::mutex> lock(sleepMutex_);
+    PlainLock lock(sleepMutex_);
     if (deadlineMs >= nextDeadlineMs_) return;
     nextDeadlineMs_ = deadlineMs;
     if (!waitingForWork_) return;
@@ -212,6 +208,7 @@ void AsyncPod::PlanDeadline(int64_t deadlineMs) {
 }
 
 void AsyncPod::RunCycle() {
+  engineThread_.Enter();
   ParseBuffer();
   DeliverReopenNotices();
   DispatchPackets();
@@ -370,7 +367,7 @@ void AsyncPod::CheckTimeouts() {
   for (const auto& entry : handlers_)
     for (const auto& record : entry.second)
       if (!record.removed && record.deadlineMs != 0) next = std::min(next, record.deadlineMs);
-  std::lock_guard<std::mutex> sleep(sleepMutex_);
+  PlainLock sleep(sleepMutex_);
   nextDeadlineMs_ = next;
 }
 
@@ -382,6 +379,7 @@ void AsyncPod::ReplyCallback(PodEvent* event) {
 }
 
 void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
+  engineThread_.Enter();  // a handler: the engine calls it as it dispatches or checks deadlines
   cpMutexLocker lock(replyLock_);
   // Once woken, a transaction hears only the rest of the pass that woke it,
   // and a packet already taken is not turned into a failure.

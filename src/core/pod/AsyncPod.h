@@ -36,6 +36,8 @@
 #include "core/pod/PodEvent.h"
 #include "core/pod/PodPacket.h"
 #include "core/pod/PodPacketReceiver.h"
+#include "core/util/PlainMutex.h"
+#include "core/util/ThreadAnnotations.h"
 #include "core/util/cpMutex.h"
 #include "core/util/cpThread.h"
 
@@ -114,17 +116,14 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // One parsing pass (the engine thread does this every cycle).
   void ParseBuffer();
-  // One whole engine cycle on the calling thread: parse, dispatch, check
-  // time-outs. For tests and benchmarks that set a long pollInterval.
+  // One whole engine cycle on the calling thread, which acts for the engine
+  // thread: parse, dispatch, check time-outs. For tests and benchmarks that
+  // set a long pollInterval.
   void RunCycle();
 
   // Listener slot: received bytes are kept for the next pass; a reopened link
   // is told to the every-id handlers on the engine thread.
   void OnAsyncIOEvent(AsyncIOEvent* event) override;
-
-  // Every engine cycles every pollInterval whether or not anything came, as
-  // the engines once did (benchmarks compare the two ways); read at every pause.
-  static void SetFixedCycleForTesting(bool fixed);
 
   // For tests and diagnostics.
   uint64_t GetCycleCountForTesting() const { return cycles_.load(); }  // the engine thread's
@@ -160,13 +159,13 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // The pause after a cycle that ended at `cycleEnd`, then the sleep until
   // the next cycle is due; false once the engine is being destroyed.
-  bool WaitForNextCycle(SteadyTime cycleEnd);
+  bool WaitForNextCycle(SteadyTime cycleEnd) JEX_REQUIRES(engineThread_);
   // Something for the next cycle came (bytes, a notice): wakes a sleeping engine.
   void Signal();
   // A deadline at `deadlineMs` (of NowMs) now exists: the engine sleeps no later.
   void PlanDeadline(int64_t deadlineMs);
 
-  void DispatchPackets();
+  void DispatchPackets() JEX_REQUIRES(engineThread_);
   void DeliverReopenNotices();
   // Checks the deadlines and plans the wake-up for the next one.
   void CheckTimeouts();
@@ -193,7 +192,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
   int walkDepth_ JEX_GUARDED_BY(handlerLock_) = 0;
   bool sweepNeeded_ JEX_GUARDED_BY(handlerLock_) = false;
-  uint64_t dispatchPass_ = 0;  // engine thread
+  // The engine thread's (or RunCycle's caller's) own.
+  ThreadRole engineThread_;
+  uint64_t dispatchPass_ JEX_GUARDED_BY(engineThread_) = 0;
 
   std::atomic<int> reopenNotices_{0};
   PodPacket reopenNotice_;
@@ -201,11 +202,12 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::atomic<bool> running_{true};
   std::atomic<uint64_t> cycles_{0};
   // The engine's sleep, cut short by destruction and, once the pause is over,
-  // by bytes, notices and new deadlines. The fields below are guarded by it.
-  std::mutex sleepMutex_;
-  std::condition_variable wake_;
-  bool workPending_ = false;            // bytes or a notice came since the last cycle began
-  bool waitingForWork_ = false;         // the engine sleeps until work comes: Signal wakes it
-  int64_t nextDeadlineMs_ = INT64_MAX;  // the earliest deadline of a handler (NowMs), or none
-  int pauseArrivals_ = 0;               // engine thread: cycles in a row whose bytes came during their pause
+  // by bytes, notices and new deadlines.
+  PlainMutex sleepMutex_;
+  std::condition_variable wake_;  // waits on sleepMutex_.native()
+  bool workPending_ JEX_GUARDED_BY(sleepMutex_) = false;     // bytes or a notice came since the last cycle began
+  bool waitingForWork_ JEX_GUARDED_BY(sleepMutex_) = false;  // the engine sleeps until work comes: Signal wakes it
+  // The earliest deadline of a handler (NowMs), or none.
+  int64_t nextDeadlineMs_ JEX_GUARDED_BY(sleepMutex_) = INT64_MAX;
+  int pauseArrivals_ JEX_GUARDED_BY(engineThread_) = 0;  // cycles in a row whose bytes came during their pause
 };

@@ -32,3 +32,18 @@ class JEX_SCOPED_CAPABILITY PlainLock {
  private:
   PlainMutex& mutex_;
 };
+
+// A PlainLock that a std::condition_variable waits with (native()). A wait
+// lets the mutex go and takes it again before it returns, so the function's
+// own code always runs with the mutex held, as the analysis takes it.
+class JEX_SCOPED_CAPABILITY PlainWaitLock {
+ public:
+  explicit PlainWaitLock(PlainMutex& mutex) JEX_ACQUIRE(mutex) : lock_(mutex.native()) {}
+  ~PlainWaitLock() JEX_RELEASE() {}
+  PlainWaitLock(const PlainWaitLock&) = delete;
+  PlainWaitLock& operator=(const PlainWaitLock&) = delete;
+  std::unique_lock<std::mutex>& native() { return lock_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};

@@ -27,3 +27,16 @@
 // For the few functions whose locking the analysis cannot follow (a lock
 // released and taken again through a condition); say why where it is used.
 #define JEX_NO_THREAD_SAFETY_ANALYSIS JEX_THREAD_ANNOTATION(no_thread_safety_analysis)
+
+// A field that one thread alone touches is JEX_GUARDED_BY a ThreadRole named
+// for that thread; each function through which that thread enters (a
+// callback, a thread's loop) starts with role.Enter(), and the functions it
+// calls from there are JEX_REQUIRES(role). The analysis then flags a touch of
+// the field from a function that did not enter as that thread. It checks at
+// compile time only: Enter() costs nothing and checks nothing at run time.
+class JEX_CAPABILITY("thread") ThreadRole {
+ public:
+  // The calling thread is the role's thread from here to the end of the
+  // function (or acts for it while that thread stands still: say so there).
+  void Enter() const JEX_ASSERT_CAPABILITY(this) {}
+};

@@ -15,14 +15,14 @@ VideoFrameView::VideoFrameView(wxWindow* parent, wxWindowID id, const wxSize& si
 }
 
 VideoFrameView::~VideoFrameView() {
-  std::lock_guard<std::mutex> lock(mailbox_->mutex);
+  PlainLock lock(mailbox_->mutex);
   mailbox_->view = nullptr;
 }
 
 jex::video::FrameReceiver VideoFrameView::GetReceiver() {
   std::shared_ptr<Mailbox> mailbox = mailbox_;
   return [mailbox](std::shared_ptr<const VideoFrame> frame) {
-    std::lock_guard<std::mutex> lock(mailbox->mutex);
+    PlainLock lock(mailbox->mutex);
     mailbox->newest = std::move(frame);
     if (mailbox->view && !mailbox->fetchPending) {
       mailbox->fetchPending = true;
@@ -34,7 +34,7 @@ jex::video::FrameReceiver VideoFrameView::GetReceiver() {
 void VideoFrameView::FetchFrame() {
   std::shared_ptr<const VideoFrame> frame;
   {
-    std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    PlainLock lock(mailbox_->mutex);
     frame = std::move(mailbox_->newest);
     mailbox_->fetchPending = false;
   }
@@ -52,7 +52,7 @@ void VideoFrameView::SetMessage(const wxString& text) {
 
 void VideoFrameView::ClearPicture() {
   {
-    std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    PlainLock lock(mailbox_->mutex);
     mailbox_->newest.reset();
   }
   shown_.reset();

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
+#include "core/util/PlainMutex.h"
 #include "video/VideoFrame.h"
 
 class VideoFrameView : public wxPanel {
@@ -35,10 +35,10 @@ class VideoFrameView : public wxPanel {
 
  private:
   struct Mailbox {
-    std::mutex mutex;  // guards the three fields
-    std::shared_ptr<const jex::video::VideoFrame> newest;
-    bool fetchPending = false;
-    VideoFrameView* view = nullptr;
+    PlainMutex mutex;
+    std::shared_ptr<const jex::video::VideoFrame> newest JEX_GUARDED_BY(mutex);
+    bool fetchPending JEX_GUARDED_BY(mutex) = false;
+    VideoFrameView* view JEX_GUARDED_BY(mutex) = nullptr;
   };
 
   void FetchFrame();
