@@ -1,5 +1,6 @@
 #include "core/pod/gui/PanelProcedures.h"
 
+#include <vector>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
@@ -21,12 +22,29 @@ bool PanelProcedures::Context::IsCancelled() const {
   return generation_ != owner_->generation_.load() || (token && token->IsCancelled());
 }
 
+namespace {
+// Every live object, on the GUI thread.
+std::vector<const PanelProcedures*>& Live() {
+  static std::vector<const PanelProcedures*> live;
+  return live;
+}
+}  // namespace
+
 PanelProcedures::PanelProcedures(wxWindow* owner, const char* threadName)
-    : owner_(owner), runner_(std::make_unique<PodProcedureRunner>(threadName)) {}
+    : owner_(owner), runner_(std::make_unique<PodProcedureRunner>(threadName)) {
+  Live().push_back(this);
+}
 
 PanelProcedures::~PanelProcedures() {
   ++generation_;
   runner_.reset();  // cancels and joins
+  std::erase(Live(), this);
+}
+
+bool PanelProcedures::AnyBusy() {
+  for (const PanelProcedures* procedures : Live())
+    if (procedures->IsBusy()) return true;
+  return false;
 }
 
 wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {

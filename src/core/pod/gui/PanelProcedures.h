@@ -78,6 +78,9 @@ class PanelProcedures {
   bool IsBusy() const { return !pending_.empty(); }
   // Called on the GUI thread whenever the window becomes busy or idle.
   std::function<void(bool busy)> onBusyChanged;
+  // Whether any window's procedures are busy (GUI thread): tests and
+  // benchmarks wait for the windows to be done.
+  static bool AnyBusy();
 
  private:
   struct Pending {
