@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-PodProcedureRunner::PodProcedureRunner(const char* threadName) { CreateThread(threadName); }
+PodProcedureRunner::PodProcedureRunner(const char* threadName) : threadName_(threadName) {}
 
 PodProcedureRunner::~PodProcedureRunner() {
   CancelAll();
@@ -19,6 +19,7 @@ void PodProcedureRunner::Post(Procedure procedure) {
     PlainLock lock(mutex_);
     queue_.push_back(std::move(procedure));
   }
+  std::call_once(started_, [this] { CreateThread(threadName_); });
   changed_.notify_all();
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 #include "core/pod/PodCancel.h"
 #include "core/util/PlainMutex.h"
@@ -20,7 +21,8 @@ class PodProcedureRunner final : private cpThread {
  public:
   using Procedure = std::function<void()>;
 
-  // The thread's name: at most 15 characters.
+  // The thread's name: at most 15 characters. The thread starts with the
+  // first procedure posted (many windows never run one).
   explicit PodProcedureRunner(const char* threadName);
   // Cancels what runs and waits for the thread.
   ~PodProcedureRunner();
@@ -45,4 +47,6 @@ class PodProcedureRunner final : private cpThread {
   bool running_ JEX_GUARDED_BY(mutex_) = false;
   bool stop_ JEX_GUARDED_BY(mutex_) = false;
   PodCancelToken cancel_;
+  const char* threadName_;
+  std::once_flag started_;
 };

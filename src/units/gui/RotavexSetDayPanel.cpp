@@ -148,8 +148,7 @@ void RotavexSetDayPanel::SendSchedule() {
         if (refused.empty()) return;
         wxString days;
         for (int day : refused) days += (days.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
-        jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE,
-                               this);
+        jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
       },
       true);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -194,9 +194,8 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
   procedures_.Run<RotavexSettingsReading>(
       "Reading the 5790",
       [attached](const PanelProcedures::Context& context) {
-        return ReadRotavexSettings(*attached, [&context](const std::string& step) {
-          context.Progress(wxString::FromUTF8(step));
-        });
+        return ReadRotavexSettings(*attached,
+                                   [&context](const std::string& step) { context.Progress(wxString::FromUTF8(step)); });
       },
       [this](const RotavexSettingsReading& reading) { ShowReading(reading); }, true);
 }
@@ -244,17 +243,6 @@ void RotavexSettingsPanel::ShowMotor(const RotavexMotorReading& reading) {
   refreshPending_.store(true);
 }
 
-void RotavexSettingsPanel::RunCommand(const wxString& what, std::function<PodResult(Rotavex&)> command,
-                                      std::function<void(PodResult)> done) {
-  if (!unit_) return;
-  Rotavex* attached = unit_;
-  procedures_.Run<PodResult>(
-      what, [attached, command = std::move(command)](const PanelProcedures::Context&) { return command(*attached); },
-      [done = std::move(done)](const PodResult& result) {
-        if (done) done(result);
-      });
-}
-
 void RotavexSettingsPanel::ShowLCDSettings(bool show) {
   lcdPanel_->Show(show);
   lcdShade_->Show(show);
@@ -285,7 +273,7 @@ void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
 
 void RotavexSettingsPanel::ToggleMotor() {
   // The state to leave is taken when the command goes, after those before it.
-  RunCommand("Switching the motor", [this](Rotavex& unit) {
+  procedures_.RunOn<Rotavex>(unit_, "Switching the motor", [this](Rotavex& unit) {
     const uint16_t next = motorState_.load() == 1 ? 0 : 1;
     const PodResult result = unit.SetMotorState(next);
     if (result == kPodOk) motorState_.store(next);
@@ -301,7 +289,7 @@ void RotavexSettingsPanel::SetSpeedFromSlider() {
   // The slider is inverse: its value 10 lies at the left end, speed 0.
   const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
   speed_.store(speed);
-  RunCommand("Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); });
+  procedures_.RunOn<Rotavex>(unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); });
 }
 
 void RotavexSettingsPanel::OnReverseSpin(wxSpinEvent& event) {
@@ -313,7 +301,8 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
   reverseBaseTime_ = static_cast<uint16_t>(reverseBase_->GetValue());
   reverseRandomTime_ = static_cast<uint16_t>(reverseRandom_->GetValue());
   const uint16_t base = reverseBaseTime_, random = reverseRandomTime_;
-  RunCommand("Setting the reverse time", [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });
+  procedures_.RunOn<Rotavex>(unit_, "Setting the reverse time",
+                             [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });
 }
 
 void RotavexSettingsPanel::SelectMode() {
@@ -322,15 +311,15 @@ void RotavexSettingsPanel::SelectMode() {
   if (selection < 0) return;
   mode_ = static_cast<uint8_t>(selection);
   const uint8_t mode = mode_;
-  RunCommand("Setting the mode", [mode](Rotavex& unit) { return unit.SetMode(mode); });
+  procedures_.RunOn<Rotavex>(unit_, "Setting the mode", [mode](Rotavex& unit) { return unit.SetMode(mode); });
   RefreshDisplay();
 }
 
 void RotavexSettingsPanel::ReadMode() {
   if (!unit_) return;
   auto mode = std::make_shared<uint8_t>(0);
-  RunCommand(
-      "Reading the mode", [mode](Rotavex& unit) { return unit.GetMode(mode.get()); },
+  procedures_.RunOn<Rotavex>(
+      unit_, "Reading the mode", [mode](Rotavex& unit) { return unit.GetMode(mode.get()); },
       [this, mode](PodResult result) {
         if (result == kPodOk) ShowMode(*mode);  // the unit keeps it too
       });
@@ -340,14 +329,14 @@ void RotavexSettingsPanel::SyncClock() {
   if (!unit_) return;
   uint8_t bcd[8] = {};
   if (!DateTimeToBcd(std::time(nullptr), bcd)) {
-    jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
-                           wxOK | wxCENTRE, this);
+    jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message", wxOK | wxCENTRE,
+                           this);
     return;
   }
   std::array<uint8_t, 8> time;
   std::copy(std::begin(bcd), std::end(bcd), time.begin());
-  RunCommand(
-      "Setting the clock", [time](Rotavex& unit) { return unit.SetTime(time.data()); },
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the clock", [time](Rotavex& unit) { return unit.SetTime(time.data()); },
       [this](PodResult result) {
         if (result == kPodOk)
           jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
@@ -359,17 +348,18 @@ void RotavexSettingsPanel::SyncClock() {
 
 void RotavexSettingsPanel::SendUnitId() {
   const uint16_t id = static_cast<uint16_t>(unitId_->GetValue());
-  RunCommand("Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); });
+  procedures_.RunOn<Rotavex>(unit_, "Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); });
 }
 
 void RotavexSettingsPanel::SelectDirection(int id) {
   if (id == kAutoId) {
-    RunCommand("Setting the direction", [](Rotavex& unit) { return unit.SetRandomReverse(true); });
+    procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
+                               [](Rotavex& unit) { return unit.SetRandomReverse(true); });
     return;
   }
   const uint16_t direction = id == kClockwiseId ? 1 : 0;
-  RunCommand("Setting the direction",
-             [direction](Rotavex& unit) { return SetRotavexFixedDirection(unit, direction); });
+  procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
+                             [direction](Rotavex& unit) { return SetRotavexFixedDirection(unit, direction); });
 }
 
 void RotavexSettingsPanel::OnPacket(PodEvent* event) {

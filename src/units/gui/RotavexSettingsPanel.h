@@ -130,9 +130,6 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowMotor(const RotavexMotorReading& reading);
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
-  // Runs a command on the worker with the attached unit.
-  void RunCommand(const wxString& what, std::function<PodResult(Rotavex&)> command,
-                  std::function<void(PodResult)> done = nullptr);
 
   void OnCommand(wxCommandEvent& event);
   void OnSpeedScroll(wxScrollEvent& event);

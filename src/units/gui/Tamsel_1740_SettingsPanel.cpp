@@ -218,7 +218,8 @@ bool Tamsel_1740_SettingsPanel::ApplySettingsLater(std::function<void(bool appli
       "Sending the settings",
       [attached, settings](const PanelProcedures::Context&) { return ApplyTamselSettings(*attached, settings); },
       [done](const PodResult& result) {
-        if (done) done(result == kPodOk, result == kPodOk ? wxString() : "The acquisition unit did not take the settings.");
+        if (done)
+          done(result == kPodOk, result == kPodOk ? wxString() : "The acquisition unit did not take the settings.");
       });
   return true;
 }
@@ -229,14 +230,6 @@ void Tamsel_1740_SettingsPanel::UpdateFromDevice() {
     return;
   }
   Read(true, false, false);
-}
-
-void Tamsel_1740_SettingsPanel::RunCommand(const wxString& what, std::function<PodResult(Tamsel1740&)> command) {
-  if (!unit_) return;
-  Tamsel1740* attached = unit_;
-  procedures_.Run<PodResult>(what, [attached, command = std::move(command)](const PanelProcedures::Context&) {
-    return command(*attached);
-  });
 }
 
 void Tamsel_1740_SettingsPanel::SetState(int state) {
@@ -262,12 +255,14 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
     case kTtlRiseId:
     case kTtlFallId: {
       const auto mask = static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0));
-      RunCommand("Setting the TTL events", [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
+      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL events",
+                                    [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
       break;
     }
     case kTtlOutId: {
       const bool on = ttlOut_->GetValue();
-      RunCommand("Setting the TTL output", [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
+      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL output",
+                                    [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
       break;
     }
     default:  // the preamplifier gain takes effect at the next apply

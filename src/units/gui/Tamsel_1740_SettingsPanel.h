@@ -97,8 +97,7 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   void ShowReading(const TamselReading& reading);
   // Reads on the worker and shows it; `apply` then sends what is shown.
   void Read(bool stopStreaming, bool ttl, bool apply);
-  // Runs a command on the worker with the attached unit.
-  void RunCommand(const wxString& what, std::function<PodResult(Tamsel1740&)> command);
+
   void OnCommand(wxCommandEvent& event);
   void OnChannelName(wxCommandEvent& event);
 

@@ -6,9 +6,9 @@
 
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodCancel.h"
+#include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodProcedureRunner.h"
 #include "core/pod/PodWaitWatch.h"
-#include "core/pod/PodDeviceFixture.h"
 
 namespace {
 

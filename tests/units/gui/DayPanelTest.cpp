@@ -66,7 +66,9 @@ class DayPanelTest : public unitgui::PanelFrame {
     Settle();
   }
   // What the panel started on the unit is done and shown.
-  void Settle() { ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000)); }
+  void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000));
+  }
 
   DaySchedule schedule_;
   Day* panel_ = nullptr;

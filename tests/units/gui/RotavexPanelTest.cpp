@@ -46,7 +46,9 @@ class RotavexPanelTest : public unitgui::PanelFrame {
 
   // The panel's procedures are done and their results shown (the helpers
   // below act as the user does and then wait for that).
-  void Settle() { ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000)); }
+  void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000));
+  }
   void Attach() {
     panel_->SetDevice(unit_.get());
     Settle();

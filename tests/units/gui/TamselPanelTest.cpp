@@ -37,7 +37,9 @@ class TamselPanelTest : public unitgui::PanelFrame {
   }
 
   // What the panel started on the unit is done and shown.
-  static void Settle(Panel* panel) { ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }, 30000)); }
+  static void Settle(Panel* panel) {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }, 30000));
+  }
   double StreamGain(const char* name) {
     return dynamic_cast<AnalogDataStream*>(unit_->FindStream(name))->GetAnalogProperties().gain;
   }

@@ -21,6 +21,7 @@
 #include <wx/string.h>
 
 #include "core/pod/PodProcedureRunner.h"
+#include "core/pod/PodResult.h"
 
 class wxStaticText;
 class wxWindow;
@@ -71,6 +72,20 @@ class PanelProcedures {
         reading);
   }
 
+  // One command (or a short series) on `device` (nothing without one); `done`
+  // hears its result on the GUI thread.
+  template <typename Device>
+  void RunOn(Device* device, const wxString& what, std::function<PodResult(Device&)> command,
+             std::function<void(PodResult)> done = nullptr, bool reading = false) {
+    if (!device) return;
+    Run<PodResult>(
+        what, [device, command = std::move(command)](const Context&) { return command(*device); },
+        [done = std::move(done)](const PodResult& result) {
+          if (done) done(result);
+        },
+        reading);
+  }
+
   // Cancels the running procedure and drops the queued ones; returns once
   // none runs. Their results never arrive; the window is idle afterwards.
   void Cancel();
@@ -88,8 +103,7 @@ class PanelProcedures {
     bool reading;
   };
 
-  void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
-            bool reading);
+  void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done, bool reading);
   // On the GUI thread: the oldest pending procedure delivered its result.
   void Finish();
   void ShowStatus(const wxString& text);

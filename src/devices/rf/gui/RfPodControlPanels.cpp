@@ -372,16 +372,15 @@ void p5311_ControlPanel::OnSet(wxCommandEvent&) {
   const uint16_t id = podId;
   const uint8_t wireBand = band, wireChannel = channel;
   const auto chosen = static_cast<uint8_t>(configuration);
-  RunStepsOf(
-      this, procedures_, "Writing the pod", pauseMs,
-      {{[=] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
-       {[=] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
-       {[=] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
-       {[=] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
-       {[=] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
-       {[=] { return set->receiver->Query("5311_SetConfigFlag"); },
-        "Unable to store the configuration in the pod.  Check connection."}},
-      nullptr);
+  RunStepsOf(this, procedures_, "Writing the pod", pauseMs,
+             {{[=] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
+              {[=] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
+              {[=] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
+              {[=] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
+              {[=] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
+              {[=] { return set->receiver->Query("5311_SetConfigFlag"); },
+               "Unable to store the configuration in the pod.  Check connection."}},
+             nullptr);
 }
 
 void p5311_ControlPanel::OnClear(wxCommandEvent&) {

@@ -158,7 +158,8 @@ void p5463_ReceiverControlPanel::OnClear(wxCommandEvent& event) {
         return result;
       },
       [this, stream](const PodResult& result) {
-        if (result != kPodOk) rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
+        if (result != kPodOk)
+          rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
         RefreshFromDevice();
       });
 }

@@ -49,7 +49,9 @@ class RfPanelFrame : public ::testing::Test {
   }
 
   // What the panels started on the receiver is done and shown.
-  static void Settle() { ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000)); }
+  static void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+  }
   // A command event of `type` from `control` (its id), handed to its
   // handlers; then what it started is done.
   static void Fire(wxWindow* control, wxEventType type, int value = 0) {
