@@ -13,6 +13,8 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/AsyncPod.h"
@@ -31,6 +33,7 @@
 #include "devices/rf/gui/p5463_PodConfigPanel.h"
 #include "devices/rf/gui/p5463_SettingsPanel.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 
@@ -132,6 +135,24 @@ class SilentUnitsTest : public ::testing::Test {
     EXPECT_TRUE(jex::test::PumpUntil([&handled] { return handled; })) << what;
     EXPECT_TRUE(PanelProcedures::AnyBusy()) << what;
   }
+  // A picture of the panel while it waits: a status line names what runs
+  // and is drawn in its colour.
+  static void ExpectBusyPicture(wxWindow* panel, const std::string& name) {
+    std::vector<wxStaticText*> shown;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
+      auto* text = dynamic_cast<wxStaticText*>(window);
+      if (text && text->GetName() == "procedureStatus" && text->IsShownOnScreen() && !text->GetLabel().empty())
+        shown.push_back(text);
+      for (wxWindow* child : window->GetChildren()) collect(child);
+    };
+    collect(panel);
+    ASSERT_FALSE(shown.empty()) << name << ": no status line tells what runs";
+    panel->Update();
+    const std::string path = jex::test::SaveScreenshot(panel, "busy_" + name);
+    EXPECT_TRUE(jex::test::IsPictureOf(path, panel));
+    const wxRect line(panel->ScreenToClient(shown.front()->GetScreenPosition()), shown.front()->GetSize());
+    EXPECT_TRUE(jex::test::ShowsColourIn(path, line, shown.front()->GetForegroundColour(), 60)) << name;
+  }
   static void Settle() {
     ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 120000));
   }
@@ -158,9 +179,15 @@ TEST_F(SilentUnitsTest, NoSettingsPanelWaitsForItsUnit) {
     pod.emulated->Hold(true);
     PodControlPanel* panel = CreatePodControlPanel(frame_, device.get());
     ASSERT_NE(panel, nullptr);
+    frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame_->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame_->Layout();
     if (kind.pod != PodKind::kZenth) ExpectResponsiveWhileHeld(std::string(kind.name) + " opened");
     kind.use(panel);
-    if (kind.pod != PodKind::kZenth) ExpectResponsiveWhileHeld(std::string(kind.name) + " used");
+    if (kind.pod != PodKind::kZenth) {
+      ExpectResponsiveWhileHeld(std::string(kind.name) + " used");
+      ExpectBusyPicture(panel, kind.name);
+    }
     EXPECT_TRUE(pod.emulated->IsHeld());
 
     pod.emulated->Hold(false);
