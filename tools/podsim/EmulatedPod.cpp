@@ -121,6 +121,11 @@ bool EmulatedPod::IsHeld() const {
   return held_;
 }
 
+size_t EmulatedPod::HeldOutputs() const {
+  PlainLock lock(mutex_);
+  return heldOutput_.size();
+}
+
 void EmulatedPod::SetReplyDelay(std::chrono::milliseconds delay) {
   PlainLock lock(mutex_);
   replyDelay_ = delay;

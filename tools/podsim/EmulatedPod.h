@@ -96,6 +96,8 @@ class EmulatedPod {
   // then lets it answer what it was asked meanwhile.
   void Hold(bool held);
   bool IsHeld() const;
+  // What it keeps to say (frames and blocks) while held.
+  size_t HeldOutputs() const;
   // Answers go out this long after the request.
   void SetReplyDelay(std::chrono::milliseconds delay);
   // The next n requests (of any command but "Ack" and "Nack") get no answer.
