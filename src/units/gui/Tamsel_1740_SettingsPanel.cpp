@@ -144,6 +144,18 @@ void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   Read(false, true, true);
 }
 
+void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
+  const Tamsel1740::Configuration kept = unit.GetKeptConfiguration();
+  eegLowpass_->SetValue(LowpassShown(kept.eegFilter));
+  SelectGainCode(eegGain_, kept.eegGain);
+  emgLowpass_->SetValue(LowpassShown(kept.emgFilter));
+  SelectGainCode(emgGain_, kept.emgGain);
+  sampleRate_->ChangeValue(wxString::Format("%d", kept.dataRate));
+  preampGain_->SetValue(unit.GetPreampGain());
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit.GetStreamName(i));
+  ttlOut_->SetValue(unit.GetKeptTTLOut());
+}
+
 void Tamsel_1740_SettingsPanel::Read(bool stopStreaming, bool ttl, bool apply) {
   Tamsel1740* attached = unit_;
   procedures_.Run<TamselReading>(
