@@ -45,7 +45,7 @@ class RfPanelFrame : public ::testing::Test {
   void Open(uint16_t type = 17) {
     receiver_.reset();
     emulated_ = std::make_unique<EmulatedReceiverOnUsb>(type);
-    receiver_ = emulated_->Connect(150);
+    receiver_ = emulated_->Connect();
   }
 
   // What the panels started on the receiver is done and shown.
