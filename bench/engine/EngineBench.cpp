@@ -1,10 +1,10 @@
-// The experiment engine against the emulated units, with rules written from
-// the emulator's documented signal model before any run (tools/demo/
-// EmulatedMouseRules.h):
-//   - agreement of the scores with the emulator's ground truth: sleep (2, 3,
-//     6) against wake as Cohen's kappa (goal at least 0.9), and the three
-//     stages as they come; once over hours of the model's signal fed straight
-//     into the epoch cycle, once over the epochs of the live run;
+// The experiment engine against the emulated units, scoring with the
+// application's default rules:
+//   - agreement of the scores with the emulator's ground truth: asleep
+//     (non-REM, REM) against awake as Cohen's kappa (goal at least 0.8),
+//     once over 12-hour light phases of the model's signal fed straight into
+//     the epoch cycle (each seed and the lowest), once over the epochs of
+//     the live run;
 //   - CPU of the process while streaming through the whole device stack at
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
 //     (the epoch cycle runs on the 5730's packet thread) and the engine's
@@ -23,7 +23,8 @@
 // Prints "name: value unit" lines; --quick runs every part briefly;
 // --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
 // parts (the CPU runs ROUNDS times, the three ways in turn); --one RATE
-// MODE SECONDS runs one CPU run alone (for a profiler).
+// MODE SECONDS runs one CPU run alone (for a profiler); --agreement-only
+// scores the light phases alone.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +44,7 @@
 #include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
-#include "demo/EmulatedMouseRules.h"
+#include "demo/EmulatedMouseAgreement.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
@@ -61,91 +62,32 @@ void Print(const char* name, double value, const char* unit) { std::printf("%s: 
 
 // ---------------------------------------------------------------- agreement
 
-// Rows: the truth (1 wake, 2 non-REM, 3 REM); columns: the score.
-struct Confusion {
-  std::map<std::pair<int, int>, long> cells;
-  void Add(int truth, int score) { ++cells[{truth, score}]; }
-  long Total() const {
-    long n = 0;
-    for (const auto& cell : cells) n += cell.second;
-    return n;
-  }
-  // Kappa and agreement after mapping both sides through `classOf`.
-  template <typename F>
-  std::pair<double, double> KappaAndAgreement(F classOf) const {
-    std::map<int, double> rows, columns;
-    double agree = 0, n = 0;
-    for (const auto& [key, count] : cells) {
-      const int t = classOf(key.first), s = classOf(key.second);
-      rows[t] += count;
-      columns[s] += count;
-      if (t == s) agree += count;
-      n += count;
-    }
-    if (n == 0) return {0, 0};
-    double expected = 0;
-    for (const auto& [c, count] : rows) expected += (count / n) * (columns.count(c) ? columns[c] / n : 0);
-    const double observed = agree / n;
-    return {expected < 1 ? (observed - expected) / (1 - expected) : 1.0, observed};
-  }
-};
-
-int SleepOrWake(int code) { return code == 2 || code == 3 || code == 6 ? 1 : code == 1 ? 0 : -1; }
-int Stage(int code) { return code; }  // 6 "sleep" and 255 stay classes of their own
-
-void ReportAgreement(const char* prefix, const Confusion& confusion) {
-  const auto [kappa, agreement] = confusion.KappaAndAgreement(SleepOrWake);
-  const auto [kappa3, agreement3] = confusion.KappaAndAgreement(Stage);
+void ReportAgreement(const char* prefix, const demo::SleepWakeAgreement& agreement) {
   const std::string p = prefix;
-  Print((p + "_epochs").c_str(), static_cast<double>(confusion.Total()), "epochs");
-  Print((p + "_kappa_sleep_wake").c_str(), kappa, "kappa");
-  Print((p + "_agreement_sleep_wake").c_str(), 100 * agreement, "%");
-  Print((p + "_kappa_three_stages").c_str(), kappa3, "kappa");
-  Print((p + "_agreement_three_stages").c_str(), 100 * agreement3, "%");
+  Print((p + "_epochs").c_str(), static_cast<double>(agreement.Epochs()), "epochs");
+  Print((p + "_kappa_sleep_wake").c_str(), agreement.Kappa(), "kappa");
+  Print((p + "_agreement_sleep_wake").c_str(), 100 * agreement.Agreement(), "%");
 }
 
-// Scores epochs of the model's signal through the epoch cycle, faster than
-// real time: the unit's codes and back, as the device stack would give them.
-class ScoreCollector : public EngineView {
- public:
-  void OnEpochScored(const EpochReport& report) override { scores.push_back(report.score); }
-  std::vector<int> scores;
-};
-
+// Hours of the model's signal scored through the epoch cycle, faster than
+// real time, seed after seed.
 void OfflineAgreement(bool quick) {
   const std::vector<uint64_t> seeds = quick ? std::vector<uint64_t>{1} : std::vector<uint64_t>{1, 2, 3};
-  const int epochs = quick ? 30 : 2160;  // 6 hours of 10 s epochs
-  const double rate = 400, epoch = 10;
-  const double gain = podsim::UnitGainForCode(0);
-  const double microvoltsPerCode = 4.096 / 16384 / gain * 1e6;
-  Confusion confusion;
+  const int epochs = quick ? 30 : 4320;  // a 12-hour light phase of 10 s epochs
+  const double epoch = 10;
   const auto start = Clock::now();
+  double lowest = 1;
+  long scored = 0;
   for (uint64_t seed : seeds) {
-    auto hypnogram = podsim::Hypnogram::LightPhase(seed, epoch);
-    podsim::MouseSleepSignal mouse(hypnogram, seed);
-    EngineState state;
-    ApplyDefaultRules(state.rules, kDefaultWakeOffDelay, epoch);
-    demo::ApplyEmulatedMouseRules(state.rules);
-    EpochLayout layout;
-    layout.channelCount = 3;
-    layout.samplesPerEpoch = static_cast<int>(rate * epoch);
-    layout.samplePeriod = 1 / rate;
-    layout.epochLength = epoch;
-    layout.signals.channels = {-1, -1, -1};
-    ScoreCollector view;
-    EpochCycle cycle(state, layout, EDFDataRecord(), nullptr, nullptr, &view);
-    double sample[3];
-    for (long n = 0; n < static_cast<long>(epochs) * layout.samplesPerEpoch; ++n) {
-      mouse.Next(rate, sample);
-      for (double v : sample) cycle.OnSample((podsim::MicrovoltsToUnitCode(v, gain) + 0.5) * microvoltsPerCode);
-    }
-    for (size_t k = 0; k < view.scores.size(); ++k) {
-      confusion.Add(static_cast<int>(hypnogram->StageOfEpoch(k)), view.scores[k]);
-    }
+    const demo::SleepWakeAgreement agreement = demo::ScoreEmulatedMouse(seed, epochs, 400, epoch);
+    ReportAgreement(("model_signal_seed_" + std::to_string(seed)).c_str(), agreement);
+    lowest = std::min(lowest, agreement.Kappa());
+    scored += agreement.Epochs();
   }
-  ReportAgreement("model_signal", confusion);
-  Print("model_signal_scoring_speed",
-        confusion.Total() * epoch / std::chrono::duration<double>(Clock::now() - start).count(), "signal_s_per_s");
+  Print("model_signal_kappa_sleep_wake_lowest", lowest, "kappa");
+  Print("model_signal_scoring_speed", static_cast<double>(scored) * epoch /
+                                          std::chrono::duration<double>(Clock::now() - start).count(),
+        "signal_s_per_s");
 }
 
 // ---------------------------------------------------------------- process measures
@@ -217,7 +159,7 @@ struct LiveResult {
   std::vector<double> latencies;  // ms, from the epoch's last sample to the motor
   std::vector<double> fromScore;  // ms, from the score to the motor (the figure as it was)
   std::vector<double> epochEnds;  // ms, from the epoch's last sample to its score
-  Confusion confusion;
+  demo::SleepWakeAgreement agreement;
   bool ok = false;
 };
 
@@ -251,7 +193,6 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   LiveView view;
   {
     ExperimentEngine engine(&view);
-    demo::ApplyEmulatedMouseRules(engine.GetRuleSet());
     engine.SetWakeOffDelay(options.wakeOffDelay);
     char path[64];
     std::snprintf(path, sizeof path, "/tmp/jex_bench_engine_%d.edf", static_cast<int>(getpid()));
@@ -324,7 +265,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   result.epochEnds = view.epochEnds;
   const std::shared_ptr<podsim::Hypnogram> truth = mouse->GetHypnogram();
   for (const EpochReport& report : view.reports) {
-    result.confusion.Add(static_cast<int>(truth->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1))),
+    result.agreement.Add(truth->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1)),
                          report.score);
   }
   emulation::RemoveDevice(mouseDevice);
@@ -379,7 +320,7 @@ bool AgreementCpuAndMemory(bool quick) {
   ReportCpu("400hz", at400);
   Print(quick ? "rss_after_1s" : "rss_after_1min", at400.memory[0], "MiB");
   Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
-  ReportAgreement("live_400hz", at400.confusion);
+  ReportAgreement("live_400hz", at400.agreement);
 
   for (const Mode& mode : kModes) {
     Use(mode);
@@ -404,6 +345,12 @@ int main(int argc, char** argv) {
   const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
   const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // --agreement-only: only the default rules against the model's signal.
+  if (argc > 1 && std::strcmp(argv[1], "--agreement-only") == 0) {
+    OfflineAgreement(false);
+    return 0;
+  }
 
   // --one RATE MODE SECONDS: one CPU run alone (for a profiler).
   if (argc > 4 && std::strcmp(argv[1], "--one") == 0) {

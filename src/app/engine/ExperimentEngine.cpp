@@ -84,8 +84,13 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
   }
   {
+    // The plots start empty: the last experiment's partial epoch is no part of this one.
     cpMutexLocker locker(state_.bufferMutex);
-    Notify([&](EngineView& view) { view.OnEpochLayout(layout.samplesPerEpoch); });
+    Notify([&](EngineView& view) {
+      view.OnEpochLayout(layout.samplesPerEpoch);
+      view.OnEpochCleared();
+      view.OnDeviceAnnotationsCleared();
+    });
   }
   if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_, signals.start_time);
   cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),
@@ -132,7 +137,8 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
     return false;
   }
   wxString error;
-  if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
+  const bool opened = setup.fileReserved ? file_.TakeReserved(path) : file_.Open(path, true);
+  if (!opened || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
       !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
       !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
       !file_.WriteHeader()) {

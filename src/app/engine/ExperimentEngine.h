@@ -46,6 +46,7 @@ struct ExperimentSetup {
   std::unique_ptr<AcquisitionUnit> acquisition;
   std::unique_ptr<DeprivationUnit> deprivation;  // may be null
   std::string filePath;                          // created anew (a file of that name is replaced)
+  bool fileReserved = false;                     // the caller made filePath empty for this run: it is written in place
   std::string animalId;                          // the file's patient identification
   std::string experiment;                        // the file's recording identification
   double epochLength = 10.0;                     // seconds: the record duration

@@ -1,6 +1,9 @@
 #include "devices/gui/PodSelectUSBPanel.h"
 
+#include <algorithm>
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -108,6 +111,7 @@ void PodSelectUSBPanel::ShowOpened(std::unique_ptr<PodDevice> device) {
     return;
   }
   device_ = std::move(device);
+  if (selected_) list_->SetHeldDevice(selected_->GetDescriptionMask(), selected_->GetSerialMask());
   upload_->Enable();
   disconnect_->Enable();
   ShowDevicePanel();
@@ -118,7 +122,18 @@ void PodSelectUSBPanel::ShowOpened(std::unique_ptr<PodDevice> device) {
 void PodSelectUSBPanel::ShowDevicePanel() {
   RemoveDevicePanel();
   devicePanel_ = CreatePodControlPanel(settingsBox_, device_.get());
-  if (devicePanel_) settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
+  if (devicePanel_) {
+    // A tall panel (a unit's day schedule) would push whatever holds this one
+    // past the screen's bottom and be cut there: beyond half the screen's
+    // height it scrolls instead, and it takes any further room it is given.
+    const wxSize best = devicePanel_->GetBestSize();
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().height;
+    devicePanel_->SetScrollRate(0, 10);
+    devicePanel_->SetMinSize(wxSize(best.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, devicePanel_),
+                                    std::min(best.y, std::max(100, screen / 2))));
+    settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
+  }
   Layout();
   FitParent();
 }
@@ -135,6 +150,7 @@ void PodSelectUSBPanel::RemoveDevicePanel() {
 void PodSelectUSBPanel::Disconnect() {
   procedures_.Cancel();  // a pod being identified is dropped
   label_->SetLabel(kNotConnected);
+  list_->SetHeldDevice("", "");
   RemoveDevicePanel();
   if (device_) {
     bootDialog_->SetDevice(nullptr);
@@ -148,6 +164,7 @@ void PodSelectUSBPanel::Disconnect() {
 PodDevice* PodSelectUSBPanel::ReleaseDevice() {
   procedures_.Cancel();
   label_->SetLabel(kNotConnected);
+  list_->SetHeldDevice("", "");
   list_->SetSelection(wxNOT_FOUND);
   RemoveDevicePanel();
   list_->RefreshList("*");

@@ -12,6 +12,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/streams/AnalogDataStream.h"
+#include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
@@ -140,7 +141,7 @@ void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   }
   // The gain the unit was last scaled with, so that attaching does not rescale it.
   preampGain_->SetValue(unit_->GetPreampGain());
-  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit_->GetStreamName(i));
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit_->GetStreamName(i)));
   Read(false, true, true);
 }
 
@@ -152,7 +153,7 @@ void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
   SelectGainCode(emgGain_, kept.emgGain);
   sampleRate_->ChangeValue(wxString::Format("%d", kept.dataRate));
   preampGain_->SetValue(unit.GetPreampGain());
-  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit.GetStreamName(i));
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit.GetStreamName(i)));
   ttlOut_->SetValue(unit.GetKeptTTLOut());
 }
 
@@ -284,5 +285,5 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
 
 void Tamsel_1740_SettingsPanel::OnChannelName(wxCommandEvent& event) {
   const int channel = event.GetId() - kFirstNameId;
-  if (unit_ && channel >= 0 && channel < 3) unit_->SetStreamName(channel, names_[channel]->GetValue().utf8_string());
+  if (unit_ && channel >= 0 && channel < 3) unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
 }
