@@ -7,11 +7,11 @@
 //     the live run;
 //   - CPU of the process while streaming through the whole device stack at
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
-//     (the epoch cycle runs on the 5730's packet thread) and the engine's
-//     timer (goal: device stack at 2000 Hz, both units, at most 0.5 % of one
-//     core); at 2000 Hz three times in one run: "poll", the readers looking
-//     every millisecond and the packet engines cycling every 10 ms, as
-//     before; "wait", the readers waiting for the devices' signal and the
+//     (the epoch cycle's samples run on the 5730's packet thread), the
+//     engine's timer and its scoring thread (goal: device stack at 2000 Hz,
+//     both units, at most 0.5 % of one core); at 2000 Hz three times in one
+//     run: "poll", the readers looking every millisecond and the packet
+//     engines cycling every 10 ms, as before; "wait", the readers waiting for the devices' signal and the
 //     engines still cycling every 10 ms; "sleep", the readers waiting and the
 //     engines sleeping until bytes or a deadline come;
 //   - time from an epoch's last sample reaching the epoch cycle to its score
@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -113,16 +114,23 @@ struct DecisionChange {
 // each change of the decision.
 class LiveView : public EngineView {
  public:
-  // On the packet thread, like OnEpochScored: the last one before a score
-  // is the epoch's last sample.
+  // On the packet thread: every sample, and each epoch's end right after its last one.
   void OnEpochSample(int, double, double) override { lastSample_ = Clock::now(); }
+  void OnEpochCleared() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    epochLastSamples_.push_back(lastSample_);
+  }
+  // On the scoring thread, in the order of the epochs.
   void OnEpochScored(const EpochReport& report) override {
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(mutex);
+    if (epochLastSamples_.empty()) return;
+    const Clock::time_point last = epochLastSamples_.front();
+    epochLastSamples_.pop_front();
     reports.push_back(report);
-    epochEnds.push_back(std::chrono::duration<double, std::milli>(now - lastSample_).count());
+    epochEnds.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     if (report.decision != lastDecision) {
-      changes.push_back({lastSample_, now, report.decision});
+      changes.push_back({last, now, report.decision});
       lastDecision = report.decision;
     }
   }
@@ -133,7 +141,8 @@ class LiveView : public EngineView {
   bool lastDecision = false;
 
  private:
-  Clock::time_point lastSample_;
+  Clock::time_point lastSample_;  // the packet thread's
+  std::deque<Clock::time_point> epochLastSamples_;
 };
 
 struct LiveOptions {
@@ -148,7 +157,7 @@ struct LiveOptions {
 };
 
 struct LiveResult {
-  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0, load = 0;
+  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, scoringCpu = 0, seconds = 0, load = 0;
   struct ThreadFigures {
     double cpu = 0, wakes = 0;  // share of one core, wake-ups a second
     std::string name;           // the unit's model and the thread's name
@@ -204,7 +213,9 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
       return result;
     }
     engine.SetRecording(true);
-    const std::set<int> timer = Minus(Minus(Minus(Threads(), before), emulator), deviceStack);
+    const std::set<int> engineThreads = Minus(Minus(Minus(Threads(), before), emulator), deviceStack);
+    std::set<int> timer, scoring;
+    for (int id : engineThreads) (bench::ThreadName(id) == "jex-scoring" ? scoring : timer).insert(id);
 
     // The latency watcher: when the 5790's motor takes each new decision.
     std::atomic<bool> watching{options.latency};
@@ -235,7 +246,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     const double warmUp = std::min(5.0, options.seconds / 4);
     std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
     const double process0 = bench::ProcessCpuSeconds(), device0 = CpuSeconds(deviceStack),
-                 emulator0 = CpuSeconds(emulator), timer0 = CpuSeconds(timer);
+                 emulator0 = CpuSeconds(emulator), timer0 = CpuSeconds(timer), scoring0 = CpuSeconds(scoring);
     std::map<int, std::pair<double, double>> thread0;
     for (int id : deviceStack) thread0[id] = {ThreadCpuSeconds(id), ThreadSleeps(id)};
     const auto measureStart = Clock::now();
@@ -251,6 +262,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     result.deviceCpu = (CpuSeconds(deviceStack) - device0) / result.seconds;
     result.emulatorCpu = (CpuSeconds(emulator) - emulator0) / result.seconds;
     result.timerCpu = (CpuSeconds(timer) - timer0) / result.seconds;
+    result.scoringCpu = (CpuSeconds(scoring) - scoring0) / result.seconds;
     result.load = bench::LoadAverage();
     for (int id : deviceStack)
       result.deviceThreads.push_back({(ThreadCpuSeconds(id) - thread0[id].first) / result.seconds,
@@ -296,9 +308,10 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   Print(("cpu_device_stack_" + r).c_str(), 100 * run.deviceCpu, "%_of_one_core");
   Print(("cpu_emulator_" + r).c_str(), 100 * run.emulatorCpu, "%_of_one_core");
   Print(("cpu_engine_timer_" + r).c_str(), 100 * run.timerCpu, "%_of_one_core");
+  Print(("cpu_engine_scoring_" + r).c_str(), 100 * run.scoringCpu, "%_of_one_core");
   // Each unit runs a reader, a packet engine, a watchdog and a boot loader,
-  // the 5790 a sender as well; the epoch cycle runs on the 5730's packet
-  // engine. Each thread by its unit and name.
+  // the 5790 a sender as well; the epoch cycle's samples run on the 5730's
+  // packet engine. Each thread by its unit and name.
   for (const LiveResult::ThreadFigures& thread : run.deviceThreads) {
     if (thread.cpu <= 0 && thread.wakes <= 0) continue;
     Print(("cpu_" + thread.name + "_" + r).c_str(), 100 * thread.cpu, "%_of_one_core");

@@ -149,7 +149,7 @@ TEST_F(IndexTest, NamesThatCannotBeStoredAreRefusedAndNothingIsCounted) {
 // though the file itself could be.
 TEST_F(IndexTest, AnIndexOpenedToBePlayedIsReadOnly) {
   MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
-  const std::vector<unsigned char> before = ReadFileBytes(Path());
+  const std::string before = ReadFileBytes(Path());
   MultiPartIndexFile index(Path());
   ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
   EXPECT_FALSE(index.IsWritable());

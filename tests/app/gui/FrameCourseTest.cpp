@@ -383,6 +383,7 @@ TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMot
   using engine_test::Sine;
   for (int j = 0; j < 400; ++j)
     feeder->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+  Engine().WaitForScoring();
   ASSERT_TRUE(Engine().GetMotorDecision());
   frame_->UpdateReadouts();
   EXPECT_EQ(value(kReadoutMotor), "On");

@@ -105,6 +105,7 @@ class BaselineViewTest : public ::testing::Test {
         cycle.OnSample(Eeg2Sample(t));
         cycle.OnSample(EmgSample(t));
       }
+      cycle.WaitForScoring();  // scored at its own end's time
       now = now + 10.0;
     }
     EXPECT_EQ(cycle.GetEpochCount(), epochs);
