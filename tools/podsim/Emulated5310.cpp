@@ -52,9 +52,7 @@ struct Emulated5310::State {
     return Block(std::vector<std::array<int16_t, 4>>(FramesPerBlock(), codes), true);
   }
 
-  // Not annotated: the responders read the fields under it inside RespondLocked,
-  // where the lock analysis cannot follow.
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // no guard annotations: see LockedResponder.h
   uint16_t identification = 250;
   uint16_t sampleRate = 500;
   std::array<Channel, 4> channels{};

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedPodPeer.h"
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedPodPeer.h"
 #include "podsim/Hypnogram.h"

@@ -36,9 +36,7 @@ struct Emulated5900::State {
     return RecordBytes({sequence++, biasOffset, data});
   }
 
-  // Not annotated: the responders read the fields under it inside RespondLocked,
-  // where the lock analysis cannot follow.
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // no guard annotations: see LockedResponder.h
   std::array<uint16_t, 3> dac{32768, 32768, 32768};
   Switches switches;
   std::vector<Injection> injections;

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedPodPeer.h"
 

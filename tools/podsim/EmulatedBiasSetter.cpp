@@ -20,9 +20,7 @@ SimValue U16(int64_t v) { return SimValue::Int("uint16", v); }
 }  // namespace
 
 struct EmulatedBiasSetter::State {
-  // Not annotated: the responders read the fields under it inside RespondLocked,
-  // where the lock analysis cannot follow.
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // no guard annotations: see LockedResponder.h
   Biases biases;
   uint16_t dac = 0;
   char type = 'C';

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "core/util/PlainMutex.h"
-#include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/EmulatedPod.h"
 #include "podsim/EmulatedPodPeer.h"
 #include "podsim/EmulatedRfPod.h"

@@ -20,9 +20,7 @@ SimValue U8(int64_t v) { return SimValue::Int("uint8", v); }
 }  // namespace
 
 struct EmulatedZenth::State {
-  // Not annotated: the responders read the fields under it inside RespondLocked,
-  // where the lock analysis cannot follow.
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // no guard annotations: see LockedResponder.h
   std::array<uint8_t, 2> ports{};
   std::array<uint8_t, 256> registers{};
   float temperature = 21.5f;
