@@ -38,6 +38,7 @@
 #include "core/util/PlainMutex.h"
 #include "storage/edf/EDFFile.h"
 
+class EngineTimerHost;
 class EngineTimerThread;
 
 // What an experiment starts with. NewExperiment takes the units only when it
@@ -67,6 +68,8 @@ struct EngineOptions {
   int displayPeriodMs = 500;
   int countdownPeriodMs = 1000;
   EpochCycle::Clock clock;  // the wall clock (tests may replace it)
+  // With internal timers: keeps their time in place of their thread (tests).
+  EngineTimerHost* timerHost = nullptr;
 };
 
 // The texts of the read-outs the display tick shows.
