@@ -67,8 +67,9 @@ void EpochCycle::OnSample(double value) {
 void EpochCycle::EndEpoch() {
   epochTime_ = 0.0;
   sampleIndex_ = 0;
-  for (size_t c = 0; c < buffers_.size(); ++c)
-    fft_->ForwardReal(buffers_[c].data(), static_cast<uint32_t>(buffers_[c].size()), spectra_[c]);
+  const std::vector<std::vector<double>>& buffers = OwnBuffers();
+  for (size_t c = 0; c < buffers.size(); ++c)
+    fft_->ForwardReal(buffers[c].data(), static_cast<uint32_t>(buffers[c].size()), spectra_[c]);
 
   EpochReport report;
   report.epochNumber = ++epochCount_;

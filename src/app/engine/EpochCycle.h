@@ -112,8 +112,12 @@ class EpochCycle {
   std::function<void()> onPulseStarted_;
   bool ready_ = false;
 
-  // Touched by the packet thread only (the buffers also under the buffer mutex).
-  std::vector<std::vector<double>> buffers_;  // real samples: half the memory of complex ones
+  // Filled by the packet thread under the buffer mutex, which also guards the
+  // window's lines the samples go to.
+  std::vector<std::vector<double>> buffers_ JEX_GUARDED_BY(state_.bufferMutex);  // real samples: half the memory
+  // The packet thread, their only writer, reads them without the lock.
+  const std::vector<std::vector<double>>& OwnBuffers() const JEX_NO_THREAD_SAFETY_ANALYSIS { return buffers_; }
+  // Touched by the packet thread only.
   std::vector<ComplexArray> spectra_;
   std::shared_ptr<FftWorkspace> fft_;  // one for every channel, shared with the rules
   int channelCounter_ = 0;
