@@ -114,6 +114,10 @@ TEST(ChunkFile, RangeReadsClampDecimateAndKeepAMarginOfOneSample) {
   ASSERT_EQ(chunk_file_read_range(&store, start, end, values, times, -1), 102);
   EXPECT_EQ(values.Get(0).re, 250);
   EXPECT_EQ(values.Get(101).re, 351);
+  // Half a period after a sample, the range still takes it.
+  start = SampleTime(250) + 0.5 * dt;
+  ASSERT_GT(chunk_file_read_range(&store, start, end, values, times, -1), 0);
+  EXPECT_EQ(values.Get(0).re, 250);
 
   // The last block alone, its samples once.
   start = SampleTime(800);
