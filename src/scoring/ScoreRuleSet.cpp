@@ -180,6 +180,16 @@ cpHighTime ScoreRuleSet::GetRemainingTime() {
   return remaining_;
 }
 
+void ScoreRuleSet::ResetDecision() {
+  cpMutexLocker locker(lock_);
+  output_ = false;
+  score_ = kScoreUnscored;
+  matched_.reset();
+  scheduleAnswer_.reset();
+  lastMatch_ = cpHighTime();
+  remaining_ = cpHighTime();
+}
+
 int ScoreRuleSet::CheckSchedule() const {
   cpMutexLocker locker(lock_);
   ScheduleEntry entry(wxDateTime(), wxDateTime(), kScheduleOff);

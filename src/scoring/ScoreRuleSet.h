@@ -109,6 +109,9 @@ class ScoreRuleSet {
   bool GetOutput() const;
   // Hold time - (now - last sleep match), recomputed and kept.
   cpHighTime GetRemainingTime();
+  // Forgets the last evaluation: output off, score 255, no matched rule and
+  // no hold left, as before the first epoch (a new experiment starts so).
+  void ResetDecision();
   // The action of the schedule entry covering the present local time; "Off"
   // when none covers it.
   int CheckSchedule() const;

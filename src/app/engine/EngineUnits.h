@@ -71,6 +71,9 @@ class DeprivationUnit {
   // False while the unit is known not to answer (a waited command went
   // unanswered and nothing has come from it since).
   virtual bool IsAnswering() const { return true; }
+  // The motor state the unit was last told, by the engine, its panel or its
+  // own keys (any thread).
+  virtual bool IsMotorOn() const = 0;
 
   virtual bool RegisterPacketCallback(PodPacketCallback callback, void* context) = 0;
   virtual bool UnregisterPacketCallback(PodPacketCallback callback, void* context) = 0;

@@ -87,7 +87,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     cpMutexLocker locker(state_.bufferMutex);
     Notify([&](EngineView& view) { view.OnEpochLayout(layout.samplesPerEpoch); });
   }
-  if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_);
+  if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_, signals.start_time);
   cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),
                                              writer_.get(), acquisition_.get(), view_, options_.clock);
   cycleOwner_->SetPulseStartedHook([this] {
@@ -99,6 +99,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     return result;
   }
   state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
+  ResetDecision();
 
   // The first record starts with the streaming. The listener reaches the
   // cycle only from here on, so this thread is done with the record.
@@ -170,6 +171,21 @@ void ExperimentEngine::EndExperiment() {
   cycleOwner_.reset();
   if (wasRunning || wasRecording) Notify([](EngineView& view) { view.OnRecordingChanged(false); });
   state_.bufferMutex.Unlock();
+  ResetDecision();
+}
+
+void ExperimentEngine::ResetDecision() {
+  state_.motorDecision.store(0);
+  state_.reverseCountdown.store(0);
+  {
+    cpMutexLocker locker(state_.decisionMutex);
+    state_.score = kScoreUnscored;
+    state_.matchedRule.reset();
+    state_.remainingHold = 0;
+    state_.noSignal = false;
+  }
+  state_.rules.ResetDecision();
+  Notify([](EngineView& view) { view.OnNoSignal(false); });
 }
 
 void ExperimentEngine::CloseExperimentFile() {
@@ -330,8 +346,14 @@ DisplayReadouts ExperimentEngine::ReadDisplay() {
   // Only the controlling thread changes the unit, and this is it.
   out.acquisitionSilent = acquisition_ && !acquisition_->IsAnswering();
   const bool decision = state_.motorDecision.load() != 0;
-  out.motor = decision ? "On" : "Off";
   const int mode = state_.motorMode.load();
+  bool motorOn = decision;
+  {
+    // In "User Set" the unit follows its panel, not the decision: show what it was told.
+    PlainLock lock(unitsLock_);
+    if (mode == kMotorModeUserSet && deprivation_) motorOn = deprivation_->IsMotorOn();
+  }
+  out.motor = motorOn ? "On" : "Off";
   char text[64];
   cpMutexLocker locker(state_.decisionMutex);
   out.score = score_code_name(state_.score);

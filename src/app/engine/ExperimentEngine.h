@@ -74,7 +74,7 @@ struct EngineOptions {
 
 // The texts of the read-outs the display tick shows.
 struct DisplayReadouts {
-  std::string motor;           // "On" / "Off"
+  std::string motor;           // "On" / "Off": the decision, or in "User Set" what the unit was told
   std::string score;           // the score's name
   std::string rule;            // "<name> - <description>", "Default" or "Schedule"
   std::string reverseCaption;  // "Reverse:", "Off In:" or empty
@@ -100,10 +100,13 @@ class ExperimentEngine : public DataStreamListener {
   // the deprivation unit, applies the motor mode and starts the timers.
   // A file that cannot be made does not stop the experiment (deprivation
   // goes on), but recording cannot be switched on and the result says why.
+  // The decision starts off (score unscored, no rule, no hold), whatever the
+  // last experiment ended with.
   StartResult NewExperiment(ExperimentSetup& setup);
   // Stops the timers and recording, detaches the deprivation unit (motor
   // off), releases the acquisition unit, writes the last partial record when
-  // recording was on and closes the file. Harmless when nothing runs.
+  // recording was on, closes the file and clears the decision. Harmless
+  // when nothing runs.
   void EndExperiment();
   bool IsRunning() const { return acquisition_ != nullptr; }
 
@@ -173,6 +176,10 @@ class ExperimentEngine : public DataStreamListener {
                             ExperimentSignalLayout* layout, std::string* problem);
   void StartTimers();
   void StopTimers();
+  // Nothing of the last experiment's decision (score, matched rule, wake-off
+  // hold, motor on) reaches the next one: its first tick sends Off. Called
+  // while no epoch is scored.
+  void ResetDecision();
   // SetMotorState's body, for callers that hold the units lock already.
   void SetMotorStateLocked(bool on) JEX_REQUIRES(unitsLock_);
   void Notify(const std::function<void(EngineView&)>& call) {

@@ -40,6 +40,14 @@ bool ExperimentPlayback::Open(const wxString& path, std::string* message) {
   if (file_.GetRecordCount() <= 0) return refuse("it holds no records.");
   current_ = file_.MakeRecord();
   if (!current_.HasSamples()) return refuse("its records cannot be read.");
+  // The video is placed against the first record's own time; a file
+  // without that signal has only its header's start.
+  firstRecordStart_ = file_.GetStartTime();
+  int64_t stamp = 0;
+  const int startTime = file_.FindSignal(kStartTimeSignalLabel);
+  if (startTime >= 0 && file_.ReadRecord(0, current_) && GetRecordStartStamp(current_, startTime, &stamp)) {
+    firstRecordStart_ = stamp;
+  }
   samplesPerRecord_ = samples;
   samplePeriod_ = duration / samples;
   recordMs_ = static_cast<int>(std::lround(duration * 1000.0));
@@ -52,6 +60,10 @@ void ExperimentPlayback::Close() {
   current_ = EDFDataRecord();
   scoreSignal_ = -1;
   samplesPerRecord_ = 0;
+}
+
+double ExperimentPlayback::GetRecordedSeconds() const {
+  return record_ * static_cast<double>(file_.GetRecordDuration()) + positionMs_ / 1000.0;
 }
 
 void ExperimentPlayback::Rewind() {

@@ -59,6 +59,10 @@ class ExperimentPlayback {
 
   int32_t GetRecord() const { return record_; }
   int GetPositionMs() const { return positionMs_; }
+  // The cursor's recorded time: seconds from the first record's start.
+  double GetRecordedSeconds() const;
+  // The first record's start (its "StartTime"), seconds since 1970.
+  int64_t GetFirstRecordStart() const { return firstRecordStart_; }
   int GetSamplesPerRecord() const { return samplesPerRecord_; }
   double GetSamplePeriod() const { return samplePeriod_; }
 
@@ -72,4 +76,5 @@ class ExperimentPlayback {
   int32_t record_ = 0;
   int positionMs_ = 0;
   int cursor_ = 0;  // the next sample of the record to draw
+  int64_t firstRecordStart_ = 0;
 };

@@ -112,11 +112,17 @@ class RotavexUnit : public DeprivationUnit {
     device_->UnregisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
   }
 
+  // The unit keeps the state the engine told it, as it keeps what its panel
+  // and its own keys set: the read-out and a restore after a reset use it.
   bool SendMotorOn() override {
-    return Post([](Rotavex& unit) { unit.SendMotorOn(); });
+    return Post([](Rotavex& unit) {
+      if (unit.SendMotorOn()) unit.SetMotorStateField(1);
+    });
   }
   bool SendMotorOff() override {
-    return Post([](Rotavex& unit) { unit.SendMotorOff(); });
+    return Post([](Rotavex& unit) {
+      if (unit.SendMotorOff()) unit.SetMotorStateField(0);
+    });
   }
   PodResult TurnMotorOff() override {
     Post([this](Rotavex& unit) {
@@ -148,6 +154,7 @@ class RotavexUnit : public DeprivationUnit {
     return kPodOk;
   }
   bool IsAnswering() const override { return answering_.load(); }
+  bool IsMotorOn() const override { return device_->GetMotorStateField() != 0; }
   bool RegisterPacketCallback(PodPacketCallback callback, void* context) override {
     return device_->RegisterPacketCallback(kPodAnyId, callback, context);
   }

@@ -5,6 +5,7 @@
 
 #include "storage/edf/EDFDataRecord.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentSignalSet.h"
 
 class RecordWriter {
  public:
@@ -17,12 +18,23 @@ class RecordWriter {
 
 // Appends to an experiment file; every record brings the header's record
 // count up to date and reaches the disk before the append reports success.
+// The header's start date and time become those of the first record (its
+// "StartTime" signal): readers place every sample from the header, and the
+// file was made when the experiment started, not when recording did.
 class EdfRecordWriter : public RecordWriter {
  public:
-  explicit EdfRecordWriter(EDFFile& file) : file_(file) {}
-  bool AppendRecord(const EDFDataRecord& record) override { return file_.AppendRecord(record); }
+  EdfRecordWriter(EDFFile& file, int startTimeSignal) : file_(file), startTimeSignal_(startTimeSignal) {}
+  bool AppendRecord(const EDFDataRecord& record) override {
+    int64_t start = 0;
+    if (file_.GetRecordCount() == 0 && GetRecordStartStamp(record, startTimeSignal_, &start) &&
+        !file_.SetStartTime(start)) {
+      return false;
+    }
+    return file_.AppendRecord(record);
+  }
   std::string GetLastError() const override { return file_.GetLastError().utf8_string(); }
 
  private:
   EDFFile& file_;
+  int startTimeSignal_;
 };

@@ -1,7 +1,12 @@
 #include "app/gui/ExperimentFileCheck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -26,5 +31,16 @@ bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
     return Refuse(problem, wxString::Format("The folder %s cannot be written to.", folder));
   if (wxFileExists(path) && !wxFileName::IsFileWritable(path))
     return Refuse(problem, wxString::Format("%s exists and cannot be written to.", path));
+  return true;
+}
+
+bool MakeExperimentFile(const wxString& path, wxString* problem) {
+  const wxScopedCharBuffer name = path.utf8_str();
+  int fd = open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) fd = open(name.data(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || close(fd) != 0) {
+    return Refuse(problem, wxString::Format("The experiment file %s cannot be made: %s.", path,
+                                            wxString::FromUTF8(std::strerror(errno))));
+  }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/engine/ExperimentEngine.h"
+#include "app/gui/ExperimentRunLog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
@@ -37,6 +38,7 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
   }
   for (int channel : {2, 0, 1}) SetBaselineThreshold(channel, baseline.thresholds[static_cast<size_t>(channel)]);
   ApplyBaselineRules(engine_->GetRuleSet(), baseline);
+  runlog::Write(runlog::BaselineApplied(path.utf8_string(), baseline));
   {
     EngineState& state = engine_->GetState();
     cpMutexLocker locker(state.decisionMutex);

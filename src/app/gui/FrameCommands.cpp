@@ -32,10 +32,10 @@ void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
     case frame::kOpenBaselineId: OpenBaseline(); break;
     case frame::kNewExperimentId: NewExperiment(); break;
-    case frame::kEndExperimentId:
-    case frame::kStopId: EndExperiment(); break;
+    case frame::kEndExperimentId: EndExperiment("End Experiment"); break;
+    case frame::kStopId: EndExperiment("Stop"); break;
     case frame::kPlayBackId: PlayBackExperiment(); break;
-    case frame::kExitId: Close(true); break;
+    case frame::kExitId: Close(); break;  // asks first while an experiment runs
     case frame::kRecordId: StartRecording(); break;
     case frame::kVideoPlayId: StartPlayback(); break;
     case frame::kVideoPauseId: PausePlayback(); break;

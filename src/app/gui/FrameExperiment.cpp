@@ -7,6 +7,7 @@
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
+#include "app/gui/ExperimentRunLog.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "platform/modal/ModalSeam.h"
@@ -15,6 +16,7 @@
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 #include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
@@ -28,7 +30,7 @@ void SleepDep_wxFrame::NewExperiment() {
   if (!ConfirmEndOfRunningExperiment("New Experiment")) return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
-  EndExperiment();
+  EndExperiment("New Experiment");
   NewExperimentDialog* dialog = newExperimentDialog_;
   if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
 
@@ -47,18 +49,29 @@ void SleepDep_wxFrame::NewExperiment() {
     jex::modal::MessageBox(error, "New Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
     return;  // the unit taken is released
   }
-  setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
+  const Tamsel1740* shownUnit = acquisition.get();
   std::unique_ptr<Rotavex> deprivation = dialog->TakeDeprivationUnit();
   Rotavex* panelUnit = deprivation.get();
-  setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
   const VideoCaptureSettings video = dialog->GetVideoSettings();
-  if (StartExperiment(setup, dialog->IsVideoCaptureOn() ? &video : nullptr)) SetPanelUnit(panelUnit);
+  const bool capture = dialog->IsVideoCaptureOn();
+  // Described while the units are still idle in this thread's hands.
+  const std::string started =
+      runlog::ExperimentStarted(setup.filePath, *acquisition, panelUnit, setup.epochLength, engine_->GetMotorMode(),
+                                engine_->GetWakeOffDelay(), capture ? video.fileName.utf8_string() : std::string());
+  setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
+  setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
+  if (!StartExperiment(setup, capture ? &video : nullptr)) return;
+  runlog::Write(started);
+  SetPanelUnit(panelUnit);
+  // The locked page shows what the experiment runs with; nothing is sent again.
+  windows_.acquisitionPanel->ShowSettingsOf(*shownUnit);
 }
 
 bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video) {
-  EndExperiment();
+  EndExperiment("New Experiment");
   const StartResult started = engine_->NewExperiment(setup);
   if (!started.started) {
+    runlog::Write("New Experiment not started: " + started.message);
     jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
                            this);
     return false;
@@ -76,7 +89,9 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
     if (windows_.videoControl->StartCapture()) {
       windows_.videoControl->Show();
     } else {
-      ReportProblem("The video capture could not be started; the experiment runs without video.");
+      const char* problem = "The video capture could not be started; the experiment runs without video.";
+      runlog::Write(problem);
+      ReportProblem(problem);
     }
     Layout();
   }
@@ -85,24 +100,35 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
   return true;
 }
 
-void SleepDep_wxFrame::EndExperiment() {
+void SleepDep_wxFrame::EndExperiment(const std::string& how) {
+  const bool wasPlaying = playback_.IsOpen();
   StopPlayback();
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
+  const std::string file =
+      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName().utf8_string() : "";
   engine_->EndExperiment();
   if (wasRunning) {
+    runlog::Write(runlog::ExperimentEnded(how, file));
     windows_.videoControl->Stop();
     windows_.videoControl->Hide();
     windows_.connectionText->SetLabel("Unconnected");
     LockAcquisitionSettings(false);
     Layout();
-    UpdateReadouts();
+  }
+  if (wasRunning || wasPlaying) {
+    RefreshPlots();
+    ClearReadouts();
   }
 }
 
 bool SleepDep_wxFrame::StartRecording() {
-  if (engine_->SetRecording(true)) return true;
+  const bool was = engine_->IsRecording();
+  if (engine_->SetRecording(true)) {
+    if (!was) runlog::Write(runlog::RecordingOn());
+    return true;
+  }
   jex::modal::MessageBox(engine_->IsRunning()
                              ? "The experiment file could not be made, so nothing can be recorded. End the "
                                "experiment and start a new one with a file that can be written."
@@ -112,8 +138,16 @@ bool SleepDep_wxFrame::StartRecording() {
 }
 
 void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
+  // One stray click must not end a day's recording. A close that cannot be
+  // refused (the session ending, Ctrl-C, a kill) ends it without asking.
+  if (event.CanVeto() && engine_->IsRunning() &&
+      jex::modal::MessageBox("End the running experiment?", "Exit", wxYES_NO | wxICON_QUESTION | wxCENTRE, this) !=
+          wxYES) {
+    event.Veto();
+    return;
+  }
   // The last record is written and the units released while the windows still exist.
-  EndExperiment();
+  EndExperiment(event.CanVeto() ? "the window was closed" : "the program was closed without asking");
   event.Skip();
 }
 

@@ -14,7 +14,7 @@
 
 void SleepDep_wxFrame::PlayBackExperiment() {
   if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
-  EndExperiment();  // also stops the playback before
+  EndExperiment("Play Back Experiment");  // also stops the playback before
   PlaybackDialog* dialog = playbackDialog_;
   if (jex::modal::ShowModal(dialog) != wxID_OK) {
     dialog->DisconnectDevice();
@@ -49,6 +49,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     line.Clear();
   }
   SetPlotSpan(playback_.GetFile().GetRecordDuration());
+  if (playbackVideo_) SeekVideoToCursor();
   StartPlayback();
   // The recorded scores reach the unit as the rules' decisions would.
   ApplyMotorMode(kMotorModeRuleTrigger);
@@ -110,4 +111,18 @@ void SleepDep_wxFrame::PlaybackTick() {
   SetReadout(kReadoutMotor, engine_->IsDeprivationUnitAnswering() ? motor : motor + " (5790 not answering)");
   SetReadout(kReadoutEpoch, wxString::Format("%d", step.record + 1));
   RefreshPlots();
+  // The video runs on its own clock; it goes back with the traces.
+  if (playbackVideo_ && step.newRecord && step.record == 0) SeekVideoToCursor();
+}
+
+void SleepDep_wxFrame::SeekVideoToCursor() {
+  wxVideoPreviewCapturePlayCtrl* video = windows_.videoControl;
+  // The capture started before the first record (at OK, the record at
+  // Record): a multi-part index says when, and the picture shown is the one
+  // taken at the cursor's time. One file knows no start: it is taken to
+  // start with the first record.
+  const cpHighTime start = video->GetRecordingStart();
+  const double offset =
+      video->IsMultiPartPlayback() ? (cpHighTime(playback_.GetFirstRecordStart(), 0.0) - start).ToDouble() : 0.0;
+  video->Seek(start + (offset + playback_.GetRecordedSeconds()));
 }

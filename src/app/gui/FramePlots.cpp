@@ -1,6 +1,10 @@
 // The "Data Plot" page: the read-outs above the three channel plots, and
 // what the display timer shows on them.
+#include <algorithm>
+#include <array>
+
 #include <wx/datetime.h>
+#include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -28,6 +32,13 @@ constexpr ReadoutStart kReadoutGrid[] = {
     {kReadoutMotor, "Motor:", "Unknown"}, {kReadoutReverse, frame::kBlankReadout, frame::kBlankReadout},
 };
 
+// The longest texts each column is made wide enough for: the captions, and
+// the values of each of the three columns (the time is measured as shown).
+constexpr const char* kReadoutCaptionTexts[] = {
+    "Score:", "Epoch #:", "Time:", "Rule:", "Motor:", "Reverse:", "Off In:"};
+constexpr const char* kReadoutValueTexts[][2] = {
+    {"unscored", "EEG1 Delta"}, {"88888 (5730 not answering)", "Off (5790 not answering)"}, {"", "1000 seconds"}};
+
 }  // namespace
 
 void SleepDep_wxFrame::BuildDataPlotPage() {
@@ -40,15 +51,33 @@ void SleepDep_wxFrame::BuildDataPlotPage() {
   auto* readouts =
       new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   auto* grid = new wxFlexGridSizer(6, 0, 0);
-  for (int column = 0; column < 6; ++column) grid->AddGrowableCol(column, 1);
+  // The room left goes to the rule, the longest text.
+  grid->AddGrowableCol(1, 1);
+  // Every column keeps one width whatever its text, so that nothing jumps
+  // twice a second; a longer text is cut short (the rule's tooltip holds it whole).
+  wxClientDC measure(readouts);
+  measure.SetFont(font);
+  int captionWidth = 0;
+  for (const char* text : kReadoutCaptionTexts) captionWidth = std::max(captionWidth, measure.GetTextExtent(text).x);
+  std::array<int, 3> valueWidths{};
+  for (size_t column = 0; column < valueWidths.size(); ++column) {
+    for (const char* text : kReadoutValueTexts[column])
+      valueWidths[column] = std::max(valueWidths[column], measure.GetTextExtent(text).x);
+  }
+  const wxString longDate = wxDateTime(28, wxDateTime::Sep, 2011, 12, 26, 30).Format("%c") + "  ";
+  valueWidths[2] = std::max(valueWidths[2], measure.GetTextExtent(longDate).x);
+  size_t column = 0;
   for (const ReadoutStart& start : kReadoutGrid) {
-    auto* caption =
-        new wxStaticText(readouts, wxID_ANY, start.caption, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
-    auto* value = new wxStaticText(readouts, wxID_ANY, start.value);
+    auto* caption = new wxStaticText(readouts, wxID_ANY, start.caption, wxDefaultPosition, wxDefaultSize,
+                                     wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    auto* value = new wxStaticText(readouts, wxID_ANY, start.value, wxDefaultPosition, wxDefaultSize,
+                                   wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     caption->SetFont(font);
     value->SetFont(font);
-    grid->Add(caption, 1, wxEXPAND | wxALL, 3);
-    grid->Add(value, 1, wxEXPAND | wxALL, 3);
+    caption->SetMinSize(wxSize(captionWidth, caption->GetBestSize().y));
+    value->SetMinSize(wxSize(valueWidths[column++ % valueWidths.size()], value->GetBestSize().y));
+    grid->Add(caption, 0, wxEXPAND | wxALL, 3);
+    grid->Add(value, 0, wxEXPAND | wxALL, 3);
     windows_.captions[start.which] = caption;
     windows_.values[start.which] = value;
   }
@@ -84,7 +113,15 @@ void SleepDep_wxFrame::BuildDataPlotPage() {
 }
 
 void SleepDep_wxFrame::SetReadout(FrameReadout which, const wxString& text) {
-  if (windows_.values[which]->GetLabel() != text) windows_.values[which]->SetLabel(text);
+  if (windows_.values[which]->GetLabel() == text) return;
+  windows_.values[which]->SetLabel(text);
+  if (which == kReadoutRule) windows_.values[which]->SetToolTip(text);
+}
+
+void SleepDep_wxFrame::ClearReadouts() {
+  for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse}) SetReadout(which, "");
+  windows_.captions[kReadoutReverse]->SetLabel("");
+  windows_.readoutPanel->Layout();
 }
 
 void SleepDep_wxFrame::UpdateReadouts() {

@@ -378,6 +378,10 @@ bool NewExperimentDialog::Confirm() {
   if (wxFileExists(path) && jex::modal::MessageBox(wxString::Format("File %s exists.  Overwrite?", path), "File Exists",
                                                    wxYES_NO, this) != wxYES)
     return false;
+  if (!MakeExperimentFile(path, &problem)) {
+    Tell(this, problem);
+    return false;
+  }
   video_->SetExperimentFile(path);
   video_->SetPreview(false);
   SetReturnCode(wxID_OK);  // also when it is not shown modally

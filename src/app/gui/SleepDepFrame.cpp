@@ -1,9 +1,12 @@
 #include "app/gui/SleepDepFrame.h"
 
+#include "app/gui/ExperimentRunLog.h"
+
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "app/engine/ExperimentEngine.h"
+#include "app/gui/ExperimentRunLog.h"
 #include "app/gui/FrameArt.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/PlaybackDialog.h"
@@ -71,6 +74,7 @@ void SleepDep_wxFrame::BuildDialogs() {
 
 void SleepDep_wxFrame::ApplyMotorMode(int mode) {
   if (!IsMotorMode(mode)) return;
+  if (mode != engine_->GetMotorMode()) runlog::Write(runlog::MotorModeChanged(mode));
   engine_->ApplyMotorMode(mode);
   windows_.modeSelector->SetSelection(mode);
   Layout();

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -140,7 +141,8 @@ class SleepDep_wxFrame : public wxFrame {
   bool StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video = nullptr);
   // Stops a playback, ends a running experiment (its last record written
   // when recording) and releases its units and video. Harmless when idle.
-  void EndExperiment();
+  // `how` (the command that ended it) goes into the run log.
+  void EndExperiment(const std::string& how = "End Experiment");
   // "Record": false, with a message, when no experiment with a file runs.
   bool StartRecording();
 
@@ -153,7 +155,8 @@ class SleepDep_wxFrame : public wxFrame {
   // Ends a playback: its unit's motor off and the unit released, the video
   // hidden, the played file closed (never written).
   void StopPlayback();
-  // One 250 ms step of the playback (the playback timer's work).
+  // One 250 ms step of the playback (the playback timer's work); at the
+  // wrap to the first record the video goes back with the traces.
   void PlaybackTick();
   bool IsPlaybackLoaded() const { return playback_.IsOpen(); }
   const ExperimentPlayback& GetPlayback() const { return playback_; }
@@ -183,6 +186,8 @@ class SleepDep_wxFrame : public wxFrame {
   void BindEvents();
 
   void SetReadout(FrameReadout which, const wxString& text);
+  // "Motor:", "Score:", "Rule:" and the count-down blank: nothing runs.
+  void ClearReadouts();
   void MirrorPulseSettings();
 
   void OnCommand(wxCommandEvent& event);
@@ -201,6 +206,8 @@ class SleepDep_wxFrame : public wxFrame {
   void SetPanelUnit(Rotavex* unit);
   // The plots span one epoch (or one played record) of `seconds`.
   void SetPlotSpan(double seconds);
+  // The played video to the picture taken at the playback cursor's time.
+  void SeekVideoToCursor();
 
   FrameWindows windows_;
   FramePlotObjects plots_;

@@ -157,6 +157,9 @@ void wxFloatSpinCtrl::SetIncrement(double increment) { increment_ = increment; }
 void wxFloatSpinCtrl::UpdateText() { text_->ChangeValue(wxString::Format(format_, value_)); }
 
 void wxFloatSpinCtrl::Commit() {
+  double typed = 0.0;
+  if (keepInvalid_ && !(text_->GetValue().Strip(wxString::both).ToCDouble(&typed) && typed >= min_ && typed <= max_))
+    return;  // left for the owner to refuse
   value_ = Clamp(GetValue());
   UpdateText();
   jex::widgets::PostChange(this, wxEVT_COMMAND_FLOATSPIN_UPDATED);

@@ -42,6 +42,11 @@ class wxFloatSpinCtrl : public wxPanel {
   // Store new limits or step; the value and text stay (follow with SetValue).
   void SetRange(double minimum, double maximum);
   void SetIncrement(double increment);
+  // Enter and the lost focus leave text that is no number, or a number
+  // outside the limits, as typed (the value unchanged), for an owner that
+  // refuses it with a message instead of having it replaced unseen. Off by
+  // default.
+  void KeepInvalidText(bool keep) { keepInvalid_ = keep; }
   double GetMin() const { return min_; }
   double GetMax() const { return max_; }
   double GetIncrement() const { return increment_; }
@@ -78,6 +83,7 @@ class wxFloatSpinCtrl : public wxPanel {
   wxString format_;
   wxTextCtrl* text_;
   wxSpinButton* spin_;
+  bool keepInvalid_ = false;
   // When the field was first seen on the screen.
   std::optional<std::chrono::steady_clock::time_point> shownSince_;
 

@@ -143,6 +143,18 @@ void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   ttlOut_->SetValue(out);
 }
 
+void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
+  const Tamsel1740::Configuration kept = unit.GetKeptConfiguration();
+  eegLowpass_->SetValue(LowpassShown(kept.eegFilter));
+  SelectGainCode(eegGain_, kept.eegGain);
+  emgLowpass_->SetValue(LowpassShown(kept.emgFilter));
+  SelectGainCode(emgGain_, kept.emgGain);
+  sampleRate_->ChangeValue(wxString::Format("%d", kept.dataRate));
+  preampGain_->SetValue(unit.GetPreampGain());
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit.GetStreamName(i));
+  ttlOut_->SetValue(unit.GetKeptTTLOut());
+}
+
 bool Tamsel_1740_SettingsPanel::ReadStatus() {
   uint16_t eegLowpass = 0, emgLowpass = 0, rate = 0, build = 0;
   uint8_t eegCode = 0, emgCode = 0, major = 0, minor = 0;

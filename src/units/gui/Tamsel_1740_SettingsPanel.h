@@ -58,6 +58,10 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   // took it; otherwise `error` (when given) says why.
   bool ApplySettings(wxString* error = nullptr);
 
+  // Shows what the unit was last told (rate, gains, low-pass corners,
+  // preamplifier gain, channel names, TTL output) without a word to it and
+  // without holding it: a running experiment's settings, to be read only.
+  void ShowSettingsOf(const Tamsel1740& unit);
   // Streaming off, then the unit's status into the controls (nothing sent).
   void UpdateFromDevice() override;
   // State 3 disables the sample-rate box; any other enables it.

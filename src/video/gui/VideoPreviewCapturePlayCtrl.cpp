@@ -500,14 +500,21 @@ int64_t wxVideoPreviewCapturePlayCtrl::GetPlaybackPosition() {
 
 bool wxVideoPreviewCapturePlayCtrl::Seek(const cpHighTime& requested) {
   if (mode_ != kPlay) return false;
-  cpHighTime time = requested < recordingStart_ ? recordingStart_
-                    : requested > recordingEnd_ ? recordingEnd_
-                                                : requested;
   cpMutexLocker lock(mutex_);
+  // One file's length is known once it has loaded.
+  const bool endKnown = IsMultiPart() || partLoaded_;
+  cpHighTime time = requested < recordingStart_             ? recordingStart_
+                    : endKnown && requested > recordingEnd_ ? recordingEnd_
+                                                            : requested;
   if (playing_) positionTimer_.Stop();
   seekBar_->SetValue((time - recordingStart_).ToDouble());
   if (!IsMultiPart()) {
-    player_.Seek(Milliseconds(time - recordingStart_));
+    // A file still loading goes there once loaded (loading ends at the start).
+    if (partLoaded_) {
+      player_.Seek(Milliseconds(time - recordingStart_));
+    } else {
+      pendingSeekMs_ = Milliseconds(time - recordingStart_);
+    }
     if (playing_) StartPositionTimer();
     return true;
   }

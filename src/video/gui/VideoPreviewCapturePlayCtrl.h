@@ -70,6 +70,11 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   bool SeekBy(int milliseconds);
   // Milliseconds from the recording's start; -1 outside playback.
   int64_t GetPlaybackPosition();
+  // The played recording's start: the capture's start (wall clock) for a
+  // multi-part recording, whose index holds it; 0 for one file, which
+  // knows no wall-clock time.
+  cpHighTime GetRecordingStart() const { return recordingStart_; }
+  bool IsMultiPartPlayback() const { return mode_ == kPlay && IsMultiPart(); }
 
   void ShowPlayButton(bool show);
   void ShowPauseButton(bool show);

@@ -205,7 +205,11 @@ class FakeDeprivationUnit : public DeprivationUnit {
   }
   bool SendMotorOn() override { return Motor(1); }
   bool SendMotorOff() override { return Motor(0); }
+  bool IsMotorOn() const override { return on_.load(); }
+  // What the unit's own panel or keys would do.
+  void TellMotor(bool on) { on_.store(on); }
   PodResult TurnMotorOff() override {
+    on_.store(false);
     log_->Add("turn motor off");
     return kPodOk;
   }
@@ -244,11 +248,13 @@ class FakeDeprivationUnit : public DeprivationUnit {
 
  private:
   bool Motor(int on) {
+    on_.store(on != 0);
     std::lock_guard<std::mutex> lock(log_->mutex);
     log_->motor.push_back(on);
     return true;
   }
   std::shared_ptr<UnitLog> log_;
+  std::atomic<bool> on_{false};
   PodPacketCallback callback_ = nullptr;
   void* context_ = nullptr;
 };

@@ -2,12 +2,14 @@
 // stand-in units and a real experiment file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
+#include "app/engine/ExperimentFileReaders.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -65,6 +67,14 @@ class ExperimentEngineTest : public ::testing::Test {
     for (int j = 0; j < 800; ++j) {
       if (j == 799) Advance(2.0);
       acquisition_->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+    }
+  }
+
+  // An awake epoch: the same delta, a busy EMG.
+  void FeedWakeEpoch() {
+    for (int j = 0; j < 800; ++j) {
+      if (j == 799) Advance(2.0);
+      acquisition_->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(200.0, 80.0, j, 400.0)});
     }
   }
 
@@ -167,6 +177,38 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
 }
 
 // Asked for two epochs, the file holds those two and nothing after them.
+// Readers place every sample from the header's start: it is the first
+// record's time, not the time the file was made.
+TEST_F(ExperimentEngineTest, TheHeaderStartsAtTheFirstRecordAndThirdPartyReadersAgree) {
+  const TimeZoneUtc utc;
+  ExperimentSetup setup = NewSetup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  const int64_t made = engine_->GetExperimentFile().GetStartTime();
+  ASSERT_TRUE(engine_->SetRecording(true));
+  // Recording is on, but killed now the file has no record: it keeps the time it was made.
+  EDFFile early;
+  ASSERT_TRUE(early.Open(dir_.File("experiment.edf"), false));
+  EXPECT_EQ(early.GetStartTime(), made);
+  early.Close();
+
+  acquisition_->Annotate("TTL In = 1", now_ + 0.5);
+  FeedFrames(800 + 100);
+  engine_->EndExperiment();
+  const int64_t first = FirstRecordStamp(dir_.File("experiment.edf"));
+  EXPECT_EQ(first, now_.GetSeconds());  // the engine's clock, not the wall clock the file was made by
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  EXPECT_EQ(file.GetStartTime(), first);
+  EXPECT_EQ(file.GetRecordCount(), 2);
+
+  const std::vector<std::string> mne = ReadStartWithMne(dir_.File("experiment.edf"));
+  if (!mne.empty()) {
+    EXPECT_EQ(mne[0], std::to_string(first));
+    // The first record's annotation where its stamp puts it.
+    EXPECT_NE(std::find(mne.begin(), mne.end(), "0.500 TTL In = 1"), mne.end()) << ::testing::PrintToString(mne);
+  }
+}
+
 TEST_F(ExperimentEngineTest, RecordingEndsWithTheLastEpochAskedFor) {
   ExperimentSetup setup = NewSetup(false);
   setup.recordEpochs = 2;
@@ -302,6 +344,49 @@ TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
   EXPECT_EQ(shown.rule.rfind("EEG2 Delta - ", 0), 0u) << shown.rule;
   EXPECT_EQ(shown.reverseCaption, "Reverse:");
   EXPECT_EQ(shown.reverseValue, "17 s");
+}
+
+TEST_F(ExperimentEngineTest, TheNextExperimentStartsWithTheMotorOffAndNoHoldLeft) {
+  engine_->SetWakeOffDelay(100);  // a hold of 200 s at 2 s epochs
+  ExperimentSetup first = NewSetup();
+  ASSERT_TRUE(engine_->NewExperiment(first).started);
+  deprivation_->Report(143, "9");
+  FeedSleepEpoch();
+  engine_->OnDisplayTimer();
+  ASSERT_EQ(log_->Copy(log_->motor).back(), 1);
+  engine_->EndExperiment();
+
+  // A new unit: its first tick is Off, and so is every read-out.
+  log_ = std::make_shared<UnitLog>();
+  ExperimentSetup second = NewSetup();
+  ASSERT_TRUE(engine_->NewExperiment(second).started);
+  engine_->OnDisplayTimer();
+  EXPECT_EQ(log_->Copy(log_->motor), std::vector<int>{0});
+  const DisplayReadouts shown = engine_->ReadDisplay();
+  EXPECT_EQ(shown.motor, "Off");
+  EXPECT_EQ(shown.score, "unscored");
+  EXPECT_EQ(shown.rule, "Default");
+  EXPECT_EQ(shown.reverseValue, "");
+  EXPECT_EQ(engine_->GetReverseCountdown(), 0);
+  // An awake first epoch well within the old hold: the old sleep no longer counts.
+  FeedWakeEpoch();
+  EXPECT_FALSE(engine_->GetMotorDecision());
+  engine_->OnDisplayTimer();
+  EXPECT_EQ(log_->Copy(log_->motor).back(), 0);
+}
+
+TEST_F(ExperimentEngineTest, UserSetShowsWhatTheUnitWasToldNotTheLastDecision) {
+  ExperimentSetup setup = NewSetup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedSleepEpoch();
+  engine_->OnDisplayTimer();  // the unit is told On
+  engine_->ApplyMotorMode(kMotorModeUserSet);
+  EXPECT_EQ(engine_->ReadDisplay().motor, "On");
+  deprivation_->TellMotor(false);  // "Turn Off" on the unit's panel
+  EXPECT_TRUE(engine_->GetMotorDecision());
+  EXPECT_EQ(engine_->ReadDisplay().motor, "Off");
+  engine_->ApplyMotorMode(kMotorModeRuleTrigger);
+  EXPECT_EQ(engine_->ReadDisplay().motor, "On");
 }
 
 TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "podsim/Hypnogram.h"
 #include "scoring/ScoreCode.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/ExperimentSignalSet.h"
 #include "support/TestPaths.h"
 
 #ifdef JEX_HAVE_EDFLIB
@@ -41,6 +45,19 @@ inline std::vector<std::string> RunLines(const std::string& command, int* status
   return lines;
 }
 
+// Runs a script of this folder over the file with Debian's python3 (after
+// `environment`, such as "TZ=UTC "); status 77 when MNE or python3 is missing.
+inline std::vector<std::string> RunMneScript(const std::string& script, const std::string& path, int* status,
+                                             const std::string& environment = "") {
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    *status = 77;
+    return {};
+  }
+  return RunLines(
+      environment + "/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/" + script + "' '" + path + "'",
+      status);
+}
+
 // The "Score" sample of every record, as our own reader sees it.
 inline std::vector<int> ReadScores(const std::string& path) {
   std::vector<int> scores;
@@ -59,10 +76,8 @@ inline std::vector<int> ReadScores(const std::string& path) {
 // note when it is not installed).
 inline void ExpectThirdPartyReadersAgree(const std::string& path, const std::vector<int>& scores) {
   int status = 0;
-  const std::vector<std::string> mne = RunLines(
-      "/usr/bin/python3 '" + jex::test::SourceDir() + "/tests/app/engine/read_score_with_mne.py' '" + path + "'",
-      &status);
-  if (status == 77 || access("/usr/bin/python3", X_OK) != 0) {
+  const std::vector<std::string> mne = RunMneScript("read_score_with_mne.py", path, &status);
+  if (status == 77) {
     std::printf("MNE not checked: %s\n", mne.empty() ? "no python3" : mne.front().c_str());
   } else {
     ASSERT_EQ(status, 0) << (mne.empty() ? "" : mne.back());
@@ -84,6 +99,56 @@ inline void ExpectThirdPartyReadersAgree(const std::string& path, const std::vec
 #else
   std::printf("EDFlib not checked: not installed\n");
 #endif
+}
+
+// Local time is UTC while it lives: the header holds local time, and MNE
+// reads it as UTC.
+class TimeZoneUtc {
+ public:
+  TimeZoneUtc() {
+    if (const char* zone = std::getenv("TZ")) old_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~TimeZoneUtc() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  TimeZoneUtc(const TimeZoneUtc&) = delete;
+  TimeZoneUtc& operator=(const TimeZoneUtc&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The first record's "StartTime" stamp, whole seconds since 1970.
+inline int64_t FirstRecordStamp(const std::string& path) {
+  EDFFile file;
+  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), false)) << path;
+  EDFDataRecord record = file.MakeRecord();
+  int64_t stamp = -1;
+  EXPECT_TRUE(file.GetRecordCount() > 0 && file.ReadRecord(0, record) &&
+              GetRecordStartStamp(record, file.FindSignal("StartTime"), &stamp));
+  return stamp;
+}
+
+// What MNE reads as the file's start ("meas_date", the first line: whole
+// seconds since 1970) and its annotations ("<onset> <text>" lines), read in
+// UTC. Empty, with a note, when MNE is not installed.
+inline std::vector<std::string> ReadStartWithMne(const std::string& path) {
+  int status = 0;
+  const std::vector<std::string> lines = RunMneScript("read_start_with_mne.py", path, &status, "TZ=UTC ");
+  if (status == 77) {
+    std::printf("MNE not checked: %s\n", lines.empty() ? "no python3" : lines.front().c_str());
+    return {};
+  }
+  EXPECT_EQ(status, 0) << (lines.empty() ? "" : lines.back());
+  EXPECT_FALSE(lines.empty());
+  return status == 0 ? lines : std::vector<std::string>{};
 }
 
 // Sleep against wake, epoch by epoch, for the first `epochs` records, as the

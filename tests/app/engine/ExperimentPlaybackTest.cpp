@@ -52,6 +52,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   ASSERT_TRUE(playback.Open(wxString::FromUTF8(path), &message)) << message;
   EXPECT_EQ(playback.GetSamplesPerRecord(), 4000);
   EXPECT_DOUBLE_EQ(playback.GetSamplePeriod(), 1.0 / 400);
+  EXPECT_EQ(playback.GetFirstRecordStart(), kFirstRecordStamp);  // what the video is placed against
 
   Drawn drawn;
   PlaybackStep step = Tick(playback, drawn);
@@ -71,6 +72,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   EXPECT_EQ(step.record, 1);
   EXPECT_EQ(drawn.points, (std::vector<int>{100, 100, 100}));
   EXPECT_NEAR(drawn.lastY[0], Ramp(0, 1, 99), 0.05);
+  EXPECT_DOUBLE_EQ(playback.GetRecordedSeconds(), 10.25);
   EXPECT_EQ(step.score, kScoreNonRem);
   EXPECT_TRUE(step.motorOn);
 
@@ -81,6 +83,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   for (int t = 0; t < 40; ++t) step = Tick(playback, drawn);
   EXPECT_EQ(step.record, 0);
   EXPECT_EQ(drawn.points, (std::vector<int>{100, 100, 100}));
+  EXPECT_DOUBLE_EQ(playback.GetRecordedSeconds(), 0.25);
 
   // A new playback starts at the first sample of the first record.
   playback.Close();

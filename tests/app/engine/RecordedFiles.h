@@ -20,6 +20,9 @@ namespace engine_test {
 // The value of channel c at sample i of record r.
 using Waveform = std::function<double(int c, int r, int i)>;
 
+// The "StartTime" of a written file's first record; the others follow without a gap.
+inline constexpr int64_t kFirstRecordStamp = 1700000000;
+
 // An experiment file of `scores.size()` records of `duration` seconds at `rate`.
 inline void WriteExperimentFile(const std::string& path, double rate, double duration, const std::vector<int>& scores,
                                 const Waveform& wave) {
@@ -32,6 +35,7 @@ inline void WriteExperimentFile(const std::string& path, double rate, double dur
   EDFDataRecord record = file.MakeRecord();
   for (size_t r = 0; r < scores.size(); ++r) {
     record.SetDigital(layout.score, 0, static_cast<int16_t>(scores[r]));
+    SetRecordStartStamp(record, layout.start_time, kFirstRecordStamp + static_cast<int64_t>(r * duration));
     for (int c = 0; c < 3; ++c)
       for (int i = 0; i < layout.channel_samples[static_cast<size_t>(c)]; ++i)
         record.SetPhysical(layout.channels[static_cast<size_t>(c)], i, wave(c, static_cast<int>(r), i));

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <fstream>
+
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
@@ -22,12 +24,14 @@
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/ExperimentFileReaders.h"
+#include "app/engine/RecordedFiles.h"
 #include "app/gui/DialogTestSupport.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "app/gui/UnitSlot.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/util/LogWriter.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/PopoutNotebook.h"
@@ -39,12 +43,15 @@
 #include "plot/plot2d/DefaultPlotter.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
+#include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/VideoDevices.h"
+#include "video/gui/VideoFrameView.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 namespace {
@@ -117,6 +124,7 @@ class ExperimentDayTest : public ::testing::Test {
     PumpEvents();
   }
   void TearDown() override {
+    LogWriter::Instance().Close();  // a test's own run log
     jex::modal::SetShowModalHandler(nullptr);
     if (frame_) frame_->Destroy();
     PumpEvents();
@@ -155,6 +163,22 @@ class ExperimentDayTest : public ::testing::Test {
     wxRect rect = window->GetScreenRect();
     rect.Offset(-frame_->GetScreenPosition());
     return rect;
+  }
+  // The playback dialog answered OK with the file, its video and the 5790.
+  void AnswerPlayback(const std::string& edf, const std::string& avi) {
+    jex::modal::SetShowModalHandler([this, edf, avi](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(edf));
+      dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(avi));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), true);
+      FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
+      list->RefreshList("*");
+      PickLine(list, rotorDevice_->GetDescription() + " - DAY5790");
+      EXPECT_NE(dialog->GetDevice(), nullptr);
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
   }
   void Spin(wxSpinCtrl* spin, int value) {
     spin->SetValue(value);
@@ -276,19 +300,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   engine_test::ExpectThirdPartyReadersAgree(edf, scores);
 
   // ---- Play Back Experiment, with its video and the same 5790.
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(edf));
-    dialog->GetVideoFileCtrlForTesting()->SetValue(wxString::FromUTF8(avi));
-    SetChecked(dialog->GetUseVideoBoxForTesting(), true);
-    FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
-    list->RefreshList("*");
-    PickLine(list, rotorDevice_->GetDescription() + " - DAY5790");
-    EXPECT_NE(dialog->GetDevice(), nullptr);
-    Click(OwnChild(dialog, wxID_OK));
-    return dialog->GetReturnCode();
-  });
+  AnswerPlayback(edf, avi);
   CommandThroughDialog(frame::kPlayBackId);
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   EXPECT_TRUE(frame_->GetPlaybackTimer().IsRunning());
@@ -320,6 +332,192 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   EXPECT_FALSE(Engine().HasDeprivationUnit());
   EXPECT_EQ(rotor_->GetMotor().state, 0);
   EXPECT_EQ(engine_test::ReadScores(edf), scores);
+}
+
+// A researcher's day as the window meets it, with a picture of each step:
+// an experiment started, Record pressed after a pause, ended; a second
+// experiment on the same units, whose first tick tells the 5790 Off; the
+// first one played back with its video, picture and traces at the same
+// time, also after the playback wraps; a baseline opened.
+// The file's start is its first record's, for us and for MNE, and the run
+// log tells the day.
+TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogComplete) {
+  const engine_test::TimeZoneUtc utc;
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  const std::string edf = dir_.File("day1.edf");
+  const std::string avi = dir_.File("day1.avi.multi");
+  const std::string second = dir_.File("day2.edf");
+  demo::ApplyEmulatedMouseRules(Engine().GetRuleSet());
+  auto answerNewExperiment = [&](const std::string& path, bool video) {
+    jex::modal::SetShowModalHandler([&, path, video](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+      PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
+      // Settings of the researcher's own, not the unit's defaults.
+      Tamsel_1740_SettingsPanel* unit = dialog->GetAcquisitionPanelForTesting();
+      unit->GetSampleRateBoxForTesting()->ChangeValue("600");
+      unit->GetEegLowpassSpinForTesting()->SetValue(30.0);
+      EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+      file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
+      file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+      SetChecked(dialog->GetVideoCaptureBoxForTesting(), video);
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+  };
+  auto value = [&](FrameReadout which) { return W().values[which]->GetLabel(); };
+
+  // ---- New Experiment, with video.
+  answerNewExperiment(edf, true);
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  const int64_t made = Engine().GetExperimentFile().GetStartTime();
+  // The "5730 Settings" page shows what the experiment runs with, locked,
+  // and showing it sent the unit nothing.
+  const int configs = mouse_->GetPod().CountReceived("SetConfig");
+  PumpEvents();
+  EXPECT_FALSE(W().acquisitionPage->IsEnabled());
+  EXPECT_EQ(W().acquisitionPanel->GetSampleRateBoxForTesting()->GetValue(), "600");
+  EXPECT_EQ(W().acquisitionPanel->GetEegLowpassSpinForTesting()->GetValue(), 30.0);
+  EXPECT_EQ(mouse_->GetPod().CountReceived("SetConfig"), configs);
+  EXPECT_EQ(value(kReadoutMotor), "Off");
+  W().notebook->GetNotebook()->SetSelection(1);
+  Shoot("day_1_new_experiment");
+  W().notebook->GetNotebook()->SetSelection(0);
+
+  // ---- Record after a pause of three epochs; the mouse falls asleep.
+  ASSERT_TRUE(PumpUntilEpochs(3));
+  Command(frame::kRecordId);
+  ASSERT_TRUE(Engine().IsRecording());
+  ASSERT_TRUE(PumpUntil([&] { return Epochs() >= 5 && Engine().GetMotorDecision(); }, 30000)) << "never asleep";
+  frame_->UpdateReadouts();
+  EXPECT_EQ(value(kReadoutMotor), "On");
+  EXPECT_NE(value(kReadoutScore), "");
+  // "User Set": the read-out follows what the unit's own button tells it.
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  for (int click = 0; click < 2; ++click) {
+    Click(W().deprivationPanel->GetMotorButtonForTesting());
+    PumpEvents();
+    frame_->UpdateReadouts();
+    EXPECT_EQ(value(kReadoutMotor), rotor_->GetMotor().state ? "On" : "Off") << "click " << click;
+  }
+  frame_->ApplyMotorMode(kMotorModeRuleTrigger);
+  ASSERT_TRUE(PumpUntil([&] { return Engine().GetMotorDecision(); }, 30000));
+  const std::string recording = Shoot("day_2_recording");
+  EXPECT_TRUE(jex::test::ShowsColourIn(recording, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1";
+  EXPECT_TRUE(jex::test::ShowsColourIn(recording, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG";
+
+  // ---- End, with the motor on: the read-outs say nothing of it any more.
+  Command(frame::kEndExperimentId);
+  ASSERT_FALSE(Engine().IsRunning());
+  for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse})
+    EXPECT_EQ(value(which), "") << which;
+  Shoot("day_3_ended");
+  // The file starts at its first record, the pause later than it was made.
+  const int64_t first = engine_test::FirstRecordStamp(edf);
+  EDFFile header;
+  ASSERT_TRUE(header.Open(wxString::FromUTF8(edf), false));
+  EXPECT_EQ(header.GetStartTime(), first);
+  EXPECT_GE(first, made + 3);
+  const int32_t records = header.GetRecordCount();
+  header.Close();
+  const std::vector<std::string> mne = engine_test::ReadStartWithMne(edf);
+  if (!mne.empty()) {
+    EXPECT_EQ(mne[0], std::to_string(first)) << "MNE's meas_date";
+  }
+
+  // ---- A second experiment on the same units: its first tick says Off.
+  rotor_->GetPod().ClearReceived();
+  answerNewExperiment(second, false);
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  EXPECT_EQ(value(kReadoutMotor), "Off");
+  ASSERT_TRUE(rotor_->GetPod().WaitForReceived("SetMotorState", 1, std::chrono::seconds(10)));
+  const auto told = rotor_->GetPod().ReceivedValues("SetMotorState");
+  ASSERT_FALSE(told.empty() || told.front().empty());
+  EXPECT_EQ(told.front().front().integer, 0) << "the last experiment's decision reached the new one";
+  Command(frame::kStopId);
+
+  // ---- Play back the first experiment with its video.
+  AnswerPlayback(edf, avi);
+  CommandThroughDialog(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kVideoPauseId);
+  wxVideoPreviewCapturePlayCtrl* video = W().videoControl;
+  ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }, 10000));
+  // The capture started at OK, the first record at Record: the picture shown
+  // is the one taken at the cursor's time.
+  const double offsetMs = (cpHighTime(first, 0.0) - video->GetRecordingStart()).ToDouble() * 1000.0;
+  EXPECT_GT(offsetMs, 0.0);
+  constexpr double kFrameMs = 1000.0 / 30.0;  // the emulated camera's frame
+  auto expectAligned = [&](const char* when) {
+    ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }, 10000)) << when;
+    PumpEvents(100);
+    const double cursorMs = frame_->GetPlayback().GetRecordedSeconds() * 1000.0;
+    EXPECT_NEAR(static_cast<double>(video->GetPlaybackPosition()), cursorMs + offsetMs, kFrameMs) << when;
+  };
+  expectAligned("at the start");
+  // Through every record to the wrap: the video goes back with the traces.
+  bool wrapped = false;
+  for (int tick = 0; tick < 4 * records + 8 && !wrapped; ++tick) {
+    const int32_t before = frame_->GetPlayback().GetRecord();
+    frame_->PlaybackTick();
+    wrapped = before > 0 && frame_->GetPlayback().GetRecord() == 0;
+    if (tick == 6) {
+      PumpUntil([&] { return video->GetPlayerViewForTesting()->GetFramesShownForTesting() > 0; }, 5000);
+      PumpEvents();
+      const std::string played = Shoot("day_4_playback");
+      EXPECT_TRUE(jex::test::ShowsColourIn(played, InPicture(W().plots[1]), wxColour(200, 0, 0), 20)) << "EEG2";
+      EXPECT_NE(video->GetPlayerViewForTesting()->GetShownFrameForTesting(), nullptr) << "a picture shown";
+    }
+  }
+  ASSERT_TRUE(wrapped);
+  expectAligned("after the wrap");
+  Command(frame::kEndExperimentId);
+  EXPECT_FALSE(video->IsShown());
+
+  // ---- Open Baseline: a recording of the animal at rest, made the day before.
+  const std::string rest = dir_.File("rest.edf");
+  engine_test::WriteExperimentFile(rest, 400.0, 10.0, {1, 1, 1}, [](int c, int r, int i) {
+    return engine_test::Tone(c == 2 ? 10.0 : 30.0, c == 2 ? 100.0 : 2.0, 400.0, r, i, 4000);
+  });
+  jex::modal::SetFileSelectorHandler([&](const wxString&, const wxString&, const wxString&, const wxString&,
+                                         const wxString&, int, wxWindow*) { return wxString::FromUTF8(rest); });
+  Command(frame::kOpenBaselineId);
+  jex::modal::SetFileSelectorHandler(nullptr);
+  EXPECT_GT(frame_->GetBaselineThreshold(0), 0.0);
+  W().notebook->GetNotebook()->SetSelection(2);
+  Shoot("day_6_baseline");
+
+  // ---- The run log tells the day, in order.
+  LogWriter::Instance().Close();
+  std::ifstream in(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "Experiment started: file " + edf + "; 5730 " + mouseDevice_->GetDescription(),
+      "Record: recording on",
+      "Motor mode: User Set",
+      "Motor mode: Rule Trigger",
+      "Experiment ended (End Experiment): " + std::to_string(records) + " records in " + edf,
+      "Experiment started: file " + second,
+      "Experiment ended (Stop): ",
+      "Thresholds from the baseline " + rest + ": EEG1 ",
+  };
+  size_t next = 0;
+  for (const std::string& line : lines) {
+    if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
+  }
+  EXPECT_EQ(next, expected.size()) << "missing: " << (next < expected.size() ? expected[next] : "") << "\nthe log:\n"
+                                   << ::testing::PrintToString(lines);
+  const auto started = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Experiment started") != std::string::npos;
+  });
+  ASSERT_NE(started, lines.end());
+  for (const char* part : {"DAY5790", "600 Hz", "1 s epochs", "EEG gain", "low-pass 30 Hz", "EMG gain", "video "})
+    EXPECT_NE(started->find(part), std::string::npos) << part << " in " << *started;
 }
 
 }  // namespace

@@ -42,4 +42,25 @@ TEST(ExperimentFileCheckTest, RefusesWhatCannotTakeTheFile) {
   std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_all);
 }
 
+// What passes the check may still be refused by the system: making the file
+// finds out, and leaves an existing file as it was.
+TEST(ExperimentFileCheckTest, MakingTheFileKeepsAnExistingOneAndNamesTheSystemsReason) {
+  jex::test::TempDir dir;
+  std::ofstream(dir.File("old.edf")) << "last week";
+  wxString problem;
+  EXPECT_TRUE(MakeExperimentFile(wxString::FromUTF8(dir.File("new.edf")), &problem)) << problem;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("new.edf")));
+  EXPECT_TRUE(MakeExperimentFile(wxString::FromUTF8(dir.File("old.edf")), &problem)) << problem;
+  std::ifstream kept(dir.File("old.edf"));
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "last week");
+
+  std::string tooLong = dir.path() + "/";
+  tooLong.append(300, 'x');  // longer than a file name may be
+  ASSERT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(tooLong), nullptr));
+  EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(tooLong), &problem));
+  EXPECT_EQ(problem, wxString::Format("The experiment file %s cannot be made: File name too long.", tooLong));
+}
+
 }  // namespace

@@ -255,6 +255,44 @@ TEST_F(FrameCourseTest, APlaybackStartedInUserSetDrivesTheUnitFromTheRecordedSco
   EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
 }
 
+// Nothing the last experiment decided reaches the next one's unit, and once
+// an experiment ended the read-outs say nothing of it.
+TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMotorOff) {
+  auto start = [&](const std::string& path, const std::shared_ptr<engine_test::UnitLog>& log) {
+    auto unit = std::make_unique<engine_test::FakeAcquisitionUnit>(log, 400.0);
+    engine_test::FakeAcquisitionUnit* feeder = unit.get();
+    ExperimentSetup setup;
+    setup.acquisition = std::move(unit);
+    setup.deprivation = std::make_unique<engine_test::FakeDeprivationUnit>(log);
+    setup.filePath = path;
+    setup.epochLength = 1.0;
+    EXPECT_TRUE(frame_->StartExperiment(setup));
+    return feeder;
+  };
+  auto value = [&](FrameReadout which) { return frame_->GetWindows().values[which]->GetLabel(); };
+  engine_test::FakeAcquisitionUnit* feeder = start(dir_.File("first.edf"), log_);
+  // A sleeping epoch: delta on the EEGs, a quiet EMG.
+  using engine_test::Sine;
+  for (int j = 0; j < 400; ++j)
+    feeder->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+  ASSERT_TRUE(Engine().GetMotorDecision());
+  frame_->UpdateReadouts();
+  EXPECT_EQ(value(kReadoutMotor), "On");
+  EXPECT_EQ(value(kReadoutScore), "sleep");
+
+  Command(frame::kEndExperimentId);
+  for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse})
+    EXPECT_EQ(value(which), "") << which;
+  EXPECT_EQ(frame_->GetWindows().captions[kReadoutReverse]->GetLabel(), "");
+
+  // A new unit: the first tick tells it Off.
+  auto second = std::make_shared<engine_test::UnitLog>();
+  start(dir_.File("second.edf"), second);
+  EXPECT_EQ(value(kReadoutMotor), "Off");
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return !second->Copy(second->motor).empty(); }));
+  EXPECT_EQ(second->Copy(second->motor).front(), 0);
+}
+
 TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   const std::string baseline = dir_.File("baseline.edf");
   engine_test::WriteEdfFile(baseline, {"EEG1", "EEG2", "EMG"}, 400.0, 10.0, 2, [](int c, int r, int i) {

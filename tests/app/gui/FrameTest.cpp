@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -386,12 +387,22 @@ TEST_F(FrameTest, TheEngineReachesTheWindowsOnlyThroughTheGuiThread) {
   EXPECT_TRUE(W().deprivationPanel->IsShown());
 }
 
-TEST_F(FrameTest, ReadOutsShowTheHoldInWholeSecondsNeverBelowZero) {
+// The columns keep their places whatever the texts' lengths.
+TEST_F(FrameTest, ReadOutsShowTheHoldInWholeSecondsNeverBelowZeroInColumnsThatStayPut) {
   EngineState& state = Engine().GetState();
   state.motorDecision.store(1);
   // The last sleep match lies far behind: the hold has run out.
   Engine().GetRuleSet().SetClock([] { return cpHighTime::Now() + 1e6; });
   frame_->UpdateReadouts();
+  auto places = [&] {
+    std::vector<wxRect> rects;
+    for (int k = 0; k < kReadoutCount; ++k) {
+      rects.push_back(W().captions[static_cast<size_t>(k)]->GetRect());
+      rects.push_back(W().values[static_cast<size_t>(k)]->GetRect());
+    }
+    return rects;
+  };
+  const std::vector<wxRect> before = places();
   EXPECT_EQ(Value(kReadoutMotor), "On");
   EXPECT_EQ(Value(kReadoutRule), "Default");
   EXPECT_EQ(Caption(kReadoutReverse), "");
@@ -409,6 +420,7 @@ TEST_F(FrameTest, ReadOutsShowTheHoldInWholeSecondsNeverBelowZero) {
   EXPECT_EQ(Value(kReadoutRule), "EEG1 Delta - 0: 3.2");
   EXPECT_EQ(Caption(kReadoutReverse), "Reverse:");
   EXPECT_EQ(Value(kReadoutReverse), "12 s");
+  EXPECT_EQ(places(), before);
 }
 
 TEST_F(FrameTest, AcquisitionSettingsCannotChangeWhileAnExperimentRuns) {
@@ -421,7 +433,10 @@ TEST_F(FrameTest, AcquisitionSettingsCannotChangeWhileAnExperimentRuns) {
   EXPECT_TRUE(W().edfPanel->IsEnabled());
 }
 
-TEST_F(FrameTest, ClosingTheFrameDuringAnExperimentWritesTheLastRecordFirst) {
+// A stray click on the close box or on File > Exit asks first; a close that
+// cannot be refused (the session ending, a signal) ends the experiment
+// without asking, its last record written.
+TEST_F(FrameTest, ClosingAsksFirstAndAForcedCloseWritesTheLastRecord) {
   jex::test::TempDir dir;
   auto log = std::make_shared<engine_test::UnitLog>();
   auto unit = std::make_unique<engine_test::FakeAcquisitionUnit>(log, 400.0);
@@ -434,7 +449,24 @@ TEST_F(FrameTest, ClosingTheFrameDuringAnExperimentWritesTheLastRecordFirst) {
   ASSERT_TRUE(Engine().SetRecording(true));
   for (int frameIndex = 0; frameIndex < 400 + 100; ++frameIndex) feeder->FeedFrame({10.0, 20.0, 30.0});
 
+  {
+    jex::test::MessageBoxRecorder boxes(wxNO);
+    frame_->Close();
+    Command(frame::kExitId);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    for (const auto& box : boxes.shown()) {
+      EXPECT_EQ(box.message, "End the running experiment?");
+      EXPECT_TRUE(box.style & wxYES_NO);
+    }
+  }
+  PumpEvents();
+  EXPECT_TRUE(Engine().IsRunning()) << "No keeps it running";
+  EXPECT_TRUE(Engine().IsRecording());
+  EXPECT_FALSE(frame_->IsBeingDeleted());
+
+  jex::test::MessageBoxRecorder none;
   frame_->Close(true);
+  EXPECT_TRUE(none.shown().empty());
   PumpEvents();
   frame_ = nullptr;
   EXPECT_TRUE(log->acquisitionDeleted.load());

@@ -271,6 +271,8 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
     const char* epoch;
     const char* message;  // the start of what the user is told
   };
+  std::string tooLong = dir_.path() + "/";
+  tooLong.append(300, 'x');  // longer than a file name may be
   const Case cases[] = {
       {"no acquisition unit", false, dir_.File("a.edf"), "10", "Need to select an 5730"},
       {"no file name", true, "  ", "10", "Name the experiment's EDF file"},
@@ -278,13 +280,20 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
       {"a folder that is not there", true, dir_.File("none/a.edf"), "10", "The folder "},
       {"epoch length 0", true, dir_.File("a.edf"), "0", "The epoch length must be"},
       {"epoch length not a number", true, dir_.File("a.edf"), "ten", "The epoch length must be"},
-      {"epoch length over an hour", true, dir_.File("a.edf"), "3601", "The epoch length must be"},
+      {"epoch length over an hour", true, dir_.File("a.edf"), "99999", "The epoch length must be"},
+      {"a file the system refuses", true, tooLong, "10", "The experiment file "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.unit && !dialog_->GetAcquisitionUnit()) Pick(Acquisition(), acquisition_);
     Edf()->SetFileName(wxString::FromUTF8(c.path));
-    Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue(c.epoch);
+    wxTextCtrl* epoch = Edf()->GetEpochControlForTesting()->GetTextCtrl();
+    epoch->ChangeValue(c.epoch);
+    // The user leaves the field for OK: what was typed stays to be refused.
+    wxFocusEvent left(wxEVT_KILL_FOCUS, epoch->GetId());
+    left.SetEventObject(epoch);
+    epoch->GetEventHandler()->ProcessEvent(left);
+    if (std::string(c.message).starts_with("The epoch")) EXPECT_EQ(epoch->GetValue(), c.epoch);
     jex::test::MessageBoxRecorder boxes;
     dialog_->SetReturnCode(0);
     Click(Ok());

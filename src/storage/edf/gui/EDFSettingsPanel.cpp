@@ -37,6 +37,8 @@ EDFSettingsPanel::EDFSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoin
   experiment_ = IdentificationField(this, "experiment");
   animal_ = IdentificationField(this, "animal");
   epoch_ = new wxFloatSpinCtrl(this, wxID_ANY, kMinEpochLength, kMaxEpochLength, 1.0, "%0.3f", "FloatSpinButton");
+  // A length out of range is refused where it is used, never replaced unseen.
+  epoch_->KeepInvalidText(true);
   epoch_->SetValue(10.0);
 
   auto* grid = new wxFlexGridSizer(2, 4, 0);

@@ -1,0 +1,33 @@
+// What the run log says of an experiment, so that a lab can reconstruct a
+// day from the log alone: the start (file, units, settings), "Record", each
+// change of the motor mode, thresholds set from a baseline, and how the
+// experiment ended.
+#pragma once
+
+#include <string>
+
+#include "app/engine/BaselineThresholds.h"
+
+class Rotavex;
+class Tamsel1740;
+
+namespace runlog {
+
+// The name the mode selector gives a motor mode ("User Set", "Rule Trigger", "PC Schedule").
+const char* MotorModeName(int mode);
+
+// The line of a started experiment. `deprivation` may be null (none);
+// `video` is the recording's file, or empty when there is none.
+std::string ExperimentStarted(const std::string& file, const Tamsel1740& acquisition, const Rotavex* deprivation,
+                              double epochLength, int motorMode, int wakeOffDelay, const std::string& video);
+// "Record" switched on.
+std::string RecordingOn();
+std::string MotorModeChanged(int mode);
+std::string BaselineApplied(const std::string& file, const BaselineThresholds& baseline);
+// How it ended and what the file holds (read back from the disk).
+std::string ExperimentEnded(const std::string& how, const std::string& file);
+
+// Writes the line into the run log.
+void Write(const std::string& line);
+
+}  // namespace runlog
