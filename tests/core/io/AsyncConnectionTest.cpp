@@ -447,8 +447,8 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
 }
 
 // The FTDI kind's reader waits up to a long bound (here 30 s): bytes, link
-// changes and an error that a write on another thread meets must each end
-// its wait, or they would be told that late.
+// changes and an error that a write on another thread meets, with a device
+// open or none, must each end its wait, or they would be told that late.
 TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAndErrors) {
   auto connection = OpenEcho("E3");
   ASSERT_TRUE(connection->IsConnected());
@@ -476,6 +476,13 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAn
   device->Unplug();
   ASSERT_TRUE(WaitUntil([&] { return changeAfter(1) != -1; }));
   EXPECT_EQ(changeAfter(1), AsyncIOEvent::kDisconnected);
+  // No device open (the reopen fails while unplugged): an error still ends the wait.
+  EXPECT_FALSE(async.Reopen());
+  ASSERT_TRUE(WaitUntil([&] { return connection->IsWaitingClosedForTesting(); }));
+  const size_t before = recorder.Kinds().size();
+  EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() > before; }));
+  EXPECT_EQ(recorder.Kinds().back(), AsyncIOEvent::kError);
   device->Replug();
   ASSERT_TRUE(async.Reopen());
   ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));

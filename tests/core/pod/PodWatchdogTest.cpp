@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,60 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   const int elapsed = static_cast<int>(watchdog->GetTicksForTesting() - ticks);
   EXPECT_GE(sent * 10, elapsed * 7) << sent << " Pings in " << elapsed << " ticks";
   EXPECT_EQ(rig.device.restores.load(), 0);
+}
+
+// A link whose peer answers every write as a Ping, and whose answer is
+// handled before the write returns, as when the packet thread wins the race
+// against the watchdog that sent the Ping. Notes the tick of each Ping.
+class AnsweredAtOnceLink : public IOConnection {
+ public:
+  explicit AnsweredAtOnceLink(PodWatchDogThread* watchdog) : watchdog_(watchdog) {}
+  bool Open(const IOConnectionSettings*) override { return true; }
+  bool IsConnected() override { return true; }
+  uint32_t BytesAvailable() override { return 0; }
+  int16_t ReadByte() override { return -1; }
+  int Read(uint8_t*, int) override { return 0; }
+  bool IsOpen() override { return true; }
+  bool WriteByte(uint8_t) override { return true; }
+  int Write(const uint8_t*, int count) override {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      pingTicks_.push_back(watchdog_->GetTicksForTesting());
+    }
+    PodPacket answer;
+    answer.id = kPodPingId;
+    PodEvent event(kPodPingId, &answer, kPodOk, watchdog_);
+    PodWatchDogThread::OnPacket(&event);
+    return count;
+  }
+  bool Close() override { return true; }
+  bool Reopen() override { return true; }
+  std::string GetErrorText() override { return "No Error"; }
+
+  std::vector<uint32_t> PingTicks() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pingTicks_;
+  }
+
+ private:
+  PodWatchDogThread* const watchdog_;
+  std::mutex lock_;
+  std::vector<uint32_t> pingTicks_;
+};
+
+// A minute of ticks (600) at a 2 ms tick, the ping interval twenty ticks as
+// by default: a Ping answered even before its send returns leaves the next
+// tick free to ping, so every tick carries one.
+TEST(PodWatchdogTicks, APingAnsweredBeforeItsSendReturnsStillCountsAsAnswered) {
+  Rig rig;
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 40);
+  auto* link = new AnsweredAtOnceLink(watchdog);
+  rig.device.AttachConnection(link);
+  ASSERT_TRUE(WaitUntil([&] { return link->PingTicks().size() >= 601; }, 60000ms));
+  const std::vector<uint32_t> ticks = link->PingTicks();
+  int missed = 0;
+  for (size_t i = 1; i < 601; ++i) missed += static_cast<int>(ticks[i] - ticks[i - 1] - 1);
+  EXPECT_EQ(missed, 0) << "ticks without a Ping among the first 600 after the first Ping";
 }
 
 // "Reset" makes a restore due only at the next Ping answer: while Pings go
