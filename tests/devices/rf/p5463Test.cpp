@@ -102,7 +102,7 @@ TEST(p5463Test, StreamInformationNamesAndScalesTheStreams) {
 
 TEST(p5463Test, BioStreamsTakeTheReferenceAdjustment) {
   EmulatedReceiverOnUsb emulated;
-  auto receiver = emulated.Connect(150);
+  auto receiver = emulated.Connect();
   emulated.receiver->SetStream(2, {19, 4, 3, 2, false, 30});
   ASSERT_EQ(receiver->GetStreamInfo(2, nullptr, nullptr, nullptr, nullptr), kPodOk);
   AnalogProperties a = receiver->GetDataStream(2)->GetAnalogProperties();
@@ -126,6 +126,7 @@ TEST(p5463Test, BioStreamsTakeTheReferenceAdjustment) {
 
   // A failed stream query changes nothing.
   emulated.pod().SetSilent(true);
+  receiver->GetPacketEngine()->replyTimeout = 150;
   EXPECT_NE(receiver->GetStreamInfo(2, nullptr, nullptr, nullptr, nullptr), kPodOk);
   EXPECT_NE(receiver->SetStreamInfo(2, 23, 1, 1, 200), kPodOk);
   EXPECT_EQ(receiver->GetStreamConfig(2).name, "BIO 5 3");
@@ -180,12 +181,13 @@ TEST(p5463Test, LocalChangesAndRestore) {
 
 TEST(p5463Test, GoingAwaySwitchesTheStreamsOffWithoutWaiting) {
   EmulatedReceiverOnUsb emulated;
-  auto receiver = emulated.Connect(300);
+  auto receiver = emulated.Connect();
   emulated.pod().SetSilent(true);
+  // Waiting for the eight answers would take 32 s (two sends of 2 s each).
   const auto start = std::chrono::steady_clock::now();
   receiver.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-  ASSERT_TRUE(emulated.pod().WaitForReceived("StreamChannelEnable", 8, 2000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(emulated.pod().WaitForReceived("StreamChannelEnable", 8, std::chrono::seconds(30)));
   std::vector<podsim::SimPacket> sent = emulated.pod().Received();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(sent[static_cast<size_t>(i)].data, "0" + std::to_string(i) + "00");
 }
@@ -245,6 +247,9 @@ TEST(p5463Test, A5311OnTransceiverA) {
   // Packet 5's samples come last: with them every earlier one is in.
   const size_t total = 81u + 27 + 81 + 27 + 81 + 270 + 81 + 27 + 1 + 81;
   ASSERT_TRUE(recorder.WaitFor(total));
+  // Nothing more may come: the answer to a Ping comes after every packet
+  // sent before it, and is handled after them.
+  ASSERT_EQ(receiver->Query("Ping"), kPodOk);
   std::vector<SampleRecorder::Sample> samples = recorder.Take();
   ASSERT_EQ(samples.size(), total);
 

@@ -29,7 +29,10 @@ class FakeUsb {
       written += size;
       return size;
     };
-    calls.release = [this](ftdi_context*) { ++releases; };
+    calls.release = [this](ftdi_context*) {
+      if (reading.load() > 0) ++releasedWhileReading;
+      ++releases;
+    };
     return calls;
   }
   void Give(std::initializer_list<uint8_t> bytes) {
@@ -57,11 +60,20 @@ class FakeUsb {
   std::atomic<int> failedReads{0};
   std::atomic<int> written{0};
   std::atomic<int> releases{0};
+  std::atomic<int> readsAfterRelease{0};
+  std::atomic<int> releasedWhileReading{0};
+  std::atomic<int> reading{0};  // reads in progress
 
  private:
   int Read(unsigned char* buffer, int size) {
+    ++reading;
+    struct Done {
+      std::atomic<int>& reading;
+      ~Done() { --reading; }
+    } done{reading};
     std::unique_lock<std::mutex> lock(lock_);
     ++reads;
+    if (releases.load() > 0) ++readsAfterRelease;
     if (unplugged_) {
       ++failedReads;
       return -1;
@@ -89,7 +101,7 @@ TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
   ftdi_context context{};
   usb.Hold(true);
   auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, 2s))
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, std::chrono::seconds(30)))
       << "the reader thread is inside a USB read";
   const uint8_t bytes[] = {1, 2, 3};
   uint32_t done = 0, waiting = 99;
@@ -185,10 +197,13 @@ TEST(LibftdiDevice, AWakeEndsTheWaitAndCloseEndsTheReader) {
   EXPECT_TRUE(device->WaitForInput(30000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   waker.join();
+  // The reader spends its time inside USB reads: a close that let go of the
+  // device without ending the reader first would meet one in progress.
   EXPECT_EQ(device->Close(), kOk);
-  const int reads = usb.reads.load();
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(usb.reads.load(), reads) << "no USB read after the close";
+  EXPECT_EQ(usb.releases.load(), 1);
+  EXPECT_EQ(usb.releasedWhileReading.load(), 0) << "released during a USB read";
+  device.reset();
+  EXPECT_EQ(usb.readsAfterRelease.load(), 0) << "no USB read after the close";
 }
 
 }  // namespace
