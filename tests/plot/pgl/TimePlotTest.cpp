@@ -290,9 +290,12 @@ TEST_F(TimePlotTest, ValueAxisTicksAreDrawnWhereTheirValuesFall) {
       axis->DrawTo(dc, left, top, wxSize(width, height));
     }
     const wxImage image = bitmap.ConvertToImage();
-    // Each tick is a 3-pixel line at top + (upper - v) / (upper - lower) x height.
+    // Each tick is a 3-pixel line at top + (upper - v) / (upper - lower) x height,
+    // spaced for a label's height (4 pixels apart).
+    ASSERT_FALSE(axis->GetDrawnLabels().empty());
+    const int text = axis->GetDrawnLabels().front().rect.height;
     std::vector<int> expected;
-    for (double v : ComputeAxisTicks(r.lower, r.upper, 5).values) {
+    for (double v : ComputeSpacedTicks(r.lower, r.upper, height, text + 4).values) {
       const int y = top + static_cast<int>((r.upper - v) / (r.upper - r.lower) * height);
       if (y >= top && y <= top + height) expected.push_back(y);
     }
