@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
+#include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/RecordedFiles.h"
 #include "app/engine/SimulatedClock.h"
@@ -89,7 +90,7 @@ TEST_F(FrameTimersTest, EachSecondTheMotorStateGoesOutTwiceTheCountDownDropsByOn
   ASSERT_EQ(clock_.AttachedCount(), 1u) << "the engine's timers keep the test's time";
 
   // A sleep decision with the 5790's count-down at 10 s.
-  EngineState& state = Engine().GetState();
+  EngineState& state = EngineInside::State(Engine());
   state.motorDecision.store(1);
   {
     cpMutexLocker lock(state.decisionMutex);
