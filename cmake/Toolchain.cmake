@@ -36,7 +36,7 @@ elseif(JEX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(JEX_SANITIZE STREQUAL "threadsafety")
-  # Compile only: clang's lock analysis over the non-GUI libraries.
+  # Compile only: clang's lock analysis over every library.
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "JEX_SANITIZE=threadsafety needs clang (CXX=clang++)")
   endif()

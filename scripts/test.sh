@@ -2,14 +2,14 @@
 # Installs what is missing, builds everything and runs every test.
 # Extra arguments go to ctest (for example: -L util to run one folder's tests).
 # With JEX_SANITIZE=thread only the folders that run threads are built and
-# tested; with JEX_SANITIZE=threadsafety the non-GUI libraries are compiled
-# with clang's lock analysis and nothing runs.
+# tested; with JEX_SANITIZE=threadsafety every library is compiled with
+# clang's lock analysis and nothing runs.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 case "$JEX_SANITIZE" in
   threadsafety)
-    jex_build --target jex_nongui_libraries
-    echo "threadsafety: the non-GUI libraries compile clean under -Wthread-safety"
+    jex_build --target jex_libraries
+    echo "threadsafety: every library compiles clean under -Wthread-safety"
     exit 0
     ;;
   thread)

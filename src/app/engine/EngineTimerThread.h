@@ -1,27 +1,20 @@
 // The engine's own timers while no window drives it: the display tick, the
-// reverse count-down and the one-shot end of a TTL pulse, on one thread.
+// reverse count-down and the one-shot end of a TTL pulse, on one thread, or
+// on a host's clock when one is given (then no thread runs).
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <optional>
 
+#include "app/engine/EngineTimerSchedule.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/cpThread.h"
 
 class EngineTimerThread final : public cpThread {
  public:
-  struct Calls {
-    std::function<void()> displayTick;
-    std::function<void()> countdownTick;
-    // Seconds until the pending pulse ends, if one is pending.
-    std::function<std::optional<double>()> pulseLeft;
-    std::function<void()> endPulse;
-  };
+  using Calls = EngineTimerSchedule::Calls;
 
-  EngineTimerThread(Calls calls, int displayPeriodMs, int countdownPeriodMs);
-  // Stops the loop and waits for it.
+  EngineTimerThread(Calls calls, int displayPeriodMs, int countdownPeriodMs, EngineTimerHost* host = nullptr);
+  // Stops the loop and waits for it (or leaves the host).
   ~EngineTimerThread();
 
   // A pulse started: look at its end again.
@@ -30,11 +23,10 @@ class EngineTimerThread final : public cpThread {
   int Run() override;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = EngineTimerSchedule::Clock;
 
-  Calls calls_;
-  const std::chrono::milliseconds displayPeriod_;
-  const std::chrono::milliseconds countdownPeriod_;
+  EngineTimerHost* const host_;
+  EngineTimerSchedule schedule_;  // the loop's (or the host's) alone
   PlainMutex mutex_;
   std::condition_variable_any changed_;
   bool stop_ JEX_GUARDED_BY(mutex_) = false;

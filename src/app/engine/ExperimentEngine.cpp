@@ -379,7 +379,8 @@ void ExperimentEngine::StartTimers() {
     return (*end - options_.clock()).ToDouble();
   };
   calls.endPulse = [this] { EndPulseIfDue(); };
-  timer_ = std::make_unique<EngineTimerThread>(std::move(calls), options_.displayPeriodMs, options_.countdownPeriodMs);
+  timer_ = std::make_unique<EngineTimerThread>(std::move(calls), options_.displayPeriodMs, options_.countdownPeriodMs,
+                                               options_.timerHost);
 }
 
 void ExperimentEngine::StopTimers() {

@@ -43,6 +43,7 @@
 #include "core/util/cpHighTime.h"
 #include "storage/edf/EDFFile.h"
 
+class EngineTimerHost;
 // The engine's inside: only the engine and its epoch cycle see these (the
 // window reads the engine through its methods and holds none of its locks).
 class EngineTimerThread;
@@ -78,6 +79,8 @@ struct EngineOptions {
   int displayPeriodMs = 500;
   int countdownPeriodMs = 1000;
   std::function<cpHighTime()> clock;  // the wall clock (tests may replace it)
+  // With internal timers: keeps their time in place of their thread (tests).
+  EngineTimerHost* timerHost = nullptr;
 };
 
 // The texts of the read-outs the display tick shows.

@@ -16,14 +16,16 @@
 #include "units/gui/RotavexSettingsPanel.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
-SleepDep_wxFrame::SleepDep_wxFrame()
+SleepDep_wxFrame::SleepDep_wxFrame() : SleepDep_wxFrame(EngineOptions{}) {}
+
+SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
     : wxFrame(nullptr, wxID_ANY, frame::kTitle, wxDefaultPosition, wxSize(1024, 768), wxDEFAULT_FRAME_STYLE, "frame"),
       view_(*this, plots_),
       displayTimer_(this, frame::kDisplayTimerId),
       playbackTimer_(this, frame::kPlaybackTimerId) {
   // The engine starts with the frame's defaults: the "No Signal" first rule,
   // the two delta rules, a wake-off delay of 6 epochs (60 s) and "Rule Trigger".
-  engine_ = std::make_unique<ExperimentEngine>(&view_);
+  engine_ = std::make_unique<ExperimentEngine>(&view_, engineOptions);
   BuildNotebook();
   BuildMenus();
   BuildToolBar();

@@ -30,6 +30,7 @@ class AboutDialog;
 class DefaultPlotter;
 class EDFSettingsPanel;
 class ExperimentEngine;
+struct EngineOptions;
 struct ExperimentSetup;
 struct VideoCaptureSettings;
 class NewExperimentDialog;
@@ -97,6 +98,8 @@ struct FrameWindows {
 class SleepDep_wxFrame : public wxFrame {
  public:
   SleepDep_wxFrame();
+  // The engine made with these options (tests give it their clock).
+  explicit SleepDep_wxFrame(const EngineOptions& engineOptions);
   // Ends a running experiment (its last record written), stops the timers
   // and switches the outputs off before the windows go.
   ~SleepDep_wxFrame() override;

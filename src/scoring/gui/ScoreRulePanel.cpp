@@ -96,11 +96,13 @@ void ScoreRulePanel::SetRule(ScoreRule* rule) {
     return;
   }
   Enable();
-  for (uint32_t i = 0; i < rule_->GetAtomCount(); ++i) ShowCondition(i);
-  score_->SetSelection(ChoiceOfScore(rule_->GetScore()));
-  name_->ChangeValue(rule_->GetName());  // no text event: the name has not changed
+  for (uint32_t i = 0; i < Shown().GetAtomCount(); ++i) ShowCondition(i);
+  score_->SetSelection(ChoiceOfScore(Shown().GetScore()));
+  name_->ChangeValue(Shown().GetName());  // no text event: the name has not changed
   Relayout();
 }
+
+const ScoreRule& ScoreRulePanel::Shown() const { return *rule_; }
 
 void ScoreRulePanel::Relayout() {
   FitInside();
@@ -108,7 +110,7 @@ void ScoreRulePanel::Relayout() {
 }
 
 void ScoreRulePanel::ShowCondition(uint32_t index) {
-  ScoreRuleAtom* atom = rule_->GetAtom(index);
+  ScoreRuleAtom* atom = Shown().GetAtom(index);
   const int count = static_cast<int>(channelNames_.size());
   if (index < panels_.size()) {
     ScoreRuleAtomWithBaselinePanel* panel = panels_[index];
@@ -170,20 +172,20 @@ void ScoreRulePanel::RefreshValues() {
 
 void ScoreRulePanel::AddCondition() {
   if (!rule_) return;
-  const uint32_t before = rule_->GetAtomCount();
+  const uint32_t before = Shown().GetAtomCount();
   {
     cpMutexLocker locker(editLock_);
     // Channel 0, the full band, both thresholds 0: a condition that never holds until edited.
     rule_->TakeAtom(new ScoreRuleAtom(0, 0.0f, 10000.0f, 0.0f, 0.0f));
   }
-  if (rule_->GetAtomCount() == before) return;
+  if (Shown().GetAtomCount() == before) return;
   ShowCondition(before);
   Changed(true);
 }
 
 void ScoreRulePanel::RemoveLastCondition() {
-  if (!rule_ || rule_->GetAtomCount() == 0) return;
-  const uint32_t last = rule_->GetAtomCount() - 1;
+  if (!rule_ || Shown().GetAtomCount() == 0) return;
+  const uint32_t last = Shown().GetAtomCount() - 1;
   // The editor lets go of the condition before it is deleted.
   if (last < panels_.size()) {
     panels_[last]->SetAtom(nullptr);

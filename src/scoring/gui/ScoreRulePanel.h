@@ -10,9 +10,10 @@
 
 #include <vector>
 
+#include "core/util/cpMutex.h"
+
 class ScoreRule;
 class ScoreRuleAtomWithBaselinePanel;
-class cpMutex;
 class wxBoxSizer;
 class wxButton;
 class wxComboBox;
@@ -77,8 +78,11 @@ class ScoreRulePanel : public wxScrolledWindow {
   // Lays the conditions out and lets the scroll bars follow.
   void Relayout();
 
-  ScoreRule* rule_ = nullptr;
+  // The rule is changed only under the edit lock (the epoch thread scores with
+  // it under the same lock); the GUI thread, its only writer, reads it without.
+  ScoreRule* rule_ JEX_PT_GUARDED_BY(editLock_) = nullptr;
   cpMutex* editLock_ = nullptr;
+  const ScoreRule& Shown() const JEX_NO_THREAD_SAFETY_ANALYSIS;
   std::vector<ScoreRuleAtomWithBaselinePanel*> panels_;
   std::vector<wxString> channelNames_;
   std::vector<wxString> baselineChannels_;

@@ -443,10 +443,12 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
         values.Resize(kept);
         times.Resize(kept);
       } else {
-        double t = base;
-        for (; x < n; x += step, t += step * dt) {
+        for (; x < n; x += step) {
+          // The sample's own time, as the full read gives it.
+          const auto i = static_cast<uint32_t>(x);
+          const double t = base + i * dt;
           if (t > from - dt && t < to + dt) {
-            values.Append({LoadLittleEndian<float>(samples + 4 * static_cast<uint32_t>(x)), 0.0});
+            values.Append({LoadLittleEndian<float>(samples + 4 * i), 0.0});
             times.Append({t, 0.0});
           }
         }

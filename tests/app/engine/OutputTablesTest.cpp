@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/EpochSettings.h"
 #include "app/engine/MotorModes.h"
 #include "app/engine/OutputTables.h"
+#include "scoring/BandPreset.h"
 
 namespace {
 
@@ -92,22 +94,42 @@ TEST(EngineDefaults, RuleSetStartsWithNoSignalTwoDeltaRulesAndAMinuteOfHold) {
   EXPECT_FALSE(rules.IsUsingSchedule());
   EXPECT_EQ(rules.GetDefaultScore(), kScoreWake);
   EXPECT_EQ(rules.GetHoldTime().GetSeconds(), 60);
-  EXPECT_EQ(rules.GetFirstRule().GetName(), "No Signal");
-  EXPECT_EQ(rules.GetFirstRule().GetScore(), kNoSignalScore);
-  ASSERT_EQ(rules.GetFirstRule().GetAtomCount(), 3u);
-  EXPECT_EQ(rules.GetFirstRule().GetAtom(0)->GetChannel(), 2);
-  EXPECT_FLOAT_EQ(rules.GetFirstRule().GetAtom(0)->GetHighThreshold(), 1.0f);
+  // Every condition as the window's defaults give it: channel, band, thresholds, preset.
+  struct Condition {
+    uint16_t channel;
+    float low, high, lowThreshold, highThreshold;
+    int preset;
+  };
+  struct Rule {
+    const ScoreRule* rule;
+    const char* name;
+    ScoreCode score;
+    std::vector<Condition> conditions;
+  };
   ASSERT_EQ(rules.GetRules().GetCount(), 2u);
-  for (uint32_t i = 0; i < 2; ++i) {
-    const ScoreRule* rule = rules.GetRules().Get(i);
-    EXPECT_EQ(rule->GetName(), i == 0 ? "EEG1 Delta" : "EEG2 Delta");
-    EXPECT_EQ(rule->GetScore(), kScoreSleep);
-    ASSERT_EQ(rule->GetAtomCount(), 2u);
-    EXPECT_EQ(rule->GetAtom(0)->GetChannel(), i);
-    EXPECT_EQ(rule->GetAtom(0)->GetPreset(), 5);
-    EXPECT_FLOAT_EQ(rule->GetAtom(0)->GetHighFrequency(), 4.0f);
-    EXPECT_EQ(rule->GetAtom(1)->GetChannel(), 2);
-    EXPECT_FLOAT_EQ(rule->GetAtom(1)->GetLowFrequency(), 50.0f);
+  const Rule expected[] = {
+      {&rules.GetFirstRule(),
+       "No Signal",
+       kNoSignalScore,
+       {{2, 0, 10000, 0, 1, kBandUser}, {0, 0, 10000, 0, 1, kBandUser}, {1, 0, 10000, 0, 1, kBandUser}}},
+      {rules.GetRules().Get(0), "EEG1 Delta", kScoreSleep, {{0, 0.5f, 4, 0, 25, kBandDelta}, {2, 50, 150, 0, 25, kBandUser}}},
+      {rules.GetRules().Get(1), "EEG2 Delta", kScoreSleep, {{1, 0.5f, 4, 0, 25, kBandDelta}, {2, 50, 150, 0, 25, kBandUser}}},
+  };
+  for (const Rule& r : expected) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.rule->GetName(), r.name);
+    EXPECT_EQ(r.rule->GetScore(), r.score);
+    ASSERT_EQ(r.rule->GetAtomCount(), r.conditions.size());
+    for (uint32_t a = 0; a < r.rule->GetAtomCount(); ++a) {
+      const ScoreRuleAtom* atom = r.rule->GetAtom(a);
+      const Condition& c = r.conditions[a];
+      EXPECT_EQ(atom->GetChannel(), c.channel) << a;
+      EXPECT_FLOAT_EQ(atom->GetLowFrequency(), c.low) << a;
+      EXPECT_FLOAT_EQ(atom->GetHighFrequency(), c.high) << a;
+      EXPECT_FLOAT_EQ(atom->GetLowThreshold(), c.lowThreshold) << a;
+      EXPECT_FLOAT_EQ(atom->GetHighThreshold(), c.highThreshold) << a;
+      EXPECT_EQ(atom->GetPreset(), c.preset) << a;
+    }
   }
   const EDFSignal annotations = MakeAnnotationSignalTemplate();
   EXPECT_EQ(annotations.GetLabel(), "EDF Annotations");

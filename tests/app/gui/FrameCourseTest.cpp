@@ -29,6 +29,7 @@
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/RadioButtons.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
@@ -240,6 +241,31 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
   EDFFile file;
   ASSERT_TRUE(file.Open(wxString::FromUTF8(running), false));
   EXPECT_EQ(file.GetRecordCount(), 1);
+}
+
+TEST_F(FrameCourseTest, APlaybackStartedInUserSetDrivesTheUnitFromTheRecordedScores) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {kScoreWake, kScoreNonRem, kScoreRem, kScoreWake},
+                                   [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  AnswerPlayback(played, &rotor);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  ASSERT_TRUE(Engine().HasDeprivationUnit());
+  EXPECT_EQ(Engine().GetMotorMode(), kMotorModeRuleTrigger);
+  EXPECT_EQ(frame_->GetWindows().modeSelector->GetSelection(), kMotorModeRuleTrigger);
+
+  // Paused, the test takes the timer's steps itself: four per 1 s record.
+  Command(frame::kVideoPauseId);
+  for (const uint16_t expected : {0, 1, 1, 0}) {
+    for (int tick = 0; tick < 4; ++tick) frame_->PlaybackTick();
+    EXPECT_TRUE(
+        jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == expected; }, std::chrono::seconds(10)))
+        << "record " << frame_->GetPlayback().GetRecord();
+  }
+  Command(frame::kEndExperimentId);
+  EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
 }
 
 TEST_F(FrameCourseTest, ANewExperimentStartsWithEmptyPlots) {

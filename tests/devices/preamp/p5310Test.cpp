@@ -202,6 +202,13 @@ TEST_F(p5310Test, NumberingGapsAndTheWrapAround) {
 }
 
 TEST_F(p5310Test, ResetBlocksAreAnnotatedAndAnswered) {
+  // A reset unit sends the zero offset of each channel's high-pass setting:
+  // every index has an offset of its own, and the channels filter at 3.
+  std::array<int16_t, 16> offsets{};
+  for (int i = 0; i < 16; ++i) offsets[static_cast<size_t>(i)] = static_cast<int16_t>(10 * i + 3);
+  unit().SetOffsets(offsets);
+  ASSERT_EQ(device_->GetOffsets(nullptr), kPodOk);
+  for (uint8_t c = 0; c < 4; ++c) ASSERT_EQ(device_->SetHighPass(c, 3), kPodOk);
   AnnotationRecorder notes(*device_);
   StreamRecorder values(*device_);
   unit().ReportReset();

@@ -133,6 +133,10 @@ TEST(RfPodCommandSets, CommandsReachTheConnectedPod) {
   EXPECT_EQ(set5311.SetConfig(3), kPodOk);
   EXPECT_EQ(emulated.receiver->GetRfPod(fastIndex).sampleRate, 500);
   EXPECT_EQ(emulated.receiver->GetRfPod(fastIndex).configuration, 3);
+  // The channel comes first in the call, the band first on the wire.
+  EXPECT_EQ(set5311.SetFreq(12, 8), kPodOk);
+  EXPECT_EQ(emulated.receiver->GetRfPod(fastIndex).channel, 12);
+  EXPECT_EQ(emulated.receiver->GetRfPod(fastIndex).band, 8);
   EXPECT_NE(receiver->FindCommand("5462_GetBias"), nullptr);
 }
 

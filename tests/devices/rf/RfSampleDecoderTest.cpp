@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/rf/RecordingSink.h"
@@ -55,6 +56,11 @@ TEST_F(DecoderTest, BitLayoutsOfTheFourFamilies) {
   EXPECT_EQ(RfSampleDecoder::Group5311(group, 1), 0xAB1);
   EXPECT_EQ(RfSampleDecoder::Group5311(group, 2), 0x856);
   EXPECT_EQ(RfSampleDecoder::Group5311(group, 3), -1625);  // 0x9A7
+  // The fourth channel is 12-bit two's complement: high nibble of byte 4, then byte 5.
+  for (const auto& [raw, code] : {std::pair{0x7FF, 2047}, std::pair{0x800, -2048}, std::pair{0xFFF, -1}}) {
+    const uint8_t slow[6] = {0, 0, 0, 0, static_cast<uint8_t>((raw & 0xF) << 4), static_cast<uint8_t>(raw >> 4)};
+    EXPECT_EQ(RfSampleDecoder::Group5311(slow, 3), code) << std::hex << raw;
+  }
   const uint8_t five[5] = {0x34, 0x12, 0xAB, 0x56, 0xF8};
   EXPECT_EQ(RfSampleDecoder::Group5466(five, 0), 0x234);
   EXPECT_EQ(RfSampleDecoder::Group5466(five, 1), 0xAB1);
@@ -203,6 +209,9 @@ TEST_F(DecoderTest, UnitsOfOnePacketFollowEachOtherWithoutGaps) {
 TEST_F(DecoderTest, FastChannelsLoseTheMeanOfThePreviousSecond) {
   sink_.Assign(4, 24, 1);
   for (int s = 5; s < 8; ++s) sink_.assignments[static_cast<size_t>(s)].used = true;
+  // The slow channel's stream has figures of its own.
+  sink_.scalings[7] = AnalogProperties(8, 1024.0, 0.0, 1.0);
+  sink_.scalings[7].offset = -3.0;
   podsim::EmulatedRfPod pod = Pod(24, 1);
   pod.rssi = 200;
   // Units within the first second: baselines still 0.
@@ -229,7 +238,7 @@ TEST_F(DecoderTest, FastChannelsLoseTheMeanOfThePreviousSecond) {
   mean3 /= 27;
   EXPECT_DOUBLE_EQ(decoder_.GetBaselineForTesting(4), mean0);
   ASSERT_EQ(sink_.Of(7).size(), 1u);
-  EXPECT_DOUBLE_EQ(sink_.Of(7)[0], mean3 + 0.5);
+  EXPECT_DOUBLE_EQ(sink_.Of(7)[0], (mean3 + 0.5) * 4.0 - 3.0);
   ASSERT_EQ(sink_.strengths.size(), 4u);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(sink_.strengths[static_cast<size_t>(s)].stream, 4 + s);
   EXPECT_EQ(sink_.strengths[0].value, 200);

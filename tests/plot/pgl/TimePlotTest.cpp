@@ -2,6 +2,7 @@
 // the JPEG export, printing, and a picture of a few hours of data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -253,12 +254,62 @@ TEST_F(TimePlotTest, TypedValueBoundsThatTurnTheViewOverAreRefused) {
   EXPECT_EQ(boxes.shown()[0].caption, "Bound Check Error");
   EXPECT_EQ(boxes.shown()[0].message, "Error:  Upper bound is lower than the lower bound!");
 
+  EXPECT_EQ(plotChanges_, 0) << "a refused bound tells the plot's owner nothing";
+
+  // An accepted bound moves the view and tells the plot's owner.
   Type(axis->GetUpperBox(), "20");
   EXPECT_EQ(axisChanges_, 1);
   ExpectView(0, 10, 5, 20);
+  EXPECT_EQ(plotChanges_, 1);
   Type(axis->GetLowerBox(), "-4");
   ExpectView(0, 10, -4, 20);
+  EXPECT_EQ(plotChanges_, 2);
   EXPECT_EQ(boxes.shown().size(), 3u);
+}
+
+TEST_F(TimePlotTest, ValueAxisTicksAreDrawnWhereTheirValuesFall) {
+  pgl_wxAxis* axis = plot_->GetValueAxis();
+  const wxColour ink(255, 0, 0), paper(255, 255, 255);
+  axis->SetForegroundColour(ink);
+  axis->SetBackgroundColour(paper);
+  // The axis drawn at (10, 20), 200 x 300, inside a larger picture.
+  const int left = 10, top = 20, width = 200, height = 300;
+  const int column = left + width - 2;  // inside every tick line, clear of the labels
+  struct Range {
+    double lower, upper;
+  };
+  for (const Range r : {Range{0, 10}, Range{-400, 400}, Range{-3, 17}, Range{1000, 1001}}) {
+    SCOPED_TRACE(testing::Message() << r.lower << " .. " << r.upper);
+    axis->SetLower(r.lower);
+    axis->SetUpper(r.upper);
+    wxBitmap bitmap(width + 40, height + 60);
+    {
+      wxMemoryDC dc(bitmap);
+      dc.SetBackground(wxBrush(paper));
+      dc.Clear();
+      axis->DrawTo(dc, left, top, wxSize(width, height));
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    // Each tick is a 3-pixel line at top + (upper - v) / (upper - lower) x height,
+    // spaced for a label's height (4 pixels apart).
+    ASSERT_FALSE(axis->GetDrawnLabels().empty());
+    const int text = axis->GetDrawnLabels().front().rect.height;
+    std::vector<int> expected;
+    for (double v : ComputeSpacedTicks(r.lower, r.upper, height, text + 4).values) {
+      const int y = top + static_cast<int>((r.upper - v) / (r.upper - r.lower) * height);
+      if (y >= top && y <= top + height) expected.push_back(y);
+    }
+    ASSERT_GE(expected.size(), 3u);
+    auto inked = [&](int y) { return image.GetRed(column, y) > 200 && image.GetGreen(column, y) < 60; };
+    for (int y : expected) EXPECT_TRUE(inked(y) || inked(y - 1) || inked(y + 1)) << "no tick at row " << y;
+    for (int y = top; y < top + height; ++y) {
+      const bool nearTick =
+          std::any_of(expected.begin(), expected.end(), [y](int e) { return std::abs(y - e) <= 2; });
+      if (!nearTick) {
+        EXPECT_FALSE(inked(y)) << "a tick at row " << y << " where no value falls";
+      }
+    }
+  }
 }
 
 TEST_F(TimePlotTest, ValueAxisTicksAndFormat) {

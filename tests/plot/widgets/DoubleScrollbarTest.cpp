@@ -39,6 +39,11 @@ TEST_F(DoubleScrollbarTest, SeekBarScaleOfTheVideoControl) {
   bar->SetSize(wxSize(300, -1));
   jex::test::PumpEvents();
   EXPECT_NEAR(bar->GetValue(), 50.0, 2 * 0.033);
+  // So does a finer step: more positions, the same value.
+  bar->SetStep(0.01);
+  EXPECT_NEAR(bar->GetRangeTicks(), 20000, 1);
+  EXPECT_NEAR(bar->GetValue(), 50.0, 2 * 0.033);
+  EXPECT_NEAR(bar->GetThumbPosition(), 5000, 7);
 }
 
 TEST_F(DoubleScrollbarTest, EdgeScales) {

@@ -114,6 +114,10 @@ TEST(ChunkFile, RangeReadsClampDecimateAndKeepAMarginOfOneSample) {
   ASSERT_EQ(chunk_file_read_range(&store, start, end, values, times, -1), 102);
   EXPECT_EQ(values.Get(0).re, 250);
   EXPECT_EQ(values.Get(101).re, 351);
+  // Half a period after a sample, the range still takes it.
+  start = SampleTime(250) + 0.5 * dt;
+  ASSERT_GT(chunk_file_read_range(&store, start, end, values, times, -1), 0);
+  EXPECT_EQ(values.Get(0).re, 250);
 
   // The last block alone, its samples once.
   start = SampleTime(800);
@@ -121,6 +125,99 @@ TEST(ChunkFile, RangeReadsClampDecimateAndKeepAMarginOfOneSample) {
   ASSERT_GT(chunk_file_read_range(&store, start, end, values, times, -1), 0);
   EXPECT_EQ(Reals(values).back(), 999);
   EXPECT_EQ(values.Get(values.GetCount() - 2).re, 998);
+}
+
+// A decimated read takes sample floor(k x step) for the k-th value, the index
+// carried across blocks, and gives each value the time the full read gives it.
+TEST(ChunkFile, DecimationWithAStepThatDoesNotDivideTheBlock) {
+  jex::test::TempDir dir;
+  const std::string path = WriteStream(dir, 1000);
+  chunk_file_t store;
+  ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
+  ComplexArray all, allTimes;
+  cpHighTime start = kStart, end = kStart + 20.0;
+  ASSERT_EQ(chunk_file_read_range(&store, start, end, all, allTimes, -1), 1000);
+
+  for (const int max_count : {300, 70}) {
+    SCOPED_TRACE(max_count);
+    // Half a sample period after sample 0: the margin keeps sample 0.
+    start = SampleTime(0) + 0.005;
+    end = kStart + 20.0;
+    ComplexArray values, times;
+    const int n = chunk_file_read_range(&store, start, end, values, times, max_count);
+    ASSERT_GE(n, max_count);
+    const double step = (end - start).ToDouble() * kRate / max_count;
+    ASSERT_NE(std::fmod(250.0, step), 0.0);
+    EXPECT_EQ(values.Get(0).re, 0) << "the sample just before the range's start";
+    for (int k = 0; k < n; ++k) {
+      const double v = values.Get(static_cast<uint32_t>(k)).re;
+      // floor(k x step), allowing for the sum of steps landing just below a whole index
+      ASSERT_LE(v, k * step + 1e-6) << k;
+      ASSERT_GT(v, k * step - 1 - 1e-6) << k;
+      ASSERT_EQ(times.Get(static_cast<uint32_t>(k)).re, allTimes.Get(static_cast<uint32_t>(v)).re) << k;
+    }
+    EXPECT_EQ(values.Get(static_cast<uint32_t>(n - 1)).re, std::floor((n - 1) * step + 1e-6));
+    EXPECT_GE(values.Get(static_cast<uint32_t>(n - 1)).re, 999 - step);
+  }
+}
+
+namespace {
+
+// Counts the block records read from the carrier underneath.
+class CountingCarrier : public chunk_carrier_t {
+ public:
+  explicit CountingCarrier(std::unique_ptr<chunk_carrier_t> inner) : inner_(std::move(inner)) {}
+  bool Read(int64_t offset, void* bytes, size_t n, std::string* error) override {
+    ++reads;
+    return inner_->Read(offset, bytes, n, error);
+  }
+  bool Write(int64_t offset, const void* bytes, size_t n, std::string* error) override {
+    return inner_->Write(offset, bytes, n, error);
+  }
+  int64_t Length() override { return inner_->Length(); }
+  bool Sync(std::string* error) override { return inner_->Sync(error); }
+  int64_t reads = 0;
+
+ private:
+  std::unique_ptr<chunk_carrier_t> inner_;
+};
+
+}  // namespace
+
+TEST(ChunkFile, WindowsAfterEachOtherReadEachBlockAboutOnce) {
+  // An hour at 400 Hz: 5,760 blocks of 0.625 s.
+  jex::test::TempDir dir;
+  const std::string path = dir.File("hour.data");
+  constexpr int kHourRate = 400;
+  constexpr int kSamples = 3600 * kHourRate;
+  {
+    chunk_file_t store;
+    ASSERT_TRUE(chunk_file_create(&store, path.c_str(), kHourRate, kStart)) << store.error;
+    for (int i = 0; i < kSamples; ++i)
+      ASSERT_EQ(chunk_file_append(&store, kStart + (i + 1) / static_cast<double>(kHourRate), 0.0f), 0);
+    ASSERT_TRUE(chunk_file_close(&store)) << store.error;
+  }
+  chunk_file_t store;
+  ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
+  const int64_t blocks = store.header.block_count;
+  ASSERT_EQ(blocks, kSamples / 250);
+  auto counting = std::make_unique<CountingCarrier>(std::move(store.carrier));
+  CountingCarrier* counter = counting.get();
+  store.carrier = std::move(counting);
+
+  // Two-second windows, one after the other, each read whole.
+  ComplexArray values, times;
+  int windows = 0;
+  int64_t samples = 0;
+  for (double from = 0.0; from < 3600.0; from += 2.0, ++windows) {
+    cpHighTime start = kStart + from, end = kStart + (from + 2.0);
+    const int n = chunk_file_read_range(&store, start, end, values, times, -1);
+    ASSERT_GT(n, 0) << from;
+    samples += n;
+  }
+  EXPECT_GE(samples, kSamples);
+  // Every block once, plus about one more per window where windows meet.
+  EXPECT_LE(counter->reads, blocks + 2 * windows) << windows << " windows over " << blocks << " blocks";
 }
 
 TEST(ChunkFile, EmptyStreamYieldsNothing) {

@@ -195,6 +195,7 @@ TEST(OrvellaEdfDataFile, AnnotationsUnderEitherLabelWithTheirRecordsTimes) {
       EXPECT_EQ(annotations[2].comment, "record 3") << "the first record after the end is read too";
       EXPECT_EQ(annotations[1].start.GetSeconds(), kStart.GetSeconds() + 20);
       EXPECT_DOUBLE_EQ(annotations[1].start.GetFraction(), 0.5);
+      EXPECT_DOUBLE_EQ((annotations[1].end - annotations[1].start).ToDouble(), kAnnotationSeconds) << "its duration";
       EXPECT_EQ(annotations[0].unique_id, annotations[2].unique_id) << "one id per read";
       annotations.clear();
       ASSERT_EQ(reader.ReadEntry(kStart, kStart + 5.0, annotations, 0), 3);

@@ -89,7 +89,7 @@ bool WriteApplicationEdfStamped(const std::string& path, const std::vector<int64
       }
     }
     edf_annotation_list_clear(&annotations);
-    edf_annotation_list_add(&annotations, 0.5f, 0.0f, ("record " + std::to_string(r)).c_str());
+    edf_annotation_list_add(&annotations, 0.5f, kAnnotationSeconds, ("record " + std::to_string(r)).c_str());
     record.WriteAnnotations(layout.annotations, &annotations, r > 0, 0.0f);
     if (!file.AppendRecord(record)) return Fail(error, Text(file.GetLastError()));
   }

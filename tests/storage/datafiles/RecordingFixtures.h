@@ -13,6 +13,7 @@
 namespace recording_fixture {
 
 const cpHighTime kStart(1300000000, 0.0);
+inline constexpr float kAnnotationSeconds = 2.25f;
 const std::vector<std::string> kChannels = {"EEG1", "EEG2", "EMG"};
 
 // Sample s of channel c: a ramp that repeats every 8000 samples, offset per channel.
@@ -30,7 +31,7 @@ struct Recording {
 // Score, EEG1, EEG2, EMG and the annotation signal, records of
 // record_seconds stamped kStart + r x record_seconds. Channel c's sample s
 // has the 14-bit code ApplicationCode(c, s); each record carries the
-// annotation "record r" at 0.5 s. False, with the reason, on error.
+// annotation "record r" at 0.5 s lasting kAnnotationSeconds. False, with the reason, on error.
 bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error);
 // The same with one record per stamp (seconds since 1970), as a recording
 // that was paused or whose clock was set meanwhile has them.

@@ -263,12 +263,35 @@ TEST_F(VideoPlaybackTest, OpensPausedAtTheStartAndSeeksAcrossParts) {
       {"before the start: held at it", -3.0, 0, 0},
   };
   for (const Case& c : cases) {
+    const int before = ctrl_->GetCurrentPart();
     ASSERT_TRUE(ctrl_->Seek(At(c.at))) << c.what;
     EXPECT_EQ(ctrl_->GetCurrentPart(), c.part) << c.what;
+    // While another part loads, the position is where it will start.
+    if (c.part != before) {
+      EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), static_cast<double>(c.position), 1.0) << c.what;
+    }
     ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); })) << c.what;
     EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), static_cast<double>(c.position), 34.0) << c.what;
   }
   EXPECT_TRUE(seen_.empty());  // seeks send no notices
+}
+
+TEST_F(VideoPlaybackTest, APartThatLostFramesShowsEachPictureAtItsRecordedTime) {
+  // One second of pictures that took two seconds to record.
+  std::string error;
+  ASSERT_TRUE(jex::test::WriteTestVideo(dir_.File("slow_0000.avi"), 160, 120, 30, 30, &error)) << error;
+  const std::string index = dir_.File("slow.avi.multi");
+  {
+    MultiPartIndexFile file;
+    ASSERT_TRUE(file.Create(index));
+    ASSERT_TRUE(file.AppendPart("slow_0000.avi", At(0.0), At(2.0)));
+  }
+  ASSERT_TRUE(ctrl_->OpenPlayback(index, false));
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
+  EXPECT_NEAR(ctrl_->GetPlaybackRate(), 0.5, 0.02) << "media time over recorded time";
+  ASSERT_TRUE(ctrl_->Seek(At(1.5)));
+  EXPECT_TRUE(ShowsMediaTime(750));
+  EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), 1500.0, 70.0);
 }
 
 TEST_F(VideoPlaybackTest, StepsAcrossAPartEndAndPlaysPastTheEndBackToPartZeroPaused) {
