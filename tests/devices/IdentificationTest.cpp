@@ -21,6 +21,7 @@
 #include "devices/preamp/p5310.h"
 #include "devices/preamp/p5900.h"
 #include "devices/rf/p5463.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -52,10 +53,12 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
       {"a silent pod", PodKind::kSilent, 14, 19200, nullptr, "", 0},
   };
   PodIdentifier identifier;
-  identifier.replyTimeoutMs = 150;
   identifier.retries = 1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // An answer may come late on a loaded machine; a pod that hears nothing
+    // is not waited for long.
+    identifier.replyTimeoutMs = row.device ? jex::test::kReplyWaitMs : 150;
     EmulatedPodOnUsb pod(row.kind, row.type);
     const FTDI_ConnectionSettings settings = pod.Settings(row.probeRate);
     std::unique_ptr<PodDevice> device(identifier.Identify(&settings));
@@ -79,7 +82,6 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
 
 TEST(IdentificationTest, AskingTheTypeOpensNothingForGood) {
   PodIdentifier identifier;
-  identifier.replyTimeoutMs = 150;
   identifier.retries = 1;
   EmulatedPodOnUsb unit(PodKind::k5730);
   struct Row {
@@ -89,6 +91,7 @@ TEST(IdentificationTest, AskingTheTypeOpensNothingForGood) {
   for (const Row& row : {Row{250000, 1}, Row{19200, 0}}) {
     SCOPED_TRACE(row.rate);
     const FTDI_ConnectionSettings settings = unit.Settings(row.rate);
+    identifier.replyTimeoutMs = row.type ? jex::test::kReplyWaitMs : 150;
     EXPECT_EQ(identifier.AskType(&settings), row.type);
     EXPECT_FALSE(unit.usb->IsOpen());
   }

@@ -29,13 +29,13 @@ class Capture {
     });
   }
   // Waits until the bytes hold `text` (or the time is up); returns all bytes.
-  std::string WaitFor(const std::string& text, std::chrono::milliseconds timeout = 2000ms) {
+  std::string WaitFor(const std::string& text, std::chrono::milliseconds timeout = 30s) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, timeout, [&] { return bytes_.find(text) != std::string::npos; });
     return bytes_;
   }
   // Waits as WaitFor does; whether the text came.
-  bool Saw(const std::string& text, std::chrono::milliseconds timeout = 2000ms) {
+  bool Saw(const std::string& text, std::chrono::milliseconds timeout = 30s) {
     return WaitFor(text, timeout).find(text) != std::string::npos;
   }
   std::string Take() {
@@ -91,10 +91,13 @@ TEST_F(EmulatedPodTest, StreamsBinaryBlocksWhileAskedTo) {
   ASSERT_TRUE(capture.Saw(block + block + block));
   EXPECT_TRUE(pod.IsStreaming());
   Send(pod, SimTextFrame(6, "00", false));
-  ASSERT_TRUE(pod.WaitForReceived("Stream", 2, 2000ms));
-  std::this_thread::sleep_for(20ms);
-  uint64_t sent = pod.BlocksSent();
-  std::this_thread::sleep_for(30ms);
+  // Seen under the pod's lock, the request has stopped the blocks; a marker
+  // sent after the last of them comes after any block still due.
+  ASSERT_TRUE(pod.WaitForReceived("Stream", 2, 30s));
+  const uint64_t sent = pod.BlocksSent();
+  capture.Take();
+  pod.SendRaw("marker");
+  ASSERT_TRUE(capture.Saw("marker"));
   EXPECT_EQ(pod.BlocksSent(), sent);
   EXPECT_FALSE(pod.IsStreaming());
 }
@@ -102,7 +105,7 @@ TEST_F(EmulatedPodTest, StreamsBinaryBlocksWhileAskedTo) {
 TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   pod.SetSilent(true);
   Send(pod, SimTextFrame(2, "", false));
-  ASSERT_TRUE(pod.WaitForReceived("Ping", 1, 2000ms));
+  ASSERT_TRUE(pod.WaitForReceived("Ping", 1, std::chrono::seconds(30)));
   pod.SetSilent(false);
 
   pod.IgnoreNext(1);
@@ -127,8 +130,10 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
 
   capture.Take();
   pod.SendGarbage(300);
-  std::string garbage = capture.WaitFor("never", 100ms);
-  EXPECT_EQ(garbage.size(), 300u);
+  pod.SendRaw("marker");
+  std::string garbage = capture.WaitFor("marker");
+  ASSERT_EQ(garbage.size(), 306u);
+  garbage.resize(300);
   EXPECT_EQ(garbage.find('\x02'), std::string::npos);
 
   std::string link;
@@ -183,10 +188,10 @@ TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
 // "Binary" request, nor sends anything of that id, as a text packet.
 TEST_F(EmulatedPodTest, NoTextPacketOfTheBinaryId) {
   Send(pod, SimTextFrame(11, "", false));
-  ASSERT_TRUE(pod.WaitForReceived("Binary", 1, 2000ms));
+  ASSERT_TRUE(pod.WaitForReceived("Binary", 1, std::chrono::seconds(30)));
   pod.SetReplyValues("Binary", {SimValue::Int("uint16", 6)});
   Send(pod, SimTextFrame(11, "", false));
-  ASSERT_TRUE(pod.WaitForReceived("Binary", 2, 2000ms));
+  ASSERT_TRUE(pod.WaitForReceived("Binary", 2, std::chrono::seconds(30)));
   EXPECT_FALSE(pod.SendPacket("Binary", {SimValue::Int("uint16", 6)}));
   Send(pod, SimTextFrame(2, "", false));  // a Ping answered after them shows they were handled
   EXPECT_EQ(capture.WaitFor(STX + "00023D" + ETX), STX + "00023D" + ETX);
@@ -200,10 +205,11 @@ TEST(EmulatedLegacyPodTest, SendsNoBinaryBlocks) {
   capture.Attach(pod);
   pod.SetStreamBlock(6, 2ms);
   Send(pod, SimTextFrame(24, "", true));  // "Data_Stream_On"
-  ASSERT_TRUE(pod.WaitForReceived("Data_Stream_On", 1, 2000ms));
+  ASSERT_TRUE(pod.WaitForReceived("Data_Stream_On", 1, std::chrono::seconds(30)));
   EXPECT_TRUE(pod.IsStreaming());
   pod.SendBinaryBlock(std::string(6, '\1'));
-  std::this_thread::sleep_for(30ms);
+  pod.SendRaw("marker");  // after anything already due
+  ASSERT_TRUE(capture.Saw("marker"));
   EXPECT_EQ(pod.BlocksSent(), 0u);
   EXPECT_EQ(capture.Take().find("000B"), std::string::npos);
   pod.SetOutput(nullptr);

@@ -94,6 +94,18 @@ struct Wire {
     std::lock_guard<std::mutex> lock(mutex);
     return std::move(packets);
   }
+  // Returns once all the pod had to send so far is on the wire: a marker
+  // packet sent after it has come (and is taken off again).
+  void Drain(EmulatedPod& pod) {
+    pod.SendRaw(SimTextFrame(kMarkerId, "", false));
+    ASSERT_TRUE(jex::test::WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return !packets.empty() && packets.back().id == kMarkerId;
+    }));
+    std::lock_guard<std::mutex> lock(mutex);
+    packets.pop_back();
+  }
+  static constexpr unsigned kMarkerId = 0x7FFE;
 };
 
 void Send(EmulatedPod& pod, unsigned id, const std::string& signature, const std::vector<SimValue>& values) {
@@ -116,16 +128,17 @@ TEST(Emulated5730Test, TakesOnlyValidConfigurationsAndStreamsBlocksOfItsRate) {
   Send(unit.GetPod(), 101, signature, config(500, 0));
   Send(unit.GetPod(), 101, signature, config(2000, 8));
   Send(unit.GetPod(), 101, signature, config(1000, 2));
-  ASSERT_TRUE(unit.GetPod().WaitForReceived("SetConfig", 3, 1000ms));
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(unit.GetPod().WaitForReceived("SetConfig", 3, 30s));
+  wire.Drain(unit.GetPod());
   std::vector<SimPacket> answers = wire.Take();
   ASSERT_EQ(answers.size(), 1u) << "only the valid one is answered";
   EXPECT_EQ(unit.GetConfiguration(), (Emulated5730::Configuration{4000, 2, 10000, 0, 1000}));
 
   Send(unit.GetPod(), 6, "uint8 on", {SimValue::Int("uint8", 1)});
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return unit.GetPod().BlocksSent() >= 5; }, 2s));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return unit.GetPod().BlocksSent() >= 5; }, 30s));
   Send(unit.GetPod(), 6, "uint8 on", {SimValue::Int("uint8", 0)});
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(unit.GetPod().WaitForReceived("Stream", 2, 30s));
+  wire.Drain(unit.GetPod());
   int blocks = 0;
   for (const SimPacket& p : wire.Take()) {
     if (p.id != 11) continue;

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 const std::string kPing = SimTextFrame(2, "", false);
 
 // Reads from fd until `expected` has arrived or the time is up.
-std::string ReadFor(int fd, const std::string& expected, std::chrono::milliseconds timeout = 2000ms) {
+std::string ReadFor(int fd, const std::string& expected, std::chrono::milliseconds timeout = 30s) {
   std::string got;
   bool closed = false;
   jex::test::WaitUntil(

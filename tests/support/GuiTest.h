@@ -15,8 +15,9 @@ namespace jex::test {
 void PumpEvents(int maxMilliseconds = 200);
 
 // Processes events until `done` holds or the time runs out; returns `done`.
-// For what GTK does asynchronously, such as resizing a top-level window.
-bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 3000);
+// For what GTK does asynchronously, such as resizing a top-level window. As
+// with WaitUntil, the default bound only ends a wait for what never comes.
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.

@@ -16,9 +16,8 @@ class LcdChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
-    // Replies come at once; the wide limit only keeps a loaded machine from
-    // failing a query (tests of a silent unit set their own).
-    Shorten(*unit, 1000);
+    // Tests of a silent unit set their own reply wait.
+    Shorten(*unit, jex::test::kReplyWaitMs);
     channel.readPolls = 50;  // half a second
     channel.pollMs = 10;
     channel.SetDevice(unit.get());
@@ -39,6 +38,16 @@ class LcdChannelTest : public ::testing::Test {
   }
   // Bytes the unit passes from the LCD, as its unsolicited "LCDRaw" packets.
   void FromLcd(const std::string& bytes) { emu.pod().SendPacket("LCDRaw", {podsim::SimValue::Text(bytes)}); }
+  // Returns once all the LCD sent so far has reached the channel and been
+  // read: a marker sent after it has.
+  void DrainLcd() {
+    FromLcd("M");
+    ASSERT_TRUE(WaitUntil([&] {
+      for (int b = channel.PopByte(); b >= 0; b = channel.PopByte())
+        if (b == 'M') return true;
+      return false;
+    }));
+  }
   bool WaitForReceived(uint32_t count) {
     return WaitUntil([&] { return channel.GetReceivedCount() >= count; });
   }
@@ -55,7 +64,7 @@ TEST_F(LcdChannelTest, RefusedBlockThenAcceptedWithItsBytesAndCrcIntact) {
   ASSERT_TRUE(channel.Synchronise());
   // Requests still on their way would read as the first answer.
   emu.unit->SetLcdBeaconInterval(10s);
-  std::this_thread::sleep_for(50ms);
+  DrainLcd();
   std::vector<uint8_t> data(100);
   std::iota(data.begin(), data.end(), uint8_t{7});
   emu.unit->GetLcd().RefuseNextBlocks(1);
@@ -174,8 +183,7 @@ TEST_F(LcdChannelTest, FullRingKeepsTheOldestBytes) {
   FromLcd(std::string(250, 'a'));
   ASSERT_TRUE(WaitForReceived(250));
   FromLcd("0123456789");
-  ASSERT_TRUE(WaitForReceived(255));
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(WaitForReceived(255));  // the ten bytes came in one packet: nothing more comes
   EXPECT_EQ(channel.GetReceivedCount(), 255u);
   std::string got;
   for (int b = channel.PopByte(); b >= 0; b = channel.PopByte()) got += static_cast<char>(b);

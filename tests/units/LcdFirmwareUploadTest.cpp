@@ -68,7 +68,7 @@ class LcdFirmwareUploadTest : public ::testing::Test {
   void SetUp() override {
     emulated_.unit->SetLcdBeaconInterval(5ms);
     unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
-    Shorten(*unit_, 300);
+    Shorten(*unit_, jex::test::kReplyWaitMs);
     channel_.readPolls = 100;
     channel_.pollMs = 2;
     channel_.SetDevice(unit_.get());

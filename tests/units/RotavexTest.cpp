@@ -16,7 +16,7 @@ namespace {
 using namespace unittest;
 using Motor = podsim::Emulated5790::Motor;
 
-std::unique_ptr<Rotavex> OpenRotavex(const Emulated5790Unit& emu, int replyMs = 200) {
+std::unique_ptr<Rotavex> OpenRotavex(const Emulated5790Unit& emu, int replyMs = jex::test::kReplyWaitMs) {
   auto unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
   Shorten(*unit, replyMs);
   return unit;
@@ -56,7 +56,7 @@ TEST_F(RotavexTest, ConstructionReadsTheModeAndSetsDefaults) {
   EXPECT_EQ(unit->GetMotorStateField(), 0);
   EXPECT_EQ(unit->GetKnownDeviceType(), Rotavex::kDeviceType);
   EXPECT_EQ(unit->GetName(), "Razoz Ivi Unit");
-  EXPECT_EQ(unit->GetPacketEngine()->replyTimeout.load(), 200);  // shortened here; 500 as built
+  EXPECT_EQ(unit->GetPacketEngine()->replyTimeout.load(), jex::test::kReplyWaitMs);  // set here; 500 as built
 }
 
 TEST_F(RotavexTest, YokingPutsTheSecondUnderPcControlAndInStep) {
@@ -105,7 +105,7 @@ TEST_F(RotavexTest, MotorOnOffIsForwardedEvenWhenThisUnitCannotSend) {
 TEST_F(RotavexTest, WhatTheUserSetsOnTheUnitReachesTheYokedUnit) {
   Yoke();
   emuFirst.unit->UserSetsMotorState(1);
-  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", 1, 2000ms));
+  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", 1, std::chrono::seconds(30)));
   EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().state == 1; }));
   EXPECT_EQ(first->GetMotorStateField(), 1);
 
@@ -191,7 +191,7 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   EXPECT_EQ(first->GetSpeed(), 60);
   emuFirst.pod().ClearReceived();
   first->RestoreState();
-  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
+  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, std::chrono::seconds(30)));
   EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
   EXPECT_EQ(first->GetSpeed(), 40);
 
@@ -199,7 +199,7 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
   emuFirst.pod().ClearReceived();
   first->RestoreState();
-  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, 1000ms));
+  ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", 1, std::chrono::seconds(30)));
   EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
 }
 

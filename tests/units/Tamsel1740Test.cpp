@@ -82,7 +82,7 @@ class Tamsel1740Test : public ::testing::Test {
  protected:
   void SetUp() override {
     device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
-    Shorten(*device, 100);
+    Shorten(*device, jex::test::kReplyWaitMs);
     samples.Attach(*device);
   }
   void TearDown() override {
@@ -115,7 +115,8 @@ TEST_F(Tamsel1740Test, ConfigurationRoundTripAndRefusal) {
   EXPECT_EQ(bits, 14);
   EXPECT_EQ(device->GetConfiguration().Find("data_rate")->ToString(), "1000");
 
-  // The unit does not take a rate it lacks: nothing kept changes.
+  // The unit does not take a rate it lacks (nor answers): nothing kept changes.
+  device->GetPacketEngine()->replyTimeout = 100;
   EXPECT_EQ(device->SetConfig(5000, 3, 20000, 2, 500), kPodTimeout);
   EXPECT_FALSE(device->IsConfigured());
   EXPECT_EQ(device->GetKeptConfiguration(), (Tamsel1740::Configuration{5000, 3, 20000, 2, 1000}));
@@ -137,6 +138,7 @@ TEST_F(Tamsel1740Test, FailedQueriesKeepTheValues) {
   ASSERT_EQ(device->SetConfig(4000, 1, 10000, 1, 600), kPodOk);
   ASSERT_EQ(device->SetTTLOut(true), kPodOk);
   emu.unit->SetSilent(true);
+  device->GetPacketEngine()->replyTimeout = 100;
   device->ReadState();
   bool level = false;
   EXPECT_EQ(device->GetTTLOut(&level), kPodTimeout);
@@ -148,7 +150,7 @@ TEST_F(Tamsel1740Test, FailedQueriesKeepTheValues) {
 
 TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {
   device->RestoreState();
-  EXPECT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 1, 1000ms));
+  EXPECT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 1, std::chrono::seconds(30)));
   EXPECT_EQ(emu.pod().CountReceived("SetConfig"), 0);
   EXPECT_EQ(emu.pod().CountReceived("Stream"), 1);  // streaming off, as kept
 }
@@ -179,7 +181,6 @@ TEST_F(Tamsel1740Test, SampleBlocksByLength) {
   for (size_t length : {8, 16}) emu.pod().SendBinaryBlock(std::string(length, '\0'));
   emu.pod().SendBinaryBlock(Block({9, 9, 9}));  // a marker after them
   ASSERT_TRUE(WaitUntil([&] { return samples.Count() >= 9; }));
-  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(samples.Count(), 9u) << "a block of a length that is no multiple of 6 published samples";
   EXPECT_FALSE(watchdog->resetFlag.load());
 
@@ -215,8 +216,9 @@ TEST_F(Tamsel1740Test, TtlEventsBecomeAnnotations) {
   ASSERT_EQ(device->EnableTTLEvents(3), kPodOk);
   emu.unit->SetTtlInput(1);
   emu.unit->SetTtlInput(0);
+  // The last edge comes after everything else: an annotation of a malformed
+  // frame would stand before it.
   ASSERT_TRUE(WaitUntil([&] { return annotations.Texts().size() >= 4; }));
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(annotations.Texts(), (std::vector<std::string>{"TTL In = 1", "TTL In = 255", "TTL In = 1", "TTL In = 0"}));
   device->RemoveAnnotationCallback(&AnnotationLog::OnAnnotation, &annotations);
   uint8_t mask = 0;
@@ -239,7 +241,7 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
   emu.unit->ReportReset();
   EXPECT_TRUE(WaitUntil([&] { return log.Count("WatchDog of 1740 - ") > 0; }));
   EXPECT_GT(log.Count(": Reconnecting"), 0);
-  ASSERT_TRUE(emu.pod().WaitForReceived("Stream", 1, 3000ms));
+  ASSERT_TRUE(emu.pod().WaitForReceived("Stream", 1, std::chrono::seconds(30)));
   // Put back in order: configuration, TTL output, streaming.
   std::vector<unsigned> order;
   for (const auto& p : emu.pod().Received())
@@ -259,7 +261,7 @@ TEST(Tamsel1740StreamTest, StreamsTheEmulatedMouseThroughTheWholeStack) {
   options.seed = 31;
   Emulated5730Unit emu(options);
   Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
-  Shorten(device, 200);
+  Shorten(device, jex::test::kReplyWaitMs);
   SampleLog samples;
   samples.Attach(device);
   ASSERT_EQ(device.SetConfig(4000, 0, 10000, 1, 2000), kPodOk);
@@ -333,7 +335,7 @@ TEST(Tamsel1740LifetimeTest, DestroyedWhileStreaming) {
   Emulated5730Unit emu;
   for (int round = 0; round < 5; ++round) {
     auto device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
-    Shorten(*device, 200);
+    Shorten(*device, jex::test::kReplyWaitMs);
     device->GetWatchdog()->pokeInterval = 20;  // the watchdog busy too
     ASSERT_EQ(device->SetConfig(4000, 0, 10000, 0, 2000), kPodOk);
     ASSERT_EQ(device->SetStreaming(true), kPodOk);

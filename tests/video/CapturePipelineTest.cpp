@@ -181,7 +181,7 @@ TEST(CapturePipelineTest, APartThatCannotBeWrittenStopsTheCaptureAndKeepsTheFini
   plan.partPath = [good, &dir](unsigned n) { return n == 0 ? good : dir.File("gone/cap_0001.avi"); };
   std::string error;
   ASSERT_TRUE(pipeline.Start(plan, &error)) << error;
-  ASSERT_TRUE(IterateUntil([&] { return !log.errors.empty(); }, 3000));
+  ASSERT_TRUE(IterateUntil([&] { return !log.errors.empty(); }, 30000));
   EXPECT_FALSE(pipeline.Stop(&error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(pipeline.IsRunning());

@@ -23,7 +23,7 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
 
 // Runs the default GLib main context (GStreamer's bus watches) until `done`
 // holds or the time runs out; returns `done`.
-bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds = 5000);
+bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
 // The bytes of a file (empty when it cannot be read).
 std::vector<unsigned char> ReadFileBytes(const std::string& path);

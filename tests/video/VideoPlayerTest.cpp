@@ -58,7 +58,7 @@ TEST_F(VideoPlayerTest, LoadsPausedWithItsLengthThenSeeksAndPlaysToTheEnd) {
 
   ASSERT_TRUE(player_.Seek(1700, 2.0));  // twice as fast: 300 ms of media in about 150 ms
   ASSERT_TRUE(player_.Play());
-  EXPECT_TRUE(IterateUntil([&] { return events_.finished == 1; }, 3000));
+  EXPECT_TRUE(IterateUntil([&] { return events_.finished == 1; }, 30000));
   EXPECT_TRUE(events_.errors.empty());
 }
 

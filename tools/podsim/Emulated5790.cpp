@@ -200,9 +200,9 @@ void Emulated5790::Beacon() {
       continue;
     }
     if (!state_->lcd.WantsTransfer()) continue;
-    lock.unlock();
+    // Sent under the beacon lock: once a new interval is set, no beacon of
+    // the old one is still on its way out.
     pod_->SendPacket("LCDRaw", {SimValue::Text(std::string(1, static_cast<char>(EmulatedLcd::kC)))});
-    lock.lock();
   }
 }
 

@@ -440,6 +440,11 @@ void EmulatedReceiver::SwapNextPackets() {
   state_->swap = true;
 }
 
+void EmulatedReceiver::RestartSequence(int pod, uint8_t sequence) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->Valid(pod)) state_->pods[static_cast<size_t>(pod)].nextSequence = sequence;
+}
+
 uint64_t EmulatedReceiver::PacketsSent() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->packets;

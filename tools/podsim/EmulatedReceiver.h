@@ -96,6 +96,9 @@ class EmulatedReceiver {
   void DropPackets(int n);
   // The next packet is held back and goes out after the one that follows it.
   void SwapNextPackets();
+  // The pod restarts its numbering (as after a reset of its own): its next
+  // packet carries `sequence`.
+  void RestartSequence(int pod, uint8_t sequence);
   // Sends `units` units of the pod now, in packets of the set size, when the
   // receiver forwards it; the packets made (lost ones included).
   int Transmit(int pod, int units);

@@ -57,9 +57,11 @@ FTDI_IOConnection::~FTDI_IOConnection() {
 
 int FTDI_IOConnection::Fail(int status) {
   SetError(status);
-  // A reader that is about to wait sees the error under the mutex first.
+  // A reader that is about to wait sees the error under the mutex first; one
+  // waiting, in the device or with none open, is woken to report it now.
   PlainLock wait(waitLock_);
   if (waitingOn_) ftdi::WakeInputWait(waitingOn_);
+  waitChanged_.notify_all();
   return status;
 }
 
@@ -242,10 +244,13 @@ bool FTDI_IOConnection::WaitForInput(std::chrono::milliseconds bound) JEX_NO_THR
     if (handle && !wakePending_) waitingOn_ = handle;
   }
   if (wakePending_ || !handle) {
-    // Closed: the watchdog's reopen ends the wait.
+    // Closed: the watchdog's reopen ends the wait, and so does an error (a
+    // write that failed on another thread), which Fail sets before it wakes us.
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!wakePending_ && waitChanged_.wait_until(wait, deadline) != std::cv_status::timeout) {
+    waitingClosed_ = true;
+    while (!wakePending_ && !HasError() && waitChanged_.wait_until(wait, deadline) != std::cv_status::timeout) {
     }
+    waitingClosed_ = false;
     wakePending_ = false;
     return true;
   }
@@ -263,6 +268,11 @@ void FTDI_IOConnection::WakeInputWait() {
   wakePending_ = true;
   if (waitingOn_) ftdi::WakeInputWait(waitingOn_);
   waitChanged_.notify_all();
+}
+
+bool FTDI_IOConnection::IsWaitingClosedForTesting() {
+  PlainLock wait(waitLock_);
+  return waitingClosed_;
 }
 
 bool FTDI_IOConnection::Close() {

@@ -31,7 +31,7 @@ class FTDI_IOConnection : public IOConnection {
   // "FTDI [<description>:<serial>] Error #<code>: <text>", or "No Error".
   std::string GetErrorText() override;
   // The open device's wait for bytes (false when it cannot tell); with no
-  // device open, until one is opened or the bound passes.
+  // device open, until one is opened, a call fails or the bound passes.
   bool WaitForInput(std::chrono::milliseconds bound) override;
   void WakeInputWait() override;
   // The device's wait ends when it is unplugged, replugged or fails, opening
@@ -61,6 +61,9 @@ class FTDI_IOConnection : public IOConnection {
   static cpMutex& ListMutex();
 
   static constexpr uint32_t kTimeoutMilliseconds = 2000;
+
+  // For tests: a reader waits with no device open.
+  bool IsWaitingClosedForTesting();
 
  private:
   // Runs the search; on success the handle is set.
@@ -94,6 +97,7 @@ class FTDI_IOConnection : public IOConnection {
   std::condition_variable_any waitChanged_;
   jex::ftdi::Handle waitingOn_ JEX_GUARDED_BY(waitLock_) = nullptr;
   bool wakePending_ JEX_GUARDED_BY(waitLock_) = false;
+  bool waitingClosed_ JEX_GUARDED_BY(waitLock_) = false;  // the wait with no device open
 };
 
 // The text of a device status ("OK", "Invalid Handle", ...).

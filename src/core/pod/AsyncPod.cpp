@@ -46,9 +46,6 @@ namespace {
 // Every engine cycles every pollInterval, whatever came (the benchmarks' old way).
 std::atomic<bool> g_fixedCycle{false};
 
-// An engine with nothing to do looks again this often all the same.
-constexpr int kIdleWakeBoundMs = 1000;
-
 // Cycles in a row whose bytes came during their pause that make a stream
 // dense: its pauses are then slept through (a lone early reply is not).
 constexpr int kDenseAfter = 2;
@@ -181,7 +178,7 @@ bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
       until = end;
     } else {
       waitingForWork_ = true;
-      until = std::min(std::max(end, deadline), now + milliseconds(kIdleWakeBoundMs));
+      until = std::min(std::max(end, deadline), now + milliseconds(idleWakeBound.load()));
     }
     wake_.wait_until(lock, until);
     waitingForWork_ = false;

@@ -68,6 +68,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::atomic<int> pollInterval{10};    // ms between engine cycles
   std::atomic<int> retries{3};          // resends before a transaction fails
   std::atomic<int> replyTimeout{2000};  // ms allowed for a reply before a resend
+  // ms an engine with nothing to do sleeps at most before it looks again
+  // all the same (tests lengthen it to show what woke the engine).
+  std::atomic<int> idleWakeBound{1000};
 
   // The header form of written and parsed frames: false for the four-digit
   // form of the current command set, true for the two-digit legacy form.

@@ -174,8 +174,11 @@ void PodWatchDogThread::PingStep(PodDevice* device, uint32_t tick) {
   pingElapsed_ += tick;
   const uint32_t unanswered = unanswered_.load();
   if (pingElapsed_ <= pingInterval.load() * unanswered) return;
+  // Counted before it goes out: an answer handled before the send returns
+  // must find it counted, or it would leave an answered Ping unanswered.
+  const uint32_t pending = unanswered_.fetch_add(1) + 1;
   device->SendCommand(pod_names::kPing);
-  if (unanswered_.fetch_add(1) + 1 > allowedUnanswered.load()) {
+  if (pending > allowedUnanswered.load()) {
     const bool reopened = Reconnect(device);
     Log(device, reopened ? "Ping: Reconnecting, OK" : "Ping: Reconnecting, Fail");
     // Streaming comes back only where it was asked for.

@@ -104,7 +104,7 @@ RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* dat
       return Outcome::kDropped;
     if (twoChannels && stream % 2 != 0) return Outcome::kDropped;
     const int streams = twoChannels ? 2 : 1;
-    if (!Sequence(stream, sequence, {2, 1, streams, streams}, assignments.data(), sink)) return Outcome::kLate;
+    if (!Sequence(stream, sequence, {2, 1, streams, streams}, assignments.data(), sink)) return Outcome::kDuplicate;
     DecodeBio(stream, data, length, twoChannels, assignments.data(), sink);
     return Outcome::kDecoded;
   }
@@ -114,7 +114,7 @@ RfSampleDecoder::Outcome RfSampleDecoder::Decode(uint16_t id, const uint8_t* dat
     const int span = is5311 ? 4 : 3;  // streams the pod feeds
     if (length % unit != 0 || stream + span > first + 4) return Outcome::kDropped;
     const Layout layout = is5311 ? Layout{10, k5311Groups, 3, 4} : Layout{10, k5466Groups, 3, 3};
-    if (!Sequence(stream, sequence, layout, assignments.data(), sink)) return Outcome::kLate;
+    if (!Sequence(stream, sequence, layout, assignments.data(), sink)) return Outcome::kDuplicate;
     DecodeMultiChannel(stream, first, data, length, is5311, assignments.data(), sink);
     return Outcome::kDecoded;
   }
@@ -125,8 +125,10 @@ bool RfSampleDecoder::Sequence(int first, uint8_t sequence, const Layout& layout
                                RfSampleSink& sink) {
   const size_t i = static_cast<size_t>(first);
   if (hasSequence_[i]) {
-    const uint8_t behind = static_cast<uint8_t>(lastSequence_[i] - sequence);
-    if (behind <= kLateWindow) return false;
+    // Decoding the packet just seen again would repeat its samples. Any other
+    // step back (a swap, a pod that restarted its numbering) counts as a jump
+    // ahead: its gap is marked with the most passes, then it is decoded.
+    if (sequence == lastSequence_[i]) return false;
     const int skipped = static_cast<uint8_t>(sequence - lastSequence_[i]) - 1;
     const int passes = skipped < layout.passes ? skipped : layout.passes;
     for (int pass = 0; pass < passes; ++pass)

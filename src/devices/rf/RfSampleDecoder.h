@@ -17,16 +17,18 @@
 // A length that fits no layout, an unknown transceiver, a pod assigned to no
 // stream of its transceiver, a device type outside 19-29 or equal to 25, a
 // pod whose streams would reach past its transceiver's last stream, and a
-// packet that comes late (at most eight sequence numbers behind the last one,
-// or the same one again) are dropped whole. Id 118 is the receiver's
-// keep-alive. Both ids tell the sink that the link is alive, even when the
-// packet is dropped.
+// duplicate (a packet with the sequence number of the one just decoded) are
+// dropped whole. Id 118 is the receiver's keep-alive. Both ids tell the sink
+// that the link is alive, even when the packet is dropped.
 //
 // Gaps: a packet whose sequence number skips k numbers past the last one of
 // its pod's first stream gets min(k, N) passes of NaN samples before its
 // first unit (BIO: N 2 with one NaN per stream; 5311: N 10 with nine per
 // fast stream; 5466: N 10 with eleven), and none before later units of the
-// same packet. The first packet of a stream is never taken for a gap.
+// same packet. A step back (a late packet, a pod that restarted its
+// numbering) skips 255 or fewer numbers by the 8-bit count, so it gets N
+// passes and is then decoded: no samples are lost. The first packet of a
+// stream is never taken for a gap.
 //
 // The 5311's and 5466's three fast channels have the mean raw code of the
 // previous period of about a second subtracted; the 5311's fourth channel is
@@ -73,15 +75,12 @@ class RfSampleDecoder {
   static constexpr int kStreams = 8;
   static constexpr uint16_t kRawDataId = kPodBinaryId;
   static constexpr uint16_t kKeepAliveId = 118;
-  // A packet this many sequence numbers behind the last one (or the same one)
-  // is late; a larger step back is taken as a jump ahead.
-  static constexpr int kLateWindow = 8;
   static constexpr int kBioOneChannelUnit = 10;
   static constexpr int kBioTwoChannelUnit = 14;
   static constexpr int k5311Unit = 61;
   static constexpr int k5466Unit = 62;
 
-  enum class Outcome { kNotMine, kKeepAlive, kDropped, kLate, kDecoded };
+  enum class Outcome { kNotMine, kKeepAlive, kDropped, kDuplicate, kDecoded };
 
   // Where "now" comes from (baseline periods); null: the system clock.
   using Clock = cpHighTime (*)(void* context);
@@ -111,7 +110,7 @@ class RfSampleDecoder {
   static size_t Index(int stream) { return static_cast<size_t>(stream) % kStreams; }
   cpHighTime Now() const { return clock_ ? clock_(clockContext_) : cpHighTime::Now(); }
   // Gap fill and sequence bookkeeping before a packet's first unit; false
-  // for a late packet (dropped).
+  // for a duplicate (dropped).
   bool Sequence(int first, uint8_t sequence, const Layout& layout, const RfStreamAssignment* assignments,
                 RfSampleSink& sink);
   void DecodeBio(int stream, const uint8_t* data, size_t length, bool twoChannels, const RfStreamAssignment* used,

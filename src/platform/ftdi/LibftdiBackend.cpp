@@ -221,11 +221,13 @@ class LibftdiDevice : public OpenDevice {
   }
 
   // The reader thread: one USB read at a time, without the buffer's lock,
-  // while there is room; a failed read is reported once by the next queue
-  // status or read and tried again a little later.
+  // while there is room. A read that fails starts an outage, reported once by
+  // the next queue status or read; its reads are tried again after a pause
+  // that doubles up to kRetryLimitMilliseconds, and the first that works ends it.
   void ReadAhead() JEX_NO_THREAD_SAFETY_ANALYSIS {
     std::vector<unsigned char> chunk(kReadChunk);
     std::unique_lock<PlainMutex> lock(bufferLock_);
+    int retry = 0;  // the pause before the next read; 0 while reads work
     while (!stop_) {
       bufferRoom_.wait(lock,
                        [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_ || BufferedLocked() < kReadAheadLimit; });
@@ -235,12 +237,16 @@ class LibftdiDevice : public OpenDevice {
       const int got = calls_.readData(context_, chunk.data(), kReadChunk);
       lock.lock();
       if (got < 0) {
-        readFailure_ = kIoError;
-        bufferChanged_.notify_all();
-        bufferRoom_.wait_for(lock, std::chrono::milliseconds(kRetryMilliseconds),
+        if (retry == 0) {
+          readFailure_ = kIoError;
+          bufferChanged_.notify_all();
+        }
+        retry = std::clamp(retry * 2, kRetryMilliseconds, kRetryLimitMilliseconds);
+        bufferRoom_.wait_for(lock, std::chrono::milliseconds(retry),
                              [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_; });
         continue;
       }
+      retry = 0;
       if (got == 0) continue;
       if (readPos_ > 0 && readPos_ == readAhead_.size()) {
         readAhead_.clear();
@@ -277,6 +283,9 @@ class LibftdiDevice : public OpenDevice {
   }
 
   static constexpr int kRetryMilliseconds = 10;
+  // A pod's watchdog ticks every 100 ms: an unplugged unit is closed no
+  // sooner for being read more often.
+  static constexpr int kRetryLimitMilliseconds = 100;
 
   ftdi_context* context_;
   uint32_t location_;

@@ -277,10 +277,17 @@ TEST_F(ExperimentEngineTest, EveryDisplayTickSendsTheDecisionToTheDeprivationUni
   ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   FeedSleepEpoch();
-  EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->motor).size() >= 3; }));
+  // Ticks before the epoch was scored sent 0; the scored decision goes out
+  // at the next tick, and again at every tick after it.
+  ASSERT_TRUE(jex::test::WaitUntil([&] {
+    const std::vector<int> motor = log_->Copy(log_->motor);
+    return !motor.empty() && motor.back() == 1;
+  }));
+  const size_t first = log_->Copy(log_->motor).size() - 1;
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->motor).size() >= first + 3; }));
   const std::vector<int> motor = log_->Copy(log_->motor);
-  ASSERT_GE(motor.size(), 3u);
-  EXPECT_EQ(motor.back(), 1);
+  EXPECT_EQ(std::vector<int>(motor.begin() + static_cast<long>(first), motor.end()),
+            std::vector<int>(motor.size() - first, 1));
   EXPECT_TRUE(log_->Copy(log_->ttl).empty());  // a unit is attached: the TTL line is left alone
 }
 

@@ -119,8 +119,8 @@ class ExperimentDayTest : public ::testing::Test {
     // The dialogs list the devices attached when the frame builds them.
     frame_ = new SleepDep_wxFrame();
     frame_->Show();
-    frame_->GetNewExperimentDialog()->identifier.replyTimeoutMs = 300;
-    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = 300;
+    frame_->GetNewExperimentDialog()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     PumpEvents();
   }
   void TearDown() override {
@@ -276,7 +276,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
 
   // "User Set": the unit is driven from its panel; the frame sends it no motor command.
   frame_->ApplyMotorMode(kMotorModeUserSet);
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor_->GetMotor().mode == 0; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor_->GetMotor().mode == 0; }, std::chrono::seconds(30)));
   PumpEvents(100);
   const int before = rotor_->GetPod().CountReceived("SetMotorState");
   PumpUntil([] { return false; }, 1300);
@@ -314,7 +314,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     for (int tick = 0; tick < 4; ++tick) frame_->PlaybackTick();
     EXPECT_EQ(frame_->GetPlayback().GetRecord(), static_cast<int32_t>(k));
     const uint16_t expected = IsSleepScore(static_cast<ScoreCode>(scores[k])) ? 1 : 0;
-    EXPECT_TRUE(jex::test::WaitUntil([&] { return rotor_->GetMotor().state == expected; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return rotor_->GetMotor().state == expected; }, std::chrono::seconds(30)))
         << "record " << k << " scored " << scores[k];
     if (k == 4) {
       PumpEvents();

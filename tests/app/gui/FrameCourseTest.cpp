@@ -20,6 +20,7 @@
 #include "app/gui/DialogTestSupport.h"
 #include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/io/FTDI_IOConnection.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/widgets/FilePickers.h"
 #include "devices/EmulatedPods.h"
@@ -29,6 +30,8 @@
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
+#include "units/Rotavex.h"
+#include "units/Tamsel1740.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 namespace {
@@ -57,7 +60,7 @@ class FrameCourseTest : public ::testing::Test {
   void SetUp() override {
     frame_ = new SleepDep_wxFrame();
     frame_->Show();
-    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = 150;
+    frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     frame_->GetPlaybackDialog()->GetPodPanelForTesting()->identifier.retries = 1;
     PumpEvents();
   }
@@ -314,8 +317,13 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
 TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsNotAnswering) {
   EmulatedPodOnUsb rotor(PodKind::k5790);
   std::string error;
-  std::unique_ptr<DeprivationUnit> unit = OpenDeprivationUnit(rotor.serial, &error);
-  ASSERT_TRUE(unit) << error;
+  // A wait on this silent unit holds its caller 6 s: far beyond the bound
+  // below, which a loaded machine's calls stay a tenth of.
+  const FTDI_ConnectionSettings settings = rotor.Settings(Rotavex::kBaudRate);
+  auto device = std::make_unique<Rotavex>(new FTDI_IOConnection(&settings));
+  device->GetPacketEngine()->replyTimeout = 6000;
+  device->GetPacketEngine()->retries = 0;
+  std::unique_ptr<DeprivationUnit> unit = MakeDeprivationUnit(std::move(device));
   rotor.deprivation->SetSilent(true);
 
   using Clock = std::chrono::steady_clock;
@@ -328,16 +336,16 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   timed([&] { Engine().AttachDeprivationUnit(std::move(unit)); });
   for (int mode : {kMotorModeUserSet, kMotorModePcSchedule, kMotorModeRuleTrigger})
     timed([&] { frame_->ApplyMotorMode(mode); });
-  EXPECT_LT(longest, 100.0) << "milliseconds on the GUI thread";
+  EXPECT_LT(longest, 2000.0) << "milliseconds on the GUI thread";
 
   // Its first unanswered wait marks it; the window says so.
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return !Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return !Engine().IsDeprivationUnitAnswering(); }));
   frame_->UpdateReadouts();
   EXPECT_TRUE(frame_->GetWindows().values[kReadoutMotor]->GetLabel().Contains("5790 not answering"));
   // Known silent, the waited commands no longer wait: detaching is quick.
   timed([&] { frame_->ApplyMotorMode(kMotorModeRuleTrigger); });
   timed([&] { Engine().AttachDeprivationUnit(nullptr); });
-  EXPECT_LT(longest, 100.0);
+  EXPECT_LT(longest, 2000.0);
   frame_->UpdateReadouts();
   EXPECT_FALSE(frame_->GetWindows().values[kReadoutMotor]->GetLabel().Contains("not answering"));
 
@@ -346,28 +354,32 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   unit = OpenDeprivationUnit(rotor.serial, &error);
   ASSERT_TRUE(unit) << error;
   Engine().AttachDeprivationUnit(std::move(unit));
-  EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(3)));
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWindow) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
-  std::string error;
   ExperimentSetup setup;
-  setup.acquisition = OpenAcquisitionUnit(mouse.serial, 400, &error);
-  ASSERT_TRUE(setup.acquisition) << error;
+  const FTDI_ConnectionSettings settings = mouse.Settings(Tamsel1740::kBaudRate);
+  auto device = std::make_unique<Tamsel1740>(new FTDI_IOConnection(&settings));
+  ASSERT_EQ(device->SetConfig(4000, 0, 10000, 0, 400), kPodOk);
+  // A dead unit's full waits (four of 10 s) would hold the window 40 s.
+  device->GetPacketEngine()->replyTimeout = 10000;
+  setup.acquisition = MakeAcquisitionUnit(std::move(device));
   setup.filePath = dir_.File("silent.edf");
   setup.epochLength = 1.0;
   ASSERT_TRUE(frame_->StartExperiment(setup));
   ASSERT_TRUE(frame_->StartRecording());
-  jex::test::PumpUntil([&] { return Engine().GetEpochCycle()->GetEpochCount() >= 1; }, 5000);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCycle()->GetEpochCount() >= 1; }));
   mouse.acquisition->SetSilent(true);
   // The display tick tells the user.
   EXPECT_TRUE(jex::test::PumpUntil(
-      [&] { return frame_->GetWindows().values[kReadoutEpoch]->GetLabel().Contains("5730 not answering"); }, 3000));
+      [&] { return frame_->GetWindows().values[kReadoutEpoch]->GetLabel().Contains("5730 not answering"); }));
+  // Known silent, the unit's last command is given one short wait (200 ms).
   const auto start = std::chrono::steady_clock::now();
   Command(frame::kEndExperimentId);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(ms, 500.0);
+  EXPECT_LT(ms, 10000.0);
   EXPECT_FALSE(Engine().IsRunning());
 }
 

@@ -49,7 +49,7 @@ class NewExperimentDialogTest : public ::testing::Test {
   // The dialog lists the devices attached when it is built.
   void Open() {
     dialog_ = new Dialog(nullptr);
-    dialog_->identifier.replyTimeoutMs = 150;
+    dialog_->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     dialog_->identifier.retries = 1;
     dialog_->Move(0, 0);
     dialog_->Show();

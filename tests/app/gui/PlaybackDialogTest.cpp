@@ -12,6 +12,7 @@
 #include "core/widgets/FilePickers.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class PlaybackDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dialog_ = new PlaybackDialog(nullptr);
-    dialog_->GetPodPanelForTesting()->identifier.replyTimeoutMs = 150;
+    dialog_->GetPodPanelForTesting()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     dialog_->GetPodPanelForTesting()->identifier.retries = 1;
     dialog_->Move(0, 0);
     dialog_->Show();
@@ -97,16 +98,18 @@ TEST_F(PlaybackDialogTest, AnyOtherPodIsRefusedAndClosed) {
   struct Case {
     const char* what;
     const EmulatedPodOnUsb* pod;
+    bool answers;
     const char* message;
   };
   const Case cases[] = {
       // The 5730 does not hear the 19,200-baud probe.
-      {"a 5730", &acquisition, "Null Pod"},
-      {"another pod", &other,
+      {"a 5730", &acquisition, false, "Null Pod"},
+      {"another pod", &other, true,
        "The pod chosen is a Generic Pod (type 5), not a 5790 deprivation unit: playback drives only a 5790."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    dialog_->GetPodPanelForTesting()->identifier.replyTimeoutMs = c.answers ? jex::test::kReplyWaitMs : 150;
     jex::test::MessageBoxRecorder boxes;
     Pick(*c.pod);
     ASSERT_EQ(boxes.shown().size(), 1u);

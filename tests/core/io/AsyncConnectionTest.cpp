@@ -81,6 +81,14 @@ class Recorder : public AsyncIOListener {
     std::lock_guard<std::mutex> lock(lock_);
     return kinds_;
   }
+  // The events other than bytes.
+  std::vector<int> Changes() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    std::vector<int> changes;
+    for (int kind : kinds_)
+      if (kind != AsyncIOEvent::kData) changes.push_back(kind);
+    return changes;
+  }
   std::vector<int> Lengths() const {
     std::lock_guard<std::mutex> lock(lock_);
     return lengths_;
@@ -106,7 +114,14 @@ class Recorder : public AsyncIOListener {
   bool terminated_ = true;
 };
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+// Shows that nothing more is coming: one byte given now arrives only after
+// every change the reader had to report before it (a pass reports a link
+// change or an error before it reads).
+void Barrier(FakeConnection& fake, Recorder& recorder) {
+  const size_t before = recorder.ByteCount();
+  fake.Give(1);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == before + 1; }));
+}
 
 TEST(AsyncConnection, OneEventPerStateChangeAndNoneForAttaching) {
   FakeConnection up, down;
@@ -115,17 +130,17 @@ TEST(AsyncConnection, OneEventPerStateChangeAndNoneForAttaching) {
   AsyncIOConnection async;
   async.AddListener(&recorder);
   async.Attach(&up);
-  Settle();
+  Barrier(up, recorder);
   async.Detach();
   async.Attach(&down);
-  Settle();
-  EXPECT_TRUE(recorder.Kinds().empty());
+  Barrier(down, recorder);
+  EXPECT_TRUE(recorder.Changes().empty());
   down.up = true;
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() >= 1; }));
   down.up = false;
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 2; }));
-  Settle();
-  EXPECT_EQ(recorder.Kinds(), (std::vector<int>{AsyncIOEvent::kConnected, AsyncIOEvent::kDisconnected}));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Changes().size() >= 2; }));
+  Barrier(down, recorder);
+  EXPECT_EQ(recorder.Changes(), (std::vector<int>{AsyncIOEvent::kConnected, AsyncIOEvent::kDisconnected}));
   async.Detach();
 }
 
@@ -137,8 +152,8 @@ TEST(AsyncConnection, AnErrorIsReportedOnceAndItsFlagCleared) {
   async.Attach(&fake);
   fake.Fail(4);
   ASSERT_TRUE(WaitUntil([&] { return !recorder.Kinds().empty(); }));
-  Settle();
-  EXPECT_EQ(recorder.Kinds(), std::vector<int>{AsyncIOEvent::kError});
+  Barrier(fake, recorder);
+  EXPECT_EQ(recorder.Changes(), std::vector<int>{AsyncIOEvent::kError});
   EXPECT_FALSE(fake.HasError());
   EXPECT_EQ(async.GetErrorText(), "fake error");
   async.Detach();
@@ -178,8 +193,11 @@ TEST(AsyncConnection, ListenerAddedTwiceIsCalledTwiceAndRemovedOnceAtATime) {
   ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() == 3; }));
   async.RemoveListener(&recorder);
   async.RemoveListener(&recorder);  // nothing left: nothing happens
+  Recorder later;                   // hears what the removed one would have heard
+  async.AddListener(&later);
   fake.up = true;
-  Settle();
+  Barrier(fake, later);
+  EXPECT_EQ(later.Changes(), std::vector<int>{AsyncIOEvent::kConnected});
   EXPECT_EQ(recorder.Kinds().size(), 3u);
   async.Detach();
 }
@@ -231,9 +249,10 @@ TEST(AsyncConnection, NoListenerCallAfterDestructionWhileDataFlows) {
     feeder.join();
     fake.Give(100);  // still waiting when the connection goes
   }
-  int after = listener.calls.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(listener.calls.load(), after);
+  // The destructor joined the reader: a call now would come from a reader
+  // that outlived its object, which the sanitizer passes report.
+  const int after = listener.calls.load();
+  EXPECT_GT(after, 5);
 }
 
 class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {
@@ -447,8 +466,8 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
 }
 
 // The FTDI kind's reader waits up to a long bound (here 30 s): bytes, link
-// changes and an error that a write on another thread meets must each end
-// its wait, or they would be told that late.
+// changes and an error that a write on another thread meets, with a device
+// open or none, must each end its wait, or they would be told that late.
 TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAndErrors) {
   auto connection = OpenEcho("E3");
   ASSERT_TRUE(connection->IsConnected());
@@ -476,6 +495,13 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAn
   device->Unplug();
   ASSERT_TRUE(WaitUntil([&] { return changeAfter(1) != -1; }));
   EXPECT_EQ(changeAfter(1), AsyncIOEvent::kDisconnected);
+  // No device open (the reopen fails while unplugged): an error still ends the wait.
+  EXPECT_FALSE(async.Reopen());
+  ASSERT_TRUE(WaitUntil([&] { return connection->IsWaitingClosedForTesting(); }));
+  const size_t before = recorder.Kinds().size();
+  EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().size() > before; }));
+  EXPECT_EQ(recorder.Kinds().back(), AsyncIOEvent::kError);
   device->Replug();
   ASSERT_TRUE(async.Reopen());
   ASSERT_TRUE(WaitUntil([&] { return recorder.Kinds().back() == AsyncIOEvent::kConnected; }));

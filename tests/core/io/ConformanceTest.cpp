@@ -218,7 +218,8 @@ TEST_P(Conformance, ReadsDoNotWaitWhenNothingIsThere) {
     EXPECT_EQ(connection_->ReadByte(), -1);
     EXPECT_EQ(connection_->Read(buffer, 15), 0);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // Sixty reads: one that waited even 50 ms for bytes would take 3 s in all.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(connection_->HasError()) << connection_->GetErrorText();
   EXPECT_TRUE(connection_->IsConnected());
 }

@@ -36,7 +36,7 @@ class PtyPair {
     ssize_t n = ::write(master_, bytes.data(), bytes.size());
     (void)n;
   }
-  std::vector<uint8_t> Receive(size_t count, int milliseconds = 2000) const {
+  std::vector<uint8_t> Receive(size_t count, int milliseconds = 30000) const {
     std::vector<uint8_t> bytes;
     jex::test::WaitUntil(
         [&] {
@@ -82,7 +82,7 @@ inline int BoundLoopbackSocket(int type) {
 }
 
 // Reads from the connection until `count` bytes came or the time is up.
-inline std::vector<uint8_t> ReadFor(IOConnection& connection, size_t count, int milliseconds = 2000) {
+inline std::vector<uint8_t> ReadFor(IOConnection& connection, size_t count, int milliseconds = 30000) {
   std::vector<uint8_t> bytes;
   jex::test::WaitUntil(
       [&] {

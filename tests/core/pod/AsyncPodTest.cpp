@@ -73,7 +73,7 @@ class AsyncPodTest : public ::testing::Test {
     engine = std::make_unique<AsyncPod>();
     engine->SetLegacyFraming(legacy);
     engine->pollInterval = 2;
-    engine->replyTimeout = 1000;  // tests of time-outs shorten it
+    engine->replyTimeout = jex::test::kReplyWaitMs;  // tests of time-outs shorten it
     engine->SetConnection(async.get());
   }
 
@@ -115,7 +115,7 @@ TEST_F(AsyncPodTest, WithoutAConnectedLinkNothingIsWritten) {
 
   link->Close();
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodNotConnected);
-  std::this_thread::sleep_for(20ms);
+  // The link is closed: nothing the refused call could write reaches the pod.
   EXPECT_TRUE(pod->Received().empty());
 }
 
@@ -251,40 +251,53 @@ TEST_F(AsyncPodTest, APlainHandlerWithATimeOutHearsItEveryCycle) {
   EXPECT_EQ(waiting.Calls()[0], "w:9:" + std::to_string(kPodTimeout));
   EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &waiting));
   size_t seen = waiting.Count();
-  std::this_thread::sleep_for(30ms);
+  // A handler registered now with the same time-out is heard after any
+  // notice the removed one would still get.
+  Recorder marker;
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &marker, 20));
+  ASSERT_TRUE(WaitUntil([&] { return marker.Count() >= 1; }));
+  EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &marker));
   EXPECT_EQ(waiting.Count(), seen);
 }
 
+// Notes the engine's cycle count at its first call.
+struct CycleAtFirstCall {
+  AsyncPod* engine = nullptr;
+  std::atomic<int> calls{0};
+  std::atomic<uint64_t> cycle{0};
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<CycleAtFirstCall*>(event->GetContext());
+    if (self->calls.fetch_add(1) == 0) self->cycle = self->engine->GetCycleCountForTesting();
+  }
+};
+
 TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
+  // Woken by nothing but its bound, the engine would be a minute late: what
+  // wakes it below is a deadline or bytes.
+  engine->idleWakeBound = 60000;
   // A deadline: the engine sleeps until it passes, and wakes for it even when
   // a later one was planned first.
-  Recorder far, near;
+  Recorder far;
+  CycleAtFirstCall near;
+  near.engine = engine.get();
   ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, 60000));
   std::this_thread::sleep_for(20ms);  // the engine plans its sleep for the far one
   const auto registered = Clock::now();
-  ASSERT_TRUE(engine->RegisterCallback(10, &Recorder::Callback, &near, 300));
   const uint64_t cycles = engine->GetCycleCountForTesting();
-  std::this_thread::sleep_for(100ms);
-  const uint64_t idleCycles = engine->GetCycleCountForTesting() - cycles;
-  // A cycle every pollInterval (2 ms) would have made about 50 by now; once
-  // the deadline has passed (a slow machine), every cycle is due.
-  if (near.Count() == 0) {
-    EXPECT_LE(idleCycles, 3u);
-  }
-  ASSERT_TRUE(WaitUntil([&] { return near.Count() >= 1; }));
+  ASSERT_TRUE(engine->RegisterCallback(10, &CycleAtFirstCall::Callback, &near, 300));
+  ASSERT_TRUE(WaitUntil([&] { return near.calls.load() >= 1; }, 30s));
   const auto heard = Clock::now() - registered;
   EXPECT_GE(heard, 300ms);
-  EXPECT_LT(heard, 900ms);  // not the idle engine's look once a second
-  EXPECT_TRUE(engine->UnregisterCallback(10, &Recorder::Callback, &near));
+  // A cycle every pollInterval (2 ms) would have made about 150 by then.
+  EXPECT_LE(near.cycle.load() - cycles, 3u);
+  EXPECT_TRUE(engine->UnregisterCallback(10, &CycleAtFirstCall::Callback, &near));
 
   // Bytes: handled as they come.
   Recorder got;
   ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
-  std::this_thread::sleep_for(20ms);
-  const auto sent = Clock::now();
+  std::this_thread::sleep_for(20ms);  // the engine back in its sleep
   pod->SendRaw(podsim::SimTextFrame(5, "", false));
-  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
-  EXPECT_LT(Clock::now() - sent, 700ms);
+  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }, 30s));
   EXPECT_EQ(far.Count(), 0u);
   EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &far));
   EXPECT_TRUE(engine->UnregisterCallback(5, &Recorder::Callback, &got));
@@ -324,9 +337,10 @@ TEST_F(AsyncPodTest, ACallbackMayRegisterHandlersDuringDispatch) {
   ASSERT_TRUE(engine->RegisterCallback(kPodAnyId, &Registrar::Callback, &registrar));
   pod->SendRaw(podsim::SimTextFrame(2, "", false) + podsim::SimTextFrame(2, "", false));
   ASSERT_TRUE(WaitUntil([&] { return registrar.later.Count() == 1; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(registrar.calls.load(), 1);    // gone after its first call
-  EXPECT_EQ(registrar.later.Count(), 1u);  // heard only the packet after its registration
+  pod->SendRaw(podsim::SimTextFrame(2, "", false));  // heard by `later` after the others
+  ASSERT_TRUE(WaitUntil([&] { return registrar.later.Count() == 2; }));
+  EXPECT_EQ(registrar.calls.load(), 1);  // gone after its first call
+  EXPECT_EQ(registrar.later.Count(), 2u) << "heard only the packets after its registration";
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 1u);
   engine->UnregisterCallback(2, &Recorder::Callback, &registrar.later);
 }
@@ -365,16 +379,19 @@ TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
   ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
 
   // The reply comes late, while the engine sleeps through a long cycle, and
-  // is still waiting unparsed when the next transaction starts.
+  // is still waiting unparsed when the next transaction starts. The engine
+  // parses it at the cycle's end, while that transaction still waits.
   auto lateReply = [&] {
-    engine->pollInterval = 400;
+    engine->pollInterval = 3000;
     std::this_thread::sleep_for(20ms);
     const size_t before = engine->GetUnparsedCountForTesting();
     pod->SendPacket("Ping");
-    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 300ms);
+    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 2500ms);
     engine->pollInterval = 2;
     return waiting;
   };
+  engine->replyTimeout = 4000;
+  engine->retries = 0;
   ASSERT_TRUE(lateReply());
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
 
@@ -391,8 +408,7 @@ TEST_F(AsyncPodTest, QueriesDropNoStreamedBlocks) {
   pod->StartStreaming();
   PodPacket reply;
   for (int k = 0; k < 10; ++k) ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
-  pod->StopStreaming();
-  std::this_thread::sleep_for(20ms);
+  pod->StopStreaming();  // counted under the pod's lock: no block after this
   const uint64_t sent = pod->BlocksSent();
   EXPECT_GT(sent, 5u);
   ASSERT_TRUE(WaitUntil([&] { return blocks.Count() == sent; }));
@@ -418,7 +434,7 @@ TEST_F(AsyncPodTest, RawTransactionTakesTheNextPacketOfAnyId) {
   // A reopened link ends the wait.
   engine->replyTimeout = 5000;
   std::thread reopen([&] {
-    std::this_thread::sleep_for(30ms);
+    WaitUntil([&] { return engine->GetHandlerCountForTesting() > 0; });  // the transaction waits
     AsyncIOEvent event;
     event.SetKind(AsyncIOEvent::kReopened);
     engine->OnAsyncIOEvent(&event);

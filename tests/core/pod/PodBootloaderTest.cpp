@@ -78,7 +78,7 @@ class LoaderDevice : public PodDevice {
   std::atomic<int> enters{0};
   std::atomic<int> leaves{0};
   std::atomic<bool> pingDuringUpload{true};
-  std::atomic<int> bootReplyTimeout{60};
+  std::atomic<int> bootReplyTimeout{jex::test::kReplyWaitMs};
   static std::atomic<int> leavesAtEnd;
 };
 std::atomic<int> LoaderDevice::leavesAtEnd{0};
@@ -169,7 +169,7 @@ TEST_P(PodBootloaderUpload, EndsAsTheDeviceAnswers) {
   EXPECT_EQ(device.leaves.load(), 2);
   EXPECT_FALSE(device.pingDuringUpload.load());
   EXPECT_TRUE(device.GetWatchdog()->pingEnabled.load());
-  EXPECT_EQ(device.GetPacketEngine()->replyTimeout.load(), 100);
+  EXPECT_EQ(device.GetPacketEngine()->replyTimeout.load(), jex::test::kReplyWaitMs);
   EXPECT_EQ(device.GetPacketEngine()->retries.load(), 2);
   EXPECT_FALSE(device.IsStreaming());
 }
@@ -242,6 +242,7 @@ TEST_F(PodBootloaderTest, UploadsThatCannotStart) {
 
   // A pod that does not answer "Bootload" gets no record.
   unit.pod->SetSilent(true);
+  device.GetPacketEngine()->replyTimeout = 100;
   ASSERT_TRUE(loader().SetFile(Write("b.hex", HexImage({1, 2, 3}))));
   EXPECT_FALSE(loader().Upload());
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kTimedOut);
@@ -250,14 +251,14 @@ TEST_F(PodBootloaderTest, UploadsThatCannotStart) {
 }
 
 TEST_F(PodBootloaderTest, ReopenedLinkMidUploadFails) {
-  device.bootReplyTimeout = 1000;  // a record waits 3 s for its answer
+  device.bootReplyTimeout = 10000;  // a record waits 30 s for its answer
   unit.loader->SetSilentFrom(2);
   ASSERT_TRUE(device.StartBootload(Write("c.hex", HexImage(Bytes(64, 3))), false));
   ASSERT_TRUE(WaitUntil([&] { return unit.loader->Records().size() == 2; }));
   AsyncIOEvent reopened;
   reopened.SetKind(AsyncIOEvent::kReopened);
   device.GetPacketEngine()->OnAsyncIOEvent(&reopened);
-  ASSERT_TRUE(WaitUntil([&] { return device.leaves.load() == 2; }, 2000ms));
+  ASSERT_TRUE(WaitUntil([&] { return device.leaves.load() == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kFailure);
   EXPECT_EQ(unit.loader->Records().size(), 2u);
 }

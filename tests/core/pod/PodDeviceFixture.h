@@ -67,11 +67,11 @@ struct EmulatedUnit {
   std::shared_ptr<emulation::EmulatedDevice> usb;
 };
 
-// Intervals short enough for tests: replies within 100 ms, a 10 ms watchdog
-// tick, pings and pokes every 50 ms.
+// Intervals short enough for tests: a 10 ms watchdog tick, pings and pokes
+// every 50 ms; replies wait as long as a loaded machine needs.
 inline void Shorten(PodDevice& device) {
   device.GetPacketEngine()->pollInterval = 2;
-  device.GetPacketEngine()->replyTimeout = 100;
+  device.GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
   PodWatchDogThread* watchdog = device.GetWatchdog();
   watchdog->tickMs = 10;
   watchdog->pingInterval = 50;

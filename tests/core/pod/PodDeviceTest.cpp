@@ -71,6 +71,7 @@ TEST_P(PodDeviceTest, TypeAndFirmwareAreAnswered) {
 
   // A pod that stops answering: the type is forgotten, the firmware reads 0.
   unit->pod->SetSilent(true);
+  device->GetPacketEngine()->replyTimeout = 100;
   EXPECT_EQ(device->GetDeviceType(), 0);
   EXPECT_FALSE(device->IsTypeKnown());
   EXPECT_EQ(device->GetFirmwareVersion(&major, &minor, &build), kPodTimeout);
@@ -100,6 +101,7 @@ TEST_P(PodDeviceTest, SetStreamingSwitchesThePodAndThePoke) {
 
   // The request is kept even when the pod does not answer.
   unit->pod->SetSilent(true);
+  device->GetPacketEngine()->replyTimeout = 100;
   EXPECT_EQ(device->SetStreaming(true), kPodTimeout);
   EXPECT_TRUE(device->IsStreaming());
   EXPECT_TRUE(device->GetWatchdog()->pokeEnabled.load());
@@ -133,7 +135,7 @@ TEST_P(PodDeviceTest, AFrameTheWriterRefusesFailsAtOnce) {
     if (!c.refused) continue;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(c.call(), kPodValueMismatch) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << c.name;  // a wait takes 400 ms
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << c.name;  // a wait takes 8 s
   }
   EXPECT_TRUE(unit->Requests().empty());
 }
@@ -192,7 +194,7 @@ TEST_P(PodDeviceTest, DisconnectedLinkGivesFiveWithoutAWrite) {
   EXPECT_EQ(device->Query("Ping"), kPodNotConnected);
   EXPECT_FALSE(device->SendCommand("Ping"));
   EXPECT_EQ(device->GetConnectionDescription(), "Not Connected");
-  std::this_thread::sleep_for(30ms);
+  // Closed, then detached: a write after the close could not reach the pod.
   EXPECT_TRUE(unit->pod->Received().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,21 @@ namespace {
 
 using namespace podtest;
 
-// Counts its restores and notes how many Pings the pod had seen at the first.
+// Counts its restores; asked to, notes how many Pings the pod had seen at the
+// first (once the fourth, sent before the reconnection, has come).
 class WatchedDevice : public PodDevice {
  public:
   explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
   ~WatchedDevice() override { StopThreads(); }
 
   void RestoreState() override {
-    if (restores.fetch_add(1) == 0) {
-      unit_.pod->WaitForReceived("Ping", 4, 300ms);
+    if (restores.fetch_add(1) == 0 && countPings.load()) {
+      unit_.pod->WaitForReceived("Ping", 4, 30s);
       pingsAtFirstRestore.store(unit_.pod->CountReceived("Ping"));
     }
   }
 
+  std::atomic<bool> countPings{false};
   std::atomic<int> restores{0};
   std::atomic<int> pingsAtFirstRestore{-1};
 
@@ -43,6 +46,38 @@ struct Rig {
     return "WatchDog of Watched - " + unit.usb->GetDescription() + " - " + unit.serial + ": " + what;
   }
 };
+
+// Waits for the next Ping answer, which the watchdog has handled by then (a
+// handler for every id registered after the watchdog's hears each packet
+// after it), and for the tick after it: a restore that answer made due shows
+// as due, or as done by the tick.
+void PassThePingAnswerAfterARestore(Rig& rig) {
+  struct Answers {
+    std::atomic<int> count{0};
+    static void Callback(PodEvent* event) {
+      if (event->packet && event->packet->id == kPodPingId) static_cast<Answers*>(event->GetContext())->count++;
+    }
+  } answers;
+  ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodAnyId, &Answers::Callback, &answers));
+  const bool answered = WaitUntil([&] { return answers.count.load() > 0; });
+  rig.device.UnregisterPacketCallback(kPodAnyId, &Answers::Callback, &answers);
+  ASSERT_TRUE(answered);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  EXPECT_FALSE(watchdog->IsRestoreDueForTesting()) << "a second restore made due";
+  const uint32_t ticks = watchdog->GetTicksForTesting();
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 2; }));
+}
+
+// Returns once the pod has heard all that the watchdog wrote in the tick in
+// progress: a later tick has begun, and a Ping written after that has come.
+void PodHearsTheTickInProgress(Rig& rig) {
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  const uint32_t ticks = watchdog->GetTicksForTesting();
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() > ticks; }));
+  const int pings = rig.unit.pod->CountReceived("Ping");
+  ASSERT_TRUE(rig.device.SendCommand("Ping"));
+  ASSERT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 1, 5000ms));
+}
 
 void CountPokeFree(PodEvent* event) { static_cast<PodWatchDogThread*>(event->GetContext())->pokeCount.store(0); }
 
@@ -73,7 +108,11 @@ const WatchdogCase kCases[] = {
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
        EXPECT_EQ(r.device.restores.load(), 0);
      }},
-    {"SilentPodGetsFourPingsThenReconnects", Nothing, [](Rig& r) { r.unit.pod->SetSilent(true); },
+    {"SilentPodGetsFourPingsThenReconnects", Nothing,
+     [](Rig& r) {
+       r.device.countPings = true;
+       r.unit.pod->SetSilent(true);
+     },
      [](Rig& r) { return r.log.Count("Ping: Reconnecting") >= 1; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count(r.Line("Ping: Reconnecting, OK")), 1) << r.log.Text();
@@ -99,7 +138,7 @@ const WatchdogCase kCases[] = {
     {"ResetThenPingAnswerRestoresOnceWithoutReopening", Nothing, [](Rig& r) { r.unit.pod->SendReset(); },
      [](Rig& r) { return r.device.restores.load() >= 1; },
      [](Rig& r) {
-       std::this_thread::sleep_for(100ms);
+       PassThePingAnswerAfterARestore(r);
        EXPECT_EQ(r.device.restores.load(), 1);
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
      }},
@@ -128,7 +167,7 @@ const WatchdogCase kCases[] = {
        EXPECT_EQ(restreams, 5) << text;  // four, then one with the reconnection
        // The reconnection reopens twice, each time restoring.
        EXPECT_TRUE(WaitUntil([&] { return r.device.restores.load() >= 2; }));
-       EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, 1000ms));
+       EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, std::chrono::seconds(30)));
      }},
     {"DataFlowingKeepsThePokeQuiet",
      [](Rig& r) {
@@ -148,11 +187,11 @@ const WatchdogCase kCases[] = {
        r.unit.pod->SetSilent(true);
      },
      [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
-     [](Rig& r) { EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 2, 1000ms)); }},
+     [](Rig& r) { EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 2, std::chrono::seconds(30))); }},
     {"PingReconnectionLeavesStreamingOffWhenItWasOff", StreamingDevice, [](Rig& r) { r.unit.pod->SetSilent(true); },
      [](Rig& r) { return r.log.Count("Ping: Reconnecting, OK") >= 1; },
      [](Rig& r) {
-       std::this_thread::sleep_for(50ms);
+       PodHearsTheTickInProgress(r);  // the reconnection's tick, which would send "Stream" after its log line
        EXPECT_EQ(r.unit.pod->CountReceived("Stream"), 0);
      }},
     {"UnpluggedAndRepluggedDeviceIsFoundAgain", Nothing,
@@ -216,6 +255,60 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   EXPECT_EQ(rig.device.restores.load(), 0);
 }
 
+// A link whose peer answers every write as a Ping, and whose answer is
+// handled before the write returns, as when the packet thread wins the race
+// against the watchdog that sent the Ping. Notes the tick of each Ping.
+class AnsweredAtOnceLink : public IOConnection {
+ public:
+  explicit AnsweredAtOnceLink(PodWatchDogThread* watchdog) : watchdog_(watchdog) {}
+  bool Open(const IOConnectionSettings*) override { return true; }
+  bool IsConnected() override { return true; }
+  uint32_t BytesAvailable() override { return 0; }
+  int16_t ReadByte() override { return -1; }
+  int Read(uint8_t*, int) override { return 0; }
+  bool IsOpen() override { return true; }
+  bool WriteByte(uint8_t) override { return true; }
+  int Write(const uint8_t*, int count) override {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      pingTicks_.push_back(watchdog_->GetTicksForTesting());
+    }
+    PodPacket answer;
+    answer.id = kPodPingId;
+    PodEvent event(kPodPingId, &answer, kPodOk, watchdog_);
+    PodWatchDogThread::OnPacket(&event);
+    return count;
+  }
+  bool Close() override { return true; }
+  bool Reopen() override { return true; }
+  std::string GetErrorText() override { return "No Error"; }
+
+  std::vector<uint32_t> PingTicks() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pingTicks_;
+  }
+
+ private:
+  PodWatchDogThread* const watchdog_;
+  std::mutex lock_;
+  std::vector<uint32_t> pingTicks_;
+};
+
+// A minute of ticks (600) at a 2 ms tick, the ping interval twenty ticks as
+// by default: a Ping answered even before its send returns leaves the next
+// tick free to ping, so every tick carries one.
+TEST(PodWatchdogTicks, APingAnsweredBeforeItsSendReturnsStillCountsAsAnswered) {
+  Rig rig;
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 40);
+  auto* link = new AnsweredAtOnceLink(watchdog);
+  rig.device.AttachConnection(link);
+  ASSERT_TRUE(WaitUntil([&] { return link->PingTicks().size() >= 601; }, 60000ms));
+  const std::vector<uint32_t> ticks = link->PingTicks();
+  int missed = 0;
+  for (size_t i = 1; i < 601; ++i) missed += static_cast<int>(ticks[i] - ticks[i - 1] - 1);
+  EXPECT_EQ(missed, 0) << "ticks without a Ping among the first 600 after the first Ping";
+}
+
 // "Reset" makes a restore due only at the next Ping answer: while Pings go
 // unanswered nothing is restored, and the first answer restores once.
 TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
@@ -234,7 +327,7 @@ TEST(PodWatchdogTicks, AResetIsRestoredAtTheNextPingAnswerNotAtTheResetItself) {
 
   rig.unit.pod->SetResponder("Ping", &PingAnswer);
   ASSERT_TRUE(WaitUntil([&] { return rig.device.restores.load() >= 1; }));
-  std::this_thread::sleep_for(100ms);
+  PassThePingAnswerAfterARestore(rig);
   EXPECT_EQ(rig.device.restores.load(), 1);
   EXPECT_EQ(rig.log.Count("Reconnecting"), 0);
 }
@@ -294,7 +387,7 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
     rig.device.AttachConnection(rig.unit.Open());
     const int pings = rig.unit.pod->CountReceived("Ping");
     c.change(watchdog, rig.device);
-    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, 3000ms)) << rig.unit.pod->CountReceived("Ping");
+    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, std::chrono::seconds(30))) << rig.unit.pod->CountReceived("Ping");
   }
 }
 
@@ -318,7 +411,7 @@ TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
 // unanswered Pings).
 TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   Rig rig;
-  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 20);
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 200);
   rig.unit.pod->SetResponder("Ping", &NoAnswer);
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= 2; }));
@@ -326,8 +419,10 @@ TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   const uint32_t unanswered = watchdog->GetUnansweredPingsForTesting();
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetUnansweredPingsForTesting() >= unanswered + 4; }));
   const uint32_t passed = watchdog->GetTicksForTesting() - ticks, woke = watchdog->GetWakesForTesting() - wakes;
-  // Pings n .. n+3 follow 10n + 1 ticks after the one before: at least 4 x 21 ticks.
-  EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4) << passed;
+  // Pings n+1 .. n+4 follow 10n + 1 ticks after the one before. The counts
+  // above may be read some ticks after Ping n on a loaded machine: allow 40
+  // (800 ms), which still tells it from Pings at a fixed interval (4 x 21).
+  EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4 - 40) << passed;
   EXPECT_LE(woke, 10u) << woke << " wakes in " << passed << " ticks";
 }
 

@@ -305,7 +305,7 @@ TEST_F(DipSwitchTest, RealClickSwitchesOn) {
   sim.MouseMove(dip->GetScreenPosition() + wxPoint(10, 8));
   jex::test::PumpEvents(50);
   sim.MouseClick();
-  jex::test::PumpUntil([&] { return !seen_.empty(); }, 2000);
+  jex::test::PumpUntil([&] { return !seen_.empty(); }, 30000);
   EXPECT_TRUE(dip->GetValue());
   EXPECT_EQ(seen_.size(), 1u);
 }
@@ -395,7 +395,7 @@ TEST_F(RadioButtonsTest, RealClickLeavesExactlyOneOn) {
   sim.MouseMove(third->GetScreenPosition() + wxPoint(8, third->GetSize().y / 2));
   jex::test::PumpEvents(50);
   sim.MouseClick();
-  jex::test::PumpUntil([&] { return seen_.size() >= 2; }, 2000);
+  jex::test::PumpUntil([&] { return seen_.size() >= 2; }, 30000);
   EXPECT_EQ(radios_->GetSelection(), 102);
   EXPECT_EQ(Checked(), (std::vector<bool>{false, false, true}));
   ASSERT_EQ(seen_.size(), 2u);

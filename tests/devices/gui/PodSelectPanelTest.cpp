@@ -14,6 +14,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
+#include "support/Wait.h"
 #include "units/gui/RotavexSettingsPanel.h"
 
 namespace {
@@ -27,7 +28,7 @@ class PodSelectPanelTest : public ::testing::Test {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Playback", wxPoint(0, 0), wxSize(900, 700));
     panel_ =
         new PodSelectUSBPanel(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
-    panel_->identifier.replyTimeoutMs = 150;
+    panel_->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     panel_->identifier.retries = 1;
     frame_->Show();
     jex::test::PumpEvents();
@@ -89,6 +90,7 @@ TEST_F(PodSelectPanelTest, ADeprivationUnitIsShownWithItsPanel) {
 TEST_F(PodSelectPanelTest, ASilentPodIsANullPod) {
   EmulatedPodOnUsb silent(PodKind::kSilent, 14);
   jex::test::MessageBoxRecorder boxes;
+  panel_->identifier.replyTimeoutMs = 150;  // nothing will answer
   Select(silent);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "Null Pod");
@@ -159,9 +161,11 @@ TEST_F(PodSelectPanelTest, ThePanelGoingAwayDeletesItsDevice) {
   EmulatedPodOnUsb unit(PodKind::k5730);
   // The acquisition unit works at 250,000 baud and does not answer a 19,200 probe.
   jex::test::MessageBoxRecorder boxes;
+  panel_->identifier.replyTimeoutMs = 150;  // nothing will answer
   Select(unit);
   EXPECT_EQ(panel_->GetDevice(), nullptr);
   EmulatedPodOnUsb other(PodKind::kGeneric, 13);
+  panel_->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
   Select(other);
   ASSERT_NE(panel_->GetDevice(), nullptr);
   frame_->Destroy();

@@ -69,7 +69,7 @@ struct UsbZenth : OnUsb<podsim::EmulatedZenth> {
 };
 
 // Replies within `replyMs`, `retries` resends, a quiet watchdog.
-inline void Shorten(PodDevice& device, int replyMs = 500, int retries = 0) {
+inline void Shorten(PodDevice& device, int replyMs = jex::test::kReplyWaitMs, int retries = 0) {
   device.GetPacketEngine()->pollInterval = 2;
   device.GetPacketEngine()->replyTimeout = replyMs;
   device.GetPacketEngine()->retries = retries;

@@ -205,9 +205,9 @@ TEST_F(p5310Test, ResetBlocksAreAnnotatedAndAnswered) {
   AnnotationRecorder notes(*device_);
   StreamRecorder values(*device_);
   unit().ReportReset();
-  ASSERT_TRUE(usb_.pod().WaitForReceived("ResetADC", 1, 2s));
+  ASSERT_TRUE(usb_.pod().WaitForReceived("ResetADC", 1, std::chrono::seconds(30)));
   unit().ReportReset(true);
-  ASSERT_TRUE(usb_.pod().WaitForReceived("ResetADC", 2, 2s));
+  ASSERT_TRUE(usb_.pod().WaitForReceived("ResetADC", 2, std::chrono::seconds(30)));
   ASSERT_TRUE(WaitUntil([&] { return notes.Texts().size() == 2; }));
   EXPECT_EQ(notes.Texts()[0], "5310 Zeroed and was reset.");
   EXPECT_EQ(values.Count(), 0u);

@@ -45,7 +45,7 @@ struct EmulatedReceiverOnUsb {
   }
   // A p5463 of the receiver's type on a connection of its own; replies within
   // `replyMs`, one resend, no watchdog pings (tests count the commands).
-  std::unique_ptr<p5463> Connect(int replyMs = 300) const {
+  std::unique_ptr<p5463> Connect(int replyMs = jex::test::kReplyWaitMs) const {
     auto device = std::make_unique<p5463>(receiver->GetDeviceType());
     device->AttachConnection(Open());
     device->GetPacketEngine()->pollInterval = 2;
@@ -93,7 +93,7 @@ class SampleRecorder : public DataStreamListener {
     std::lock_guard<std::mutex> lock(mutex_);
     return values_.size();
   }
-  bool WaitFor(size_t count, std::chrono::milliseconds timeout = 3000ms) {
+  bool WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     return WaitUntil([&] { return Count() >= count; }, timeout);
   }
 

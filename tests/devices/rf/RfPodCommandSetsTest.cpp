@@ -77,7 +77,7 @@ TEST(RfPodCommandSets, CommandsReachTheConnectedPod) {
   podsim::EmulatedRfPod fast;
   fast.deviceType = 28;
   const int fastIndex = emulated.receiver->AddRfPod(fast);
-  auto receiver = emulated.Connect(200);
+  auto receiver = emulated.Connect();
 
   p5462_CommandSet set;
   set.Bind(receiver.get());

@@ -135,20 +135,26 @@ TEST_F(DecoderTest, GapsAreMarkedOncePerLostPacket) {
     bool channel2;
     std::vector<int> sequence;
     int nanPerStream;  // on each fast stream
+    size_t decoded;    // packets
   } rows[] = {
-      {"BIO 5 then 6", 19, false, {5, 6}, 0},
-      {"BIO 5 then 7", 19, false, {5, 7}, 1},
-      {"BIO 5 then 20: two passes at most", 26, false, {5, 20}, 2},
-      {"two-channel BIO 5 then 7", 20, true, {5, 7}, 1},
-      {"5311 5 then 7: nine per stream", 23, false, {5, 7}, 9},
-      {"5311 5 then 100: ten passes at most", 23, false, {5, 100}, 90},
-      {"5466 5 then 7: eleven per stream", 28, false, {5, 7}, 11},
-      {"255 then 0 continues", 23, false, {255, 0}, 0},
-      {"255 then 1: the loss after 255 is marked", 19, false, {255, 1}, 1},
-      {"the first packet is never a gap", 19, false, {200}, 0},
-      {"a late packet is dropped, not marked again", 19, false, {5, 7, 6, 8}, 1},
-      {"the same packet again is dropped", 23, false, {5, 5, 6}, 0},
-      {"nine behind is a jump ahead", 19, false, {20, 11}, 2},
+      {"BIO 5 then 6", 19, false, {5, 6}, 0, 2},
+      {"BIO 5 then 7", 19, false, {5, 7}, 1, 2},
+      {"BIO 5 then 20: two passes at most", 26, false, {5, 20}, 2, 2},
+      {"two-channel BIO 5 then 7", 20, true, {5, 7}, 1, 2},
+      {"5311 5 then 7: nine per stream", 23, false, {5, 7}, 9, 2},
+      {"5311 5 then 100: ten passes at most", 23, false, {5, 100}, 90, 2},
+      {"5466 5 then 7: eleven per stream", 28, false, {5, 7}, 11, 2},
+      {"255 then 0 continues", 23, false, {255, 0}, 0, 2},
+      {"255 then 1: the loss after 255 is marked", 19, false, {255, 1}, 1, 2},
+      {"the first packet is never a gap", 19, false, {200}, 0, 1},
+      // A step back skips 255 or fewer numbers: the most passes, then decoded.
+      {"a swapped pair: the late one after two passes", 19, false, {5, 7, 6, 8}, 1 + 2 + 1, 4},
+      {"5311 swapped: ten passes before the late one", 23, false, {5, 7, 6, 8}, 9 + 90 + 9, 4},
+      {"a restart of the numbering loses nothing", 19, false, {53, 50, 51, 52, 53, 54}, 2, 6},
+      {"5466 restarting below its last number", 28, false, {200, 201, 190, 191}, 110, 4},
+      {"the same packet again is a duplicate, dropped", 23, false, {5, 5, 6}, 0, 2},
+      {"a duplicate after a gap is dropped unmarked", 19, false, {5, 7, 7, 8}, 1, 3},
+      {"nine behind is a jump ahead", 19, false, {20, 11}, 2, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -163,7 +169,9 @@ TEST_F(DecoderTest, GapsAreMarkedOncePerLostPacket) {
       const std::string raw = pod.Packet('A', static_cast<uint8_t>(seq), 0, 1);
       const auto outcome = decoder.Decode(11, reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), sink);
       delivered += outcome == RfSampleDecoder::Outcome::kDecoded;
+      EXPECT_TRUE(outcome == RfSampleDecoder::Outcome::kDecoded || outcome == RfSampleDecoder::Outcome::kDuplicate);
     }
+    EXPECT_EQ(delivered, row.decoded);
     EXPECT_EQ(sink.NaNs(0), row.nanPerStream);
     const int fast = podsim::EmulatedRfPod::FamilyOf(row.type) == podsim::EmulatedRfPod::Family::k5311 ||
                              podsim::EmulatedRfPod::FamilyOf(row.type) == podsim::EmulatedRfPod::Family::k5466

@@ -102,7 +102,7 @@ TEST(p5463Test, StreamInformationNamesAndScalesTheStreams) {
 
 TEST(p5463Test, BioStreamsTakeTheReferenceAdjustment) {
   EmulatedReceiverOnUsb emulated;
-  auto receiver = emulated.Connect(150);
+  auto receiver = emulated.Connect();
   emulated.receiver->SetStream(2, {19, 4, 3, 2, false, 30});
   ASSERT_EQ(receiver->GetStreamInfo(2, nullptr, nullptr, nullptr, nullptr), kPodOk);
   AnalogProperties a = receiver->GetDataStream(2)->GetAnalogProperties();
@@ -126,6 +126,7 @@ TEST(p5463Test, BioStreamsTakeTheReferenceAdjustment) {
 
   // A failed stream query changes nothing.
   emulated.pod().SetSilent(true);
+  receiver->GetPacketEngine()->replyTimeout = 150;
   EXPECT_NE(receiver->GetStreamInfo(2, nullptr, nullptr, nullptr, nullptr), kPodOk);
   EXPECT_NE(receiver->SetStreamInfo(2, 23, 1, 1, 200), kPodOk);
   EXPECT_EQ(receiver->GetStreamConfig(2).name, "BIO 5 3");
@@ -180,12 +181,13 @@ TEST(p5463Test, LocalChangesAndRestore) {
 
 TEST(p5463Test, GoingAwaySwitchesTheStreamsOffWithoutWaiting) {
   EmulatedReceiverOnUsb emulated;
-  auto receiver = emulated.Connect(300);
+  auto receiver = emulated.Connect();
   emulated.pod().SetSilent(true);
+  // Waiting for the eight answers would take 32 s (two sends of 2 s each).
   const auto start = std::chrono::steady_clock::now();
   receiver.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-  ASSERT_TRUE(emulated.pod().WaitForReceived("StreamChannelEnable", 8, 2000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(emulated.pod().WaitForReceived("StreamChannelEnable", 8, std::chrono::seconds(30)));
   std::vector<podsim::SimPacket> sent = emulated.pod().Received();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(sent[static_cast<size_t>(i)].data, "0" + std::to_string(i) + "00");
 }
@@ -228,7 +230,8 @@ TEST(p5463Test, A5311OnTransceiverA) {
 
   SampleRecorder recorder(*receiver);
   // Packets of 27 samples per fast stream: 0 arrives, 1 is lost, 2 arrives,
-  // 3 and 4 are swapped (4 comes first, 3 late), then 5 after a second.
+  // 3 and 4 are swapped (4 comes first, 3 late after ten passes of NaN, as
+  // any step back), then 5 after a second (one pass: 4 is behind it).
   emulated.receiver->Transmit(index, 3);
   ASSERT_TRUE(recorder.WaitFor(81));
   emulated.receiver->DropPackets(1);
@@ -238,13 +241,17 @@ TEST(p5463Test, A5311OnTransceiverA) {
   emulated.receiver->SwapNextPackets();
   emulated.receiver->Transmit(index, 3);
   emulated.receiver->Transmit(index, 3);
-  ASSERT_TRUE(recorder.WaitFor(81 + 27 + 81 + 27 + 81));
+  ASSERT_TRUE(recorder.WaitFor(81 + 27 + 81 + 27 + 81 + 270 + 81));
   clock.seconds = clock.seconds + 1.5;
   emulated.receiver->Transmit(index, 3);
-  ASSERT_TRUE(recorder.WaitFor(81 + 27 + 81 + 27 + 81 + 1 + 81));
-  std::this_thread::sleep_for(50ms);  // nothing more may come: the late packet 3 is dropped
+  // Packet 5's samples come last: with them every earlier one is in.
+  const size_t total = 81u + 27 + 81 + 27 + 81 + 270 + 81 + 27 + 1 + 81;
+  ASSERT_TRUE(recorder.WaitFor(total));
+  // Nothing more may come: the answer to a Ping comes after every packet
+  // sent before it, and is handled after them.
+  ASSERT_EQ(receiver->Query("Ping"), kPodOk);
   std::vector<SampleRecorder::Sample> samples = recorder.Take();
-  ASSERT_EQ(samples.size(), 81u + 27 + 81 + 27 + 81 + 1 + 81);
+  ASSERT_EQ(samples.size(), total);
 
   std::vector<double> of[4];
   for (const auto& s : samples) {
@@ -253,21 +260,24 @@ TEST(p5463Test, A5311OnTransceiverA) {
     EXPECT_FALSE(std::isinf(s.value));
     of[s.stream].push_back(s.value);
   }
-  ASSERT_EQ(of[0].size(), 27u * 4 + 18);
-  // NaN exactly where packets 1 and 3 belong.
+  ASSERT_EQ(of[0].size(), 27u * 5 + 9 * 3 + 90);
+  // NaN where packet 1 belongs, before packet 4, before the late packet 3 and
+  // before packet 5; every packet that arrived is decoded.
   for (size_t k = 0; k < of[0].size(); ++k) {
-    const bool gap = (k >= 27 && k < 36) || (k >= 63 && k < 72);
+    const bool gap = (k >= 27 && k < 36) || (k >= 63 && k < 72) || (k >= 99 && k < 189) || (k >= 216 && k < 225);
     EXPECT_EQ(std::isnan(of[0][k]), gap) << k;
   }
+  EXPECT_FLOAT_EQ(of[0][189], static_cast<float>((podsim::EmulatedRfPod::Code12(81, 0) + 0.5) *
+                                                 receiver->GetDataStream(0)->GetAnalogProperties().voltsPerCount));
   // Before the first period ended no baseline was taken.
   const AnalogProperties eeg = receiver->GetDataStream(0)->GetAnalogProperties();
   EXPECT_FLOAT_EQ(of[0][0], static_cast<float>((podsim::EmulatedRfPod::Code12(0, 0) + 0.5) * eeg.voltsPerCount));
   // Packet 5 (samples 135-161 of the pod) went out after a second: its first
   // unit still used baseline 0; the following units lose the mean of every
-  // code received so far (packets 0, 2, 4 and that unit).
+  // code received so far (packets 0, 2, 4, 3 and that unit).
   double sum = 0;
   int count = 0;
-  for (uint64_t k : {0, 54, 108}) {
+  for (uint64_t k : {0, 54, 108, 81}) {
     for (uint64_t j = k; j < k + 27; ++j) {
       sum += podsim::EmulatedRfPod::Code12(j, 0);
       ++count;
@@ -319,6 +329,29 @@ TEST(p5463Test, ATwoChannelBioPodOnTransceiverB) {
   EXPECT_EQ(samples[1].stream, 5);
   EXPECT_DOUBLE_EQ(samples[1].value, (-200000 + 0.5) * vpc);
   EXPECT_DOUBLE_EQ(samples[2].value, (100001 + 0.5) * vpc);
+
+  // Packets 0 and 1 came; the pod jumps to 53, then restarts its numbering
+  // at 50 (50 to 54 follow): two passes of NaN before 53 and before 50, as
+  // for any jump, and none of its samples lost.
+  emulated.receiver->RestartSequence(index, 53);
+  emulated.receiver->Transmit(index, 1);
+  emulated.receiver->RestartSequence(index, 50);
+  emulated.receiver->Transmit(index, 5);
+  ASSERT_TRUE(recorder.WaitFor(2 * (2 + 1 + 2 + 5)));
+  samples = recorder.Take();
+  ASSERT_EQ(samples.size(), 2u * (2 + 1 + 2 + 5));
+  std::vector<double> first;
+  for (const auto& sample : samples)
+    if (sample.stream == 4) first.push_back(sample.value);
+  ASSERT_EQ(first.size(), 2u + 1 + 2 + 5);
+  size_t at = 0;
+  for (uint64_t k = 2; k < 8; ++k) {
+    if (k <= 3) {  // the passes before 53 and before 50
+      EXPECT_TRUE(std::isnan(first[at++])) << k;
+      EXPECT_TRUE(std::isnan(first[at++])) << k;
+    }
+    EXPECT_DOUBLE_EQ(first[at++], (podsim::EmulatedRfPod::BioCode(k, 0) + 0.5) * vpc) << k;
+  }
 
   // Tuned elsewhere, the receiver forwards nothing of it.
   emulated.receiver->SetTuning(1, {6, 0});

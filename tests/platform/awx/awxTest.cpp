@@ -170,7 +170,7 @@ TEST_F(AwxTest, CheckButtonAnswersARealClick) {
   sim.MouseMove(centre);
   jex::test::PumpEvents(100);
   sim.MouseClick();
-  jex::test::PumpUntil([&] { return !commands_.empty(); }, 2000);
+  jex::test::PumpUntil([&] { return !commands_.empty(); }, 30000);
   ASSERT_EQ(commands_.size(), 1u);
   EXPECT_EQ(commands_[0].id, 16);
   EXPECT_TRUE(toggle->GetValue());
@@ -209,7 +209,7 @@ TEST_F(AwxTest, BlinkingLedTurnsLitAndDarkInTurn) {
         if (led->IsLit() != seen.back()) seen.push_back(led->IsLit());
         return seen.size() >= 3;
       },
-      3000);
+      30000);
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
   led->SetState(awxLED_OFF);
   jex::test::PumpEvents(50);

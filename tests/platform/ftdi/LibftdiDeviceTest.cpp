@@ -29,7 +29,10 @@ class FakeUsb {
       written += size;
       return size;
     };
-    calls.release = [this](ftdi_context*) { ++releases; };
+    calls.release = [this](ftdi_context*) {
+      if (reading.load() > 0) ++releasedWhileReading;
+      ++releases;
+    };
     return calls;
   }
   void Give(std::initializer_list<uint8_t> bytes) {
@@ -47,14 +50,34 @@ class FakeUsb {
     fail_ = true;
     changed_.notify_all();
   }
+  // Unplugged, every read fails at once, as libusb's do for a device gone.
+  void Unplug(bool unplugged) {
+    std::lock_guard<std::mutex> lock(lock_);
+    unplugged_ = unplugged;
+    changed_.notify_all();
+  }
   std::atomic<int> reads{0};
+  std::atomic<int> failedReads{0};
   std::atomic<int> written{0};
   std::atomic<int> releases{0};
+  std::atomic<int> readsAfterRelease{0};
+  std::atomic<int> releasedWhileReading{0};
+  std::atomic<int> reading{0};  // reads in progress
 
  private:
   int Read(unsigned char* buffer, int size) {
+    ++reading;
+    struct Done {
+      std::atomic<int>& reading;
+      ~Done() { --reading; }
+    } done{reading};
     std::unique_lock<std::mutex> lock(lock_);
     ++reads;
+    if (releases.load() > 0) ++readsAfterRelease;
+    if (unplugged_) {
+      ++failedReads;
+      return -1;
+    }
     changed_.wait(lock, [this] { return !held_; });
     changed_.wait_for(lock, 5ms, [this] { return !incoming_.empty() || fail_; });
     if (std::exchange(fail_, false)) return -1;
@@ -70,6 +93,7 @@ class FakeUsb {
   std::deque<uint8_t> incoming_;
   bool held_ = false;
   bool fail_ = false;
+  bool unplugged_ = false;
 };
 
 TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
@@ -77,7 +101,7 @@ TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
   ftdi_context context{};
   usb.Hold(true);
   auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, 2s))
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.reads.load() > 0; }, std::chrono::seconds(30)))
       << "the reader thread is inside a USB read";
   const uint8_t bytes[] = {1, 2, 3};
   uint32_t done = 0, waiting = 99;
@@ -125,6 +149,42 @@ TEST(LibftdiDevice, AFailedUsbReadIsReportedOnceAndReadingGoesOn) {
   EXPECT_EQ(waiting, 1u);
 }
 
+// An unplugged unit stays open until its watchdog closes it: its reads are
+// tried again less and less often (at most every 100 ms after 10, 20, 40
+// and 80 ms) and the outage is reported once; a replug ends it, and the next
+// outage is reported again.
+TEST(LibftdiDevice, AnOutageIsReportedOnceAndItsReadsBackOff) {
+  FakeUsb usb;
+  ftdi_context context{};
+  auto device = jex::ftdi::MakeLibftdiDevice(&context, 0xFFFF, usb.Calls());
+  uint32_t waiting = 0;
+  for (int outage = 0; outage < 2; ++outage) {
+    SCOPED_TRACE(outage == 0 ? "first outage" : "second outage");
+    const auto start = std::chrono::steady_clock::now();
+    usb.Unplug(true);
+    EXPECT_TRUE(device->WaitForInput(30000));  // the failure ends the wait, not its bound
+    EXPECT_EQ(device->GetQueueStatus(&waiting), kIoError);
+    const int failed = usb.failedReads.load();
+    ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.failedReads.load() >= failed + 8; }, 30s));
+    EXPECT_EQ(device->GetQueueStatus(&waiting), kOk) << "one error per outage";
+    const int reads = usb.failedReads.load();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(reads, 5 + static_cast<int>(elapsed / 100ms)) << reads << " reads in " << elapsed / 1ms << " ms";
+
+    usb.Unplug(false);
+    usb.Give({42});
+    ASSERT_TRUE(jex::test::WaitUntil([&] {
+      device->WaitForInput(10);
+      return device->GetQueueStatus(&waiting) == kOk && waiting == 1;
+    }, 30s));
+    uint8_t byte = 0;
+    uint32_t done = 0;
+    ASSERT_EQ(device->Read(&byte, 1, &done), kOk);
+    EXPECT_EQ(byte, 42);
+    usb.failedReads = 0;
+  }
+}
+
 TEST(LibftdiDevice, AWakeEndsTheWaitAndCloseEndsTheReader) {
   FakeUsb usb;
   ftdi_context context{};
@@ -137,10 +197,13 @@ TEST(LibftdiDevice, AWakeEndsTheWaitAndCloseEndsTheReader) {
   EXPECT_TRUE(device->WaitForInput(30000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   waker.join();
+  // The reader spends its time inside USB reads: a close that let go of the
+  // device without ending the reader first would meet one in progress.
   EXPECT_EQ(device->Close(), kOk);
-  const int reads = usb.reads.load();
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(usb.reads.load(), reads) << "no USB read after the close";
+  EXPECT_EQ(usb.releases.load(), 1);
+  EXPECT_EQ(usb.releasedWhileReading.load(), 0) << "released during a USB read";
+  device.reset();
+  EXPECT_EQ(usb.readsAfterRelease.load(), 0) << "no USB read after the close";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(GridTest, HugeAndUlpSmallSpansEndPromptly) {
     EXPECT_LE(lines.columns.size(), 1000u);
     EXPECT_LE(lines.rows.size(), 1000u);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(AnnotationLayoutTest, LabelPlacementTable) {

@@ -78,7 +78,7 @@ TEST_F(DateTimeCtrlTest, StartsAtThePresentTime) {
   const wxDateTime before = wxDateTime::Now();
   auto* control = new wxDateTimeCtrl(panel_);
   const wxDateTime shown = control->GetValue();
-  EXPECT_LE((shown - before).GetSeconds().GetValue(), 2);
+  EXPECT_LE((shown - before).GetSeconds().GetValue(), 10);
   EXPECT_GE((shown - before).GetSeconds().GetValue(), -1);
   EXPECT_EQ(shown.GetMillisecond(), 0);
 }

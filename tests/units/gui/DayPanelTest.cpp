@@ -175,7 +175,7 @@ class DayPanelUnitTest : public DayPanelTest {
   void SetUp() override {
     DayPanelTest::SetUp();
     unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
-    Shorten(*unit_, 200);
+    Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_->SetUnit(unit_.get());
   }
   void TearDown() override {

@@ -29,7 +29,7 @@ class RotavexPanelTest : public unitgui::PanelFrame {
   void SetUp() override {
     PanelFrame::SetUp();
     unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
-    Shorten(*unit_, 200);
+    Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_ = new Panel(frame_);
     panel_->GetRefreshTimerForTesting().Stop();  // the test drives the refresh itself
     panel_->GetDayPanelForTesting()->dayPauseMs = 0;
@@ -79,10 +79,8 @@ class RotavexPanelTest : public unitgui::PanelFrame {
 };
 
 TEST_F(RotavexPanelTest, WithoutUnitNothingActs) {
-  // The unit's own watchdog would ping it on a slow machine; only the panel counts here.
-  unit_->SetPingEnabled(false);
-  unit_->SetPokeEnabled(false);
-  const size_t before = emulated_.pod().Received().size();
+  // The unit's own Pings do not count (the watchdog's, and the one below).
+  const std::vector<std::string> before = emulated_.pod().ReceivedNames();
   EXPECT_EQ(panel_->GetConnectionTextForTesting()->GetLabel(), "Unconnected");
   EXPECT_EQ(panel_->GetState(), -1);
   EXPECT_FALSE(panel_->GetLcdShadeForTesting()->IsExpanded());
@@ -94,7 +92,9 @@ TEST_F(RotavexPanelTest, WithoutUnitNothingActs) {
   Press(panel_->FindWindow(Panel::kSyncClockId));  // no message box either
   Press(panel_->FindWindow(Panel::kSetIdId));
   EXPECT_EQ(ButtonLabel(), "Turn On");
-  EXPECT_EQ(emulated_.pod().Received().size(), before);
+  // Answered, a Ping sent now shows that the unit heard all written before it.
+  ASSERT_EQ(unit_->Query("Ping"), kPodOk);
+  EXPECT_EQ(emulated_.pod().ReceivedNames(), before);
 }
 
 TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {

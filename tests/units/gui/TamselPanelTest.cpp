@@ -26,7 +26,7 @@ class TamselPanelTest : public unitgui::PanelFrame {
   void SetUp() override {
     PanelFrame::SetUp();
     unit_ = std::make_unique<Tamsel1740>(OpenFtdi(emulated_.usb, Tamsel1740::kBaudRate));
-    Shorten(*unit_, 200);
+    Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_ = new Panel(frame_);
     frame_->Layout();
   }
@@ -171,6 +171,7 @@ TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
   panel_->SetDevice(unit_.get());
   panel_->GetEegGainBoxForTesting()->SetSelection(4);
   emulated_.unit->SetSilent(true);
+  unit_->GetPacketEngine()->replyTimeout = 20;
   wxString error;
   EXPECT_FALSE(panel_->ApplySettings(&error));
   EXPECT_FALSE(error.empty());

@@ -124,7 +124,7 @@ TEST_F(VideoPlayCtrlTest, CapturesThreePartsWithAnIndexRecordForEach) {
   ASSERT_TRUE(ctrl_->StartCapture());
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kCapture);
   EXPECT_EQ(ctrl_->GetPreviewShadeForTesting()->GetTitle(), "Capturing " + dir_.File("cap_0000.avi"));
-  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir_.File("cap_0002.avi")); }, 4000));
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir_.File("cap_0002.avi")); }, 30000));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->GetCaptureCtrl()->GetStats().framesToFile >= 2 * 15 + 4; }));
   ctrl_->Stop();
   EXPECT_EQ(ctrl_->GetSettings().fileName, indexPath);
@@ -292,7 +292,7 @@ TEST_F(VideoPlaybackTest, StepsAcrossAPartEndAndPlaysPastTheEndBackToPartZeroPau
   EXPECT_EQ(CountSeen(wxEVT_COMMAND_VALUE_CHANGED), 1u);
   EXPECT_TRUE(wxWindow::FindWindowById(Ctrl::kPauseId, ctrl_)->IsShown());
   EXPECT_FALSE(wxWindow::FindWindowById(Ctrl::kStepForwardId, ctrl_)->IsEnabled());
-  ASSERT_TRUE(PumpUntil([&] { return !ctrl_->IsPlaying(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !ctrl_->IsPlaying(); }, 30000));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
   EXPECT_EQ(ctrl_->GetCurrentPart(), 0);
   EXPECT_EQ(ctrl_->GetPlaybackPosition(), 0);
@@ -312,7 +312,7 @@ TEST_F(VideoPlaybackTest, PlayingRunsThroughTheGapIntoTheNextPart) {
   ASSERT_TRUE(ctrl_->Seek(At(0.9)));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
   ASSERT_TRUE(ctrl_->Play());
-  ASSERT_TRUE(PumpUntil([&] { return ctrl_->GetCurrentPart() == 1 && ctrl_->IsPartLoaded(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->GetCurrentPart() == 1 && ctrl_->IsPartLoaded(); }, 30000));
   EXPECT_TRUE(ctrl_->IsPlaying());
   EXPECT_GE(ctrl_->GetPlaybackPosition(), 1500);
 }

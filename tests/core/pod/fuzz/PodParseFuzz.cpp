@@ -25,9 +25,19 @@ void CheckPacket(const PodPacket& p, bool legacy) {
   Require(p.text[p.length] == '\0');
 }
 
-std::vector<std::string> Feed(const uint8_t* bytes, size_t size, bool legacy, const size_t* chunks, size_t chunkCount) {
-  PodPacketReceiver receiver;
+// One receiver per framing for the whole process: making one (its packet
+// queue's slots) costs far more than parsing an input. Flushed, it parses as
+// a new one does.
+PodPacketReceiver& FlushedReceiver(bool legacy) {
+  static PodPacketReceiver receivers[2];
+  PodPacketReceiver& receiver = receivers[legacy ? 1 : 0];
   receiver.SetLegacyFraming(legacy);
+  receiver.Flush();
+  return receiver;
+}
+
+std::vector<std::string> Feed(const uint8_t* bytes, size_t size, bool legacy, const size_t* chunks, size_t chunkCount) {
+  PodPacketReceiver& receiver = FlushedReceiver(legacy);
   std::vector<std::string> packets;
   size_t at = 0;
   for (size_t k = 0; at < size; ++k) {

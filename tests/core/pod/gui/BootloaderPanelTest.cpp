@@ -60,7 +60,7 @@ class BootloaderPanelTest : public ::testing::Test {
     FTDI_ConnectionSettings settings(usb_->GetDescription(), "BLP1", 19200);
     device_->AttachConnection(new FTDI_IOConnection(&settings));
     device_->GetPacketEngine()->pollInterval = 2;
-    device_->GetPacketEngine()->replyTimeout = 200;
+    device_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
     PodBootloader& loader = device_->GetBootloader()->GetLoader();
     loader.bootloadPauseMs = 5;
     loader.recordPauseMs = 1;
@@ -122,7 +122,7 @@ TEST_F(BootloaderPanelTest, RefusesFoldersAndMissingFiles) {
 TEST_F(BootloaderPanelTest, ShowsProgressMidUpload) {
   // From record 38 (line 37 of 100, at 37.4% of the file) the boot loader is silent.
   loader_->SetSilentFrom(38);
-  device_->GetPacketEngine()->replyTimeout = 3000;
+  device_->GetPacketEngine()->replyTimeout = 30000;
   panel_->SetDevice(device_.get());
   EXPECT_TRUE(panel_->IsPolling());
   panel_->GetFileBrowserForTesting()->SetValue(hexPath_);

@@ -21,7 +21,7 @@ namespace preamptest {
 class PanelTest : public unitgui::PanelFrame {
  protected:
   // Pumps events until the condition holds (values arriving from a device).
-  static bool PumpUntil(const std::function<bool()>& done) { return jex::test::PumpUntil(done, 3000); }
+  static bool PumpUntil(const std::function<bool()>& done) { return jex::test::PumpUntil(done, 30000); }
 
   // Saves the window's picture and checks it is a picture of something: at
   // least the size asked, and more than one colour over a tenth of it.

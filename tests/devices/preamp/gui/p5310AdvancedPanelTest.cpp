@@ -90,7 +90,7 @@ TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
 
   panel_->GetDebounceForTesting(1)->SetValue(true);
   Fire(panel_->GetDebounceForTesting(1), wxEVT_CHECKBOX);
-  ASSERT_TRUE(usb_.pod().WaitForReceived("SetTTL2DB", 1, std::chrono::seconds(2)));
+  ASSERT_TRUE(usb_.pod().WaitForReceived("SetTTL2DB", 1, std::chrono::seconds(30)));
   EXPECT_EQ(Requests("SetTTL2DB").back()[0].integer, 10);
   EXPECT_EQ(Requests("SetTTL2DB").back()[1].integer, 0);
 

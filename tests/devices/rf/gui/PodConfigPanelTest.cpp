@@ -130,11 +130,15 @@ TEST_F(PodConfigPanelTest, AFailedReadBackWritesNothing) {
   RfBioPodControlPanel* podPanel = panel_->Get5461PanelForTesting();
   ASSERT_TRUE(podPanel->IsShown());
   EXPECT_FALSE(podPanel->IsReadBack());
+  // An answered Ping shows that the receiver heard all written before it
+  // (the unanswered read's resend too).
+  ASSERT_EQ(receiver_->Query("Ping"), kPodOk);
   emulated_->pod().ClearReceived();
   Press(podPanel->GetSetButtonForTesting());
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].message.Find("Nothing was written"), wxNOT_FOUND);
-  EXPECT_TRUE(emulated_->pod().Received().empty());
+  ASSERT_EQ(receiver_->Query("Ping"), kPodOk);
+  EXPECT_TRUE(emulated_->pod().ReceivedNames().empty());
   EXPECT_EQ(emulated_->receiver->GetRfPod(pod).id, 12);
 }
 
@@ -247,6 +251,7 @@ TEST_F(PodConfigPanelTest, PodsOfNoFamilyAndThe5466) {
 
   // The receiver no longer answers: the write says so and the panel is usable again.
   emulated_->pod().SetSilent(true);
+  receiver_->GetPacketEngine()->replyTimeout = 150;
   Press(Button(Panel::kWrite5311Id));
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "Unable to set frequency.  Check connection.");

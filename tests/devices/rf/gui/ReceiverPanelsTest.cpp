@@ -149,6 +149,7 @@ TEST_F(ReceiverPanelsTest, StreamRows) {
   EXPECT_EQ(rowsB->GetDeviceLabelForTesting(1)->GetLabel(), "???");
   // The receiver not answering: the row stays as it was, and says so.
   emulated_->pod().SetSilent(true);
+  receiver_->GetPacketEngine()->replyTimeout = 150;
   jex::test::MessageBoxRecorder boxes;
   Press(rowsA->GetClearButtonForTesting(0));
   rowsA->GetUseBoxForTesting(0)->SetValue(false);
@@ -187,7 +188,7 @@ TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {
   // The LCD switch goes out without waiting.
   lcd->GetLcdBoxForTesting()->SetValue(false);
   Fire(lcd->GetLcdBoxForTesting(), wxEVT_CHECKBOX, 0);
-  ASSERT_TRUE(emulated_->pod().WaitForReceived("LCD_Control", 1, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(emulated_->pod().WaitForReceived("LCD_Control", 1, std::chrono::seconds(30)));
   EXPECT_TRUE(WaitUntil([&] { return !emulated_->receiver->IsLcdOn(); }));
 
   // Changing pages reads the rows again.

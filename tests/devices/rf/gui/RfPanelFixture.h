@@ -44,7 +44,7 @@ class RfPanelFrame : public ::testing::Test {
   void Open(uint16_t type = 17) {
     receiver_.reset();
     emulated_ = std::make_unique<EmulatedReceiverOnUsb>(type);
-    receiver_ = emulated_->Connect(150);
+    receiver_ = emulated_->Connect();
   }
 
   // A command event of `type` from `control` (its id), handed to its handlers.
