@@ -98,9 +98,11 @@ TEST_F(LcdChannelTest, RefusedBlockThenAcceptedWithItsBytesAndCrcIntact) {
 
 TEST_F(LcdChannelTest, PiecesAdvanceByWhatTheUnitTook) {
   ASSERT_EQ(channel.SetBootLoadMode(), kPodOk);
+  // A request still on its way would read as the block's answer.
+  emu.unit->SetLcdBeaconInterval(10s);
+  DrainLcd();
   emu.unit->SetLcdTakeLimit(40);
   std::vector<uint8_t> data(128, 0x5A);
-  channel.ClearReceived();
   // The unit passes only 40 of each piece: CRC pair goes whole (2 < 40).
   EXPECT_EQ(channel.SendBlock(data.data(), 128, 1), kLcdACK);
   EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1, 1, 1, 64, 64, 48, 8, 2}));

@@ -310,7 +310,10 @@ TEST_F(AsyncPodTest, TheFixedCycleRunsEveryPollInterval) {
   AsyncPod::SetFixedCycleForTesting(true);
   Recorder waiting;
   const uint64_t cycles = engine->GetCycleCountForTesting();
-  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &waiting, 100));
+  // A cycle every 2 ms makes about 500 before the deadline, and still 10 on
+  // a machine that lets the engine's thread run only every 100 ms; sleeping
+  // until the deadline makes one or two.
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &waiting, 1000));
   ASSERT_TRUE(WaitUntil([&] { return waiting.Count() >= 1; }));
   EXPECT_GE(engine->GetCycleCountForTesting() - cycles, 10u);
   EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &waiting));
