@@ -38,7 +38,7 @@
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/EpochCycle.h"
 #include "core/dsp/Dsp.h"
-#include "EpochLengthSweep.h"
+#include "dsp/EpochLengthSweep.h"
 
 namespace {
 

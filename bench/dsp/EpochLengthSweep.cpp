@@ -6,7 +6,7 @@
 // lengths take turns, one epoch end each in a round; each length's median
 // over the rounds is compared with its smooth neighbour's. The layouts are
 // built at every turn (all of them at once would not fit in memory).
-#include "EpochLengthSweep.h"
+#include "dsp/EpochLengthSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,7 @@ double EpochEndNsPerSample(uint32_t n, double rate) {
   std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
   if (!workspace) return NAN;
   const double df = static_cast<double>(static_cast<float>(rate / n));
-  std::vector<std::shared_ptr<const std::vector<double>>> masks;
+  std::vector<std::shared_ptr<const BandPassMask>> masks;
   for (const Band& band : kBands) {
     masks.push_back(dsp_shared_band_pass_mask(band.low, band.high, df, ScoreRuleAtom::kFilterOrder, n));
     if (!masks.back()) return NAN;

@@ -135,7 +135,8 @@ double OurAppendCpu(const std::string& path, const Source& source, int records) 
 double EdflibAppendCpu(const std::string& path, const Source& source, int records, const EDFDataRecord& model,
                        const EDFFile& layoutFile, const ExperimentSignalLayout& layout) {
   const int signals = layoutFile.GetSignalCount();
-  const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDF, signals);
+  // EDFlib writes EDF+ only; its own annotation signal adds one short signal to each record.
+  const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, signals);
   if (handle < 0) Die("EDFlib cannot create " + path);
   std::vector<int> channelOf(static_cast<size_t>(signals), -1);
   for (size_t c = 0; c < layout.channels.size(); ++c) channelOf[static_cast<size_t>(layout.channels[c])] = static_cast<int>(c);
