@@ -12,7 +12,9 @@
 //    (this thread's CPU time, so other work on the machine counts little;
 //    the lengths take turns, one epoch end each, and each length's median
 //    is given), and resident memory per epoch sample.
-// 3. Each length's forward transform against numpy's, and the epoch's
+// 3. Every epoch length a user can type, each beside its nearest length
+//    of 2, 3 and 5 (EpochLengthSweep.cpp).
+// 4. Each length's forward transform against numpy's, and the epoch's
 //    transform of real samples (the shared workspace's) against numpy's.
 //
 // Prints "name: value unit" lines; --quick runs briefly. Exits 1 when a
@@ -36,6 +38,7 @@
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/EpochCycle.h"
 #include "core/dsp/Dsp.h"
+#include "dsp/EpochLengthSweep.h"
 
 namespace {
 
@@ -351,7 +354,7 @@ void EpochEnds(bool quick) {
   }
 }
 
-// ---------------------------------------------------------------- part 3
+// ---------------------------------------------------------------- part 4
 
 // Our transform of each length beside numpy's, through a file of doubles:
 // the input, then our forward transform, then our inverse of that, then the
@@ -359,7 +362,7 @@ void EpochEnds(bool quick) {
 bool TransformsAgainstNumpy() {
   const std::string path = "/tmp/jex_bench_dsp_" + std::to_string(getpid()) + ".bin";
   bool allOk = true;
-  for (uint32_t n : {4000u, 19997u, 20000u, 20014u, 120000u}) {
+  for (uint32_t n : {4000u, 19943u, 19997u, 20000u, 20014u, 20026u, 20090u, 120000u}) {
     ComplexArray x, spectrum, back, realSpectrum;
     std::vector<double> real(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -415,6 +418,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int agreement = BandAmplitudeAgainstNumpy(quick);
   EpochEnds(quick);
+  SweepEpochLengths(quick);
   const bool transforms = TransformsAgainstNumpy();
   return agreement >= 0 && transforms ? 0 : 1;
 }

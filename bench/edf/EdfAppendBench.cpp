@@ -1,10 +1,15 @@
 // Appending experiment records (seven signals, channels at 2000 Hz, 10 s
-// records) against plain sequential writes of the same bytes, in one run.
+// records) against plain sequential writes of the same bytes, and the CPU
+// time of turning physical samples into records and appending them against
+// EDFlib (Debian's libedf) doing the same with the same layout, in one run.
 //   edf_bench [--quick] [--records N] [--dir PATH]
 // Prints "name: value unit" lines.
+#include <edflib.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +88,89 @@ double PlainWrites(const std::string& path, const std::vector<char>& bytes, int 
   return elapsed;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Physical samples of each channel for a few different records, used in turn.
+struct Source {
+  static constexpr int kVariants = 4;
+  std::vector<std::vector<std::vector<double>>> channels;  // [variant][channel][sample]
+  explicit Source(const ExperimentSignalLayout& layout) {
+    channels.resize(kVariants);
+    for (int v = 0; v < kVariants; ++v)
+      for (size_t c = 0; c < layout.channels.size(); ++c) {
+        std::vector<double> values(static_cast<size_t>(layout.channel_samples[c]));
+        for (size_t j = 0; j < values.size(); ++j) values[j] = 300.0 * std::sin(0.01 * (j + v * 7 + c));
+        channels[v].push_back(std::move(values));
+      }
+  }
+};
+
+// CPU seconds to convert and append the records with our writer, as the
+// experiment does it: each channel converted in one pass, then appended.
+double OurAppendCpu(const std::string& path, const Source& source, int records) {
+  Setup setup;
+  CreateFile(setup, path);
+  setup.file.SetFlushEachRecord(false);
+  EDFDataRecord record = setup.file.MakeRecord();
+  const double start = CpuSeconds();
+  for (int r = 0; r < records; ++r) {
+    const auto& channels = source.channels[r % Source::kVariants];
+    for (size_t c = 0; c < channels.size(); ++c)
+      record.SetPhysicalSamples(setup.layout.channels[c], channels[c].data(), static_cast<int>(channels[c].size()));
+    SetRecordStartStamp(record, setup.layout.start_time, 1300000000 + 10 * r);
+    record.SetDigital(setup.layout.score, 0, static_cast<int16_t>(r % 4));
+    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError().ToStdString());
+  }
+  if (!setup.file.Close()) Die(setup.file.GetLastError().ToStdString());
+  return CpuSeconds() - start;
+}
+
+// The same records through EDFlib: channels as physical samples, the other
+// signals as the digits our record holds.
+double EdflibAppendCpu(const std::string& path, const Source& source, int records, const EDFDataRecord& model,
+                       const EDFFile& layoutFile, const ExperimentSignalLayout& layout) {
+  const int signals = layoutFile.GetSignalCount();
+  // EDFlib writes EDF+ only; its own annotation signal adds one short signal to each record.
+  const int handle = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, signals);
+  if (handle < 0) Die("EDFlib cannot create " + path);
+  std::vector<int> channelOf(static_cast<size_t>(signals), -1);
+  for (size_t c = 0; c < layout.channels.size(); ++c) channelOf[static_cast<size_t>(layout.channels[c])] = static_cast<int>(c);
+  bool ok = edf_set_datarecord_duration(handle, 1000000) == 0;
+  for (int i = 0; i < signals && ok; ++i) {
+    const EDFSignal signal = layoutFile.GetSignal(i);
+    const edf_signal_t& header = signal.GetHeader();
+    ok = edf_set_samplefrequency(handle, i, header.samples_per_record) == 0 &&
+         edf_set_physical_maximum(handle, i, header.physical_maximum) == 0 &&
+         edf_set_physical_minimum(handle, i, header.physical_minimum) == 0 &&
+         edf_set_digital_maximum(handle, i, header.digital_maximum) == 0 &&
+         edf_set_digital_minimum(handle, i, header.digital_minimum) == 0 &&
+         edf_set_label(handle, i, signal.GetLabel().utf8_str()) == 0;
+  }
+  if (!ok) Die("EDFlib refuses the layout");
+  std::vector<std::vector<short>> digits(static_cast<size_t>(signals));
+  for (int i = 0; i < signals; ++i) {
+    digits[static_cast<size_t>(i)].resize(static_cast<size_t>(model.GetSamplesPerRecord(i)));
+    model.GetSignalSamples(i, digits[static_cast<size_t>(i)].data());
+  }
+  const double start = CpuSeconds();
+  for (int r = 0; r < records; ++r) {
+    const auto& channels = source.channels[r % Source::kVariants];
+    for (int i = 0; i < signals && ok; ++i) {
+      const int c = channelOf[static_cast<size_t>(i)];
+      ok = c >= 0 ? edfwrite_physical_samples(handle, const_cast<double*>(channels[static_cast<size_t>(c)].data())) == 0
+                  : edfwrite_digital_short_samples(handle, digits[static_cast<size_t>(i)].data()) == 0;
+    }
+  }
+  ok = edfclose_file(handle) == 0 && ok;
+  if (!ok) Die("EDFlib failed to write " + path);
+  return CpuSeconds() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +199,6 @@ int main(int argc, char** argv) {
   const auto fill_start = Clock::now();
   for (int r = 0; r < 10; ++r) Fill(record, layout_source.layout, r);
   const double fill_seconds = Seconds(fill_start) / 10;
-  layout_source.file.Close();
   const double record_bytes = 2.0 * record.GetCount();
   const double megabytes = record_bytes * records / 1e6;
   const std::vector<char> bytes(reinterpret_cast<const char*>(record.GetSamples()),
@@ -122,6 +209,19 @@ int main(int argc, char** argv) {
   const double edf = AppendRecords(folder + "/append.edf", record, records, false);
   const double plain_flushed = PlainWrites(folder + "/plain-flushed.bin", bytes, records, true);
   const double edf_flushed = AppendRecords(folder + "/append-flushed.edf", record, records, true);
+
+  // CPU of a day's records (8640 of 10 s), ours and EDFlib's taking turns;
+  // the best of three rounds each.
+  const Source source(layout_source.layout);
+  double ours = 1e9, edflib = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    ours = std::min(ours, OurAppendCpu(folder + "/ours.edf", source, records));
+    std::filesystem::remove(folder + "/ours.edf");
+    edflib = std::min(edflib, EdflibAppendCpu(folder + "/edflib.edf", source, records, record, layout_source.file,
+                                              layout_source.layout));
+    std::filesystem::remove(folder + "/edflib.edf");
+  }
+  layout_source.file.Close();
   std::filesystem::remove_all(folder);
 
   Print("record_bytes", record_bytes, "B");
@@ -133,5 +233,8 @@ int main(int argc, char** argv) {
   Print("plain_write_fdatasync_rate", records / plain_flushed, "records/s");
   Print("edf_append_flushed_rate", records / edf_flushed, "records/s");
   Print("edf_append_flushed_throughput", megabytes / edf_flushed, "MB/s");
+  Print("edf_append_cpu_per_day", ours / records * 8640, "s");
+  Print("edflib_append_cpu_per_day", edflib / records * 8640, "s");
+  Print("edf_append_cpu_over_edflib", ours / edflib, "x (goal <= 1.5)");
   return 0;
 }

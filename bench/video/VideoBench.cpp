@@ -5,9 +5,16 @@
 //     CPU, frames produced against frames written, and how far the index's
 //     times drift from the frames' own time stamps at the end;
 //   - playback of a 10-part recording: time from a seek into the middle of
-//     another part until its picture is shown.
+//     another part until its picture is shown, on a quiet machine and with
+//     a busy loop on every core it may use (run it pinned, as
+//     `taskset -c 0,1 bench_video`, to load two cores as a busy lab PC).
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +63,8 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
   for (auto start = Clock::now(); SecondsSince(start) < seconds;) {
     Pump();
     if (done()) return true;
-    wxMilliSleep(2);
+    // Wait for the next event as the program's own loop does, not a fixed sleep.
+    wxEventLoopBase::GetActive()->DispatchTimeout(2);
   }
   return done();
 }
@@ -123,33 +131,75 @@ int Capture(wxFrame* frame, wxVideoPreviewCapturePlayCtrl* ctrl, const std::stri
   return index.GetPartCount() > 0 ? 0 : 1;
 }
 
-int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const std::string& folder, bool quick) {
-  const int parts = 10;
-  const double partSeconds = quick ? 1.0 : 10.0;
-  const cpHighTime start(1700000000, 0.0);
-  std::string error;
-  std::string indexPath =
-      jex::test::WriteTestRecording(folder, "seek", parts, partSeconds, 0.2, start, 640, 480, 30, &error);
-  if (indexPath.empty()) {
-    std::fprintf(stderr, "cannot write the recording: %s\n", error.c_str());
-    return 1;
+// A busy loop on every core this process may use, each pinned to its core,
+// as a loaded lab PC or a parallel build would take them; stopped when
+// destroyed.
+class CpuHog {
+ public:
+  CpuHog() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      const pid_t child = fork();
+      if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the benchmark
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (child > 0) children_.push_back(child);
+    }
   }
-  if (!ctrl->OpenPlayback(indexPath, false) || !PumpUntil([&] { return ctrl->IsPartLoaded(); }, 5.0)) {
+  ~CpuHog() {
+    for (pid_t child : children_) kill(child, SIGKILL);
+    for (pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  CpuHog(const CpuHog&) = delete;
+  CpuHog& operator=(const CpuHog&) = delete;
+  size_t Count() const { return children_.size(); }
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct Recording {
+  std::string indexPath;
+  int parts = 10;
+  double partSeconds = 10.0;
+  cpHighTime start{1700000000, 0.0};
+};
+
+// Seeks from part to part, each time into a part not loaded yet, and once
+// within the part shown; the time until the part has loaded (its pipeline
+// built and prerolled) and until the picture at the target is shown.
+int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const Recording& recording, const char* label) {
+  if (!ctrl->OpenPlayback(recording.indexPath, false) || !PumpUntil([&] { return ctrl->IsPartLoaded(); }, 5.0)) {
     std::fprintf(stderr, "the recording does not open\n");
     return 1;
   }
-  // Seek from part to part, each time into a part not loaded yet, and once
-  // within the part shown.
   const int targets[] = {5, 2, 8, 8, 1, 9, 4, 7, 0, 6};
-  std::vector<double> times;
+  std::vector<double> times, loads;
   for (int part : targets) {
-    double within = partSeconds * 0.5 + (times.size() % 3) * 0.1;
-    cpHighTime target = start + part * (partSeconds + 0.2) + within;
+    double within = recording.partSeconds * 0.5 + (times.size() % 3) * 0.1;
+    cpHighTime target = recording.start + part * (recording.partSeconds + 0.2) + within;
     int64_t wantMs = std::llround(within * 1000.0);
     auto begin = Clock::now();
     if (!ctrl->Seek(target)) return 1;
+    double loaded = -1;
     bool shown = PumpUntil(
         [&] {
+          if (loaded < 0 && ctrl->GetCurrentPart() == part && ctrl->IsPartLoaded())
+            loaded = SecondsSince(begin) * 1000.0;
           auto picture = ctrl->GetPlayerViewForTesting()->GetShownFrameForTesting();
           return ctrl->GetCurrentPart() == part && ctrl->IsPartLoaded() && picture &&
                  std::llabs(picture->timestampNs / 1000000 - wantMs) <= 34;
@@ -163,14 +213,32 @@ int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const std::string& folder, bo
       return 1;
     }
     times.push_back(SecondsSince(begin) * 1000.0);
+    if (times.size() != 4) loads.push_back(loaded);
   }
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  Print("seek_10_parts_640x480_median", sorted[sorted.size() / 2], "ms");
-  Print("seek_10_parts_640x480_worst", sorted.back(), "ms");
-  Print("seek_within_part", times[3], "ms");
+  const std::string name = std::string("seek_10_parts_640x480_") + label;
+  Print((name + "_median").c_str(), Median(times), "ms (goal < 200)");
+  Print((name + "_worst").c_str(), *std::max_element(times.begin(), times.end()), "ms");
+  Print((name + "_part_loaded_median").c_str(), Median(loads), "ms");
+  Print((std::string("seek_within_part_") + label).c_str(), times[3], "ms");
   ctrl->Stop();
   return 0;
+}
+
+int Seeks(wxVideoPreviewCapturePlayCtrl* ctrl, const std::string& folder, bool quick) {
+  Recording recording;
+  recording.partSeconds = quick ? 1.0 : 10.0;
+  std::string error;
+  recording.indexPath = jex::test::WriteTestRecording(folder, "seek", recording.parts, recording.partSeconds, 0.2,
+                                                      recording.start, 640, 480, 30, &error);
+  if (recording.indexPath.empty()) {
+    std::fprintf(stderr, "cannot write the recording: %s\n", error.c_str());
+    return 1;
+  }
+  int rc = SeekTimes(ctrl, recording, "quiet");
+  if (rc != 0 || quick) return rc;
+  CpuHog hog;
+  Print("seek_hog_busy_loops", static_cast<double>(hog.Count()), "cores");
+  return SeekTimes(ctrl, recording, "hogged");
 }
 
 int Run(bool quick) {
@@ -195,7 +263,7 @@ int Run(bool quick) {
   Pump();
 
   int rc = Capture(frame, ctrl, folder, quick);
-  if (rc == 0) rc = SeekTimes(ctrl, folder, quick);
+  if (rc == 0) rc = Seeks(ctrl, folder, quick);
   std::fflush(stdout);
   frame->Destroy();
   Pump();

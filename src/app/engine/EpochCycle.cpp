@@ -327,8 +327,8 @@ bool EpochCycle::WriteRecord(int64_t number, const ChannelSamples& samples, Scor
   for (size_t c = 0; c < samples.size() && c < layout_.signals.channels.size(); ++c) {
     const int signal = layout_.signals.channels[c];
     const std::vector<double>& values = samples[c];
-    const auto count = static_cast<int>(values.size());
-    for (int j = 0; j < count; ++j) record_.SetPhysical(signal, j, values[static_cast<size_t>(j)]);
+    const int count = std::min(static_cast<int>(values.size()), layout_.samplesPerEpoch);
+    record_.SetPhysicalSamples(signal, values.data(), count);
     for (int j = count; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
   }
   SetRecordStartStamp(record_, layout_.signals.start_time, start.GetSeconds());

@@ -46,12 +46,14 @@ void SearchProducts(int prime, uint64_t product, uint64_t n, uint64_t& best) {
     SearchProducts(prime + 1, product * power, n, best);
 }
 
-// A rough count of KISS FFT's work per point at length n, from the radices it
-// factors n into (4s first, then 2s, then odd numbers upwards): its radix 2 to
-// 5 steps are short butterflies, any other radix p costs p multiply-adds for
-// every point.
-double KissWorkPerPoint(uint64_t n) {
-  double work = 0;
+// KISS FFT's time per point at length n, in nanoseconds as measured on a
+// desktop core, from the radices it factors n into (4s first, then 2s, then
+// odd numbers upwards). Its radix 2 to 5 steps are short butterflies; any
+// other radix p is a generic step of p complex multiply-adds per point with a
+// table look-up each, about 3.5p ns: a factor 37 costs as much as fifteen
+// radix-4 passes. Only the ratios between lengths matter.
+double KissNanosPerPoint(uint64_t n) {
+  double nanos = 0;
   uint64_t p = 4;
   while (n > 1) {
     while (n % p) {
@@ -60,25 +62,26 @@ double KissWorkPerPoint(uint64_t n) {
     }
     n /= p;
     switch (p) {
-      case 2: work += 1.0; break;
-      case 3: work += 1.6; break;
-      case 4: work += 1.8; break;
-      case 5: work += 2.6; break;
-      default: work += static_cast<double>(p); break;
+      case 2: nanos += 4.0; break;
+      case 3: nanos += 2.4; break;
+      case 4: nanos += 3.2; break;
+      case 5: nanos += 2.7; break;
+      default: nanos += 3.5 * static_cast<double>(p); break;
     }
   }
-  return work;
+  return nanos;
 }
 
 // The length of the chirp-z convolution for n points.
 uint64_t WideLength(uint32_t n) { return dsp_smooth_length(2 * static_cast<uint64_t>(n) - 1); }
 
-// The detour costs two transforms at the wide length and a few passes over it.
+// The detour costs two transforms at the wide length and three passes over
+// it (the chirp, the kernel and the copy out, about 2 ns a point each).
 bool ChirpZIsCheaper(uint32_t n) {
   if (n < 64) return false;
-  const double direct = static_cast<double>(n) * KissWorkPerPoint(n);
+  const double direct = static_cast<double>(n) * KissNanosPerPoint(n);
   const auto wide = static_cast<double>(WideLength(n));
-  const double detour = 2 * wide * KissWorkPerPoint(static_cast<uint64_t>(wide)) + 3 * wide;
+  const double detour = 2 * wide * KissNanosPerPoint(static_cast<uint64_t>(wide)) + 6 * wide;
   return detour < direct;
 }
 

@@ -30,13 +30,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // billionth of the largest value): the real-sample path would otherwise
 // give a wrong amplitude without a sign of it.
 bool Mirrors(const complex_t* s, const double* g, uint32_t n) {
+  // Plain comparisons rather than std::fmax, which is a library call here;
+  // like fmax they let a NaN pass, and the amplitude then comes out NaN.
+  auto grow = [](double& to, double value) { to = to < value ? value : to; };
   double largest = 0, largestGain = 0, off = 0, offGain = 0;
-  for (uint32_t k = 1; k < n; ++k) {
+  for (uint32_t k = 1; k <= n - k; ++k) {
     const complex_t a = s[k], b = s[n - k];
-    largest = std::fmax(largest, std::fmax(std::fabs(a.re), std::fabs(a.im)));
-    off = std::fmax(off, std::fmax(std::fabs(a.re - b.re), std::fabs(a.im + b.im)));
-    largestGain = std::fmax(largestGain, std::fabs(g[k]));
-    offGain = std::fmax(offGain, std::fabs(g[k] - g[n - k]));
+    grow(largest, std::fabs(a.re));
+    grow(largest, std::fabs(a.im));
+    grow(largest, std::fabs(b.re));
+    grow(largest, std::fabs(b.im));
+    grow(off, std::fabs(a.re - b.re));
+    grow(off, std::fabs(a.im + b.im));
+    grow(largestGain, std::fabs(g[k]));
+    grow(largestGain, std::fabs(g[n - k]));
+    grow(offGain, std::fabs(g[k] - g[n - k]));
   }
   return off <= 1e-9 * largest && offGain <= 1e-9 * largestGain;
 }

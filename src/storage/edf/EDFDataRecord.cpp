@@ -61,6 +61,12 @@ bool EDFDataRecord::SetPhysical(int i, int j, double value) {
   return true;
 }
 
+bool EDFDataRecord::SetPhysicalSamples(int i, const double* in, int count) {
+  if (!HasSignal(i) || count < 0 || count > GetSamplesPerRecord(i) || (count > 0 && !in)) return false;
+  signals_[static_cast<size_t>(i)].ToDigital(in, count, SignalStart(i));
+  return true;
+}
+
 bool EDFDataRecord::GetPhysicalSamples(int i, float* out) const {
   if (!HasSignal(i) || !out) return false;
   const EDFSignal& signal = signals_[static_cast<size_t>(i)];

@@ -43,6 +43,10 @@ class EDFDataRecord {
   // step and holds the value within the signal's digital range.
   float GetPhysical(int i, int j) const;
   bool SetPhysical(int i, int j, double value);
+  // The first count samples of signal i from physical values, in one pass;
+  // false (and nothing changed) when count is negative or above the
+  // signal's samples per record.
+  bool SetPhysicalSamples(int i, const double* in, int count);
   bool GetPhysicalSamples(int i, float* out) const;
 
   // The samples of signal i as 2 x samples-per-record bytes of TAL text.

@@ -1,5 +1,6 @@
 #include "storage/edf/EDFSignal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,12 +87,41 @@ float EDFSignal::ToPhysical(int16_t digital) const {
   return static_cast<float>(steps * scale_ + header_.physical_minimum);
 }
 
+namespace {
+
+// std::lround for |value| below 2^31 (halves away from zero), without the
+// library call: value minus its truncation is exact.
+inline int32_t RoundHalfAway(double value) {
+  const auto whole = static_cast<int32_t>(value);
+  const double rest = value - whole;
+  return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+
+}  // namespace
+
 int16_t EDFSignal::ToDigital(double physical) const {
+  int16_t digital = 0;
+  ToDigital(&physical, 1, &digital);
+  return digital;
+}
+
+void EDFSignal::ToDigital(const double* physical, int count, int16_t* digital) const {
   const double low = header_.digital_minimum;
   const double high = header_.digital_maximum;
-  if (!std::isfinite(scale_) || scale_ == 0.0) return header_.digital_minimum;
-  const double digital = (physical - header_.physical_minimum) / scale_ + low;
-  if (!(digital >= low)) return header_.digital_minimum;  // NaN too
-  if (digital >= high) return header_.digital_maximum;
-  return static_cast<int16_t>(std::lround(digital));
+  const double offset = header_.physical_minimum;
+  const double scale = scale_;
+  if (!std::isfinite(scale_) || scale_ == 0.0) {
+    std::fill_n(digital, count, header_.digital_minimum);
+    return;
+  }
+  for (int j = 0; j < count; ++j) {
+    const double value = (physical[j] - offset) / scale + low;
+    if (!(value >= low)) {
+      digital[j] = header_.digital_minimum;  // NaN too
+    } else if (value >= high) {
+      digital[j] = header_.digital_maximum;
+    } else {
+      digital[j] = static_cast<int16_t>(RoundHalfAway(value));
+    }
+  }
 }

@@ -59,6 +59,8 @@ class EDFSignal {
   // physical -> digital, rounded to the nearest step and held within the
   // digital range (values outside the physical range take its limits).
   int16_t ToDigital(double physical) const;
+  // The same for count values at once (a record's worth in one pass).
+  void ToDigital(const double* physical, int count, int16_t* digital) const;
 
  private:
   void UpdateScale();

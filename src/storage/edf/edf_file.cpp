@@ -475,6 +475,23 @@ bool edf_file_write_header(edf_file_t* file, std::string* error) {
   return true;
 }
 
+namespace {
+
+// Once records exist only the record count changes: its 8 bytes are all that
+// needs writing after each record.
+bool WriteRecordCount(edf_file_t* file, std::string* error) {
+  char field[8];
+  PutInteger(field, sizeof field, file->record_count);
+  int code = 0;
+  if (!WriteAllAt(file->descriptor, field, sizeof field, kRecordCount, &code)) {
+    SetError(error, SystemError("cannot write the header", code));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int64_t edf_file_record_offset(const edf_file_t* file, int32_t n) {
   return static_cast<int64_t>(file->header_bytes) + static_cast<int64_t>(n) * 2 * file->record_size;
 }
@@ -506,7 +523,7 @@ int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::st
     reason = SystemError("cannot write the record", code);
   } else {
     ++file->record_count;
-    if (!edf_file_write_header(file, &reason)) {
+    if (!WriteRecordCount(file, &reason)) {
       --file->record_count;
     } else if (file->flush_each_record && fdatasync(file->descriptor) != 0) {
       reason = SystemError("cannot flush the record to the disk", errno);

@@ -109,8 +109,9 @@ std::vector<char> edf_file_render_header(const edf_file_t* file);
 // Writes the header at byte 0 of a writable file.
 bool edf_file_write_header(edf_file_t* file, std::string* error = nullptr);
 
-// Appends one record of record_size samples, then rewrites the header with
-// the new count and flushes the data to the disk (see flush_each_record).
+// Appends one record of record_size samples, then rewrites the header's
+// record count (the whole header before the first record, when its fields are
+// settled) and flushes the data to the disk (see flush_each_record).
 // Returns the record bytes written, or -1 when anything failed: the file is
 // then left as it was before the call (the record is not counted).
 int64_t edf_file_append_record(edf_file_t* file, const int16_t* samples, std::string* error = nullptr);

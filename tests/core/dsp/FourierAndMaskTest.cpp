@@ -50,9 +50,10 @@ ComplexArray RandomSignal(uint32_t n, unsigned seed) {
 }
 
 TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
-  // 67, 97 and 1009 are primes and 19997 and 20014 have prime factors that
-  // take the chirp-z detour; the others go to KISS FFT directly.
-  for (uint32_t n : {1u, 12u, 15u, 67u, 77u, 97u, 1009u, 1024u, 4000u, 19997u, 20000u, 20014u}) {
+  // 67, 97 and 1009 are primes and 19943, 19997, 20014, 20026 and 20090 have
+  // prime factors that take the chirp-z detour; the others go to KISS FFT
+  // directly.
+  for (uint32_t n : {1u, 12u, 15u, 67u, 77u, 97u, 1009u, 1024u, 4000u, 19943u, 19997u, 20000u, 20014u, 20026u, 20090u}) {
     SCOPED_TRACE(n);
     ComplexArray x = RandomSignal(n, n);
     dsp_fft_config_ptr forward(dsp_fft_config_create(n));
@@ -83,7 +84,10 @@ TEST(Fft, MatchesTheDefinitionAndInvertsExactly) {
 }
 
 TEST(Fft, TheDetourIsTakenOnlyWhereLargePrimeFactorsMakeKissSlow) {
-  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u}) EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
+  // Generic radices of 7 and above cost several times their factor a point:
+  // 7^2*11*37, 2*17*19*31, 2*5*7^2*41, and 9.3 s at 400 and 2000 Hz.
+  for (uint32_t n : {19997u, 20014u, 4099u, 2u * 4099u, 20001u, 1009u, 19943u, 20026u, 20090u, 3720u, 18600u})
+    EXPECT_TRUE(dsp_fft_uses_chirp_z(n)) << n;
   // Lengths of 2, 3, 5 and the small odd factors keep KISS FFT's own result.
   for (uint32_t n : {0u, 1u, 61u, 4000u, 20000u, 120000u, 600000u, 7u * 11u * 1024u, 13u * 1024u, 2000u * 3600u})
     EXPECT_FALSE(dsp_fft_uses_chirp_z(n)) << n;
@@ -375,7 +379,7 @@ TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
 // directions.
 TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
   const double rate = 400;
-  for (uint32_t n : {2u, 3u, 4u, 5u, 6u, 67u, 97u, 134u, 201u, 1009u, 2018u, 3027u, 4036u, 19997u, 20014u}) {
+  for (uint32_t n : {2u, 3u, 4u, 5u, 6u, 67u, 97u, 134u, 201u, 1009u, 2018u, 3027u, 4036u, 19943u, 19997u, 20014u, 20090u}) {
     SCOPED_TRACE(n);
     dsp_real_chirp_z real(n);
     ASSERT_TRUE(real.IsReady());

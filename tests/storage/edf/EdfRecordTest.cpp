@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/edf_file.h"
 #include "storage/edf/ExperimentFixture.h"
 #include "support/TestPaths.h"
 
@@ -34,6 +36,34 @@ TEST(EdfRecord, ConversionRoundsToTheNearestStepAndHoldsTheDigitalRange) {
   EXPECT_FLOAT_EQ(record.GetPhysical(0, 0), -1000.0f);
   record.SetDigital(0, 0, 32767);
   EXPECT_NEAR(record.GetPhysical(0, 0), 1000.0f, 1e-4);
+}
+
+TEST(EdfRecord, ARecordConvertedInOnePassHoldsTheDigitsOfTheNearestStep) {
+  // Halves round away from zero; the value just below a half stays below it.
+  const EDFSignal signal("EEG1", "", "uV", -8192 * 0.049232f, 8192 * 0.049232f, -8192, 8192, "", 16);
+  const double step = signal.GetScale(), low = -8192 * 0.049232f;
+  auto at = [&](double digital) { return (digital + 8192) * step + low; };
+  const double physical[16] = {at(0.5),   at(-0.5),  at(2.5),     at(-2.5), at(0.49999999999999994),
+                               at(100.4), at(-100.6), at(8191.7), at(9000), at(-9000),
+                               NAN,       INFINITY,  -INFINITY,   0.0,      at(-8191.5),
+                               at(3.0)};
+  EDFDataRecord record(EDFSignalArray{signal}, EDFOffsetArray{0}, 16);
+  ASSERT_TRUE(record.SetPhysicalSamples(0, physical, 16));
+  for (int j = 0; j < 16; ++j) {
+    // The conversion as it always was: one value at a time through std::lround.
+    const double digital = (physical[j] - signal.GetHeader().physical_minimum) / signal.GetScale() - 8192;
+    const int16_t expected = !(digital >= -8192) ? -8192 : digital >= 8192 ? 8192 : std::lround(digital);
+    EXPECT_EQ(record.GetDigital(0, j), expected) << j;
+  }
+  // Part of a record, and what does not fit, leave the rest alone.
+  record.Clear();
+  ASSERT_TRUE(record.SetPhysicalSamples(0, physical, 3));
+  EXPECT_EQ(record.GetDigital(0, 2), 3);
+  EXPECT_EQ(record.GetDigital(0, 3), 0);
+  EXPECT_FALSE(record.SetPhysicalSamples(0, physical, 17));
+  EXPECT_FALSE(record.SetPhysicalSamples(0, physical, -1));
+  EXPECT_FALSE(record.SetPhysicalSamples(1, physical, 1));
+  EXPECT_EQ(record.GetDigital(0, 3), 0);
 }
 
 TEST(EdfRecord, EveryFourteenBitCodeSurvivesTheAcquisitionRange) {
@@ -86,6 +116,32 @@ class EdfFileTest : public ::testing::Test {
   jex::test::TempDir dir_;
   std::string path_ = dir_.File("file.edf");
 };
+
+TEST_F(EdfFileTest, AfterEveryAppendTheFileIsTheWholeHeaderAndTheRecords) {
+  // Only the count is rewritten after a record: the file must still hold
+  // what writing the whole header would give, at every step.
+  std::string error;
+  edf_file_t* file = edf_file_create(path_.c_str(), 1700000000, &error);
+  ASSERT_TRUE(file) << error;
+  file->flush_each_record = false;
+  file->record_duration = 10;
+  for (int samples : {5, 1}) {
+    const edf_signal_t signal = edf_signal_make("S", "", "uV", -10, 10, -100, 100, "", samples);
+    ASSERT_TRUE(edf_file_add_signal(file, &signal, &error)) << error;
+  }
+  std::vector<char> records;
+  for (int r = 0; r < 12; ++r) {
+    const int16_t samples[6] = {static_cast<int16_t>(r), -1, 2, -3, 4, static_cast<int16_t>(100 - r)};
+    ASSERT_EQ(edf_file_append_record(file, samples, &error), 12) << error;
+    records.insert(records.end(), reinterpret_cast<const char*>(samples), reinterpret_cast<const char*>(samples + 6));
+    std::vector<char> expected = edf_file_render_header(file);
+    expected.insert(expected.end(), records.begin(), records.end());
+    std::ifstream in(path_, std::ios::binary);
+    const std::vector<char> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(disk, expected) << "after record " << r + 1;
+  }
+  ASSERT_TRUE(edf_file_close(file, &error)) << error;
+}
 
 TEST_F(EdfFileTest, OffsetsFollowTheSamplesPerRecord) {
   EDFFile file;

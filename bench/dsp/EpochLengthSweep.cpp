@@ -1,0 +1,142 @@
+// The epoch end's transforms with the default rules (three channels' real
+// transforms and seven band amplitudes, through the shared workspace as the
+// epoch cycle does them) at every length from 19,900 to 20,100 samples, every
+// one-decimal epoch from 1.0 to 60.0 s at 400 and 2000 Hz, and 300, 1800 and
+// 3600 s at 2000 Hz, each beside the nearest product of 2, 3 and 5. The
+// lengths take turns, one epoch end each in a round; each length's median
+// over the rounds is compared with its smooth neighbour's. The layouts are
+// built at every turn (all of them at once would not fit in memory).
+#include "dsp/EpochLengthSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <vector>
+
+#include "core/dsp/Dsp.h"
+#include "scoring/ScoreRuleAtom.h"
+
+namespace {
+
+struct Band {
+  int channel;
+  double low, high;
+};
+// The default rules' conditions.
+const Band kBands[] = {{2, 0, 10000}, {0, 0, 10000}, {1, 0, 10000}, {0, 0.5, 4},
+                       {2, 50, 150},  {1, 0.5, 4},   {2, 50, 150}};
+constexpr int kChannels = 3;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+bool IsSmooth(uint64_t n) {
+  for (uint64_t p : {2, 3, 5})
+    while (n % p == 0) n /= p;
+  return n == 1;
+}
+
+// The product of 2, 3 and 5 closest to n (the larger one on a tie).
+uint32_t NearestSmooth(uint32_t n) {
+  const uint64_t above = dsp_smooth_length(n);
+  uint64_t below = n;
+  while (below > 1 && !IsSmooth(below)) --below;
+  return static_cast<uint32_t>(above - n <= n - below ? above : below);
+}
+
+// One epoch end of n samples a second at the given rate: builds the layout,
+// runs an end to touch every page, and returns the CPU time of a second end
+// per sample in ns (NaN when memory is short).
+double EpochEndNsPerSample(uint32_t n, double rate) {
+  std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+  if (!workspace) return NAN;
+  const double df = static_cast<double>(static_cast<float>(rate / n));
+  std::vector<std::shared_ptr<const BandPassMask>> masks;
+  for (const Band& band : kBands) {
+    masks.push_back(dsp_shared_band_pass_mask(band.low, band.high, df, ScoreRuleAtom::kFilterOrder, n));
+    if (!masks.back()) return NAN;
+  }
+  // A minute of tones at 2000 Hz, repeated: what the samples are matters
+  // little to the time, and computing them anew at every turn a lot.
+  static const std::vector<std::vector<double>> tones = [] {
+    std::vector<std::vector<double>> made(kChannels, std::vector<double>(120000));
+    for (int c = 0; c < kChannels; ++c)
+      for (size_t i = 0; i < made[c].size(); ++i) {
+        const double t = i / 2000.0, twoPi = 2 * std::numbers::pi;
+        made[c][i] = 40 * std::sin(twoPi * (1.3 + c) * t) + 15 * std::sin(twoPi * (7.7 + c) * t) + 5;
+      }
+    return made;
+  }();
+  std::vector<std::vector<double>> samples(kChannels, std::vector<double>(n));
+  for (int c = 0; c < kChannels; ++c)
+    for (uint32_t i = 0; i < n; ++i) samples[c][i] = tones[c][i % tones[c].size()];
+  std::vector<ComplexArray> spectra(kChannels);
+  for (ComplexArray& spectrum : spectra) spectrum.Resize(n);
+  double sink = 0, cpu = 0;
+  for (int end = 0; end < 2; ++end) {
+    const double start = CpuSeconds();
+    for (int c = 0; c < kChannels; ++c) workspace->ForwardReal(samples[c].data(), n, spectra[c]);
+    for (size_t b = 0; b < std::size(kBands); ++b) sink += workspace->BandAmplitude(spectra[kBands[b].channel], *masks[b]);
+    cpu = CpuSeconds() - start;
+  }
+  return std::isfinite(sink) ? cpu / n * 1e9 : NAN;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? NAN : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+void SweepEpochLengths(bool quick) {
+  // Each length with its rate (the band masks' resolution depends on it).
+  std::map<uint32_t, double> rates;
+  if (quick) {
+    for (uint32_t n : {3720u, 18600u, 19943u, 20026u, 20090u}) rates[n] = n == 3720 ? 400 : 2000;
+  } else {
+    for (uint32_t n = 19900; n <= 20100; ++n) rates[n] = 2000;
+    for (double rate : {400.0, 2000.0})
+      for (int tenths = 10; tenths <= 600; ++tenths) rates[static_cast<uint32_t>(std::lround(tenths * rate / 10))] = rate;
+    for (uint32_t seconds : {300u, 1800u, 3600u}) rates[seconds * 2000] = 2000;
+  }
+  std::set<uint32_t> asked;
+  for (const auto& [n, rate] : rates) asked.insert(n);
+  for (uint32_t n : asked) rates.emplace(NearestSmooth(n), rates[n]);
+
+  std::map<uint32_t, std::vector<double>> figures;
+  const int rounds = quick ? 1 : 3;
+  for (int round = 0; round < rounds; ++round)
+    for (const auto& [n, rate] : rates) figures[n].push_back(EpochEndNsPerSample(n, rate));
+
+  double worstRatio = 0;
+  uint32_t worstLength = 0, chirpZLengths = 0;
+  for (uint32_t n : asked) {
+    const double ratio = Median(figures[n]) / Median(figures[NearestSmooth(n)]);
+    if (!(ratio <= worstRatio)) {
+      worstRatio = ratio;
+      worstLength = n;
+    }
+    if (dsp_fft_uses_chirp_z(n)) ++chirpZLengths;
+  }
+  for (uint32_t n : {19943u, 20026u, 20090u, 3720u, 18600u, 17400u, 600000u, 3600000u, 7200000u})
+    if (figures.count(n))
+      std::printf("epoch_length_%u: %.1f ns/sample (%.2f x its smooth neighbour %u)\n", n, Median(figures[n]),
+                  Median(figures[n]) / Median(figures[NearestSmooth(n)]), NearestSmooth(n));
+  if (figures.count(20000) && figures.count(7200000))
+    std::printf("epoch_length_7200000_over_20000: %.2f x\n", Median(figures[7200000]) / Median(figures[20000]));
+  std::printf("epoch_lengths_measured: %zu lengths\n", asked.size());
+  std::printf("epoch_lengths_on_chirp_z: %u lengths\n", chirpZLengths);
+  std::printf("epoch_length_worst: %u samples\n", worstLength);
+  std::printf("epoch_length_worst_over_smooth_neighbour: %.2f x (goal <= 3)\n", worstRatio);
+}
