@@ -54,7 +54,7 @@ int Run(bool quick) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(plot, 1, wxEXPAND);
   frame->SetSizer(sizer);
-  frame->SetClientSize(1000, 450);
+  frame->SetClientSize(1200, 450);
   frame->Show();
   pgl_wxGLCanvas* canvas = plot->GetCanvas();
   for (auto start = Clock::now(); Milliseconds(start) < 5000;) {
