@@ -35,7 +35,6 @@
 #include "app/engine/PodUnits.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/widgets/PopoutNotebook.h"
-#include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
 #include "podsim/Emulated5730.h"
@@ -211,13 +210,11 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   std::unique_ptr<ExperimentEngine> alone;
   ExperimentEngine* engine = nullptr;
   if (frame) {
-    demo::ApplyEmulatedMouseRules(frame->GetEngine().GetRuleSet());
     frame->GetEngine().SetWakeOffDelay(1);
     if (!frame->StartExperiment(setup) || !frame->StartRecording()) return run;
     engine = &frame->GetEngine();
   } else {
     alone = std::make_unique<ExperimentEngine>();
-    demo::ApplyEmulatedMouseRules(alone->GetRuleSet());
     alone->SetWakeOffDelay(1);
     if (!alone->NewExperiment(setup).started || !alone->SetRecording(true)) return run;
     engine = alone.get();

@@ -77,7 +77,10 @@ Run Analyse(const std::string& path) {
   const size_t before = HeapInUse();
   size_t peak = before;
   if (!AnalyzeBaseline(wxString::FromUTF8(path), "EEG1", DeltaCondition(), &again, &error,
-                       [&](int64_t, int64_t) { peak = std::max(peak, HeapInUse()); }))
+                       [&](int64_t, int64_t) {
+                         peak = std::max(peak, HeapInUse());
+                         return true;
+                       }))
     Die(path + ": " + std::string(error.utf8_str()));
   peak = std::max(peak, HeapInUse());
   run.peakHeapMegabytes = static_cast<double>(peak - before) / 1048576.0;

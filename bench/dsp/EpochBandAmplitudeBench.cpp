@@ -73,6 +73,14 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The live epoch end runs on the cycle's scoring thread while this one
+// waits: the process's CPU counts it.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double ResidentBytes() {
   std::ifstream in("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -227,8 +235,10 @@ struct LiveEpoch {
     for (uint32_t i = 0; i + 1 < n; ++i)
       for (int c = 0; c < kChannels; ++c) cycle->OnSample(Sample(c, first + i));
   }
+  // The epoch is scored on the cycle's own thread: returns once it is.
   void Last(uint32_t n, uint64_t first) {
     for (int c = 0; c < kChannels; ++c) cycle->OnSample(Sample(c, first + n - 1));
+    cycle->WaitForScoring();
   }
   EngineState state;
   std::unique_ptr<EpochCycle> cycle;
@@ -269,9 +279,9 @@ EpochFigures MeasureLive(uint32_t n, int epochs) {
   for (int e = 1; e <= epochs; ++e) {
     const uint64_t first = static_cast<uint64_t>(e) * n;
     live.FillAllButLast(n, first);
-    const double start = ThreadCpuSeconds();
+    const double start = ProcessCpuSeconds();
     live.Last(n, first);
-    cpu += ThreadCpuSeconds() - start;
+    cpu += ProcessCpuSeconds() - start;
   }
   figures.nsPerSample = epochs > 0 ? cpu / epochs / n * 1e9 : 0;
   return figures;
@@ -307,9 +317,9 @@ void EpochEnds(bool quick) {
       const uint32_t n = lengths[i];
       const uint64_t first = static_cast<uint64_t>(e) * n;
       live[i]->FillAllButLast(n, first);
-      const double start = ThreadCpuSeconds();
+      const double start = ProcessCpuSeconds();
       live[i]->Last(n, first);
-      nsPerSample[i].push_back((ThreadCpuSeconds() - start) / n * 1e9);
+      nsPerSample[i].push_back((ProcessCpuSeconds() - start) / n * 1e9);
     }
   }
   live.clear();

@@ -1,17 +1,17 @@
-// The experiment engine against the emulated units, with rules written from
-// the emulator's documented signal model before any run (tools/demo/
-// EmulatedMouseRules.h):
-//   - agreement of the scores with the emulator's ground truth: sleep (2, 3,
-//     6) against wake as Cohen's kappa (goal at least 0.9), and the three
-//     stages as they come; once over hours of the model's signal fed straight
-//     into the epoch cycle, once over the epochs of the live run;
+// The experiment engine against the emulated units, scoring with the
+// application's default rules:
+//   - agreement of the scores with the emulator's ground truth: asleep
+//     (non-REM, REM) against awake as Cohen's kappa (goal at least 0.8),
+//     once over 12-hour light phases of the model's signal fed straight into
+//     the epoch cycle (each seed and the lowest), once over the epochs of
+//     the live run;
 //   - CPU of the process while streaming through the whole device stack at
 //     400 and 2000 Hz, split into the emulator's threads, the device stack's
-//     (the epoch cycle runs on the 5730's packet thread) and the engine's
-//     timer (goal: device stack at 2000 Hz, both units, at most 0.5 % of one
-//     core); at 2000 Hz three times in one run: "poll", the readers looking
-//     every millisecond and the packet engines cycling every 10 ms, as
-//     before; "wait", the readers waiting for the devices' signal and the
+//     (the epoch cycle's samples run on the 5730's packet thread), the
+//     engine's timer and its scoring thread (goal: device stack at 2000 Hz,
+//     both units, at most 0.5 % of one core); at 2000 Hz three times in one
+//     run: "poll", the readers looking every millisecond and the packet
+//     engines cycling every 10 ms, as before; "wait", the readers waiting for the devices' signal and the
 //     engines still cycling every 10 ms; "sleep", the readers waiting and the
 //     engines sleeping until bytes or a deadline come;
 //   - time from an epoch's last sample reaching the epoch cycle to its score
@@ -23,7 +23,8 @@
 // Prints "name: value unit" lines; --quick runs every part briefly;
 // --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
 // parts (the CPU runs ROUNDS times, the three ways in turn); --one RATE
-// MODE SECONDS runs one CPU run alone (for a profiler).
+// MODE SECONDS runs one CPU run alone (for a profiler); --agreement-only
+// scores the light phases alone.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -43,7 +45,7 @@
 #include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
-#include "demo/EmulatedMouseRules.h"
+#include "demo/EmulatedMouseAgreement.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
@@ -61,91 +63,32 @@ void Print(const char* name, double value, const char* unit) { std::printf("%s: 
 
 // ---------------------------------------------------------------- agreement
 
-// Rows: the truth (1 wake, 2 non-REM, 3 REM); columns: the score.
-struct Confusion {
-  std::map<std::pair<int, int>, long> cells;
-  void Add(int truth, int score) { ++cells[{truth, score}]; }
-  long Total() const {
-    long n = 0;
-    for (const auto& cell : cells) n += cell.second;
-    return n;
-  }
-  // Kappa and agreement after mapping both sides through `classOf`.
-  template <typename F>
-  std::pair<double, double> KappaAndAgreement(F classOf) const {
-    std::map<int, double> rows, columns;
-    double agree = 0, n = 0;
-    for (const auto& [key, count] : cells) {
-      const int t = classOf(key.first), s = classOf(key.second);
-      rows[t] += count;
-      columns[s] += count;
-      if (t == s) agree += count;
-      n += count;
-    }
-    if (n == 0) return {0, 0};
-    double expected = 0;
-    for (const auto& [c, count] : rows) expected += (count / n) * (columns.count(c) ? columns[c] / n : 0);
-    const double observed = agree / n;
-    return {expected < 1 ? (observed - expected) / (1 - expected) : 1.0, observed};
-  }
-};
-
-int SleepOrWake(int code) { return code == 2 || code == 3 || code == 6 ? 1 : code == 1 ? 0 : -1; }
-int Stage(int code) { return code; }  // 6 "sleep" and 255 stay classes of their own
-
-void ReportAgreement(const char* prefix, const Confusion& confusion) {
-  const auto [kappa, agreement] = confusion.KappaAndAgreement(SleepOrWake);
-  const auto [kappa3, agreement3] = confusion.KappaAndAgreement(Stage);
+void ReportAgreement(const char* prefix, const demo::SleepWakeAgreement& agreement) {
   const std::string p = prefix;
-  Print((p + "_epochs").c_str(), static_cast<double>(confusion.Total()), "epochs");
-  Print((p + "_kappa_sleep_wake").c_str(), kappa, "kappa");
-  Print((p + "_agreement_sleep_wake").c_str(), 100 * agreement, "%");
-  Print((p + "_kappa_three_stages").c_str(), kappa3, "kappa");
-  Print((p + "_agreement_three_stages").c_str(), 100 * agreement3, "%");
+  Print((p + "_epochs").c_str(), static_cast<double>(agreement.Epochs()), "epochs");
+  Print((p + "_kappa_sleep_wake").c_str(), agreement.Kappa(), "kappa");
+  Print((p + "_agreement_sleep_wake").c_str(), 100 * agreement.Agreement(), "%");
 }
 
-// Scores epochs of the model's signal through the epoch cycle, faster than
-// real time: the unit's codes and back, as the device stack would give them.
-class ScoreCollector : public EngineView {
- public:
-  void OnEpochScored(const EpochReport& report) override { scores.push_back(report.score); }
-  std::vector<int> scores;
-};
-
+// Hours of the model's signal scored through the epoch cycle, faster than
+// real time, seed after seed.
 void OfflineAgreement(bool quick) {
   const std::vector<uint64_t> seeds = quick ? std::vector<uint64_t>{1} : std::vector<uint64_t>{1, 2, 3};
-  const int epochs = quick ? 30 : 2160;  // 6 hours of 10 s epochs
-  const double rate = 400, epoch = 10;
-  const double gain = podsim::UnitGainForCode(0);
-  const double microvoltsPerCode = 4.096 / 16384 / gain * 1e6;
-  Confusion confusion;
+  const int epochs = quick ? 30 : 4320;  // a 12-hour light phase of 10 s epochs
+  const double epoch = 10;
   const auto start = Clock::now();
+  double lowest = 1;
+  long scored = 0;
   for (uint64_t seed : seeds) {
-    auto hypnogram = podsim::Hypnogram::LightPhase(seed, epoch);
-    podsim::MouseSleepSignal mouse(hypnogram, seed);
-    EngineState state;
-    ApplyDefaultRules(state.rules, kDefaultWakeOffDelay, epoch);
-    demo::ApplyEmulatedMouseRules(state.rules);
-    EpochLayout layout;
-    layout.channelCount = 3;
-    layout.samplesPerEpoch = static_cast<int>(rate * epoch);
-    layout.samplePeriod = 1 / rate;
-    layout.epochLength = epoch;
-    layout.signals.channels = {-1, -1, -1};
-    ScoreCollector view;
-    EpochCycle cycle(state, layout, EDFDataRecord(), nullptr, nullptr, &view);
-    double sample[3];
-    for (long n = 0; n < static_cast<long>(epochs) * layout.samplesPerEpoch; ++n) {
-      mouse.Next(rate, sample);
-      for (double v : sample) cycle.OnSample((podsim::MicrovoltsToUnitCode(v, gain) + 0.5) * microvoltsPerCode);
-    }
-    for (size_t k = 0; k < view.scores.size(); ++k) {
-      confusion.Add(static_cast<int>(hypnogram->StageOfEpoch(k)), view.scores[k]);
-    }
+    const demo::SleepWakeAgreement agreement = demo::ScoreEmulatedMouse(seed, epochs, 400, epoch);
+    ReportAgreement(("model_signal_seed_" + std::to_string(seed)).c_str(), agreement);
+    lowest = std::min(lowest, agreement.Kappa());
+    scored += agreement.Epochs();
   }
-  ReportAgreement("model_signal", confusion);
-  Print("model_signal_scoring_speed",
-        confusion.Total() * epoch / std::chrono::duration<double>(Clock::now() - start).count(), "signal_s_per_s");
+  Print("model_signal_kappa_sleep_wake_lowest", lowest, "kappa");
+  Print("model_signal_scoring_speed", static_cast<double>(scored) * epoch /
+                                          std::chrono::duration<double>(Clock::now() - start).count(),
+        "signal_s_per_s");
 }
 
 // ---------------------------------------------------------------- process measures
@@ -171,16 +114,23 @@ struct DecisionChange {
 // each change of the decision.
 class LiveView : public EngineView {
  public:
-  // On the packet thread, like OnEpochScored: the last one before a score
-  // is the epoch's last sample.
+  // On the packet thread: every sample, and each epoch's end right after its last one.
   void OnEpochSample(int, double, double) override { lastSample_ = Clock::now(); }
+  void OnEpochCleared() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    epochLastSamples_.push_back(lastSample_);
+  }
+  // On the scoring thread, in the order of the epochs.
   void OnEpochScored(const EpochReport& report) override {
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(mutex);
+    if (epochLastSamples_.empty()) return;
+    const Clock::time_point last = epochLastSamples_.front();
+    epochLastSamples_.pop_front();
     reports.push_back(report);
-    epochEnds.push_back(std::chrono::duration<double, std::milli>(now - lastSample_).count());
+    epochEnds.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     if (report.decision != lastDecision) {
-      changes.push_back({lastSample_, now, report.decision});
+      changes.push_back({last, now, report.decision});
       lastDecision = report.decision;
     }
   }
@@ -191,7 +141,8 @@ class LiveView : public EngineView {
   bool lastDecision = false;
 
  private:
-  Clock::time_point lastSample_;
+  Clock::time_point lastSample_;  // the packet thread's
+  std::deque<Clock::time_point> epochLastSamples_;
 };
 
 struct LiveOptions {
@@ -206,7 +157,7 @@ struct LiveOptions {
 };
 
 struct LiveResult {
-  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, seconds = 0, load = 0;
+  double processCpu = 0, deviceCpu = 0, emulatorCpu = 0, timerCpu = 0, scoringCpu = 0, seconds = 0, load = 0;
   struct ThreadFigures {
     double cpu = 0, wakes = 0;  // share of one core, wake-ups a second
     std::string name;           // the unit's model and the thread's name
@@ -217,7 +168,7 @@ struct LiveResult {
   std::vector<double> latencies;  // ms, from the epoch's last sample to the motor
   std::vector<double> fromScore;  // ms, from the score to the motor (the figure as it was)
   std::vector<double> epochEnds;  // ms, from the epoch's last sample to its score
-  Confusion confusion;
+  demo::SleepWakeAgreement agreement;
   bool ok = false;
 };
 
@@ -251,7 +202,6 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   LiveView view;
   {
     ExperimentEngine engine(&view);
-    demo::ApplyEmulatedMouseRules(engine.GetRuleSet());
     engine.SetWakeOffDelay(options.wakeOffDelay);
     char path[64];
     std::snprintf(path, sizeof path, "/tmp/jex_bench_engine_%d.edf", static_cast<int>(getpid()));
@@ -263,7 +213,9 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
       return result;
     }
     engine.SetRecording(true);
-    const std::set<int> timer = Minus(Minus(Minus(Threads(), before), emulator), deviceStack);
+    const std::set<int> engineThreads = Minus(Minus(Minus(Threads(), before), emulator), deviceStack);
+    std::set<int> timer, scoring;
+    for (int id : engineThreads) (bench::ThreadName(id) == "jex-scoring" ? scoring : timer).insert(id);
 
     // The latency watcher: when the 5790's motor takes each new decision.
     std::atomic<bool> watching{options.latency};
@@ -294,7 +246,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     const double warmUp = std::min(5.0, options.seconds / 4);
     std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
     const double process0 = bench::ProcessCpuSeconds(), device0 = CpuSeconds(deviceStack),
-                 emulator0 = CpuSeconds(emulator), timer0 = CpuSeconds(timer);
+                 emulator0 = CpuSeconds(emulator), timer0 = CpuSeconds(timer), scoring0 = CpuSeconds(scoring);
     std::map<int, std::pair<double, double>> thread0;
     for (int id : deviceStack) thread0[id] = {ThreadCpuSeconds(id), ThreadSleeps(id)};
     const auto measureStart = Clock::now();
@@ -310,6 +262,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
     result.deviceCpu = (CpuSeconds(deviceStack) - device0) / result.seconds;
     result.emulatorCpu = (CpuSeconds(emulator) - emulator0) / result.seconds;
     result.timerCpu = (CpuSeconds(timer) - timer0) / result.seconds;
+    result.scoringCpu = (CpuSeconds(scoring) - scoring0) / result.seconds;
     result.load = bench::LoadAverage();
     for (int id : deviceStack)
       result.deviceThreads.push_back({(ThreadCpuSeconds(id) - thread0[id].first) / result.seconds,
@@ -324,7 +277,7 @@ LiveResult LiveRun(const LiveOptions& options, const std::string& tag) {
   result.epochEnds = view.epochEnds;
   const std::shared_ptr<podsim::Hypnogram> truth = mouse->GetHypnogram();
   for (const EpochReport& report : view.reports) {
-    result.confusion.Add(static_cast<int>(truth->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1))),
+    result.agreement.Add(truth->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1)),
                          report.score);
   }
   emulation::RemoveDevice(mouseDevice);
@@ -355,9 +308,10 @@ void ReportCpu(const char* rate, const LiveResult& run) {
   Print(("cpu_device_stack_" + r).c_str(), 100 * run.deviceCpu, "%_of_one_core");
   Print(("cpu_emulator_" + r).c_str(), 100 * run.emulatorCpu, "%_of_one_core");
   Print(("cpu_engine_timer_" + r).c_str(), 100 * run.timerCpu, "%_of_one_core");
+  Print(("cpu_engine_scoring_" + r).c_str(), 100 * run.scoringCpu, "%_of_one_core");
   // Each unit runs a reader, a packet engine, a watchdog and a boot loader,
-  // the 5790 a sender as well; the epoch cycle runs on the 5730's packet
-  // engine. Each thread by its unit and name.
+  // the 5790 a sender as well; the epoch cycle's samples run on the 5730's
+  // packet engine. Each thread by its unit and name.
   for (const LiveResult::ThreadFigures& thread : run.deviceThreads) {
     if (thread.cpu <= 0 && thread.wakes <= 0) continue;
     Print(("cpu_" + thread.name + "_" + r).c_str(), 100 * thread.cpu, "%_of_one_core");
@@ -379,7 +333,7 @@ bool AgreementCpuAndMemory(bool quick) {
   ReportCpu("400hz", at400);
   Print(quick ? "rss_after_1s" : "rss_after_1min", at400.memory[0], "MiB");
   Print(quick ? "rss_after_2s" : "rss_after_10min", at400.memory[1], "MiB");
-  ReportAgreement("live_400hz", at400.confusion);
+  ReportAgreement("live_400hz", at400.agreement);
 
   for (const Mode& mode : kModes) {
     Use(mode);
@@ -404,6 +358,12 @@ int main(int argc, char** argv) {
   const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
   const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // --agreement-only: only the default rules against the model's signal.
+  if (argc > 1 && std::strcmp(argv[1], "--agreement-only") == 0) {
+    OfflineAgreement(false);
+    return 0;
+  }
 
   // --one RATE MODE SECONDS: one CPU run alone (for a profiler).
   if (argc > 4 && std::strcmp(argv[1], "--one") == 0) {

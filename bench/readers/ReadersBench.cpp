@@ -2,13 +2,16 @@
 // as the baseline analysis does, from each format the readers open, beside a
 // plain sequential read of the same bytes in the same run (page cache warm
 // for both). Also the reading's peak memory for a short and a long
-// recording of each format: it should not grow with the length.
+// recording of each format: it should not grow with the length; the chunk
+// blocks read per window (about one); and the day of the application's
+// files read without and with a pause of an hour (the ratio at most 1.2).
 //   readers_bench [--quick] [--dir PATH]
 // Prints "name: value unit" lines.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "storage/container/zvfs.h"
+#include "storage/datafiles/ChunkStreamFile.h"
 #include "storage/datafiles/CreateDataFile.h"
 #include "storage/datafiles/RecordingFixtures.h"
 #include "support/BenchReport.h"
@@ -32,6 +36,11 @@ constexpr double kRate = 400.0;
 
 using jex::bench::Print;
 double Seconds(Clock::time_point since) { return jex::bench::SecondsSince(since); }
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 [[noreturn]] void Die(const std::string& what) { jex::bench::Die("readers_bench", what); }
 
 std::vector<std::string> FilesOf(const std::string& path) {
@@ -75,13 +84,19 @@ int64_t StatusField(const char* field) {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+struct Reading {
+  int64_t samples = 0;
+  int64_t windows = 0;
+  int64_t blocks = 0;  // chunk blocks taken from the files
+};
+
 // Opens the recording through the factory and reads every channel in
-// 2-second windows from its start to its end; returns the samples read.
-int64_t ReadAllWindows(const std::string& path) {
+// 2-second windows from its start to its end.
+Reading ReadAllWindows(const std::string& path) {
   wxString why;
   std::unique_ptr<DataFileInterface> reader = CreateDataFile(wxString::FromUTF8(path), &why);
   if (!reader) Die(path + ": " + std::string(why.utf8_str()));
-  int64_t samples = 0;
+  Reading read;
   ComplexArray times, values;
   for (const std::string& channel : kChannels) {
     const int i = reader->FindEntry(channel);
@@ -92,10 +107,45 @@ int64_t ReadAllWindows(const std::string& path) {
       cpHighTime from = start + 2.0 * static_cast<double>(w), to = start + 2.0 * static_cast<double>(w + 1);
       const int n = entry->ReadTimeRange(from, to, times, values, i, -1);
       if (n < 0) Die(path + ": " + std::string(entry->GetLastError().utf8_str()));
-      samples += n;
+      read.samples += n;
+      ++read.windows;
     }
+    if (auto* chunk = dynamic_cast<ChunkStreamFile*>(entry)) read.blocks += chunk->GetBlocksRead();
   }
-  return samples;
+  return read;
+}
+
+// A day of the application's 10-second records read in windows, then the
+// same records with a pause of `pause` seconds in the middle: a pause costs
+// the windows inside it, nothing that grows with its length.
+void PauseComparison(const std::string& folder, int seconds, int pause) {
+  const int records = seconds / 10;
+  double times[2] = {0, 0};
+  for (int paused = 0; paused < 2; ++paused) {
+    std::vector<int64_t> stamps;
+    for (int r = 0; r < records; ++r) {
+      stamps.push_back(kStart.GetSeconds() + 10 * r + (paused && r >= records / 2 ? pause : 0));
+    }
+    const std::string path = folder + "/paused" + std::to_string(paused) + ".edf";
+    std::string error;
+    if (!WriteApplicationEdfStamped(path, stamps, kRate, 10.0, &error)) Die("paused file: " + error);
+    PlainRead(path);  // warms the page cache
+    // The process's CPU time, best of three: on a shared machine the wall
+    // clock tells more about the neighbours than about the reader.
+    for (int round = 0; round < 3; ++round) {
+      const double start = CpuSeconds();
+      const Reading read = ReadAllWindows(path);
+      const double took = CpuSeconds() - start;
+      if (round == 0 || took < times[paused]) times[paused] = took;
+      if (read.samples != static_cast<int64_t>(records) * 10 * static_cast<int64_t>(kRate) * 3) {
+        Die("paused file: read " + std::to_string(read.samples) + " samples");
+      }
+    }
+    std::filesystem::remove(path);
+  }
+  Print("application_edf_without_pause_read_cpu_time", times[0], "s");
+  Print("application_edf_with_pause_read_cpu_time", times[1], "s");
+  Print("application_edf_pause_read_ratio", times[1] / times[0], "x");
 }
 
 struct Format {
@@ -150,7 +200,8 @@ int main(int argc, char** argv) {
       const int64_t before = StatusField("VmRSS:");
       ResetPeak();
       const auto start = Clock::now();
-      const int64_t samples = ReadAllWindows(path);
+      const Reading read = ReadAllWindows(path);
+      const int64_t samples = read.samples;
       const double reading = Seconds(start);
       peak[length] = (StatusField("VmHWM:") - before) / 1024.0;
       const int64_t expected = static_cast<int64_t>(seconds * kRate) * static_cast<int64_t>(kChannels.size());
@@ -162,12 +213,14 @@ int main(int argc, char** argv) {
         Print(name + "_plain_read_throughput", bytes / 1e6 / plain, "MB/s");
         Print(name + "_read_vs_plain_read", reading / plain, "x");
         Print(name + "_samples_per_second", samples / reading / 1e6, "M/s");
+        if (read.blocks > 0) Print(name + "_blocks_read_per_window", static_cast<double>(read.blocks) / read.windows, "blocks");
       }
       std::filesystem::remove_all(path);
     }
     Print(name + "_peak_read_memory_short", peak[0], "MB");
     Print(name + "_peak_read_memory_long", peak[1], "MB");
   }
+  PauseComparison(folder, long_seconds, long_seconds >= 24 * 3600 ? 3600 : 120);
   std::filesystem::remove_all(folder);
   return 0;
 }

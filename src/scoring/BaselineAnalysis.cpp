@@ -8,12 +8,10 @@
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/RealFft.h"
+#include "core/util/LogWriter.h"
 #include "storage/datafiles/CreateDataFile.h"
 
 namespace {
-
-// More windows than this (about 388 days) come only from a file whose times are corrupt.
-constexpr int64_t kMaxWindows = int64_t{1} << 24;
 
 bool Fail(wxString* error, const wxString& text) {
   if (error) *error = text;
@@ -50,51 +48,54 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
   if (file->GetEntryAttribute(channel) != kSampledDataAttribute || !entry) {
     return Fail(error, wxString::Format("The channel \"%s\" of the baseline file holds no sampled data.", channelName));
   }
+  if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLine(file->GetNotice().utf8_str());
 
   const cpHighTime start = entry->GetStartTime();
   const cpHighTime end = entry->GetEndTime();
   const double span = SecondsBetween(end, start);
-  if (!IsUsableTime(start) || !IsUsableTime(end) || !(span >= 0) ||
-      span / kBaselineWindowSeconds > static_cast<double>(kMaxWindows)) {
+  if (!IsUsableTime(start) || !IsUsableTime(end) || !(span >= 0)) {
     return Fail(error, "The baseline file's start and end times cannot be used.");
   }
-  // Whole windows only: a last, partial one would be read as silence.
-  const auto windows = static_cast<int64_t>(std::floor(span / kBaselineWindowSeconds + 1e-9));
   const auto total = static_cast<int64_t>(std::floor(span + 1e-9));
 
-  // The first window fixes the transform length.
-  ComplexArray times, samples;
-  cpHighTime from = start, to = start + kBaselineWindowSeconds;
-  const int first = windows > 0 ? entry->ReadTimeRange(from, to, times, samples, channel, -1) : 0;
-  if (first <= 0) {
-    wxString text = wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window", channelName,
-                                     kBaselineWindowSeconds);
-    if (first < 0 && !entry->GetLastError().empty()) text += ": " + entry->GetLastError();
-    return Fail(error, text + ".");
-  }
-  const uint32_t length = dsp_fft_length(static_cast<uint32_t>(first));
-  dsp_real_fft forward(length);  // the samples are real: half the work of a complex transform
-  if (!forward.IsReady()) return Fail(error, "There is not enough memory for the baseline's transform.");
-
+  // Whole windows over the stretches that hold samples: a pause is skipped,
+  // and a window without samples yields nothing. The first window with
+  // samples fixes the transform length.
   ScoreRuleAtom measure(condition);  // the live condition is not evaluated here
-  ComplexArray spectrum, values;
-  spectrum.Resize(length);
-  values.GetStore().reserve(static_cast<size_t>(windows));
-  for (int64_t w = 0; w < windows; ++w) {
-    const double offset = kBaselineWindowSeconds * static_cast<double>(w);
-    if (progress) progress(static_cast<int64_t>(offset), total);
-    from = start + offset;
-    to = start + (offset + kBaselineWindowSeconds);
-    const int n = entry->ReadTimeRange(from, to, times, samples, channel, -1);
-    if (n <= 0) {
-      samples.Clear();
-      samples.Resize(length);  // a window without samples is silence
-    } else if (static_cast<uint32_t>(n) != length) {
-      samples = dsp_resample(samples, length);
+  std::unique_ptr<dsp_real_fft> forward;  // the samples are real: half the work of a complex transform
+  uint32_t length = 0;
+  ComplexArray times, samples, spectrum, values;
+  for (cpHighTime from = entry->NextSampleTime(start, channel);
+       SecondsBetween(end, from) >= kBaselineWindowSeconds - 1e-9;) {
+    if (progress && !progress(static_cast<int64_t>(std::floor(SecondsBetween(from, start))), total)) {
+      return Fail(error, "The baseline analysis was cancelled.");
     }
-    forward.Transform(samples, spectrum);
-    measure.Evaluate(spectrum, kBaselineResolution);
-    values.Append(complex_t{measure.GetValue(), 0.0});
+    cpHighTime window_start = from, to = from + kBaselineWindowSeconds;
+    const int n = entry->ReadTimeRange(window_start, to, times, samples, channel, -1);
+    if (n < 0) {
+      wxString text = wxString::Format("The baseline's channel \"%s\" cannot be read", channelName);
+      if (!entry->GetLastError().empty()) text += ": " + entry->GetLastError();
+      return Fail(error, text + ".");
+    }
+    if (n > 0) {
+      if (!forward) {
+        length = dsp_fft_length(static_cast<uint32_t>(n));
+        forward = std::make_unique<dsp_real_fft>(length);
+        if (!forward->IsReady()) return Fail(error, "There is not enough memory for the baseline's transform.");
+        spectrum.Resize(length);
+      }
+      if (static_cast<uint32_t>(n) != length) samples = dsp_resample(samples, length);
+      forward->Transform(samples, spectrum);
+      measure.Evaluate(spectrum, kBaselineResolution);
+      values.Append(complex_t{measure.GetValue(), 0.0});
+    }
+    // Never back: a reader's answer before the window's end is not taken.
+    const cpHighTime next = entry->NextSampleTime(to, channel);
+    from = next > to ? next : to;
+  }
+  if (values.GetCount() == 0) {
+    return Fail(error, wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
+                                        channelName, kBaselineWindowSeconds));
   }
   if (progress) progress(total, total);
 

@@ -5,8 +5,9 @@
 // condition's thresholds fall on a known recording.
 //
 // The recording is opened through the recorded-data factory and read one
-// window at a time: memory beyond the one value kept per window does not
-// grow with the recording's length. The condition itself is not touched: a
+// window at a time over the stretches that hold samples: the work follows
+// the samples the file holds, not the times it claims, and memory beyond the
+// one value kept per window does not grow with the recording's length. The condition itself is not touched: a
 // copy of its settings is evaluated, so the live condition's value, truth
 // and cache stay those of the last epoch (the packet thread may score with
 // it meanwhile).
@@ -31,15 +32,19 @@ struct BaselineAnalysis {
   uint32_t transformLength = 0;  // the FFT length every window is resampled to
 };
 
-// Called before each window with the seconds analysed so far and in all.
-using BaselineProgress = std::function<void(int64_t elapsedSeconds, int64_t totalSeconds)>;
+// Called before each window with the seconds from the start reached and in
+// all; returning false stops the analysis.
+using BaselineProgress = std::function<bool(int64_t elapsedSeconds, int64_t totalSeconds)>;
 
 // Analyses the channel named `channelName` (matched exactly) of the recording
-// at `path`. Every whole 2-second window is measured; the transform length
-// is fixed by the first window's sample count, and a window that yields
-// another count is resampled to it (one that yields none counts as silent).
+// at `path`. Every whole 2-second window of each stretch of samples is
+// measured (a pause in the recording is skipped, and a window that yields no
+// sample gives no value); the transform length is fixed by the first
+// window's sample count, and a window that yields another count is
+// resampled to it. The file's notice, if any, goes to the run log.
 // False, with the reason for the user in *error, when the file cannot be
-// opened, has no sampled channel of that name, or is too short for one window.
+// opened or read, has no sampled channel of that name, holds no whole window
+// of samples, or the progress call stopped it; *result is then untouched.
 bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const ScoreRuleAtom& condition,
                      BaselineAnalysis* result, wxString* error = nullptr, const BaselineProgress& progress = {});
 

@@ -53,6 +53,10 @@ bool ScoreRule::IsTrue(std::span<ComplexArray> spectra, float resolution) {
   return result;
 }
 
+void ScoreRule::Prepare(uint32_t length, float resolution) {
+  for (uint32_t i = 0; i < atoms_.GetCount(); ++i) atoms_.Get(i)->Prepare(length, resolution);
+}
+
 wxString ScoreRule::Describe() const {
   wxString text;
   for (uint32_t i = 0; i < atoms_.GetCount(); ++i) {

@@ -45,6 +45,8 @@ class ScoreRule {
   // Every condition is evaluated, so all their values are fresh afterwards;
   // a rule without conditions holds for every epoch.
   bool IsTrue(std::span<ComplexArray> spectra, float resolution);
+  // Builds every condition's mask and transform for spectra of that shape.
+  void Prepare(uint32_t length, float resolution);
 
   // The conditions' channels and last values: "[ 0, 12.500000 ]& [ 2, 3.000000 ]".
   wxString Describe() const;

@@ -85,12 +85,7 @@ bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
   const uint32_t length = spectrum.GetCount();
   // Nothing to measure: leave the cache for the next proper spectrum.
   if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return NothingMeasured();
-  if (static_cast<double>(resolution) != static_cast<double>(cachedResolution_) || length != cachedLength_ ||
-      !workspace_ || !mask_) {
-    cachedLength_ = length;
-    cachedResolution_ = resolution;
-    RebuildFilter();
-  }
+  Prepare(length, resolution);
   if (!workspace_ || !mask_) return NothingMeasured();
   value_ = workspace_->BandAmplitude(spectrum, *mask_);
   // Strict on both sides; NaN compares false.
@@ -102,6 +97,17 @@ bool ScoreRuleAtom::Evaluate(std::span<ComplexArray> spectra, float resolution) 
   cpMutexLocker locker(lock_);  // held across the check and the evaluation (the lock is re-entrant)
   if (channel_ >= spectra.size()) return NothingMeasured();
   return Evaluate(spectra[channel_], resolution);
+}
+
+void ScoreRuleAtom::Prepare(uint32_t length, float resolution) {
+  cpMutexLocker locker(lock_);
+  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return;
+  if (static_cast<double>(resolution) != static_cast<double>(cachedResolution_) || length != cachedLength_ ||
+      !workspace_ || !mask_) {
+    cachedLength_ = length;
+    cachedResolution_ = resolution;
+    RebuildFilter();
+  }
 }
 
 void ScoreRuleAtom::RebuildFilter() {

@@ -39,8 +39,12 @@ class ScoreRuleAtom {
   // with no entry gives false (value NaN) and reads nothing.
   bool Evaluate(std::span<ComplexArray> spectra, float resolution);
 
+  // Builds the mask and takes the workspace for spectra of `length` bins
+  // `resolution` Hz apart, unless they are built already; evaluation does
+  // the same when either changes.
+  void Prepare(uint32_t length, float resolution);
   // Rebuilds the mask and takes the workspace for the cached length and
-  // resolution (evaluation calls it when either changes).
+  // resolution.
   void RebuildFilter();
 
   uint16_t GetChannel() const;
@@ -90,7 +94,7 @@ class ScoreRuleAtom {
   float highThreshold_;
   float cachedResolution_ = 0.0f;
   uint32_t cachedLength_ = 0;
-  std::shared_ptr<const std::vector<double>> mask_;
+  std::shared_ptr<const BandPassMask> mask_;
   double value_ = 0.0;
   bool truth_ = false;
   std::shared_ptr<FftWorkspace> workspace_;

@@ -9,8 +9,17 @@ ScoreRuleSet::~ScoreRuleSet() { ClearRules(); }
 
 bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   cpMutexLocker locker(lock_);
+  return EvaluateWith(enabled_, useSchedule_, spectra, resolution);
+}
+
+bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution, bool useSchedule) {
+  cpMutexLocker locker(lock_);
+  return EvaluateWith(true, useSchedule, spectra, resolution);
+}
+
+bool ScoreRuleSet::EvaluateWith(bool enabled, bool useSchedule, std::span<ComplexArray> spectra, float resolution) {
   scheduleAnswer_.reset();
-  if (useSchedule_) {
+  if (useSchedule) {
     scheduleAnswer_ = CheckSchedule();
     switch (*scheduleAnswer_) {
       case kScheduleUseRules: output_ = EvaluateRules(spectra, resolution); return output_;
@@ -25,7 +34,7 @@ bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
       default: return output_;
     }
   }
-  if (enabled_) {
+  if (enabled) {
     output_ = EvaluateRules(spectra, resolution);
     return output_;
   }
@@ -33,6 +42,12 @@ bool ScoreRuleSet::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   output_ = false;
   matched_.reset();
   return output_;
+}
+
+void ScoreRuleSet::Prepare(uint32_t length, float resolution) {
+  cpMutexLocker locker(lock_);
+  firstRule_.Prepare(length, resolution);
+  for (uint32_t i = 0; i < rules_.GetCount(); ++i) rules_.Get(i)->Prepare(length, resolution);
 }
 
 bool ScoreRuleSet::EvaluateRules(std::span<ComplexArray> spectra, float resolution) {

@@ -64,6 +64,14 @@ class ScoreRuleSet {
   // Scores the epoch from its per-channel spectra (bins `resolution` Hz apart,
   // one over the epoch length) and returns the output (true: deprivation on).
   bool Evaluate(std::span<ComplexArray> spectra, float resolution);
+  // The same with the rules enabled and the schedule used or not, whatever
+  // the switches below say (the engine scores each epoch in the mode it
+  // ended in, which the switches may have left since).
+  bool Evaluate(std::span<ComplexArray> spectra, float resolution, bool useSchedule);
+  // Builds the masks and transforms every condition needs for spectra of
+  // `length` bins `resolution` Hz apart, so that the first evaluation does
+  // not (conditions added later build theirs at their first evaluation).
+  void Prepare(uint32_t length, float resolution);
 
   // The motor modes: "User Set" both off, "Rule Trigger" enabled without the
   // schedule, "PC Schedule" both on.
@@ -125,6 +133,8 @@ class ScoreRuleSet {
   cpMutex& GetLock() const { return lock_; }
 
  private:
+  bool EvaluateWith(bool enabled, bool useSchedule, std::span<ComplexArray> spectra, float resolution)
+      JEX_REQUIRES(lock_);
   bool EvaluateRules(std::span<ComplexArray> spectra, float resolution) JEX_REQUIRES(lock_);
   void Match(const ScoreRule& rule, bool isFirstRule) JEX_REQUIRES(lock_);
 

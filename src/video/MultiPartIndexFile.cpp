@@ -39,11 +39,14 @@ void PutTime(uint8_t* at, const cpHighTime& time) {
   PutU64(at + 8, std::bit_cast<uint64_t>(time.GetFraction()));
 }
 
-// False for a fraction outside [0, 1) or not a number: no time we wrote.
+// False for a time outside +-2^40 s or a fraction outside [0, 1) or not a
+// number: no time we wrote, and one whose arithmetic would overflow.
 bool GetTime(const uint8_t* at, cpHighTime* time) {
   double fraction = std::bit_cast<double>(GetU64(at + 8));
   if (!std::isfinite(fraction) || fraction < 0.0 || fraction >= 1.0) return false;
-  *time = cpHighTime(static_cast<int64_t>(GetU64(at)), fraction);
+  const cpHighTime read(static_cast<int64_t>(GetU64(at)), fraction);
+  if (!IsUsableTime(read)) return false;
+  *time = read;
   return true;
 }
 
@@ -79,21 +82,20 @@ bool MultiPartIndexFile::Fail(const wxString& text) {
   return false;
 }
 
-bool MultiPartIndexFile::Open(const wxString& path) {
+bool MultiPartIndexFile::Open(const wxString& path, bool writable) {
   if (path.empty()) {
     Close();
     return Fail("No video index file named.");
   }
-  if (IsOpen() && path == path_) return true;
+  if (IsOpen() && path == path_ && (writable_ || !writable)) return true;
   Close();
   std::string native = Native(path);
-  writable_ = true;
-  fd_ = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
+  writable_ = writable;
+  fd_ = ::open(native.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
     writable_ = false;
-    fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    return Fail(wxString::Format("Cannot open the video index %s: %s", path, std::strerror(errno)));
   }
-  if (fd_ < 0) return Fail(wxString::Format("Cannot open the video index %s: %s", path, std::strerror(errno)));
   path_ = path;
   wxString folder = wxFileName(path).GetPath();
   folder_ = folder.empty() ? wxString(".") : folder;
@@ -117,6 +119,12 @@ bool MultiPartIndexFile::CheckOpenFile() {
                                  static_cast<long long>(room < 0 ? 0 : room)));
   if (count_ > 0 && lastEnd_ < firstStart_)
     return Fail(wxString::Format("The video index %s is damaged: its recording ends before it starts.", path_));
+  // Every part's times are checked now, so that a search among them meets
+  // only times it can compute with.
+  cpHighTime start, end;
+  for (int i = 0; i < count_; ++i) {
+    if (!ReadRecordTimes(i, &start, &end, nullptr)) return false;
+  }
   return true;
 }
 
@@ -140,7 +148,7 @@ bool MultiPartIndexFile::Create(const wxString& path) {
     ::unlink(native.c_str());
     return Fail(wxString::Format("Cannot write the video index %s: %s", path, SystemText(code)));
   }
-  return Open(path);
+  return Open(path, true);
 }
 
 bool MultiPartIndexFile::Close() {
@@ -248,38 +256,26 @@ bool MultiPartIndexFile::AppendPart(const wxString& name, const cpHighTime& star
 bool MultiPartIndexFile::FindPart(const cpHighTime& time, int* index, int* next) {
   if (!IsOpen() || count_ <= 0 || time < firstStart_ || time > lastEnd_) return false;
   *index = -1;
-  // First guess from the mean part length, kept inside the index.
-  double average = (lastEnd_ - firstStart_).ToDouble() / static_cast<double>(count_);
-  double guess = average > 0.0 ? std::floor((time - firstStart_).ToDouble() / average) : 0.0;
-  int g = guess < 0.0 ? 0 : guess >= count_ ? count_ - 1 : static_cast<int>(guess);
+  // The first part that ends at or after the time (parts follow each other).
+  int low = 0, high = count_;
   cpHighTime s, e;
-  if (!ReadRecordTimes(g, &s, &e, nullptr)) return false;
-
-  auto gapBefore = [&](int part) {
-    *index = -1;
-    if (next) *next = part;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (!ReadRecordTimes(middle, &s, &e, nullptr)) return false;
+    if (e < time) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low >= count_) return false;
+  if (!ReadRecordTimes(low, &s, &e, nullptr)) return false;
+  if (time < s) {
+    // In the gap before part `low`.
+    if (next) *next = low;
     return true;
-  };
-  // Back while the time lies before this part; each step moves one part down.
-  while (time < s) {
-    if (g == 0) return gapBefore(0);
-    cpHighTime ps, pe;
-    if (!ReadRecordTimes(g - 1, &ps, &pe, nullptr)) return false;
-    if (pe < time) return gapBefore(g);
-    --g;
-    s = ps;
-    e = pe;
   }
-  // Forward while it lies after this part's end.
-  while (time > e) {
-    if (++g >= count_) return false;
-    cpHighTime ns, ne;
-    if (!ReadRecordTimes(g, &ns, &ne, nullptr)) return false;
-    if (time < ns) return gapBefore(g);
-    s = ns;
-    e = ne;
-  }
-  *index = g;
-  if (next) *next = g;
+  *index = low;
+  if (next) *next = low;
   return true;
 }

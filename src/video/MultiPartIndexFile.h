@@ -38,11 +38,12 @@ class MultiPartIndexFile {
   MultiPartIndexFile(const MultiPartIndexFile&) = delete;
   MultiPartIndexFile& operator=(const MultiPartIndexFile&) = delete;
 
-  // Opens an existing index for reading and writing, or read-only when it
-  // cannot be written, and checks it. The path already open: true at once.
-  // A file that fails the checks is closed again: false, and GetLastError
-  // says why.
-  bool Open(const wxString& path);
+  // Opens an existing index, read-only unless `writable` (playing a
+  // recording never writes it), and checks it: its size against its count,
+  // and every time within +-2^40 s. The path already open (writable when
+  // asked): true at once. A file that fails the checks is closed again:
+  // false, and GetLastError says why.
+  bool Open(const wxString& path, bool writable = false);
   // Replaces any file of that name by an empty index (36 zero bytes) and
   // opens it. Callers ask the user before replacing a recording.
   bool Create(const wxString& path);
@@ -61,7 +62,7 @@ class MultiPartIndexFile {
   // *index -1 when the time falls in a gap between two parts (then *next, when
   // given, is the part after the gap), false when no file is open or the time
   // lies outside the recording. The first start and the last end belong to
-  // the first and the last part.
+  // the first and the last part. A binary search: O(log parts) reads.
   bool FindPart(const cpHighTime& time, int* index, int* next = nullptr);
 
   cpHighTime GetFirstStart() const { return firstStart_; }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,36 @@ TEST(DemoRunTest, EpochsRecordsExactlyThatManyAndTheLogTellsTheRun) {
   DemoProcess again(home.path(), {"--epoch", "1", "--epochs", "1", "--file", file, "--overwrite"});
   EXPECT_EQ(again.Finish(), 0) << again.Err();
   EXPECT_EQ(RecordsIn(file), 1);
+}
+
+// The experiment file is made once, exclusively, and then written: never
+// removed and made again, which would let another process take the name in
+// between. One epoch is counted in the singular.
+TEST(DemoRunTest, TheExperimentFileIsMadeOnceAndKept) {
+  jex::test::TempDir home;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, home.path().c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+  const std::string file = home.File("once.edf");
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", file});
+  EXPECT_EQ(demo.Finish(), 0) << demo.Err();
+  EXPECT_NE(demo.Out().find("1 epoch done: 1 record in " + file + " (1 complete epoch)"), std::string::npos)
+      << demo.Out();
+  EXPECT_EQ(RecordsIn(file), 1);
+
+  std::vector<std::string> events;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "once.edf") {
+        events.push_back(event->mask & IN_CREATE ? "created" : event->mask & IN_DELETE ? "deleted" : "moved");
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(events, std::vector<std::string>{"created"});
 }
 
 // SIGHUP (the terminal closed) ends the experiment as SIGTERM and Ctrl-C do:

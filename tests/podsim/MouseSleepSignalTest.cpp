@@ -147,29 +147,29 @@ void CheckStatistics(uint64_t seed, double rate, uint64_t epochs) {
       const EpochMeasure eeg = Measure(channel[c], rate);
       switch (stage) {
         case Stage::kWake:
-          EXPECT_GE(eeg.rms, 20);
-          EXPECT_LE(eeg.rms, 40);
+          EXPECT_GE(eeg.rms, 2.5);
+          EXPECT_LE(eeg.rms, 5);
           EXPECT_GT(eeg.thetaShare, 0.2);
           EXPECT_GT(eeg.thetaShare, eeg.deltaShare);
           break;
         case Stage::kNonRem:
           EXPECT_GT(eeg.deltaShare, 0.6);
-          EXPECT_GE(eeg.deltaAmplitude, 100);
-          EXPECT_LE(eeg.deltaAmplitude, 200);
-          EXPECT_LE(eeg.peak, 320);
+          EXPECT_GE(eeg.deltaAmplitude, 12);
+          EXPECT_LE(eeg.deltaAmplitude, 25);
+          EXPECT_LE(eeg.peak, 40);
           break;
         case Stage::kRem:
           EXPECT_GT(eeg.thetaShare, 0.5);
           EXPECT_GT(eeg.thetaShare, 4 * eeg.deltaShare);
-          EXPECT_GE(eeg.thetaAmplitude, 40);
-          EXPECT_LE(eeg.thetaAmplitude, 80);
+          EXPECT_GE(eeg.thetaAmplitude, 5);
+          EXPECT_LE(eeg.thetaAmplitude, 10.5);
           break;
       }
     }
     switch (stage) {
       case Stage::kWake:
-        EXPECT_GE(emg.rms, 30);
-        EXPECT_LE(emg.rms, 60);
+        EXPECT_GE(emg.rms, 45);
+        EXPECT_LE(emg.rms, 75);
         EXPECT_GT(emg.emgBandShare, 0.4);  // broadband up to 150 Hz, little above
         EXPECT_LT(emg.highShare, 0.05);
         break;

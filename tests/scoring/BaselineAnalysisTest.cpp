@@ -1,13 +1,21 @@
 // The baseline analysis over recordings written by the system's EDF writer.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "core/util/LogWriter.h"
 
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineAnalysis.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/GeneratedSignalFixtures.h"
+#include "storage/datafiles/RecordingFixtures.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -50,6 +58,7 @@ TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
     ASSERT_TRUE(AnalyzeBaseline(path, c.channel, live, &result, &error, [&](int64_t elapsed, int64_t total) {
       EXPECT_EQ(total, 60);
       progress.push_back(elapsed);
+      return true;
     })) << error;
     EXPECT_EQ(result.transformLength, 2000u);
     EXPECT_EQ(result.totalSeconds, 60);
@@ -120,6 +129,90 @@ TEST(BaselineAnalysis, WhatCannotBeAnalysedIsSaidAndNothingIsProduced) {
     EXPECT_NE(error.Find(c.says), wxNOT_FOUND) << error;
     EXPECT_EQ(result.values.GetCount(), 1u);
   }
+}
+
+// The work follows the samples a file holds, not the times it claims: a
+// pause of a day, or a chunk file whose header ends a year after its few
+// samples, costs no windows and no memory beyond the values produced (it used
+// to cost minutes and hundreds of megabytes). The progress calls count the
+// windows; the heap in use is sampled at each.
+TEST(BaselineAnalysis, WorkAndMemoryFollowTheSamplesNotTheClaimedTimes) {
+  using namespace recording_fixture;
+  jex::test::TempDir dir;
+  std::string error;
+  const std::string paused = dir.File("paused.edf");
+  std::vector<int64_t> stamps;
+  for (int r = 0; r < 12; ++r) stamps.push_back(kStart.GetSeconds() + 10 * r + (r >= 6 ? 86400 : 0));
+  ASSERT_TRUE(WriteApplicationEdfStamped(paused, stamps, 100.0, 10.0, &error)) << error;
+  ASSERT_TRUE(WriteChunkDirectory(dir.File("chunks"), 60, 100.0, &error)) << error;
+  const std::string chunk = dir.File("chunks/EEG1.data");
+  std::string bytes = jex::test::ReadFileBytes(chunk);
+  const int64_t year_later = kStart.GetSeconds() + 365 * 86400;
+  std::memcpy(bytes.data() + 24, &year_later, sizeof year_later);  // the header's end time
+  jex::test::WriteFileBytes(chunk, bytes);
+
+  struct Case {
+    std::string path, channel;
+    uint32_t windows;
+  } cases[] = {{paused, "EEG1", 60}, {chunk, chunk, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto heap = [] { return static_cast<int64_t>(mallinfo2().uordblks); };
+    const int64_t before = heap();
+    int64_t peak = 0, calls = 0;
+    BaselineAnalysis result;
+    wxString why;
+    ASSERT_TRUE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &why, [&](int64_t, int64_t) {
+      peak = std::max(peak, heap() - before);
+      return ++calls < 1000;  // far more would be windows without samples
+    })) << why;
+    EXPECT_EQ(result.values.GetCount(), c.windows);
+    EXPECT_LE(calls, c.windows + 2);
+    EXPECT_LT(peak, 16 << 20);
+  }
+}
+
+// Cancel stops the analysis at once and leaves the result as it was.
+TEST(BaselineAnalysis, StoppedByItsProgressCallItChangesNothing) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("baseline.edf");
+  std::string why;
+  ASSERT_TRUE(WriteApplicationBaseline(path, 60, 400.0, 100.0, 2.0, &why)) << why;
+  BaselineAnalysis result;
+  result.values.Append({7, 0});
+  wxString error;
+  int calls = 0;
+  EXPECT_FALSE(AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &error, [&](int64_t, int64_t) {
+    return ++calls < 3;
+  }));
+  EXPECT_EQ(calls, 3) << "no window after the stop";
+  EXPECT_NE(error.Find("cancelled"), wxNOT_FOUND) << error;
+  EXPECT_EQ(Reals(result.values), std::vector<double>{7});
+}
+
+// A recording whose clock went back is read as continuing, and the run log
+// says so once.
+TEST(BaselineAnalysis, AClockThatWentBackIsLoggedOnce) {
+  using namespace recording_fixture;
+  jex::test::TempDir dir;
+  const std::string path = dir.File("back.edf");
+  std::string error;
+  const int64_t s = kStart.GetSeconds();
+  ASSERT_TRUE(WriteApplicationEdfStamped(path, {s, s + 10, s + 20 - 3600, s + 30 - 3600}, 100.0, 10.0, &error))
+      << error;
+  FILE* log = std::fopen(dir.File("run.log").c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  LogWriter::Instance().AttachFile(log);  // the writer closes it
+  BaselineAnalysis result;
+  wxString why;
+  const bool analysed = AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &why);
+  LogWriter::Instance().Close();
+  ASSERT_TRUE(analysed) << why;
+  EXPECT_EQ(result.values.GetCount(), 20u);
+  const std::string text = jex::test::ReadFileBytes(dir.File("run.log"));
+  const size_t first = text.find("went back");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("went back", first + 1), std::string::npos) << text;
 }
 
 TEST(BaselineAnalysis, SmoothingIsCentredAndNeverLeavesTheValues) {

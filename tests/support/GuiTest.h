@@ -19,6 +19,12 @@ void PumpEvents(int maxMilliseconds = 200);
 // with WaitUntil, the default bound only ends a wait for what never comes.
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
+// Fits a top-level window to its contents as they are once the toolkit has
+// styled them on the screen: GTK measures a newly shown field's padding and
+// a box's frame only then, and number fields measure themselves again over
+// their first second shown. Fits until the size holds for that second.
+void FitWhenStyled(wxWindow* top);
+
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.
 class MessageBoxRecorder {

@@ -73,6 +73,20 @@ void PumpEvents(int maxMilliseconds) {
   wxTheApp->ProcessPendingEvents();
 }
 
+void FitWhenStyled(wxWindow* top) {
+  wxStopWatch steady;
+  wxSize last = top->GetSize();
+  for (wxStopWatch watch; watch.Time() < 5000 && steady.Time() < 1200;) {
+    top->Fit();
+    PumpEvents(20);
+    wxMilliSleep(10);
+    if (top->GetSize() != last) {
+      last = top->GetSize();
+      steady.Start();
+    }
+  }
+}
+
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds) {
   for (wxStopWatch watch; watch.Time() < maxMilliseconds;) {
     PumpEvents(20);

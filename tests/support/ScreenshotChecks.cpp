@@ -1,8 +1,11 @@
 #include "support/ScreenshotChecks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <wx/bookctrl.h>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -71,6 +74,42 @@ namespace {
       }
     }
     for (wxWindow* child : window->GetChildren()) self(self, child);
+  };
+  visit(visit, root);
+  return fits ? ::testing::AssertionSuccess() : (::testing::AssertionFailure() << result.message());
+}
+
+::testing::AssertionResult ChildrenFit(wxWindow* root) {
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  bool fits = true;
+  auto visit = [&](auto&& self, wxWindow* window) -> void {
+    if (!window->IsShown()) return;
+    // A scrolled parent shows the rest of its area when scrolled to it.
+    auto* scrolled = dynamic_cast<wxScrollHelperBase*>(window);
+    wxSize area = window->GetClientSize();
+    if (scrolled) {
+      // Only where it scrolls: without a scroll rate the rest cannot be reached.
+      int unitX = 0, unitY = 0;
+      scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
+      const wxSize virtualSize = window->GetVirtualSize();
+      if (unitX > 0) area.x = std::max(area.x, virtualSize.x);
+      if (unitY > 0) area.y = std::max(area.y, virtualSize.y);
+    }
+    for (wxWindow* child : window->GetChildren()) {
+      if (child->IsTopLevel() || !child->IsShown()) continue;
+      wxRect rect = child->GetRect();
+      if (scrolled) rect.Offset(scrolled->CalcUnscrolledPosition(wxPoint(0, 0)));
+      // A book places its pages inside its own frame, measured its own way.
+      if (dynamic_cast<wxBookCtrlBase*>(window)) rect = wxRect();
+      if (rect.x < 0 || rect.y < 0 || rect.GetRight() >= area.x || rect.GetBottom() >= area.y) {
+        fits = false;
+        result << child->GetClassInfo()->GetClassName() << " \"" << child->GetName() << "\" ("
+               << child->GetLabel() << ") at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height
+               << " leaves " << window->GetClassInfo()->GetClassName() << " \"" << window->GetName() << "\" of "
+               << area.x << "x" << area.y << "; ";
+      }
+      self(self, child);
+    }
   };
   visit(visit, root);
   return fits ? ::testing::AssertionSuccess() : (::testing::AssertionFailure() << result.message());

@@ -25,4 +25,9 @@ namespace jex::test {
 // as the toolkit needs for the text it holds.
 ::testing::AssertionResult TextFieldsFit(wxWindow* root);
 
+// Every shown child under `root` lies within its parent's client area (the
+// whole scrollable area where the parent scrolls): nothing is cut off at the
+// bottom or the right. Top-level windows under it are not followed.
+::testing::AssertionResult ChildrenFit(wxWindow* root);
+
 }  // namespace jex::test

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoFixtures.h"
@@ -19,15 +20,15 @@ namespace {
 using jex::test::ReadFileBytes;
 using jex::test::TempDir;
 
-int64_t I64At(const std::vector<unsigned char>& b, size_t at) {
+int64_t I64At(const std::string& b, size_t at) {
   uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return static_cast<int64_t>(v);
 }
-double F64At(const std::vector<unsigned char>& b, size_t at) { return std::bit_cast<double>(I64At(b, at)); }
-int32_t I32At(const std::vector<unsigned char>& b, size_t at) {
+double F64At(const std::string& b, size_t at) { return std::bit_cast<double>(I64At(b, at)); }
+int32_t I32At(const std::string& b, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
@@ -68,7 +69,7 @@ class IndexTest : public ::testing::Test {
 TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
   MultiPartIndexFile index(Path(), true);
   ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
-  EXPECT_EQ(ReadFileBytes(Path()), std::vector<unsigned char>(36, 0));
+  EXPECT_EQ(ReadFileBytes(Path()), std::string(36, '\0'));
 
   ASSERT_TRUE(index.AppendPart("cap_0000.avi", cpHighTime(1000, 0.25), cpHighTime(1600, 0.5)));
   ASSERT_TRUE(index.AppendPart("cap_0001.avi", cpHighTime(1601, 0.0), cpHighTime(2200, 0.0)));
@@ -85,7 +86,7 @@ TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
   EXPECT_EQ(I64At(b, r2), 2201);
   EXPECT_EQ(F64At(b, r2 + 8), 0.125);
   EXPECT_EQ(I64At(b, r2 + 16), 2800);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[r2 + 32])), "cap_0002.avi");
+  EXPECT_EQ(std::string(b.c_str() + r2 + 32), "cap_0002.avi");
   EXPECT_TRUE(std::all_of(b.begin() + r2 + 32 + 12, b.end(), [](unsigned char c) { return c == 0; }));
 
   // A second object reads back what the first wrote.
@@ -144,6 +145,21 @@ TEST_F(IndexTest, NamesThatCannotBeStoredAreRefusedAndNothingIsCounted) {
   EXPECT_EQ(ReadFileBytes(Path()).size(), 36u + 1056u);
 }
 
+// Playback opens an index only to read it: nothing can be written through it,
+// though the file itself could be.
+TEST_F(IndexTest, AnIndexOpenedToBePlayedIsReadOnly) {
+  MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
+  const std::string before = ReadFileBytes(Path());
+  MultiPartIndexFile index(Path());
+  ASSERT_TRUE(index.IsOpen()) << index.GetLastError();
+  EXPECT_FALSE(index.IsWritable());
+  EXPECT_FALSE(index.AppendPart("b.avi", cpHighTime(3, 0.0), cpHighTime(4, 0.0)));
+  EXPECT_FALSE(index.WriteHeader());
+  EXPECT_EQ(ReadFileBytes(Path()), before);
+  ASSERT_TRUE(index.Open(Path(), true));
+  EXPECT_TRUE(index.IsWritable()) << "asked for writing, the open index is opened again";
+}
+
 TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
   MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
   std::filesystem::permissions(Path(), std::filesystem::perms::owner_read);
@@ -161,7 +177,7 @@ TEST_F(IndexTest, AnIndexThatCannotBeWrittenCountsNothing) {
 TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
   MultiPartIndexFile index(Path(), true);
   ASSERT_TRUE(index.AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
-  const std::vector<unsigned char> before = ReadFileBytes(Path());
+  const std::string before = ReadFileBytes(Path());
 
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -234,6 +250,31 @@ TEST_F(FindPartTest, MapsTimesToPartsGapsAndOutside) {
   }
 }
 
+// Parts of very different lengths: the search reads O(log parts) records,
+// wherever the time lies.
+TEST_F(IndexTest, FindPartSearchesManyPartsOfAnyLength) {
+  MultiPartIndexFile index(Path(), true);
+  int64_t start = 1000;
+  std::vector<int64_t> starts;
+  for (int i = 0; i < 300; ++i) {
+    const int64_t length = i == 0 ? 1000000 : 1 + i % 7;
+    starts.push_back(start);
+    ASSERT_TRUE(index.AppendPart("p" + std::to_string(i) + ".avi", cpHighTime(start, 0.0),
+                                 cpHighTime(start + length, 0.0)));
+    start += length + 1;  // a one-second gap after each
+  }
+  for (int i : {0, 1, 2, 150, 298, 299}) {
+    int part = -7, next = -7;
+    ASSERT_TRUE(index.FindPart(cpHighTime(starts[static_cast<size_t>(i)], 0.5), &part, &next)) << i;
+    EXPECT_EQ(part, i);
+    if (i > 0) {
+      ASSERT_TRUE(index.FindPart(cpHighTime(starts[static_cast<size_t>(i)] - 1, 0.5), &part, &next)) << i;
+      EXPECT_EQ(part, -1) << "the gap before part " << i;
+      EXPECT_EQ(next, i);
+    }
+  }
+}
+
 TEST_F(IndexTest, FindPartScansBackWhenTheGuessLandsTooLate) {
   // A long first part: the mean-length guess for a time just after it is part 3.
   MultiPartIndexFile index(Path(), true);
@@ -289,6 +330,22 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
          r.PutF64(8, std::numeric_limits<double>::quiet_NaN());
        },
        false, "no valid times"},
+      // Times whose arithmetic would overflow (beyond +-2^40 s): refused at the open,
+      // before a search meets them.
+      {"header time beyond 2^40 s", [](RawIndex& r) { r.Header(1, int64_t{1} << 41, 0); }, false, "no valid times"},
+      {"part time beyond 2^40 s",
+       [](RawIndex& r) {
+         r.Header(1, 9, 2);
+         r.Record(1, 5, "a.avi");
+         r.Record(5, std::numeric_limits<int64_t>::max(), "b.avi");
+       },
+       false, "part 1 holds no valid times"},
+      {"part time before -2^40 s",
+       [](RawIndex& r) {
+         r.Header(1, 9, 1);
+         r.Record(std::numeric_limits<int64_t>::min(), 9, "a.avi");
+       },
+       false, "part 0 holds no valid times"},
       {"trailing half record is ignored",
        [](RawIndex& r) {
          r.Header(1, 5, 1);
@@ -309,7 +366,7 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
       int part = 0;
       EXPECT_FALSE(index.FindPart(cpHighTime(3, 0.0), &part)) << c.what;
     }
-    EXPECT_EQ(ReadFileBytes(Path()), raw.bytes) << c.what;
+    EXPECT_EQ(ReadFileBytes(Path()), std::string(raw.bytes.begin(), raw.bytes.end())) << c.what;
   }
 }
 

@@ -80,9 +80,4 @@ bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds) {
       std::chrono::milliseconds(maxMilliseconds));
 }
 
-std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace jex::test

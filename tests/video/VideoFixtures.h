@@ -25,7 +25,4 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
 // holds or the time runs out; returns `done`.
 bool IterateUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
-// The bytes of a file (empty when it cannot be read).
-std::vector<unsigned char> ReadFileBytes(const std::string& path);
-
 }  // namespace jex::test

@@ -7,8 +7,9 @@
 //   jex_demo [--epoch SECONDS] [--rate HZ] [--epochs N] [--file PATH [--overwrite]] [--seed N]
 //
 // With JEX_EMULATED_DEVICES=5730,5790 the units are emulated; the emulated
-// 5730 records a mouse whose true stage of every epoch is known, and the
-// epochs are scored with rules written from its documented signal model.
+// 5730 records a mouse whose true stage of every epoch is known; the epochs
+// are scored with the application's default rules, and the run ends by
+// saying how well the scores agreed with the true stages.
 //
 // Exit status: 0 when the experiment ran and ended, 1 when it could not
 // start (no unit, a file that cannot be made), 2 for bad options.
@@ -37,7 +38,7 @@
 #include "core/util/LogWriter.h"
 #include "core/util/RunLog.h"
 #include "demo/DemoOptions.h"
-#include "demo/EmulatedMouseRules.h"
+#include "demo/EmulatedMouseAgreement.h"
 #include "demo/NewFiles.h"
 #include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
@@ -188,6 +189,11 @@ int64_t RecordsInFile(const std::string& path) {
   return count;
 }
 
+// "1 record", "2 records".
+std::string Counted(int64_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 // Where the experiment is recorded: a file the run made itself (removed again
 // when the run never starts), or the one --file names.
 struct ExperimentFile {
@@ -260,7 +266,7 @@ int main(int argc, char** argv) {
   if (logPath.empty()) std::fprintf(stderr, "The run log cannot be made (%s); going on without it.\n", problem.c_str());
   char settings[256];
   std::snprintf(settings, sizeof settings, "Settings: %g s epochs at %d Hz, %s, seed %llu", options.epoch, options.rate,
-                options.epochs > 0 ? (std::to_string(options.epochs) + " epochs").c_str() : "until stopped",
+                options.epochs > 0 ? Counted(options.epochs, "epoch").c_str() : "until stopped",
                 static_cast<unsigned long long>(options.seed));
   LogWriter::Instance().WriteLogLine(settings);
 
@@ -291,6 +297,7 @@ int main(int argc, char** argv) {
     }
   }
   setup.filePath = file.path;
+  setup.fileReserved = file.reserved;  // kept: removing and making it again would give the name away
   setup.animalId = "emulated mouse";
   setup.experiment = "jex_demo";
   setup.epochLength = options.epoch;
@@ -307,7 +314,6 @@ int main(int argc, char** argv) {
 
   PrintingView view;
   ExperimentEngine engine(&view);
-  if (acquisitionTwin) demo::ApplyEmulatedMouseRules(engine.GetRuleSet());
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
@@ -329,6 +335,7 @@ int main(int argc, char** argv) {
   out.Print("    epoch      time  truth     score      decision  5790 motor\n");
 
   int64_t printed = 0;
+  demo::SleepWakeAgreement agreement;
   std::vector<std::string> problems;
   auto show = [&](std::chrono::milliseconds delay) {
     for (const EpochReport& report : view.TakeDue(delay, &problems)) {
@@ -338,6 +345,9 @@ int main(int argc, char** argv) {
       LogWriter::Instance().WriteLogLineString("Epoch " + line);
       out.Print("%s\n", line.c_str());
       ++printed;
+      if (acquisitionTwin)
+        agreement.Add(acquisitionTwin->GetHypnogram()->StageOfEpoch(static_cast<uint64_t>(report.epochNumber - 1)),
+                      report.score);
     }
     for (const std::string& text : problems) std::fprintf(stderr, "%s\n", text.c_str());
   };
@@ -353,7 +363,7 @@ int main(int argc, char** argv) {
   } else if (out.IsClosed()) {
     how = "stopped: the output was closed";
   } else {
-    how = std::to_string(options.epochs) + " epochs done";
+    how = Counted(options.epochs, "epoch") + " done";
   }
   const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
   engine.EndExperiment();
@@ -364,11 +374,20 @@ int main(int argc, char** argv) {
   if (records < 0) {
     held = "the file " + file.path + " cannot be read back";
   } else {
-    held = std::to_string(records) + " records in " + file.path + " (" + std::to_string(std::min(complete, records)) +
-           " complete epochs" + (records > complete ? " and the partial last one)" : ")");
+    held = Counted(records, "record") + " in " + file.path + " (" +
+           Counted(std::min(complete, records), "complete epoch") + (records > complete ? " and the partial last one)" : ")");
   }
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
+  if (agreement.Epochs() > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Scores against the emulated mouse's true stages, asleep or awake: %.0f %% agreement, kappa %.2f "
+                  "over %ld epochs",
+                  100 * agreement.Agreement(), agreement.Kappa(), agreement.Epochs());
+    LogWriter::Instance().WriteLogLineString(text);
+    out.Print("%s.\n", text);
+  }
   jex::runlog::StopLogging();
   return 0;
 }

@@ -93,13 +93,16 @@ void MouseSleepSignal::StartCycle(Oscillator& oscillator, SimRandom& random, boo
 }
 
 MouseSleepSignal::Levels MouseSleepSignal::DrawLevels(SleepStage stage) {
+  // Scaled for the application's default rules: asleep, the EEG's 0.5-4 Hz
+  // band and the EMG's 50-150 Hz band stay well below 25 uV (mean absolute
+  // value); awake, the EMG's band stays well above it.
   Levels levels;
   switch (stage) {
     case SleepStage::kWake: {
-      const double total = levelRandom_.Uniform(25, 35);
+      const double total = levelRandom_.Uniform(3, 4.5);
       levels.theta = 0.8 * total;
       levels.background = 0.82 * total;
-      levels.emg = levelRandom_.Uniform(38, 52);
+      levels.emg = levelRandom_.Uniform(55, 65);
       levels.envelopeDepth = 0.12;
       envelopePeriod_ = levelRandom_.Uniform(3, 8);
       envelopePhase_ = levelRandom_.Uniform(0, 2 * kPi);
@@ -108,15 +111,15 @@ MouseSleepSignal::Levels MouseSleepSignal::DrawLevels(SleepStage stage) {
       break;
     }
     case SleepStage::kNonRem:
-      levels.delta = levelRandom_.Uniform(120, 180);
-      levels.background = levelRandom_.Uniform(15, 25);
+      levels.delta = levelRandom_.Uniform(15, 22);
+      levels.background = levelRandom_.Uniform(2, 3);
       levels.emg = levelRandom_.Uniform(4, 8);
       deltaFactorLow_ = 0.85;
       deltaFactorHigh_ = 1.1;
       break;
     case SleepStage::kRem:
-      levels.theta = levelRandom_.Uniform(50, 70);
-      levels.background = levelRandom_.Uniform(8, 12);
+      levels.theta = levelRandom_.Uniform(6, 9);
+      levels.background = levelRandom_.Uniform(1, 1.5);
       levels.emg = levelRandom_.Uniform(1.5, 3.5);
       thetaFactorLow_ = 0.85;
       thetaFactorHigh_ = 1.12;

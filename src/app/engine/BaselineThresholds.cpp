@@ -68,8 +68,12 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
   }
   // About two seconds of the EMG's samples, at a length the FFT handles fast.
   const double emgRate = work[kEmg].samplesPerRecord / duration;
-  const auto wanted = static_cast<uint32_t>(std::floor(emgRate * kBaselineWindowSeconds));
-  const uint32_t length = wanted > 0 ? dsp_fft_length(wanted) : 0;
+  const double wanted = std::floor(emgRate * kBaselineWindowSeconds);
+  // A window must fit in every record: a rate beyond that (a record of 1e-30
+  // seconds) is refused before it becomes a count.
+  bool fits = wanted >= 1.0;
+  for (int c = 0; c < kBaselineChannels; ++c) fits = fits && wanted <= work[c].samplesPerRecord;
+  const uint32_t length = fits ? dsp_fft_length(static_cast<uint32_t>(wanted)) : 0;
   for (int c = 0; c < kBaselineChannels; ++c) {
     if (length == 0 || static_cast<uint32_t>(work[c].samplesPerRecord) < length) {
       return Refuse(message, wxString::Format("The baseline file's records are too short for one %g-second window "

@@ -1,5 +1,6 @@
-// The state the epoch cycle (on the acquisition unit's packet thread) and
-// the window's handlers (on the GUI thread) share, with what guards each part.
+// The state the epoch cycle (on the acquisition unit's packet thread and the
+// cycle's scoring thread) and the window's handlers (on the GUI thread)
+// share, with what guards each part.
 #pragma once
 
 #include <atomic>
@@ -60,7 +61,8 @@ struct EngineState {
   int remainingHold JEX_GUARDED_BY(decisionMutex) = 0;  // whole seconds, never below 0
   bool noSignal JEX_GUARDED_BY(decisionMutex) = false;
 
-  // ---- values the GUI sets and device threads read
+  // ---- values the GUI sets and device threads read (the epoch cycle takes
+  // the mode, recording and pulse settings at each epoch's end)
   std::atomic<int> motorMode{kMotorModeRuleTrigger};
   std::atomic<bool> recording{false};
   std::atomic<bool> ttlPulseEnabled{false};

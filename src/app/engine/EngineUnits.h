@@ -43,7 +43,8 @@ class AcquisitionUnit {
 
   // "Stream" on or off, without waiting.
   virtual bool SetStreaming(bool on) = 0;
-  // "SetTTLOut" with the level, without waiting (safe on the packet thread).
+  // "SetTTLOut" with the level, without waiting (safe on the packet thread
+  // and on the engine's scoring thread).
   virtual bool SendTTLOut(uint8_t level) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;

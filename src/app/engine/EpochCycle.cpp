@@ -8,37 +8,95 @@
 
 #include "app/engine/OutputTables.h"
 #include "core/util/LogWriter.h"
+#include "core/util/cpThread.h"
 #include "scoring/ScheduleEntry.h"
+
+class EpochCycle::ScoringThread final : public cpThread {
+ public:
+  explicit ScoringThread(EpochCycle& cycle) : cycle_(cycle) { CreateThread("jex-scoring"); }
+  // The cycle has told the loop to end.
+  ~ScoringThread() { WaitForThread(); }
+  int Run() override { return cycle_.RunScoring(); }
+
+ private:
+  EpochCycle& cycle_;
+};
+
+namespace {
+
+// Each channel's buffer, reserved for a whole epoch; false when memory is short.
+bool ReserveEpoch(std::vector<std::vector<double>>& buffers, size_t channels, uint32_t points) {
+  buffers.resize(channels);
+  try {
+    for (std::vector<double>& buffer : buffers) buffer.reserve(points);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Has the system provide the buffers' pages now, not on the packet thread
+// as samples reach them.
+void TouchEpoch(std::vector<std::vector<double>>& buffers) {
+  for (std::vector<double>& buffer : buffers) {
+    buffer.resize(buffer.capacity());
+    buffer.clear();
+  }
+}
+
+}  // namespace
 
 EpochCycle::EpochCycle(EngineState& state, const EpochLayout& layout, EDFDataRecord record, RecordWriter* writer,
                        AcquisitionUnit* acquisition, EngineView* view, Clock clock)
     : state_(state),
       layout_(layout),
-      record_(std::move(record)),
       writer_(writer),
       acquisition_(acquisition),
       view_(view),
       clock_(clock ? std::move(clock) : Clock(&cpHighTime::Now)) {
   const auto channels = static_cast<size_t>(std::max(layout_.channelCount, 0));
-  buffers_.resize(channels);
-  spectra_.resize(channels);
   const auto points = static_cast<uint32_t>(std::max(layout_.samplesPerEpoch, 0));
   fft_ = FftWorkspace::ForLength(points);
   ready_ = channels > 0 && points > 0 && fft_;
-  for (size_t c = 0; c < channels; ++c) {
-    // Reserved whole, so that appending a sample never allocates.
-    try {
-      buffers_[c].reserve(points);
-    } catch (const std::bad_alloc&) {
-      ready_ = false;
-    }
-    spectra_[c].Resize(points);
-    if (spectra_[c].GetCount() != points) ready_ = false;
+  {
+    cpMutexLocker locker(state_.bufferMutex);
+    if (!ReserveEpoch(filling_, channels, points)) ready_ = false;
+    TouchEpoch(filling_);
   }
-  RenewRecordStart(clock_(), 0);
+  {
+    PlainLock lock(handoffMutex_);
+    if (!ReserveEpoch(spare_, channels, points)) ready_ = false;
+  }
+  {
+    PlainLock lock(scoringMutex_);
+    record_ = std::move(record);
+    spectra_.resize(channels);
+    for (ComplexArray& spectrum : spectra_) {
+      spectrum.Resize(points);
+      if (spectrum.GetCount() != points) ready_ = false;
+    }
+  }
+  RestartRecordClock();
+  if (!ready_) return;
+  {
+    // Until the scoring thread has prepared itself (the first epoch's end waits for that).
+    PlainLock lock(handoffMutex_);
+    scoring_ = true;
+  }
+  scorer_ = std::make_unique<ScoringThread>(*this);
 }
 
-EpochCycle::~EpochCycle() = default;
+EpochCycle::~EpochCycle() {
+  WaitForScoring();
+  {
+    PlainLock lock(handoffMutex_);
+    stopping_ = true;
+  }
+  handoffChanged_.notify_all();
+  scorer_.reset();
+}
+
+// ---------------------------------------------------------------- the packet thread
 
 void EpochCycle::OnDataStreamEvent(const data_stream_event_t* event) {
   double value = 0.0;
@@ -53,10 +111,9 @@ void EpochCycle::OnSample(double value) {
   const int channel = channelCounter_;
   {
     cpMutexLocker locker(state_.bufferMutex);
-    buffers_[static_cast<size_t>(channel)].push_back(value);
+    filling_[static_cast<size_t>(channel)].push_back(value);
     if (view_) view_->OnEpochSample(channel, epochTime_, value);
   }
-  record_.SetPhysical(layout_.signals.channels[static_cast<size_t>(channel)], sampleIndex_, value);
   if (++channelCounter_ < layout_.channelCount) return;
   channelCounter_ = 0;
   epochTime_ += layout_.samplePeriod;
@@ -64,50 +121,171 @@ void EpochCycle::OnSample(double value) {
   EndEpoch();
 }
 
+// Hands the epoch over; waits only while the epoch before is still being scored.
 void EpochCycle::EndEpoch() {
   epochTime_ = 0.0;
   sampleIndex_ = 0;
-  for (size_t c = 0; c < buffers_.size(); ++c)
-    fft_->ForwardReal(buffers_[c].data(), static_cast<uint32_t>(buffers_[c].size()), spectra_[c]);
-
-  EpochReport report;
-  report.epochNumber = ++epochCount_;
-  GetRecordStartStamp(record_, layout_.signals.start_time, &report.startStamp);
-  bool previousDecision = false;
-  Evaluate(&report, &previousDecision);
-
-  {
-    cpMutexLocker locker(state_.bufferMutex);
-    for (std::vector<double>& buffer : buffers_) buffer.clear();
-    if (view_) view_->OnEpochCleared();
-  }
-
-  // The next record starts with the next sample, on the clock that also
-  // stamps the unit's annotations.
-  const cpHighTime next = haveSampleTime_ ? lastSampleTime_ + layout_.samplePeriod : clock_();
-  haveSampleTime_ = false;
-  if (state_.recording.load()) {
-    report.recorded = WriteRecord(report.score, next);
+  FinishedEpoch epoch;
+  epoch.number = ++epochsEnded_;
+  // The user's switches as the epoch's last sample came.
+  epoch.motorMode = state_.motorMode.load();
+  epoch.ttlPulseEnabled = state_.ttlPulseEnabled.load();
+  epoch.ttlIdlesHigh = state_.ttlIdlesHigh.load();
+  epoch.ttlPulseWidthMs = state_.ttlPulseWidthMs.load();
+  epoch.recorded = state_.recording.load();
+  if (epoch.recorded) {
     // The last epoch asked for: nothing after it is recorded.
     const int64_t last = state_.lastRecordedEpoch.load();
-    if (last > 0 && report.epochNumber >= last && state_.recording.exchange(false) && view_)
-      view_->OnRecordingChanged(false);
-  } else {
-    DropUnrecordedAnnotations();
-    RenewRecordStart(next, 0);
+    epoch.endsRecording = last > 0 && epoch.number >= last && state_.recording.exchange(false);
   }
-  StartTtlPulse(previousDecision, report.decision);
-  if (view_) view_->OnEpochScored(report);
+  // The next record starts with the next sample, on the clock that also
+  // stamps the unit's annotations.
+  epoch.next = haveSampleTime_ ? lastSampleTime_ + layout_.samplePeriod : clock_();
+  haveSampleTime_ = false;
+  ChannelSamples spare = TakeSpareBuffers();
+  {
+    cpMutexLocker locker(state_.bufferMutex);
+    epoch.samples = std::move(filling_);
+    filling_ = std::move(spare);
+    for (std::vector<double>& buffer : filling_) buffer.clear();
+    if (view_) view_->OnEpochCleared();
+  }
+  {
+    PlainLock lock(annotationMutex_);
+    epoch.annotations = std::move(annotations_);
+    edf_annotation_list_clear(&annotations_);
+    epoch.start = recordStart_;
+    recordStart_ = epoch.next;
+  }
+  if (view_ && (epoch.recorded || epoch.annotations.count > 0)) view_->OnDeviceAnnotationsCleared();
+  {
+    PlainLock lock(handoffMutex_);
+    handed_ = std::move(epoch);
+    scoring_ = true;
+    decided_ = false;
+  }
+  handoffChanged_.notify_all();
 }
 
-void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
+void EpochCycle::OnUnitReset() {
+  {
+    PlainLock lock(handoffMutex_);
+    if (scoring_ && !decided_) {
+      resetAfterDecision_ = true;
+      return;
+    }
+  }
+  ApplyUnitReset(state_);
+}
+
+void EpochCycle::ApplyUnitReset(EngineState& state) {
+  state.motorDecision.store(0);
+  cpMutexLocker locker(state.decisionMutex);
+  cpMutexLocker ruleLock(state.rules.GetLock());
+  const ScoreRule& first = state.rules.GetFirstRule();
+  state.matchedRule = ScoreRuleMatch{first.GetName(), first.Describe(), first.GetScore(), true};
+}
+
+// The lock analysis cannot follow the lock through a condition's wait: the
+// three waits below go without it.
+void EpochCycle::WaitForScoring() JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<std::mutex> lock(handoffMutex_.native());
+  handoffChanged_.wait(lock, [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return !scoring_; });
+}
+
+EpochCycle::ChannelSamples EpochCycle::TakeSpareBuffers() JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<std::mutex> lock(handoffMutex_.native());
+  if (scoring_) {
+    ++scoringWaits_;
+    handoffChanged_.wait(lock, [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return !scoring_; });
+  }
+  return std::move(spare_);
+}
+
+bool EpochCycle::TakeHandedEpoch(FinishedEpoch* epoch) JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<std::mutex> lock(handoffMutex_.native());
+  handoffChanged_.wait(lock, [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return handed_.has_value() || stopping_; });
+  if (!handed_) return false;
+  *epoch = std::move(*handed_);
+  handed_.reset();
+  return true;
+}
+
+// ---------------------------------------------------------------- the scoring thread
+
+int EpochCycle::RunScoring() {
+  // Before the first epoch ends: the rules' masks and transforms for this
+  // epoch length, and the pages of the buffers the packet thread takes next.
+  state_.rules.Prepare(static_cast<uint32_t>(layout_.samplesPerEpoch), static_cast<float>(1.0 / layout_.epochLength));
+  ChannelSamples spare;
+  {
+    PlainLock lock(handoffMutex_);
+    spare = std::move(spare_);
+  }
+  TouchEpoch(spare);
+  {
+    PlainLock lock(handoffMutex_);
+    spare_ = std::move(spare);
+    scoring_ = false;
+  }
+  handoffChanged_.notify_all();
+  FinishedEpoch epoch;
+  while (TakeHandedEpoch(&epoch)) {
+    {
+      PlainLock lock(scoringMutex_);
+      Score(epoch);
+    }
+    {
+      PlainLock lock(handoffMutex_);
+      spare_ = std::move(epoch.samples);
+      scoring_ = false;
+    }
+    handoffChanged_.notify_all();
+  }
+  return 0;
+}
+
+void EpochCycle::Score(FinishedEpoch& epoch) {
+  for (size_t c = 0; c < epoch.samples.size(); ++c)
+    fft_->ForwardReal(epoch.samples[c].data(), static_cast<uint32_t>(epoch.samples[c].size()), spectra_[c]);
+
+  EpochReport report;
+  report.epochNumber = epoch.number;
+  SetRecordStartStamp(record_, layout_.signals.start_time, epoch.start.GetSeconds());
+  GetRecordStartStamp(record_, layout_.signals.start_time, &report.startStamp);
+  bool previousDecision = false;
+  Evaluate(epoch, &report, &previousDecision);
+
+  if (epoch.recorded) {
+    report.recorded =
+        WriteRecord(epoch.number, epoch.samples, report.score, epoch.start, epoch.next, &epoch.annotations);
+    // What did not fit goes before what came since the epoch ended.
+    if (epoch.annotations.count > 0) {
+      PlainLock lock(annotationMutex_);
+      for (int32_t i = 0; i < annotations_.count; ++i) {
+        const auto n = static_cast<size_t>(i);
+        edf_annotation_list_add(&epoch.annotations, annotations_.onsets[n], annotations_.durations[n],
+                                annotations_.texts[n].c_str());
+      }
+      annotations_ = std::move(epoch.annotations);
+    }
+    if (epoch.endsRecording && view_) view_->OnRecordingChanged(false);
+  } else {
+    LogUnrecordedAnnotations(epoch);
+  }
+  StartTtlPulse(epoch, previousDecision, report.decision);
+  if (view_) view_->OnEpochScored(report);
+  ++epochCount_;
+}
+
+void EpochCycle::Evaluate(const FinishedEpoch& epoch, EpochReport* report, bool* previousDecision) {
   cpMutexLocker locker(state_.decisionMutex);
   *previousDecision = state_.motorDecision.load() != 0;
-  if (EvaluatesRules(state_.motorMode.load())) {
+  if (EvaluatesRules(epoch.motorMode)) {
     ScoreRuleSet& rules = state_.rules;
     cpMutexLocker ruleLock(rules.GetLock());
-    const bool output =
-        rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength));
+    const bool output = rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength),
+                                       epoch.motorMode == kMotorModePcSchedule);
     // The schedule's answer the evaluation itself acted on: the clock is read
     // once, so the recorded score and the output always agree.
     const std::optional<int> answer = rules.GetScheduleAnswer();
@@ -132,65 +310,67 @@ void EpochCycle::Evaluate(EpochReport* report, bool* previousDecision) {
   report->decision = state_.motorDecision.load() != 0;
   report->noSignal = report->evaluated && state_.noSignal;
   report->matchedRule = state_.matchedRule;
+  // A reset report that came after the epoch ended overrides its decision.
+  bool reset = false;
+  {
+    PlainLock lock(handoffMutex_);
+    decided_ = true;
+    reset = std::exchange(resetAfterDecision_, false);
+  }
+  if (reset) ApplyUnitReset(state_);
 }
 
-bool EpochCycle::WriteRecord(ScoreCode score, const cpHighTime& nextStart) {
-  record_.SetDigital(layout_.signals.score, 0, static_cast<int16_t>(score));
-  int32_t written = 0;
-  {
-    PlainLock lock(annotationMutex_);
-    written = std::max(record_.WriteAnnotations(layout_.signals.annotations, &annotations_, true, 0.0f), 0);
+bool EpochCycle::WriteRecord(int64_t number, const ChannelSamples& samples, ScoreCode score, const cpHighTime& start,
+                             const cpHighTime& next, edf_annotation_list_t* annotations) {
+  for (size_t c = 0; c < samples.size() && c < layout_.signals.channels.size(); ++c) {
+    const int signal = layout_.signals.channels[c];
+    const std::vector<double>& values = samples[c];
+    const auto count = static_cast<int>(values.size());
+    for (int j = 0; j < count; ++j) record_.SetPhysical(signal, j, values[static_cast<size_t>(j)]);
+    for (int j = count; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
   }
-  bool ok = writer_ != nullptr && writer_->AppendRecord(record_);
+  SetRecordStartStamp(record_, layout_.signals.start_time, start.GetSeconds());
+  record_.SetDigital(layout_.signals.score, 0, static_cast<int16_t>(score));
+  int32_t written = std::max(record_.WriteAnnotations(layout_.signals.annotations, annotations, true, 0.0f), 0);
+  const bool ok = writer_ != nullptr && writer_->AppendRecord(record_);
   if (ok) {
     ++recordsWritten_;
   } else {
     ++failedRecords_;
     written = 0;  // they were not stored: keep them for the next record
-    ReportProblem("Record " + std::to_string(epochCount_.load()) + " of the experiment was not written: " +
+    ReportProblem("Record " + std::to_string(number) + " of the experiment was not written: " +
                   (writer_ ? writer_->GetLastError() : std::string("no file is open")));
   }
-  if (view_) view_->OnDeviceAnnotationsCleared();
   record_.Clear();
-  RenewRecordStart(nextStart, written);
+  edf_annotation_list_carry(annotations, written, static_cast<float>((next - start).ToDouble()));
   return ok;
 }
 
-void EpochCycle::RenewRecordStart(const cpHighTime& now, int32_t annotationsWritten) {
-  {
-    PlainLock lock(annotationMutex_);
-    const auto shift = static_cast<float>((now - recordStart_).ToDouble());
-    edf_annotation_list_carry(&annotations_, annotationsWritten, shift);
-    recordStart_ = now;
-  }
-  SetRecordStartStamp(record_, layout_.signals.start_time, now.GetSeconds());
-}
-
-void EpochCycle::DropUnrecordedAnnotations() {
+void EpochCycle::LogUnrecordedAnnotations(const FinishedEpoch& epoch) {
+  const edf_annotation_list_t& list = epoch.annotations;
+  if (list.count == 0) return;
   std::string dropped;
-  int32_t count = 0;
-  {
-    PlainLock lock(annotationMutex_);
-    count = annotations_.count;
-    char line[96];
-    for (int32_t i = 0; i < count && i < kListedUnrecordedAnnotations; ++i) {
-      const auto n = static_cast<size_t>(i);
-      char time[32] = "";
-      (recordStart_ + static_cast<double>(annotations_.onsets[n])).FormatLocal(time, sizeof time, "%H:%M:%S");
-      std::snprintf(line, sizeof line, "%s\"%s\" at %s", i > 0 ? ", " : "", annotations_.texts[n].substr(0, 40).c_str(),
-                    time);
-      dropped += line;
-    }
-    edf_annotation_list_clear(&annotations_);
+  char line[96];
+  for (int32_t i = 0; i < list.count && i < kListedUnrecordedAnnotations; ++i) {
+    const auto n = static_cast<size_t>(i);
+    char time[32] = "";
+    (epoch.start + static_cast<double>(list.onsets[n])).FormatLocal(time, sizeof time, "%H:%M:%S");
+    std::snprintf(line, sizeof line, "%s\"%s\" at %s", i > 0 ? ", " : "", list.texts[n].substr(0, 40).c_str(), time);
+    dropped += line;
   }
-  if (count == 0) return;
-  if (count > kListedUnrecordedAnnotations) dropped += ", ...";
-  LogWriter::Instance().WriteLogLineString(std::to_string(count) +
+  if (list.count > kListedUnrecordedAnnotations) dropped += ", ...";
+  LogWriter::Instance().WriteLogLineString(std::to_string(list.count) +
                                            " annotations came while recording was off: " + dropped);
-  if (view_) view_->OnDeviceAnnotationsCleared();
 }
 
-void EpochCycle::RestartRecordClock() { RenewRecordStart(clock_(), 0); }
+// ---------------------------------------------------------------- annotations
+
+void EpochCycle::RestartRecordClock() {
+  const cpHighTime now = clock_();
+  PlainLock lock(annotationMutex_);
+  edf_annotation_list_carry(&annotations_, 0, static_cast<float>((now - recordStart_).ToDouble()));
+  recordStart_ = now;
+}
 
 void EpochCycle::AddAnnotation(const cpHighTime& time, const std::string& text) {
   double onset = 0.0;
@@ -214,35 +394,32 @@ int32_t EpochCycle::GetPendingAnnotationCount() const {
 }
 
 bool EpochCycle::WriteLastRecord() {
+  WaitForScoring();
   const int filled = sampleIndex_;
+  edf_annotation_list_t list;
+  cpHighTime start;
   {
     PlainLock lock(annotationMutex_);
     if (filled == 0 && channelCounter_ == 0 && annotations_.count == 0) return true;
     // How much of the record holds data: the score signal cannot say it.
-    edf_annotation_list_t length;
-    edf_annotation_list_add(&length, 0.0f, static_cast<float>(filled * layout_.samplePeriod), "Partial Record");
+    edf_annotation_list_add(&list, 0.0f, static_cast<float>(filled * layout_.samplePeriod), "Partial Record");
     for (int32_t i = 0; i < annotations_.count; ++i) {
       const auto n = static_cast<size_t>(i);
-      edf_annotation_list_add(&length, annotations_.onsets[n], annotations_.durations[n],
-                              annotations_.texts[n].c_str());
+      edf_annotation_list_add(&list, annotations_.onsets[n], annotations_.durations[n], annotations_.texts[n].c_str());
     }
-    annotations_ = length;
-  }
-  // Samples of this epoch that never came are 0, not left from an unrecorded epoch.
-  for (int c = 0; c < layout_.channelCount; ++c) {
-    const int signal = layout_.signals.channels[static_cast<size_t>(c)];
-    const int first = filled + (c < channelCounter_ ? 1 : 0);
-    for (int j = first; j < layout_.samplesPerEpoch; ++j) record_.SetDigital(signal, j, 0);
-  }
-  const bool ok = WriteRecord(kScoreUnscored, clock_());
-  const int32_t left = GetPendingAnnotationCount();
-  if (ok && left > 0) {
-    LogWriter::Instance().WriteLogLineString(std::to_string(left) +
-                                             " annotations did not fit the last record and were not written");
-  }
-  {
-    PlainLock lock(annotationMutex_);
     edf_annotation_list_clear(&annotations_);
+    start = recordStart_;
+  }
+  bool ok = false;
+  {
+    cpMutexLocker locker(state_.bufferMutex);
+    PlainLock lock(scoringMutex_);
+    ok = WriteRecord(epochsEnded_, filling_, kScoreUnscored, start, clock_(), &list);
+  }
+  if (view_) view_->OnDeviceAnnotationsCleared();
+  if (ok && list.count > 0) {
+    LogWriter::Instance().WriteLogLineString(std::to_string(list.count) +
+                                             " annotations did not fit the last record and were not written");
   }
   channelCounter_ = 0;
   return ok;
@@ -253,11 +430,11 @@ void EpochCycle::ReportProblem(const std::string& message) {
   if (view_) view_->OnRecordingProblem(message);
 }
 
-void EpochCycle::StartTtlPulse(bool previousDecision, bool decision) {
+void EpochCycle::StartTtlPulse(const FinishedEpoch& epoch, bool previousDecision, bool decision) {
   const std::optional<uint8_t> level =
-      DecideTtlPulse(state_.ttlPulseEnabled.load(), state_.ttlIdlesHigh.load(), previousDecision != decision);
+      DecideTtlPulse(epoch.ttlPulseEnabled, epoch.ttlIdlesHigh, previousDecision != decision);
   if (!level || !acquisition_) return;
-  const int width = std::max(state_.ttlPulseWidthMs.load(), 0);
+  const int width = std::max(epoch.ttlPulseWidthMs, 0);
   state_.pulse.Start(clock_() + width / 1000.0);
   uint8_t value = *level;
   acquisition_->SendTTLOut(value);

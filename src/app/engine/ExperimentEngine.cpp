@@ -84,13 +84,19 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
   }
   {
+    // The plots start empty: the last experiment's partial epoch is no part of this one.
     cpMutexLocker locker(state_.bufferMutex);
-    Notify([&](EngineView& view) { view.OnEpochLayout(layout.samplesPerEpoch); });
+    Notify([&](EngineView& view) {
+      view.OnEpochLayout(layout.samplesPerEpoch);
+      view.OnEpochCleared();
+      view.OnDeviceAnnotationsCleared();
+    });
   }
   if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_, signals.start_time);
   cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),
                                              writer_.get(), acquisition_.get(), view_, options_.clock);
   cycleOwner_->SetPulseStartedHook([this] {
+    PlainLock lock(timerLock_);
     if (timer_) timer_->Wake();
   });
   if (!cycleOwner_->IsReady()) {
@@ -132,7 +138,8 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
     return false;
   }
   wxString error;
-  if (!file_.Open(path, true) || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
+  const bool opened = setup.fileReserved ? file_.TakeReserved(path) : file_.Open(path, true);
+  if (!opened || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
       !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
       !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
       !file_.WriteHeader()) {
@@ -160,6 +167,8 @@ void ExperimentEngine::EndExperiment() {
     acquisition_->RemoveAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
     acquisition_->RemoveListener(this);
     acquisition_->UnregisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
+    // The epochs that ended are scored first: scoring may still pulse the unit's TTL line.
+    if (cycleOwner_) cycleOwner_->WaitForScoring();
     acquisition_.reset();
     state_.bufferMutex.Lock();
   }
@@ -322,6 +331,7 @@ bool ExperimentEngine::EndPulseIfDue() {
 }
 
 void ExperimentEngine::StartTimers() {
+  PlainLock lock(timerLock_);
   if (!options_.internalTimers || timer_) return;
   EngineTimerThread::Calls calls;
   calls.displayTick = [this] { OnDisplayTimer(); };
@@ -335,7 +345,19 @@ void ExperimentEngine::StartTimers() {
   timer_ = std::make_unique<EngineTimerThread>(std::move(calls), options_.displayPeriodMs, options_.countdownPeriodMs);
 }
 
-void ExperimentEngine::StopTimers() { timer_.reset(); }
+void ExperimentEngine::StopTimers() {
+  std::unique_ptr<EngineTimerThread> timer;
+  {
+    PlainLock lock(timerLock_);
+    timer = std::move(timer_);
+  }
+  // Joined without the lock: the timer's own calls may wake it meanwhile.
+  timer.reset();
+}
+
+void ExperimentEngine::WaitForScoring() {
+  if (cycleOwner_) cycleOwner_->WaitForScoring();
+}
 
 // ---------------------------------------------------------------- read-outs
 
@@ -385,11 +407,11 @@ void ExperimentEngine::OnAcquisitionUnitPacket(PodEvent* event) {
   auto* engine = event ? static_cast<ExperimentEngine*>(event->GetContext()) : nullptr;
   // The reset report, or the notice that the link was reopened after one.
   if (!engine || event->GetCommandId() != kPodResetId) return;
-  engine->state_.motorDecision.store(0);
-  cpMutexLocker locker(engine->state_.decisionMutex);
-  cpMutexLocker ruleLock(engine->state_.rules.GetLock());
-  const ScoreRule& first = engine->state_.rules.GetFirstRule();
-  engine->state_.matchedRule = ScoreRuleMatch{first.GetName(), first.Describe(), first.GetScore(), true};
+  if (EpochCycle* cycle = engine->cycle_.load()) {
+    cycle->OnUnitReset();
+  } else {
+    EpochCycle::ApplyUnitReset(engine->state_);
+  }
 }
 
 void ExperimentEngine::OnDeviceAnnotation(data_stream_event_t* event, void* context) {

@@ -7,7 +7,9 @@
 // mode, the switches and the read-outs belong to one controlling thread
 // (the GUI thread). The acquisition unit's packet thread runs the stream
 // listener (the epoch cycle), the reset report and the annotation callback;
-// the deprivation unit's packet thread runs its report callback. The
+// the epoch cycle's scoring thread scores each finished epoch, writes its
+// record and starts TTL pulses; the deprivation unit's packet thread runs
+// its report callback. The
 // display tick (500 ms: the motor state), the count-down (1000 ms) and the
 // end of a TTL pulse are driven by the engine's own timer thread, or, with
 // `internalTimers` off, by the caller through OnDisplayTimer,
@@ -46,6 +48,7 @@ struct ExperimentSetup {
   std::unique_ptr<AcquisitionUnit> acquisition;
   std::unique_ptr<DeprivationUnit> deprivation;  // may be null
   std::string filePath;                          // created anew (a file of that name is replaced)
+  bool fileReserved = false;                     // the caller made filePath empty for this run: it is written in place
   std::string animalId;                          // the file's patient identification
   std::string experiment;                        // the file's recording identification
   double epochLength = 10.0;                     // seconds: the record duration
@@ -106,6 +109,8 @@ class ExperimentEngine : public DataStreamListener {
   // when nothing runs.
   void EndExperiment();
   bool IsRunning() const { return acquisition_ != nullptr; }
+  // Returns once every epoch that ended is scored, written and reported.
+  void WaitForScoring();
 
   // Replaces the deprivation unit (the old one's motor is switched off and
   // the unit deleted); null leaves none.
@@ -200,5 +205,7 @@ class ExperimentEngine : public DataStreamListener {
   mutable PlainMutex unitsLock_;
   std::unique_ptr<DeprivationUnit> deprivation_ JEX_GUARDED_BY(unitsLock_);
 
-  std::unique_ptr<EngineTimerThread> timer_;
+  // Started and stopped by the controlling thread; woken by the scoring thread.
+  PlainMutex timerLock_;
+  std::unique_ptr<EngineTimerThread> timer_ JEX_GUARDED_BY(timerLock_);
 };

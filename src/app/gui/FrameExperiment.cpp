@@ -32,6 +32,7 @@ void SleepDep_wxFrame::NewExperiment() {
   // gives its units back before the dialog opens.
   EndExperiment("New Experiment");
   NewExperimentDialog* dialog = newExperimentDialog_;
+  dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
 
   std::unique_ptr<Tamsel1740> acquisition = dialog->TakeAcquisitionUnit();
@@ -87,7 +88,7 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
     // The recording is named after the experiment file unless the user named it.
     windows_.videoControl->SetSettings(*video);
     if (windows_.videoControl->StartCapture()) {
-      windows_.videoControl->Show();
+      ShowVideo(true);
     } else {
       const char* problem = "The video capture could not be started; the experiment runs without video.";
       runlog::Write(problem);
@@ -112,7 +113,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how) {
   if (wasRunning) {
     runlog::Write(runlog::ExperimentEnded(how, file));
     windows_.videoControl->Stop();
-    windows_.videoControl->Hide();
+    ShowVideo(false);
     windows_.connectionText->SetLabel("Unconnected");
     LockAcquisitionSettings(false);
     Layout();

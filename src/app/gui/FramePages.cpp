@@ -3,6 +3,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -105,7 +106,11 @@ void SleepDep_wxFrame::BuildRulesPage() {
 }
 
 void SleepDep_wxFrame::BuildMotorControlPage() {
-  wxPanel* page = NewPanel(windows_.controlNotebook);
+  // The unit's panel with its day schedule is taller than the page in a
+  // window of ordinary size: the page scrolls to every hour of it.
+  auto* page = new wxScrolledWindow(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  page->SetScrollRate(0, 10);
   wxPanel* ttl = NewPanel(page);
   auto* ttlBox = new wxStaticBoxSizer(wxVERTICAL, ttl, "TTL");
   windows_.dipSwitch = new wxDipSwitch(ttl, frame::kDipSwitchId, false, wxDefaultPosition, wxSize(12, 30),
@@ -181,6 +186,6 @@ void SleepDep_wxFrame::BuildVideoPanel() {
   sizer->Add(windows_.videoControl, 1, wxEXPAND);
   panel->SetSizer(sizer);
   // Shown when a capture or a playback with video starts.
-  windows_.videoControl->Hide();
   windows_.videoPanel = panel;
+  ShowVideo(false);
 }

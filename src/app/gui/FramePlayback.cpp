@@ -16,6 +16,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
   if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
   EndExperiment("Play Back Experiment");  // also stops the playback before
   PlaybackDialog* dialog = playbackDialog_;
+  dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) {
     dialog->DisconnectDevice();
     return;
@@ -29,7 +30,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
   playbackVideo_ = dialog->UseVideo();
   if (playbackVideo_) {
     if (windows_.videoControl->OpenPlayback(dialog->GetVideoFileName(), false)) {
-      windows_.videoControl->Show();
+      ShowVideo(true);
     } else {
       playbackVideo_ = false;
       jex::modal::MessageBox(wxString::Format("The video %s cannot be played; the recording plays without it.",
@@ -86,7 +87,7 @@ void SleepDep_wxFrame::StopPlayback() {
   playback_.Close();
   if (playbackVideo_) {
     windows_.videoControl->Stop();
-    windows_.videoControl->Hide();
+    ShowVideo(false);
     playbackVideo_ = false;
   }
   Layout();

@@ -341,6 +341,12 @@ void NewExperimentDialog::SetUseYoke(bool use) {
   if (!use) DisconnectYokeUnit();
 }
 
+void NewExperimentDialog::PrepareToShow() {
+  for (UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) slot->Refresh();
+  SetVideoCapture(videoCapture_->GetValue());
+  FitToContents();
+}
+
 void NewExperimentDialog::SetVideoCapture(bool on) {
   videoCapture_->SetValue(on);
   video_->Enable(on);

@@ -59,7 +59,11 @@ class NewExperimentDialog : public wxDialog {
                       const wxString& name = "NewExperimentDialog");
   ~NewExperimentDialog() override;
 
-  // ---- for the frame, after ShowModal returned wxID_OK, in this order
+  // ---- for the frame
+  // Before every showing: the lists name the devices attached now, and the
+  // video preview runs exactly when "Do Video Capture?" is checked.
+  void PrepareToShow();
+  // After ShowModal returned wxID_OK, in this order:
   // The acquisition unit with the settings page's configuration sent to it
   // (now the caller's), or null when none is held. When the unit refuses the
   // configuration the user is told and the unit stays here (null).

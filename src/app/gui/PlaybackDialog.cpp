@@ -5,7 +5,9 @@
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "devices/PodKinds.h"
@@ -34,6 +36,12 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   pods_ =
       new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
 
+  // Room for a typical path without scrolling through it.
+  for (wxFileTextCtrl* path : {dataFile_, videoFile_}) {
+    wxTextCtrl* text = path->GetTextCtrl();
+    text->SetMinSize(wxSize(text->GetSizeFromTextSize(72 * text->GetCharWidth()).x, -1));
+  }
+
   auto* grid = new wxFlexGridSizer(2, 3, 3);
   grid->AddGrowableCol(1);
   grid->Add(new wxStaticText(this, wxID_ANY, "Data File:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -55,6 +63,8 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   SetSizer(main);
   Fit();
 }
+
+void PlaybackDialog::PrepareToShow() { pods_->GetList()->RefreshList("*"); }
 
 wxString PlaybackDialog::GetDataFileName() const { return dataFile_->GetValue(); }
 bool PlaybackDialog::UseVideo() const { return useVideo_->GetValue(); }

@@ -27,6 +27,9 @@ class PlaybackDialog : public wxDialog {
                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(500, 200),
                  long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = "PlaybackDialog");
 
+  // Before every showing: the list names the devices attached now (a unit
+  // given back after a playback among them).
+  void PrepareToShow();
   wxString GetDataFileName() const;
   bool UseVideo() const;
   wxString GetVideoFileName() const;

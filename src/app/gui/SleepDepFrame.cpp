@@ -14,6 +14,7 @@
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
 #include "units/gui/RotavexSettingsPanel.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 SleepDep_wxFrame::SleepDep_wxFrame()
     : wxFrame(nullptr, wxID_ANY, frame::kTitle, wxDefaultPosition, wxSize(1024, 768), wxDEFAULT_FRAME_STYLE, "frame"),
@@ -81,9 +82,18 @@ void SleepDep_wxFrame::ApplyMotorMode(int mode) {
 
 void SleepDep_wxFrame::LockAcquisitionSettings(bool locked) { windows_.acquisitionPage->Enable(!locked); }
 
+void SleepDep_wxFrame::ShowVideo(bool shown) {
+  // The panel goes with the control: an empty panel left shown keeps its last
+  // size on screen, over the tabs, and takes the clicks meant for them.
+  windows_.videoControl->Show(shown);
+  windows_.videoPanel->Show(shown);
+  Layout();
+}
+
 void SleepDep_wxFrame::ShowDeprivationUnitPanel(bool attached) {
   windows_.ttlPanel->Show(!attached);
   windows_.deprivationPanel->Show(attached);
+  windows_.motorControlPage->FitInside();
   windows_.motorControlPage->Layout();
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 #include <wx/timer.h>
 
 #include "app/engine/BaselineThresholds.h"
@@ -78,7 +79,7 @@ struct FrameWindows {
   wxPanel* deprivationPage = nullptr;
   RadioButtons* modeSelector = nullptr;
   wxAuiNotebook* controlNotebook = nullptr;
-  wxPanel* motorControlPage = nullptr;
+  wxScrolledWindow* motorControlPage = nullptr;  // scrolls the unit's panel
   wxPanel* ttlPanel = nullptr;
   wxDipSwitch* dipSwitch = nullptr;
   RotavexSettingsPanel* deprivationPanel = nullptr;
@@ -119,6 +120,8 @@ class SleepDep_wxFrame : public wxFrame {
   void LockAcquisitionSettings(bool locked);
   // The deprivation unit's panel when a unit is attached, the TTL dip switch otherwise.
   void ShowDeprivationUnitPanel(bool attached);
+  // The video above the notebook, while a capture or a played video runs.
+  void ShowVideo(bool shown);
   // The unit's own motor button and direction choice ("User Set" with a unit).
   void EnableDeprivationPanelControls(bool enabled);
 

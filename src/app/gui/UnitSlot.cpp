@@ -105,6 +105,7 @@ bool UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
   }
   heldDescription_ = description;
   heldSerial_ = serial;
+  list_->SetHeldDevice(description, serial);
   label_->SetLabel("Connected to " + LineOf(description, serial));
   EnableButtons(true);
   if (onAttached) onAttached(unit_.get());
@@ -130,6 +131,7 @@ void UnitSlot::Release() {
   }
   heldDescription_.clear();
   heldSerial_.clear();
+  list_->SetHeldDevice("", "");
   EnableButtons(false);
   label_->SetLabel(kNotConnected);
 }
@@ -137,8 +139,11 @@ void UnitSlot::Release() {
 std::unique_ptr<PodDevice> UnitSlot::TakeUnit() {
   if (!unit_) return nullptr;
   list_->SetSelection(wxNOT_FOUND);
+  // The unit is the caller's now: the slot says it holds none.
+  label_->SetLabel(kNone);
   heldDescription_.clear();
   heldSerial_.clear();
+  list_->SetHeldDevice("", "");
   EnableButtons(false);
   return std::move(unit_);
 }

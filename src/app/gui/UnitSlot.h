@@ -70,8 +70,8 @@ class UnitSlot {
   bool Connect(const std::vector<const UnitSlot*>& others);
   // Deletes the held unit (the Disconnect button); "Not Connected".
   void Release();
-  // Hands the held unit to the caller: the list's line is deselected and the
-  // buttons disabled, but the label keeps naming the device. Null when empty.
+  // Hands the held unit to the caller: the list's line is deselected, the
+  // buttons disabled and the label says none is held. Null when empty.
   std::unique_ptr<PodDevice> TakeUnit();
   // Fills the list again with every attached device not yet open.
   void Refresh();

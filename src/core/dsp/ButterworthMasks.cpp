@@ -1,6 +1,8 @@
 #include "core/dsp/ButterworthMasks.h"
 
+#include <cfloat>
 #include <cmath>
+#include <new>
 
 #include "core/dsp/ComplexOps.h"
 
@@ -53,4 +55,42 @@ ComplexArray dsp_band_pass_mask(double low, double high, double df, uint16_t ord
     for (uint32_t k = 0; k < n; ++k) m[k].re /= largest;
   }
   return highPass;
+}
+
+BandPassMask::BandPassMask(double low, double high, double df, uint16_t order, uint32_t n, bool stored)
+    : low_(low), high_(high), df_(df), power_(2 * order), n_(n) {
+  // The largest product as dsp_max_real finds it (NaN never wins).
+  double largest = -DBL_MAX;
+  if (stored) {
+    try {
+      gains_.resize(n);
+    } catch (const std::bad_alloc&) {
+      gains_.clear();
+    }
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const double product = Product(k);
+    if (!gains_.empty()) gains_[k] = product;
+    if (product > largest) largest = product;
+  }
+  if (largest > 0 && std::isfinite(largest)) {
+    largest_ = largest;
+    for (double& gain : gains_) gain /= largest;
+  }
+}
+
+double BandPassMask::Product(uint32_t k) const {
+  const double f = dsp_bin_frequency(k, n_, df_);
+  return HighPassGain(f, low_, power_) * LowPassGain(f, high_, power_);
+}
+
+const double* BandPassMask::Gains(std::vector<double>& scratch) const {
+  if (!gains_.empty()) return gains_.data();
+  scratch.resize(n_);
+  const bool scaled = largest_ > 0;
+  for (uint32_t k = 0; k < n_; ++k) {
+    const double product = Product(k);
+    scratch[k] = scaled ? product / largest_ : product;
+  }
+  return scratch.data();
 }

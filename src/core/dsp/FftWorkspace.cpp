@@ -17,7 +17,7 @@ std::map<uint32_t, std::weak_ptr<FftWorkspace>> g_workspaces JEX_GUARDED_BY(g_wo
 
 using MaskKey = std::tuple<double, double, double, uint16_t, uint32_t>;
 PlainMutex g_masksLock;
-std::map<MaskKey, std::weak_ptr<const std::vector<double>>> g_masks JEX_GUARDED_BY(g_masksLock);
+std::map<MaskKey, std::weak_ptr<const BandPassMask>> g_masks JEX_GUARDED_BY(g_masksLock);
 
 template <typename Map>
 void DropExpired(Map& map) {
@@ -107,11 +107,22 @@ bool FftWorkspace::ForwardReal(const double* samples, uint32_t count, ComplexArr
 }
 
 double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<double>& mask) {
-  const uint32_t n = points_;
-  if (spectrum.GetCount() != n || mask.size() != n) return std::numeric_limits<double>::quiet_NaN();
+  if (mask.size() != points_) return kNaN;
   PlainLock lock(mutex_);
+  return BandAmplitudeLocked(spectrum, mask.data());
+}
+
+double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const BandPassMask& mask) {
+  if (mask.GetPoints() != points_) return kNaN;
+  PlainLock lock(mutex_);
+  return BandAmplitudeLocked(spectrum, mask.Gains(gains_));
+}
+
+double FftWorkspace::BandAmplitudeLocked(ComplexArray& spectrum, const double* mask) {
+  const uint32_t n = points_;
+  if (spectrum.GetCount() != n) return kNaN;
   const complex_t* s = spectrum.Data();
-  if (real_) return Mirrors(s, mask.data(), n) ? real_->MeanInverseModulus(s, mask.data()) : kNaN;
+  if (real_) return Mirrors(s, mask, n) ? real_->MeanInverseModulus(s, mask) : kNaN;
   complex_t* w = work_.Data();
   // The product exactly as a complex one with the gain (gain, 0), conjugated.
   for (uint32_t i = 0; i < n; ++i) {
@@ -119,7 +130,7 @@ double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<dou
     const complex_t product{s[i].re * gain.re - s[i].im * gain.im, s[i].im * gain.re + s[i].re * gain.im};
     w[i] = {product.re, -product.im};
   }
-  if (!dsp_fft_to(work_, work_, forward_.get())) return std::numeric_limits<double>::quiet_NaN();
+  if (!dsp_fft_to(work_, work_, forward_.get())) return kNaN;
   const double scale = 1.0 / static_cast<double>(n);
   for (uint32_t i = 0; i < n; ++i) {
     w[i].re *= scale;
@@ -128,25 +139,23 @@ double FftWorkspace::BandAmplitude(ComplexArray& spectrum, const std::vector<dou
   return dsp_mean_magnitude(work_);
 }
 
-std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
-                                                                     uint32_t n) {
+std::shared_ptr<const BandPassMask> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
+                                                              uint32_t n) {
   if (n == 0) return nullptr;
-  auto make = [&] {
-    ComplexArray gains = dsp_band_pass_mask(low, high, df, order, n);
-    auto mask = std::make_shared<std::vector<double>>(n);
-    const complex_t* g = gains.Data();
-    for (uint32_t i = 0; i < n && g; ++i) (*mask)[i] = g[i].re;
-    return mask;
-  };
   // NaN has no place in an ordered key: such a mask is the caller's alone.
-  if (std::isnan(low) || std::isnan(high) || std::isnan(df)) return make();
+  if (std::isnan(low) || std::isnan(high) || std::isnan(df))
+    return std::make_shared<const BandPassMask>(low, high, df, order, n, false);
   const MaskKey key{low, high, df, order, n};
   PlainLock lock(g_masksLock);
   DropExpired(g_masks);
+  int stored = 0;
+  for (const auto& [other, mask] : g_masks) {
+    if (auto held = mask.lock(); held && std::get<4>(other) == n && held->IsStored()) ++stored;
+  }
   if (auto found = g_masks.find(key); found != g_masks.end()) {
     if (auto mask = found->second.lock()) return mask;
   }
-  auto mask = make();
+  auto mask = std::make_shared<const BandPassMask>(low, high, df, order, n, stored < kStoredMasksPerLength);
   g_masks[key] = mask;
   return mask;
 }

@@ -1,7 +1,10 @@
 // One length's transform and work array, shared by every channel and every
 // rule condition that use that length, and band masks shared by every
 // condition with the same band: memory grows with the epoch length once, not
-// once per channel and condition. Both live while someone holds them.
+// once per channel and condition. Both live while someone holds them. The
+// first few masks of a length keep their gains; the others work them out
+// each time they are applied, into one array the workspace keeps, so that
+// many bands cost time rather than n doubles each.
 //
 // The workspace serves epochs of real samples. Where the length takes the
 // chirp-z detour, it uses the real-sample form (dsp_real_chirp_z), about half
@@ -14,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/dsp/ButterworthMasks.h"
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/RealChirpZ.h"
@@ -49,18 +53,27 @@ class FftWorkspace {
   // length when the spectrum or the mask does not mirror itself (to rounding:
   // the spectrum of real samples). Takes the lock.
   double BandAmplitude(ComplexArray& spectrum, const std::vector<double>& mask);
+  double BandAmplitude(ComplexArray& spectrum, const BandPassMask& mask);
 
  private:
+  double BandAmplitudeLocked(ComplexArray& spectrum, const double* gains) JEX_REQUIRES(mutex_);
+
   const uint32_t points_;
   PlainMutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
   const dsp_fft_config_ptr forward_ JEX_PT_GUARDED_BY(mutex_);
   const std::unique_ptr<dsp_real_chirp_z> real_ JEX_PT_GUARDED_BY(mutex_);
   // KISS FFT path only: the band's product, the real samples as complex ones.
   ComplexArray work_ JEX_GUARDED_BY(mutex_);
+  // The gains of a mask that does not keep its own.
+  std::vector<double> gains_ JEX_GUARDED_BY(mutex_);
 };
+
+// Masks a length keeps the gains of; further ones work them out as applied.
+inline constexpr int kStoredMasksPerLength = 4;
 
 // The band-pass mask of dsp_band_pass_mask as real gains, shared by every
 // caller asking for the same band, resolution, order and length while one
-// holds it. Null when n is 0.
-std::shared_ptr<const std::vector<double>> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
-                                                                     uint32_t n);
+// holds it; it keeps its gains while fewer than kStoredMasksPerLength masks
+// of that length do. Null when n is 0.
+std::shared_ptr<const BandPassMask> dsp_shared_band_pass_mask(double low, double high, double df, uint16_t order,
+                                                              uint32_t n);

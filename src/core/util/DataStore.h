@@ -202,7 +202,10 @@ class data_store_t {
     if (head_ < tail_) {
       std::memmove(static_cast<void*>(data_), data_ + head_, count_ * sizeof(T));
     } else {
-      if (!scratch_) return DATA_STORE_NO_BUFFER;
+      // The scratch buffer is made the first time the ring wraps: arrays
+      // that never wrap (most) do without its memory.
+      if (!scratch_) scratch_ = static_cast<T*>(std::malloc(static_cast<size_t>(capacity_) * sizeof(T)));
+      if (!scratch_) return DATA_STORE_NO_MEMORY;
       copy_out(0, count_, scratch_);
       std::memcpy(static_cast<void*>(data_), scratch_, count_ * sizeof(T));
     }
@@ -226,9 +229,9 @@ class data_store_t {
     if (!grown) return DATA_STORE_NO_MEMORY;
     data_ = grown;
     std::memset(static_cast<void*>(data_ + capacity_), 0, (slots - capacity_) * sizeof(T));
-    T* scratch = static_cast<T*>(std::realloc(static_cast<void*>(scratch_), slots * sizeof(T)));
-    if (!scratch) return DATA_STORE_NO_MEMORY;  // the bigger data buffer is kept unused
-    scratch_ = scratch;
+    // Too small now: made again, at the new size, when the ring wraps.
+    std::free(scratch_);
+    scratch_ = nullptr;
     capacity_ = static_cast<uint32_t>(slots);
     if (tail_ == capacity_) tail_ = 0;
     return DATA_STORE_OK;
@@ -370,7 +373,7 @@ class data_store_t {
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
   T* data_ = nullptr;
-  T* scratch_ = nullptr;  // unwraps the ring; same size as data_
+  T* scratch_ = nullptr;  // unwraps the ring; same size as data_, made when first needed
   uint32_t head_ = 0;
   uint32_t tail_ = 0;
   T spare_{};

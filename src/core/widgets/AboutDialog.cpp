@@ -1,5 +1,6 @@
 #include "core/widgets/AboutDialog.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 
@@ -30,23 +31,32 @@ AboutDialog::AboutDialog(wxWindow* parent, const wxString& productLine, const wx
   Refresh();
 }
 
-void AboutDialog::Draw(wxDC& dc) {
+wxRect AboutDialog::Draw(wxDC& dc) {
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   if (logo_.IsOk()) dc.DrawBitmap(logo_, 0, 0, false);
   wxFont font = dc.GetFont();
   if (!font.IsOk()) font = GetFont();
-  font.SetPointSize(24);
   font.SetWeight(wxFONTWEIGHT_BOLD);
-  dc.SetFont(font);
+  // A long product line is written smaller rather than cut at the edge.
+  const int room = std::max(GetClientSize().x, logo_.IsOk() ? logo_.GetWidth() : 0) - productAt_.x - 10;
+  wxSize extent;
+  for (int points = 24; points >= 8; --points) {
+    font.SetPointSize(points);
+    dc.SetFont(font);
+    extent = dc.GetTextExtent(product_);
+    if (extent.x <= room) break;
+  }
   dc.SetTextForeground(productColour_);
   dc.DrawText(product_, productAt_);
+  const wxRect product(productAt_, extent);
   font.SetPointSize(10);
   font.SetWeight(wxFONTWEIGHT_LIGHT);
   dc.SetFont(font);
   dc.SetTextForeground(versionColour_);
   dc.DrawText(version_, versionAt_);
   dc.DrawText(build_, buildAt_);
+  return product;
 }
 
 void AboutDialog::OnPaint(wxPaintEvent&) {

@@ -20,8 +20,9 @@ class AboutDialog : public wxDialog {
   const wxString& GetBuildLine() const { return build_; }
   const wxBitmap& GetLogo() const { return logo_; }
 
-  // Draws the logo and the three lines as the dialog shows them.
-  void Draw(wxDC& dc);
+  // Draws the logo and the three lines as the dialog shows them; returns
+  // where the product line went.
+  wxRect Draw(wxDC& dc);
 
  private:
   void OnPaint(wxPaintEvent& event);

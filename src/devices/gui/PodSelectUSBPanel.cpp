@@ -1,6 +1,9 @@
 #include "devices/gui/PodSelectUSBPanel.h"
 
+#include <algorithm>
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -90,6 +93,7 @@ void PodSelectUSBPanel::Connect() {
     return;
   }
   device_.reset(device);
+  list_->SetHeldDevice(settings->GetDescriptionMask(), settings->GetSerialMask());
   device_->SetStreaming(false);
   upload_->Enable();
   disconnect_->Enable();
@@ -102,7 +106,18 @@ void PodSelectUSBPanel::Connect() {
 void PodSelectUSBPanel::ShowDevicePanel() {
   RemoveDevicePanel();
   devicePanel_ = CreatePodControlPanel(settingsBox_, device_.get());
-  if (devicePanel_) settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
+  if (devicePanel_) {
+    // A tall panel (a unit's day schedule) would push whatever holds this one
+    // past the screen's bottom and be cut there: beyond half the screen's
+    // height it scrolls instead, and it takes any further room it is given.
+    const wxSize best = devicePanel_->GetBestSize();
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().height;
+    devicePanel_->SetScrollRate(0, 10);
+    devicePanel_->SetMinSize(wxSize(best.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, devicePanel_),
+                                    std::min(best.y, std::max(100, screen / 2))));
+    settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
+  }
   Layout();
   FitParent();
 }
@@ -118,6 +133,7 @@ void PodSelectUSBPanel::RemoveDevicePanel() {
 
 void PodSelectUSBPanel::Disconnect() {
   label_->SetLabel(kNotConnected);
+  list_->SetHeldDevice("", "");
   RemoveDevicePanel();
   if (device_) {
     bootDialog_->SetDevice(nullptr);
@@ -130,6 +146,7 @@ void PodSelectUSBPanel::Disconnect() {
 
 PodDevice* PodSelectUSBPanel::ReleaseDevice() {
   label_->SetLabel(kNotConnected);
+  list_->SetHeldDevice("", "");
   list_->SetSelection(wxNOT_FOUND);
   RemoveDevicePanel();
   list_->RefreshList("*");

@@ -64,6 +64,7 @@ class PodSelectUSBPanel : public wxPanel {
   wxStaticText* GetConnectionLabelForTesting() const { return label_; }
   wxButton* GetDisconnectButton() const { return disconnect_; }
   wxButton* GetUploadButton() const { return upload_; }
+  wxButton* GetRefreshButton() const { return refresh_; }
 
  private:
   void OnCommand(wxCommandEvent& event);

@@ -129,16 +129,27 @@ void pgl_wxAxis::DrawTo(wxDC& dc, int x0, int y0, const wxSize& size) {
   dc.SetClippingRegion(x0, y0, w, h);
 
   const bool usable = std::isfinite(upper_ - lower_) && upper_ > lower_;
-  const AxisTicks ticks = usable ? ComputeAxisTicks(lower_, upper_, 5) : AxisTicks{};
   const wxString lowerText = format_.Format(lower_);
   const wxString upperText = format_.Format(upper_);
   if (orientation_ == wxVERTICAL) {
     const double scale = usable ? -(h / (upper_ - lower_)) : 0;
     const int t = dc.GetTextExtent("0").y;
+    // Round ticks far enough apart for a label each, centred on its tick;
+    // none where the bounds (their boxes on screen) are.
+    constexpr int kGap = 4;
+    const int top = std::max(t, upperBox_->IsShown() ? upperBox_->GetRect().GetBottom() + 1 : 0) + kGap;
+    const int bottom = h - std::max(t, lowerBox_->IsShown() ? h - lowerBox_->GetRect().GetTop() : 0) - kGap;
+    const AxisTicks ticks = usable ? ComputeSpacedTicks(lower_, upper_, h, t + kGap) : AxisTicks{};
+    const TickFormat tickFormat = StepTickFormat(ticks.step, std::max(std::fabs(lower_), std::fabs(upper_)));
+    drawnLabels_.clear();
     for (double v : ticks.values) {
       const int y = ToPixel((v - upper_) * scale);
       dc.DrawLine(x0 + w, y0 + y, x0 + w - kEndTickLength, y0 + y);
-      dc.DrawText(format_.Format(v), x0 + 15, y0 + y - t);
+      const wxString text = tickFormat.Format(v);
+      const int labelTop = y - t / 2;
+      if (labelTop < top || labelTop + t > bottom) continue;
+      dc.DrawText(text, x0 + 15, y0 + labelTop);
+      drawnLabels_.push_back({v, wxRect(15, labelTop, dc.GetTextExtent(text).x, t)});
     }
     dc.DrawText(lowerText, x0 + 15, y0 + h - dc.GetTextExtent(lowerText).y);
     dc.DrawText(upperText, x0 + 15, y0);
@@ -148,6 +159,7 @@ void pgl_wxAxis::DrawTo(wxDC& dc, int x0, int y0, const wxSize& size) {
     }
   } else {
     const double scale = usable ? w / (upper_ - lower_) : 0;
+    const AxisTicks ticks = usable ? ComputeAxisTicks(lower_, upper_, 5) : AxisTicks{};
     for (double v : ticks.values) {
       const int x = ToPixel((v - lower_) * scale);
       dc.DrawLine(x0 + x - 1, y0, x0 + x - 1, y0 + 5);

@@ -4,6 +4,8 @@
 // axis-changed event; the plot sets the bounds whenever its view changes.
 #pragma once
 
+#include <vector>
+
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 
@@ -49,6 +51,13 @@ class pgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler {
   // device context, its corner at (x0, y0).
   void DrawTo(wxDC& dc, int x0, int y0, const wxSize& size);
 
+  // The tick labels of a vertical axis as last drawn: value and place in the strip.
+  struct DrawnLabel {
+    double value;
+    wxRect rect;
+  };
+  const std::vector<DrawnLabel>& GetDrawnLabels() const { return drawnLabels_; }
+
   wxFloatSpinCtrl* GetUpperBox() const { return upperBox_; }
   wxFloatSpinCtrl* GetLowerBox() const { return lowerBox_; }
 
@@ -68,4 +77,5 @@ class pgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler {
   wxString units_ = " pixels";
   TickFormat format_;
   wxFont font_;
+  std::vector<DrawnLabel> drawnLabels_;
 };

@@ -1,5 +1,6 @@
 #include "plot/plot2d/AxisTicks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -76,6 +77,51 @@ AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count) {
     ticks.values.push_back(v);
   }
   return ticks;
+}
+
+AxisTicks ComputeSpacedTicks(double lo, double hi, double pixels, double minPixels) {
+  AxisTicks ticks;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(hi - lo)) return ticks;
+  if (!(pixels > 0) || !std::isfinite(pixels) || !(minPixels > 0) || !std::isfinite(minPixels)) return ticks;
+  const double least = (hi - lo) * minPixels / pixels;
+  if (!(least > 0) || !std::isfinite(least)) return ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(least)));
+  double step = 10 * power;
+  for (double factor : {1.0, 2.0, 5.0}) {
+    // A hair of tolerance: a step that is just the least one still counts.
+    if (factor * power >= least * (1 - 1e-9)) {
+      step = factor * power;
+      break;
+    }
+  }
+  if (!(step > 0) || !std::isfinite(step)) return ticks;
+  const double first = std::ceil(lo / step - 1e-9);
+  const double last = std::floor(hi / step + 1e-9);
+  // Tick numbers must be whole numbers a double holds exactly, or the ticks
+  // could not be told apart (nor counted).
+  constexpr double kExact = 9e15;
+  if (!(std::fabs(first) < kExact) || !(std::fabs(last) < kExact) || last - first >= kMaxAxisTicks) return ticks;
+  ticks.step = step;
+  ticks.exponent = static_cast<int>(std::floor(std::log10(step)));
+  ticks.lo = first * step;
+  ticks.hi = last * step;
+  // Each from its whole number of steps, so that 0 is exactly 0 (and not -0).
+  for (double k = first; k <= last; ++k) ticks.values.push_back(k * step + 0.0);
+  return ticks;
+}
+
+TickFormat StepTickFormat(double step, double largerMagnitude) {
+  TickFormat f;
+  if (!(step >= 1e-6) || !(largerMagnitude < 1e7) || !std::isfinite(step)) {  // also NaN
+    f.kind = TickFormat::Kind::Exponent;
+    f.precision = 3;
+    f.text = "%0.3e";
+    return f;
+  }
+  f.kind = TickFormat::Kind::Fixed;
+  f.precision = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  f.text = "%0." + std::to_string(f.precision) + "f";
+  return f;
 }
 
 std::string TickFormat::Format(double value) const {

@@ -28,6 +28,13 @@ struct AxisTicks {
 // small to move the value forward gives no repeated ticks and never loops.
 AxisTicks ComputeAxisTicks(double lo, double hi, unsigned count = 0);
 
+// The ticks of a value axis `pixels` long showing [lo, hi]: the multiples of
+// the smallest step of 1, 2 or 5 times a power of ten that keeps neighbouring
+// ticks at least `minPixels` apart, so that every tick can carry a label and
+// zero, when in the range, is one of them. Empty when the range is not finite
+// and increasing or the sizes are not positive.
+AxisTicks ComputeSpacedTicks(double lo, double hi, double pixels, double minPixels);
+
 // The printf format of tick and bound labels, chosen from the span of an axis
 // and the larger magnitude of its two ends.
 struct TickFormat {
@@ -41,3 +48,8 @@ struct TickFormat {
 };
 
 TickFormat ChooseTickFormat(double span, double largerMagnitude);
+
+// The format that writes every multiple of such a step exactly and no more
+// digits than that (200 as "200", 0.5 as "0.5"); exponents for huge or tiny
+// values.
+TickFormat StepTickFormat(double step, double largerMagnitude);

@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/AxisLabelLayout.h"
 #include "plot/plot2d/BoundText.h"
@@ -125,9 +126,11 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
     spans.push_back({value, x + 3, x + 3 + dc.GetTextExtent(texts.back()).x});
   }
   drawnLabels_.clear();
+  drawnValues_.clear();
   for (size_t i : PickAxisLabels(spans, ticks.step, leftEnd, rightStart, kGap)) {
     dc.DrawText(texts[i], spans[i].left, y0);
     drawnLabels_.push_back(wxRect(spans[i].left, y0, spans[i].right - spans[i].left, dc.GetTextExtent(texts[i]).y));
+    drawnValues_.push_back(spans[i].value);
   }
 
   dc.DrawLine(x0, y0, x0, y0 + 5);
@@ -151,30 +154,49 @@ void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
   dc.SetTextForeground(GetForegroundColour());
 
   const wxCoord h = dc.GetTextExtent("0").y;
-  wxString upper = format_.Format(v.top);
-  wxString lower = format_.Format(v.bottom);
-  const wxCoord lowerRow = v.pixelBottom - dc.GetTextExtent(lower).y - 3;
+  // Round ticks far enough apart for a label each, centred on its tick; a
+  // label is left out only where it would meet a bound. A bound on a tick
+  // is written as the ticks are.
+  constexpr int kGap = 4;
+  const AxisTicks ticks = ComputeSpacedTicks(v.bottom, v.top, v.pixelBottom - v.pixelTop, h + kGap);
+  const TickFormat tickFormat = StepTickFormat(ticks.step, std::max(std::fabs(v.bottom), std::fabs(v.top)));
+  auto boundText = [&](double bound) -> wxString {
+    const double steps = ticks.step > 0 ? bound / ticks.step : 0.5;
+    return std::fabs(steps - std::round(steps)) < 1e-9 ? tickFormat.Format(bound) : format_.Format(bound);
+  };
+  wxString upper = boundText(v.top);
+  wxString lower = boundText(v.bottom);
+  const wxCoord lowerRow = v.pixelBottom - h - 3;
   if (changed) {
-    upperBox_->Move(15, 0);
-    lowerBox_->Move(15, v.pixelHeight - h - 5);
+    // Each box as wide as its bound, right of the title where there is room,
+    // and never past the strip's edge.
+    FitBoundBox(upperBox_, upper);
+    FitBoundBox(lowerBox_, lower);
+    upperBox_->Move(std::clamp(kStripWidth - upperBox_->GetSize().x, 0, 15), 0);
+    lowerBox_->Move(std::clamp(kStripWidth - lowerBox_->GetSize().x, 0, 15),
+                    std::max(0, v.pixelHeight - lowerBox_->GetSize().y));
   }
 
-  // Labels come bottom first; one that would overlap its neighbour or a
-  // bound is left out.
-  wxCoord labelsTop = std::min<wxCoord>(lowerRow, lowerBox_->GetRect().GetTop()) - 1;
-  const wxCoord labelsLimit = std::max<wxCoord>(v.pixelTop + h, upperBox_->GetRect().GetBottom()) + 1;
-  for (double value : ComputeAxisTicks(v.bottom, v.top).values) {
-    int y = v.YToPixel(value);
+  const wxCoord labelsTop = std::max<wxCoord>(v.pixelTop + h, upperBox_->GetRect().GetBottom() + 1) + kGap;
+  const wxCoord labelsBottom = std::min<wxCoord>(lowerRow, lowerBox_->GetRect().GetTop()) - kGap;
+  drawnLabels_.clear();
+  drawnValues_.clear();
+  for (double value : ticks.values) {
+    const int y = v.YToPixel(value);
     dc.DrawLine(50, y - 1, 65, y - 1);
-    if (y > labelsTop || y - h < labelsLimit) continue;
-    dc.DrawText(format_.Format(value), 15, y - h);
-    labelsTop = y - h - 1;
+    const wxString text = tickFormat.Format(value);
+    const wxSize size = dc.GetTextExtent(text);
+    const int top = y - 1 - size.y / 2;
+    if (top < labelsTop || top + size.y > labelsBottom) continue;
+    dc.DrawText(text, 15, top);
+    drawnLabels_.push_back(wxRect(15, top, size.x, size.y));
+    drawnValues_.push_back(value);
   }
 
   ShowBoundText(upperBox_, upper);
-  dc.DrawText(upper, 15, v.pixelTop);
+  dc.DrawText(upper, upperBox_->GetPosition().x, v.pixelTop);
   if (changed) ShowBoundText(lowerBox_, lower);
-  dc.DrawText(lower, 15, lowerRow);
+  dc.DrawText(lower, lowerBox_->GetPosition().x, lowerRow);
 
   if (showTitle_ && !title_.empty()) {
     wxCoord t = dc.GetTextExtent(title_).y;
@@ -193,10 +215,10 @@ void PlotAxisLabel::OnPaint(wxPaintEvent&) {
 void PlotAxisLabel::OnBoundText(wxCommandEvent& event) {
   auto* box = static_cast<wxTextCtrl*>(event.GetEventObject());
   if (!box) return;
-  std::string text = box->GetValue().ToStdString();
+  std::string text = jex::utf8::FromWx(box->GetValue());
   std::string filtered = FilterBoundText(text);
   if (filtered != text) {
-    box->ChangeValue(filtered);  // sends no second text event
+    box->ChangeValue(jex::utf8::ToWx(filtered));  // sends no second text event
     box->SetInsertionPointEnd();
   }
 }
@@ -206,8 +228,8 @@ void PlotAxisLabel::OnBoundEnter(wxCommandEvent&) { ApplyBounds(); }
 void PlotAxisLabel::ApplyBounds() {
   if (!owner_) return;
   plot_viewport_t view = owner_->GetViewport();
-  double lower = ParseBoundText(lowerBox_->GetValue().ToStdString());
-  double upper = ParseBoundText(upperBox_->GetValue().ToStdString());
+  double lower = ParseBoundText(jex::utf8::FromWx(lowerBox_->GetValue()));
+  double upper = ParseBoundText(jex::utf8::FromWx(upperBox_->GetValue()));
   BoundCheck check = CheckBounds(lower, upper);
   if (check == BoundCheck::Ok) {
     if (orientation_ == wxVERTICAL) {

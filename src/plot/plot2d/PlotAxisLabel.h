@@ -41,8 +41,9 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   unsigned GetRepaintRequestsForTesting() const { return repaintRequests_; }
   // Applies the two boxes to the plot's view, as Enter in a box does.
   void ApplyBounds();
-  // Where the last drawing of a horizontal strip put its tick labels.
+  // Where the last drawing put its tick labels, and their values.
   const std::vector<wxRect>& GetDrawnLabels() const { return drawnLabels_; }
+  const std::vector<double>& GetDrawnLabelValues() const { return drawnValues_; }
 
  private:
   void DrawHorizontal(wxDC& dc, int x0, int y0, bool changed);
@@ -63,5 +64,6 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   wxString title_;
   wxFont labelFont_;
   std::vector<wxRect> drawnLabels_;
+  std::vector<double> drawnValues_;
   unsigned repaintRequests_ = 0;
 };

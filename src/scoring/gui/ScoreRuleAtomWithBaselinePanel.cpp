@@ -1,15 +1,12 @@
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 
 #include <wx/button.h>
-#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "core/widgets/WidgetEvents.h"
@@ -21,6 +18,7 @@
 #include "plot/widgets/cpHighTimeAxis.h"
 #include "scoring/BaselineAnalysis.h"
 #include "scoring/ScoreRuleAtom.h"
+#include "scoring/gui/BaselineProgressDialog.h"
 #include "scoring/gui/ScoreRuleAtomPanel.h"
 
 namespace {
@@ -31,36 +29,6 @@ constexpr float kZeroDepth = 0.5f;
 constexpr double kBandDepth = -1.0;
 
 const pglColor kBandColour(1, 0, 0, 0.25f);
-
-// The progress dialog of an analysis, made at its first report and updated
-// at most every 100 ms (a day's baseline has 43,200 windows).
-class AnalysisProgress {
- public:
-  explicit AnalysisProgress(wxWindow* parent) : parent_(parent) {}
-  void Report(int64_t elapsed, int64_t total) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!dialog_) {
-      dialog_ = std::make_unique<wxProgressDialog>(
-          "Analyzing Baseline", wxString::Format("Time 0/%lld s", static_cast<long long>(total)),
-          static_cast<int>(std::clamp<int64_t>(total, 1, std::numeric_limits<int>::max())), parent_,
-          wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxPD_REMAINING_TIME);
-      last_ = now;
-      return;
-    }
-    if (elapsed < total && now - last_ < std::chrono::milliseconds(100)) return;
-    last_ = now;
-    const int maximum = dialog_->GetRange();
-    const int value = static_cast<int>(std::clamp<int64_t>(elapsed, 0, maximum));
-    dialog_->Update(value, elapsed < total ? wxString::Format("Time %lld/%lld s", static_cast<long long>(elapsed),
-                                                              static_cast<long long>(total))
-                                           : wxString());
-  }
-
- private:
-  wxWindow* parent_;
-  std::unique_ptr<wxProgressDialog> dialog_;
-  std::chrono::steady_clock::time_point last_;
-};
 
 }  // namespace
 
@@ -217,12 +185,14 @@ void ScoreRuleAtomWithBaselinePanel::AnalyzeBaseline() {
   if (!atom) return;
   BaselineAnalysis result;
   wxString error;
-  bool analysed = false;
+  bool analysed = false, cancelled = false;
   {
-    AnalysisProgress progress(this);
+    BaselineProgressDialog progress(this);
     analysed = ::AnalyzeBaseline(atomPanel_->GetBaselineFile(), atomPanel_->GetChannelName(), *atom, &result, &error,
-                                 [&](int64_t elapsed, int64_t total) { progress.Report(elapsed, total); });
+                                 [&](int64_t elapsed, int64_t total) { return progress.Report(elapsed, total); });
+    cancelled = progress.Cancelled();
   }
+  if (cancelled) return;  // the condition and its view stay as they were
   if (!analysed) {
     jex::modal::MessageBox(error, "View Band", wxOK | wxICON_EXCLAMATION, this);
     return;

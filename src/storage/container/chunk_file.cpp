@@ -175,6 +175,7 @@ bool ReadBlock(chunk_file_t* store, int64_t k) {
                            std::to_string(block.used) + " bytes of samples in a block of " + std::to_string(size));
   }
   store->read_block_index = k;
+  ++store->blocks_read;
   return true;
 }
 
@@ -457,6 +458,44 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
     if (!ReadBlock(store, ++k)) return fail();
   }
   return static_cast<int>(values.GetCount());
+}
+
+cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& from) {
+  constexpr double kSoon = 1.0;  // a sample this close is no gap to skip
+  cpMutexLocker lock(store->mutex);
+  const chunk_header_t& h = store->header;
+  if (!store->carrier) return from;
+  const chunk_block_t& block = store->read_block;
+  // Windows read one after another mostly find the block read last.
+  int64_t k = store->read_block_index;
+  if (k < 0 || from < block.start || block.end < from) {
+    // The first block that ends at or after the time (blocks follow each other in time).
+    int64_t low = 0, high = h.block_count;
+    while (low < high) {
+      const int64_t middle = low + (high - low) / 2;
+      if (!ReadBlock(store, middle)) return from;  // the read that follows reports it
+      if (block.end < from) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    k = low;
+  }
+  for (; k < h.block_count; ++k) {
+    if (!ReadBlock(store, k)) return from;
+    const uint32_t n = block.used / 4;
+    if (n == 0) continue;
+    // The first sample at or after the time, as chunk_file_read_range times them.
+    const double dt = SecondsBetween(block.end, block.start) / n;
+    const double offset = SecondsBetween(from, block.start);
+    double i = 0.0;
+    if (offset > 0) i = dt > 0 ? std::ceil(offset / dt - 1e-9) : static_cast<double>(n);
+    if (i >= n) continue;
+    const cpHighTime sample = block.start + i * dt;
+    return SecondsBetween(sample, from) <= kSoon ? from : sample;
+  }
+  return h.end > from ? h.end : from;
 }
 
 bool chunk_file_close(chunk_file_t* store) {

@@ -103,6 +103,7 @@ struct chunk_file_t {
   chunk_block_t read_block;          // the times and count of the block read last
   std::vector<uint8_t> read_record;  // that block's record as stored (samples after 36 bytes)
   int64_t read_block_index = -1;     // which block read_block holds
+  int64_t blocks_read = 0;           // blocks taken from the carrier: what the reads have cost
   std::unique_ptr<chunk_carrier_t> carrier;
   bool writable = false;
   chunk_header_t header;
@@ -138,6 +139,12 @@ bool chunk_file_flush_block(chunk_file_t* store);
 // kChunkRangeFailed (both arrays then empty).
 int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& end, ComplexArray& values,
                           ComplexArray& times, int max_count);
+
+// Where the samples go on from `from`: `from` itself when a sample lies
+// within a second after it, else the time of the next sample (the stream's
+// end time when none follows), so that a reader skips a pause. O(log blocks)
+// block reads, none when the block read last holds the time.
+cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& from);
 
 // A writable store writes out its last block and header; then the carrier is
 // released. False when that final write failed.

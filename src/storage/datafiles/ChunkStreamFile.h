@@ -17,6 +17,9 @@ class ChunkStreamFile : public LinearDataFileInterface {
   // Records why the stream has no file (a name the recording may not use).
   void SetLastError(const wxString& error) { error_ = error; }
 
+  // The blocks taken from the stream since it was opened: what reads have cost.
+  int64_t GetBlocksRead() const { return store_.blocks_read; }
+
   int GetType(int) const override { return kDataFileLinear; }
   DataFileInterface* GetEntry(int) override { return this; }
   int GetEntryCount() const override { return 1; }
@@ -30,6 +33,9 @@ class ChunkStreamFile : public LinearDataFileInterface {
   bool Query(int) const override { return false; }
   wxString GetLastError() const override { return error_; }
   double GetSampleRate(int) const override { return IsOpen() ? store_.header.rate : 0.0; }
+  cpHighTime NextSampleTime(const cpHighTime& from, int) override {
+    return IsOpen() ? chunk_file_next_sample_time(&store_, from) : from;
+  }
   // The stream's range read; the channel index is not used. A refused range
   // gives refused_result, a failed read -1.
   int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,

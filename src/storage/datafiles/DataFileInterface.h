@@ -60,6 +60,10 @@ class DataFileInterface {
   virtual bool Query(int what) const = 0;
   // Why the last open or read failed; empty when nothing failed.
   virtual wxString GetLastError() const = 0;
+  // What the reader's caller should say once in its run log about a file
+  // that was read all the same (its clock went back while recording); empty
+  // when there is nothing to say.
+  virtual wxString GetNotice() const { return {}; }
 };
 
 class LinearDataFileInterface : public DataFileInterface {
@@ -75,6 +79,12 @@ class LinearDataFileInterface : public DataFileInterface {
   virtual int AppendSample(const cpHighTime& time, double value, int channel) = 0;
   // Samples per second; 0 for a channel that does not exist.
   virtual double GetSampleRate(int channel) const = 0;
+  // Where the channel's samples go on from `from`: `from` itself when it
+  // lies within recorded data, else the start of the next stretch of data
+  // (the end time when none follows), so that a client reading window by
+  // window skips a pause instead of reading it empty. Readers that know of
+  // no pauses answer `from`.
+  virtual cpHighTime NextSampleTime(const cpHighTime& from, int /*channel*/) { return from; }
 };
 
 class ImageDataFileInterface : public DataFileInterface {

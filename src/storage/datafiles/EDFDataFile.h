@@ -1,7 +1,11 @@
-// Any EDF or EDF+ file, one entry per signal, opened read-only. Times are
-// uniform from the header's start: a range reaching before the start or past
-// the end of the recording is refused.
+// Any EDF or EDF+ file, one entry per signal with samples, opened read-only:
+// an "EDF Annotations" signal holds annotation text, not samples, and gets
+// no entry (the entries after it keep the signals' order). Times are uniform
+// from the header's start: a range reaching before the start or past the
+// end of the recording is refused.
 #pragma once
+
+#include <vector>
 
 #include "storage/datafiles/EDFReaderBase.h"
 
@@ -13,15 +17,19 @@ class EDFDataFile final : public EDFReaderBase {
   bool Open(const wxString& path);
   void Close() { CloseFile(); }
 
-  // 1 for every signal.
+  // 1 for every entry.
   int GetEntryAttribute(int index) const override;
   // The signal's label without trailing blanks.
   wxString GetEntryName(int index) const override;
-  // The first signal whose label matches the mask.
-  int FindEntry(const wxString& mask) const override { return file_.FindSignal(mask); }
+  // The first entry whose label matches the mask.
+  int FindEntry(const wxString& mask) const override;
   bool IsReady() const override { return false; }
   int ReadEntry(const cpHighTime&, const cpHighTime&, ExperimentAnnotationArray&, int) override { return -1; }
-  int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,
-                    int max_count) override;
   double GetSampleRate(int channel) const override;
+
+ private:
+  int EntrySignal(int entry) const override { return signals_[static_cast<size_t>(entry)]; }
+
+  // The signal of each entry.
+  std::vector<int> signals_;
 };

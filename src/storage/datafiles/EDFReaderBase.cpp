@@ -8,9 +8,11 @@
 #include "core/util/PosixFile.h"
 
 int64_t FloorSamples(double x) {
-  const double floored = std::floor(x + 1e-6);
-  if (!(floored > -9e18)) return std::numeric_limits<int64_t>::min() / 2;  // NaN too
-  if (floored > 9e18) return std::numeric_limits<int64_t>::max() / 2;
+  constexpr double kLimit = 4.6e18;
+  if (!(x > -kLimit)) return -static_cast<int64_t>(kLimit);  // NaN too
+  if (x > kLimit) return static_cast<int64_t>(kLimit);
+  const double nearest = std::round(x);
+  const double floored = std::fabs(x - nearest) <= 1e-9 + 1e-12 * std::fabs(x) ? nearest : std::floor(x);
   return static_cast<int64_t>(floored);
 }
 
@@ -32,7 +34,10 @@ bool EDFReaderBase::OpenFile(const wxString& path) {
     error_ = file_.GetLastError().empty() ? wxString("no file name was given") : file_.GetLastError();
     return false;
   }
-  start_ = end_ = cpHighTime(file_.GetStartTime(), 0.0);
+  start_ = cpHighTime(file_.GetStartTime(), 0.0);
+  if (!IsUsableTime(start_)) return Refuse("its start time is not a time");
+  segments_.assign(1, Segment{0, 0.0});
+  end_ = start_ + RecordedSeconds();
   return true;
 }
 
@@ -43,6 +48,9 @@ void EDFReaderBase::CloseFile() {
   ahead_count_ = 0;
   entry_count_ = 0;
   proxies_.clear();
+  segments_.clear();
+  records_read_ = 0;
+  notice_.clear();
 }
 
 void EDFReaderBase::MakeEntries(int count) {
@@ -62,6 +70,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
   }
   // Made at the first read: only a file that holds a record pays for its buffer.
   if (!record_) record_ = file_.NewRecord();
+  ++records_read_;
   const size_t record_samples = static_cast<size_t>(file->record_size);
   const int32_t fit = static_cast<int32_t>(kReadAheadBytes / (2 * record_samples));
   if (fit <= 1) {
@@ -96,8 +105,87 @@ bool EDFReaderBase::AcceptsRange(const cpHighTime& from, const cpHighTime& to, i
   return file_.IsOpen() && !(to < from) && !(from < start_) && !(to > end_) && channel >= 0 && channel < entry_count_;
 }
 
+size_t EDFReaderBase::SegmentAt(double seconds) const {
+  // The first segment starting after the time, then the one before it.
+  auto after = std::upper_bound(segments_.begin(), segments_.end(), seconds,
+                                [](double t, const Segment& segment) { return t < segment.seconds; });
+  return after == segments_.begin() ? 0 : static_cast<size_t>(after - segments_.begin()) - 1;
+}
+
+int32_t EDFReaderBase::SegmentEnd(size_t s) const {
+  return s + 1 < segments_.size() ? segments_[s + 1].first_record : file_.GetRecordCount();
+}
+
+size_t EDFReaderBase::SegmentOfRecord(int64_t r) const {
+  auto after = std::upper_bound(segments_.begin(), segments_.end(), r,
+                                [](int64_t record, const Segment& segment) { return record < segment.first_record; });
+  return after == segments_.begin() ? 0 : static_cast<size_t>(after - segments_.begin()) - 1;
+}
+
+double EDFReaderBase::RecordSeconds(int32_t r) const {
+  const Segment& segment = segments_[SegmentOfRecord(r)];
+  return segment.seconds + static_cast<double>(r - segment.first_record) * file_.GetRecordDuration();
+}
+
+int32_t EDFReaderBase::RecordAt(double seconds, double* record_seconds) const {
+  const size_t s = SegmentAt(seconds);
+  const Segment& segment = segments_[s];
+  const int64_t last = SegmentEnd(s) - 1;
+  const int64_t within = FloorSamples((seconds - segment.seconds) / file_.GetRecordDuration());
+  const auto r = static_cast<int32_t>(std::clamp<int64_t>(segment.first_record + within, segment.first_record,
+                                                          std::max<int64_t>(last, segment.first_record)));
+  if (record_seconds) {
+    *record_seconds = segment.seconds + static_cast<double>(r - segment.first_record) * file_.GetRecordDuration();
+  }
+  return r;
+}
+
+double EDFReaderBase::RecordedSeconds() const {
+  if (segments_.empty()) return 0.0;
+  const Segment& last = segments_.back();
+  return last.seconds + static_cast<double>(file_.GetRecordCount() - last.first_record) * file_.GetRecordDuration();
+}
+
+int64_t EDFReaderBase::SamplePosition(double seconds, int64_t k) const {
+  const size_t s = SegmentAt(seconds);
+  const Segment& segment = segments_[s];
+  const int64_t held = (static_cast<int64_t>(SegmentEnd(s)) - segment.first_record) * k;
+  const int64_t within = FloorSamples((seconds - segment.seconds) * static_cast<double>(k) / file_.GetRecordDuration());
+  return static_cast<int64_t>(segment.first_record) * k + std::clamp<int64_t>(within, 0, std::max<int64_t>(held, 0));
+}
+
+double EDFReaderBase::SampleSeconds(int64_t p, int64_t k) const {
+  const Segment& segment = segments_[SegmentOfRecord(p / k)];
+  return segment.seconds + static_cast<double>(p - segment.first_record * k) * file_.GetRecordDuration() /
+                               static_cast<double>(k);
+}
+
+cpHighTime EDFReaderBase::NextSampleTime(const cpHighTime& from, int channel) {
+  constexpr double kSoon = 1.0;  // a sample this close is no gap to skip
+  if (!file_.IsOpen() || segments_.empty() || channel < 0 || channel >= entry_count_) return from;
+  const int64_t k = file_.GetSignal(EntrySignal(channel)).GetSamplesPerRecord();
+  const int64_t held = k * file_.GetRecordCount();
+  if (k <= 0 || from < start_) return start_;
+  const double seconds = SecondsBetween(from, start_);
+  // A range from `from` on starts with sample p, the one whose time is the
+  // last at or before it, or the first after the pause it lies in.
+  const int64_t p = SamplePosition(seconds, k);
+  if (p >= held) return end_ > from ? end_ : from;
+  const double at = SampleSeconds(p, k);
+  if (at > seconds) return start_ + at;  // in a pause: where the samples go on
+  // Sample p is in a range once it reaches the next sample (or its segment's end).
+  const size_t s = SegmentOfRecord(p / k);
+  const int64_t segment_end = static_cast<int64_t>(SegmentEnd(s)) * k;
+  const double next = p + 1 < segment_end ? SampleSeconds(p + 1, k)
+                                          : segments_[s].seconds + static_cast<double>(SegmentEnd(s) -
+                                                                                       segments_[s].first_record) *
+                                                                       file_.GetRecordDuration();
+  if (next - seconds <= kSoon) return from;
+  return start_ + (next - kSoon);  // a slow signal: the range a second before sample p's end holds it
+}
+
 double EDFReaderBase::SignalRate(int signal) const {
-  return file_.GetSignal(signal).GetSamplesPerRecord() / static_cast<double>(file_.GetRecordDuration());
+  return file_.GetSignal(signal).GetSamplesPerRecord() / file_.GetRecordDuration();
 }
 
 const float* EDFReaderBase::PhysicalSamples(int signal, int32_t r) {
@@ -111,38 +199,48 @@ const float* EDFReaderBase::PhysicalSamples(int signal, int32_t r) {
   return physical_.data();
 }
 
-int EDFReaderBase::Collect(int signal, int32_t r, int64_t first, int64_t n, double offset, ComplexArray& times,
-                           ComplexArray& values) {
+int EDFReaderBase::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values,
+                                 int channel, int) {
+  const int signal = channel >= 0 && channel < entry_count_ ? EntrySignal(channel) : -1;
+  return ReadSignalRange(signal, start, end, channel, times, values);
+}
+
+int EDFReaderBase::ReadSignalRange(int signal, const cpHighTime& from, const cpHighTime& to, int channel,
+                                   ComplexArray& times, ComplexArray& values) {
   times.Clear();
   values.Clear();
+  if (!AcceptsRange(from, to, channel) || segments_.empty()) return -1;
   const int64_t k = file_.GetSignal(signal).GetSamplesPerRecord();
-  const int64_t count = file_.GetRecordCount();
-  if (k <= 0) return 0;
-  first = std::max<int64_t>(first, 0);
-  int64_t record = std::max<int64_t>(r, 0) + first / k;
-  first %= k;
-  // No more than the file holds from there (and than a count can say).
-  n = std::min({n, (count - record) * k - first, int64_t{std::numeric_limits<int>::max()}});
+  if (k <= 0 || file_.GetRecordCount() <= 0) return 0;
+  const int64_t first = SamplePosition(SecondsBetween(from, start_), k);
+  const int64_t n =
+      std::min<int64_t>(SamplePosition(SecondsBetween(to, start_), k) - first, std::numeric_limits<int>::max());
   if (n <= 0) return 0;
   times.Resize(static_cast<uint32_t>(n));
   values.Resize(static_cast<uint32_t>(n));
   complex_t* t = times.Data();
   complex_t* v = values.Data();
-  const double period = file_.GetRecordDuration() / static_cast<double>(k);
+  if (!t || !v) return -1;
+  const double d = file_.GetRecordDuration();
   int64_t stored = 0;
-  for (; t && v && record < count && stored < n; ++record, first = 0) {
+  int64_t record = first / k;
+  int64_t j = first % k;
+  for (size_t s = SegmentOfRecord(record); stored < n; ++record, j = 0) {
+    while (s + 1 < segments_.size() && segments_[s + 1].first_record <= record) ++s;
     const float* physical = PhysicalSamples(signal, static_cast<int32_t>(record));
-    if (!physical) break;
-    const int64_t take = std::min(k - first, n - stored);
-    for (int64_t j = 0; j < take; ++j, ++stored) {
-      v[stored] = {physical[first + j], 0.0};
-      t[stored] = {offset + static_cast<double>(stored) * period, 0.0};
+    if (!physical) {
+      times.Clear();
+      values.Clear();
+      return -1;
     }
-  }
-  if (stored < n) {
-    times.Clear();
-    values.Clear();
-    return -1;
+    const Segment& segment = segments_[s];
+    // Each sample's index within its segment over the rate.
+    const int64_t base = (record - segment.first_record) * k;
+    const int64_t take = std::min(k - j, n - stored);
+    for (int64_t i = 0; i < take; ++i, ++stored) {
+      v[stored] = {physical[j + i], 0.0};
+      t[stored] = {segment.seconds + static_cast<double>(base + j + i) * d / static_cast<double>(k), 0.0};
+    }
   }
   return static_cast<int>(stored);
 }

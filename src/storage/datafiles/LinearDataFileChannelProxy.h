@@ -23,6 +23,7 @@ class LinearDataFileChannelProxy final : public LinearDataFileInterface {
   }
   bool Query(int what) const override { return owner_ && owner_->Query(what); }
   wxString GetLastError() const override { return owner_ ? owner_->GetLastError() : wxString(); }
+  wxString GetNotice() const override { return owner_ ? owner_->GetNotice() : wxString(); }
   int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int,
                     int max_count) override {
     return owner_ ? owner_->ReadTimeRange(start, end, times, values, channel_, max_count) : 0;
@@ -31,6 +32,9 @@ class LinearDataFileChannelProxy final : public LinearDataFileInterface {
     return owner_ ? owner_->AppendSample(time, value, channel_) : -1;
   }
   double GetSampleRate(int) const override { return owner_ ? owner_->GetSampleRate(channel_) : 1.0; }
+  cpHighTime NextSampleTime(const cpHighTime& from, int) override {
+    return owner_ ? owner_->NextSampleTime(from, channel_) : from;
+  }
 
  private:
   int channel_ = 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/util/PosixFile.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
 namespace {
@@ -40,32 +44,80 @@ bool OrvellaEDFDataFile::Open(const wxString& path) {
   if (annotation_signal_ < 0) annotation_signal_ = file_.FindSignal("Annotations");
   has_annotations_ = annotation_signal_ >= 0;
 
-  // From the first record's stamp to the end of the last record.
-  if (file_.GetRecordCount() > 0) {
-    int64_t first = 0, last = 0;
-    if (!Stamp(0, &first) || !Stamp(file_.GetRecordCount() - 1, &last)) return Refuse(error_);
-    start_ = cpHighTime(first, 0.0);
-    end_ = cpHighTime(static_cast<int64_t>(std::floor(static_cast<double>(last) + file_.GetRecordDuration())), 0.0);
-  }
+  if (file_.GetRecordCount() > 0 && !MakeSegments()) return Refuse(error_);
   MakeEntries(has_bio_ ? 5 : 4);
   return true;
 }
 
-bool OrvellaEDFDataFile::Stamp(int32_t r, int64_t* seconds) {
-  if (!LoadRecord(r)) return false;
-  if (!GetRecordStartStamp(*record_, start_time_signal_, seconds) || !IsUsableTime(cpHighTime(*seconds, 0.0))) {
-    error_ = wxString::Format("the time stamp of record %d is not a time", r);
-    return false;
+bool OrvellaEDFDataFile::ReadStamps(const std::function<void(int32_t, int64_t)>& take) {
+  const edf_file_t* file = file_.GetFileRecord();
+  int64_t within = 0;  // the stamp's byte offset in a record
+  for (int s = 0; s < start_time_signal_; ++s) within += 2 * file->signals[static_cast<size_t>(s)].samples_per_record;
+  const int64_t record_bytes = 2 * static_cast<int64_t>(file->record_size);
+  // Small records are read many at a time, large ones only where the stamp lies.
+  const int32_t per_read = record_bytes < 4096 ? static_cast<int32_t>((256 * 1024) / record_bytes) : 1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(per_read > 1 ? per_read * record_bytes : 8));
+  for (int32_t r = 0; r < file->record_count; r += per_read) {
+    const int32_t count = std::min(per_read, file->record_count - r);
+    const int64_t at = edf_file_record_offset(file, r) + (per_read > 1 ? 0 : within);
+    const size_t size = per_read > 1 ? static_cast<size_t>(count * record_bytes) : 8;
+    int code = 0;
+    if (!jex::posix_file::ReadAllAt(file->descriptor, bytes.data(), size, at, &code)) {
+      error_ = wxString::FromUTF8(jex::posix_file::DescribeFailure(
+          ("cannot read the time stamp of record " + std::to_string(r)).c_str(), code));
+      return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      int64_t stamp = 0;
+      std::memcpy(&stamp, bytes.data() + (per_read > 1 ? i * record_bytes + within : 0), sizeof stamp);
+      take(r + i, stamp);  // little-endian, as the file stores it
+    }
   }
+  records_read_ += file->record_count;
   return true;
 }
 
-bool OrvellaEDFDataFile::FirstRecord(const cpHighTime& from, int32_t* r, int64_t* stamp) {
-  const int64_t guess = FloorSamples(SecondsBetween(from, start_) / file_.GetRecordDuration());
-  *r = static_cast<int32_t>(std::clamp<int64_t>(guess, 0, file_.GetRecordCount() - 1));
-  if (!Stamp(*r, stamp)) return false;
-  while (cpHighTime(*stamp, 0.0) > from && *r > 0) {
-    if (!Stamp(--*r, stamp)) return false;
+bool OrvellaEDFDataFile::MakeSegments() {
+  const double d = file_.GetRecordDuration();
+  int64_t first = 0;
+  bool first_usable = false, went_back = false;
+  double previous = 0.0;  // the previous record's stamp, seconds from the first
+  double seconds = 0.0;   // the previous record's start, seconds from the first
+  segments_.assign(1, Segment{0, 0.0});
+  const bool read = ReadStamps([&](int32_t r, int64_t stamp) {
+    if (r == 0) {
+      first = stamp;
+      first_usable = IsUsableTime(cpHighTime(stamp, 0.0));
+      return;
+    }
+    const double expected = previous + d;
+    // A stamp that is no time is taken as the one expected.
+    const double at =
+        IsUsableTime(cpHighTime(stamp, 0.0)) ? static_cast<double>(stamp) - static_cast<double>(first) : expected;
+    seconds += d;
+    if (at > expected + 1.0) {
+      seconds = std::max(at, seconds);
+      segments_.push_back(Segment{r, seconds});
+    } else if (at < expected - 1.0) {
+      went_back = true;
+    }
+    previous = at;
+  });
+  if (!read) return false;
+  if (!first_usable) {
+    error_ = "the time stamp of record 0 is not a time";
+    return false;
+  }
+  start_ = cpHighTime(first, 0.0);
+  // The end of the last record, in whole seconds.
+  end_ = cpHighTime(first, 0.0) + std::floor(RecordedSeconds());
+  if (!IsUsableTime(end_)) {
+    error_ = "its records end at no time";
+    return false;
+  }
+  if (went_back) {
+    notice_ = "The clock of the recording \"" + file_.GetFileName() +
+              "\" went back while it was made: its records are read as following each other there.";
   }
   return true;
 }
@@ -90,36 +142,14 @@ double OrvellaEDFDataFile::GetSampleRate(int channel) const {
   return channel >= 0 && channel < entry_count_ ? SignalRate(entry_signals_[channel]) : 0.0;
 }
 
-int OrvellaEDFDataFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values,
-                                      int channel, int) {
-  int32_t r = 0;
-  int64_t stamp = 0;
-  if (!AcceptsRange(start, end, channel) || file_.GetRecordCount() == 0 || !FirstRecord(start, &r, &stamp)) {
-    times.Clear();
-    values.Clear();
-    return -1;
-  }
-  const int signal = entry_signals_[channel];
-  const double d = file_.GetRecordDuration();
-  const double k = file_.GetSignal(signal).GetSamplesPerRecord();
-  const int64_t first = FloorSamples(k * SecondsBetween(start, cpHighTime(stamp, 0.0)) / d);
-  const int64_t n = FloorSamples(k / d * SecondsBetween(end, start));
-  return Collect(signal, r, first, n, SecondsBetween(start, start_), times, values);
-}
-
 int OrvellaEDFDataFile::ReadEntry(const cpHighTime& start, const cpHighTime& end,
                                   ExperimentAnnotationArray& annotations, int) {
-  int32_t r = 0;
-  int64_t stamp = 0;
-  if (!has_annotations_ || end < start || start < start_ || end > end_ || file_.GetRecordCount() == 0 ||
-      !FirstRecord(start, &r, &stamp)) {
-    return -1;
-  }
+  if (!has_annotations_ || end < start || start < start_ || end > end_ || file_.GetRecordCount() == 0) return -1;
   const int32_t id = NextExperimentAnnotationId();
   edf_annotation_list_t list;
-  for (; r < file_.GetRecordCount(); ++r) {
-    if (!Stamp(r, &stamp) || !record_->ReadAnnotations(annotation_signal_, &list)) return -1;
-    const cpHighTime record_start(stamp, 0.0);
+  for (int32_t r = RecordAt(SecondsBetween(start, start_), nullptr); r < file_.GetRecordCount(); ++r) {
+    if (!LoadRecord(r) || !record_->ReadAnnotations(annotation_signal_, &list)) return -1;
+    const cpHighTime record_start = start_ + RecordSeconds(r);
     for (size_t a = 0; a < static_cast<size_t>(list.count); ++a) {
       // Time-keeping entries carry no text; times beyond a recording's reach are not times.
       const double onset = list.onsets[a], duration = list.durations[a];

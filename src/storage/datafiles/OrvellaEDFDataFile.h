@@ -1,10 +1,19 @@
 // The application's own experiment files: a "StartTime" stamp in every
 // record and the channels "EEG1", "EEG2", "EMG", "Score" and optionally
-// "BIO", offered as entries 0 to 4 in that order. Times come from the
-// records' stamps; annotations from the annotation signal, labelled
-// "EDF Annotations" (what the recorder writes) or "Annotations", whose onsets
-// count from the start of their own record.
+// "BIO", offered as entries 0 to 4 in that order. Annotations come from the
+// annotation signal, labelled "EDF Annotations" (what the recorder writes) or
+// "Annotations", whose onsets count from the start of their own record.
+//
+// Times come from the records' stamps (whole seconds), read once at the
+// open: a record continues its predecessor unless its stamp lies more than
+// 1 s after the predecessor's stamp plus the record duration, when a pause
+// (the recording was stopped) lies between them and the record starts at
+// its stamp. A stamp more than 1 s before that (the computer's clock was set
+// back) still continues its predecessor, so times never go back or repeat;
+// GetNotice then says so. A stamp that is no time continues too.
 #pragma once
+
+#include <functional>
 
 #include "storage/datafiles/EDFReaderBase.h"
 
@@ -27,17 +36,18 @@ class OrvellaEDFDataFile final : public EDFReaderBase {
   // Whether the file carries annotations.
   bool IsReady() const override { return has_annotations_; }
   // The annotations of the records from the one holding start to the first
-  // whose stamp lies after end.
+  // that starts after end, at their records' times.
   int ReadEntry(const cpHighTime& start, const cpHighTime& end, ExperimentAnnotationArray& annotations,
                 int channel) override;
-  int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,
-                    int max_count) override;
   double GetSampleRate(int channel) const override;
 
  private:
-  bool Stamp(int32_t r, int64_t* seconds);
-  // The record holding `from` by the stamps, and the stamp of that record.
-  bool FirstRecord(const cpHighTime& from, int32_t* r, int64_t* stamp);
+  int EntrySignal(int entry) const override { return entry_signals_[entry]; }
+  // Calls `take` with every record's stamp in order; false when the file
+  // cannot be read.
+  bool ReadStamps(const std::function<void(int32_t, int64_t)>& take);
+  // The segments from the stamps; false when the first stamp is no time.
+  bool MakeSegments();
 
   int entry_signals_[kEntries] = {-1, -1, -1, -1, -1};
   int start_time_signal_ = -1;

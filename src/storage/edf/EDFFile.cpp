@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/util/LogWriter.h"
+#include "storage/edf/edf_fields.h"
 
 EDFFile::~EDFFile() { Close(); }
 
@@ -17,14 +18,20 @@ bool EDFFile::Fail(const wxString& what) {
 }
 
 bool EDFFile::Open(const wxString& path, bool overwrite) {
+  return OpenWith(path, overwrite ? &edf_file_create : nullptr);
+}
+
+bool EDFFile::TakeReserved(const wxString& path) { return OpenWith(path, &edf_file_take); }
+
+bool EDFFile::OpenWith(const wxString& path, edf_file_t* (*make)(const char*, int64_t, std::string*)) {
   if (path.empty()) return false;
   Close();
   last_error_.clear();
   file_name_ = path;
   const wxScopedCharBuffer name = path.fn_str();
   std::string reason;
-  file_ = overwrite ? edf_file_create(name.data(), static_cast<int64_t>(std::time(nullptr)), &reason)
-                    : edf_file_open(name.data(), &reason);
+  file_ = make ? make(name.data(), static_cast<int64_t>(std::time(nullptr)), &reason)
+               : edf_file_open(name.data(), &reason);
   if (!file_) {
     Fail(reason);
     file_name_.clear();
@@ -84,7 +91,7 @@ bool EDFFile::SetRecordDuration(double seconds) {
   if (!CheckWritableWithoutRecords("the record duration")) return false;
   std::string reason;
   if (!edf_duration_check(seconds, &reason)) return Fail(reason);
-  file_->record_duration = static_cast<float>(seconds);
+  file_->record_duration = edf_fields::NumberFieldValue(seconds);  // what readers get back
   return true;
 }
 

@@ -34,6 +34,9 @@ class EDFFile {
   // overwrite false: opens an existing file read-only; a missing file is
   // not created. A file already open is closed first.
   bool Open(const wxString& path, bool overwrite);
+  // Opens for writing a file the caller made empty to hold its name (see
+  // edf_file_take): the same file is written, never replaced.
+  bool TakeReserved(const wxString& path);
   // Writes the header of a file being written (never of one opened for
   // reading) and closes it. Safe when closed.
   bool Close();
@@ -56,7 +59,7 @@ class EDFFile {
   bool SetRecordDuration(double seconds);
 
   int32_t GetRecordCount() const { return file_ ? file_->record_count : 0; }
-  float GetRecordDuration() const { return file_ ? file_->record_duration : 0.0f; }
+  double GetRecordDuration() const { return file_ ? file_->record_duration : 0.0; }
   uint16_t GetSignalCount() const { return file_ ? file_->signal_count : 0; }
   // Samples in one record, all signals together.
   int32_t GetRecordSize() const { return file_ ? file_->record_size : 0; }
@@ -101,6 +104,9 @@ class EDFFile {
   const edf_file_t* GetFileRecord() const { return file_; }
 
  private:
+  // Creates with `make` (edf_file_create or edf_file_take), or opens
+  // read-only without one.
+  bool OpenWith(const wxString& path, edf_file_t* (*make)(const char*, int64_t, std::string*));
   bool Fail(const wxString& what);
   bool Fail(const std::string& reason) { return Fail(wxString::FromUTF8(reason)); }
   bool Fail(const char* what) { return Fail(wxString(what)); }

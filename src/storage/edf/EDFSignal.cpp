@@ -17,8 +17,8 @@ wxString WxFromHeaderText(const char* text) { return wxString(text, wxConvISO885
 
 EDFSignal::EDFSignal() : EDFSignal("unnamed", "unknown", "unknown", -1.0f, 1.0f, -32768, 32767, "none", 0) {}
 
-EDFSignal::EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, float physical_min,
-                     float physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
+EDFSignal::EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, double physical_min,
+                     double physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
                      int32_t samples_per_record, int32_t index)
     : index_(index) {
   SetLabel(label);
@@ -58,11 +58,11 @@ void EDFSignal::SetPrefiltering(const wxString& text) {
   PutEdfHeaderText(header_.prefiltering, sizeof header_.prefiltering, text);
 }
 
-void EDFSignal::SetPhysicalMin(float value) {
+void EDFSignal::SetPhysicalMin(double value) {
   header_.physical_minimum = value;
   UpdateScale();
 }
-void EDFSignal::SetPhysicalMax(float value) {
+void EDFSignal::SetPhysicalMax(double value) {
   header_.physical_maximum = value;
   UpdateScale();
 }
@@ -76,20 +76,20 @@ void EDFSignal::SetDigitalMax(int16_t value) {
 }
 
 void EDFSignal::UpdateScale() {
-  const double physical = static_cast<double>(header_.physical_maximum) - static_cast<double>(header_.physical_minimum);
-  const float digital = static_cast<float>(header_.digital_maximum - header_.digital_minimum);
-  scale_ = static_cast<float>(physical / digital);
+  const double physical = header_.physical_maximum - header_.physical_minimum;
+  const double digital = static_cast<double>(header_.digital_maximum - header_.digital_minimum);
+  scale_ = physical / digital;
 }
 
 float EDFSignal::ToPhysical(int16_t digital) const {
-  const float steps = static_cast<float>(digital - header_.digital_minimum);
-  return static_cast<float>(static_cast<double>(steps) * scale_ + header_.physical_minimum);
+  const double steps = static_cast<double>(digital - header_.digital_minimum);
+  return static_cast<float>(steps * scale_ + header_.physical_minimum);
 }
 
 int16_t EDFSignal::ToDigital(double physical) const {
   const double low = header_.digital_minimum;
   const double high = header_.digital_maximum;
-  if (!std::isfinite(scale_) || scale_ == 0.0f) return header_.digital_minimum;
+  if (!std::isfinite(scale_) || scale_ == 0.0) return header_.digital_minimum;
   const double digital = (physical - header_.physical_minimum) / scale_ + low;
   if (!(digital >= low)) return header_.digital_minimum;  // NaN too
   if (digital >= high) return header_.digital_maximum;

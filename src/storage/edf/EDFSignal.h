@@ -14,8 +14,8 @@ class EDFSignal {
   // The default signal: "unnamed", "unknown", "unknown", physical -1 to 1,
   // digital -32768 to 32767, "none", no samples, index -1.
   EDFSignal();
-  EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, float physical_min,
-            float physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
+  EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, double physical_min,
+            double physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
             int32_t samples_per_record, int32_t index = -1);
   explicit EDFSignal(const edf_signal_t& header, int32_t index = -1);
 
@@ -34,12 +34,12 @@ class EDFSignal {
   void SetPhysicalDimension(const wxString& text);
   void SetPrefiltering(const wxString& text);
 
-  float GetPhysicalMin() const { return header_.physical_minimum; }
-  float GetPhysicalMax() const { return header_.physical_maximum; }
+  double GetPhysicalMin() const { return header_.physical_minimum; }
+  double GetPhysicalMax() const { return header_.physical_maximum; }
   int16_t GetDigitalMin() const { return header_.digital_minimum; }
   int16_t GetDigitalMax() const { return header_.digital_maximum; }
-  void SetPhysicalMin(float value);
-  void SetPhysicalMax(float value);
+  void SetPhysicalMin(double value);
+  void SetPhysicalMax(double value);
   void SetDigitalMin(int16_t value);
   void SetDigitalMax(int16_t value);
 
@@ -47,7 +47,7 @@ class EDFSignal {
   void SetSamplesPerRecord(int samples) { header_.samples_per_record = samples; }
 
   // (physical max - physical min) / (digital max - digital min).
-  float GetScale() const { return scale_; }
+  double GetScale() const { return scale_; }
   // Position in its file; -1 when the signal was not taken from a file.
   int32_t GetIndex() const { return index_; }
   void SetIndex(int32_t index) { index_ = index; }
@@ -64,7 +64,7 @@ class EDFSignal {
   void UpdateScale();
 
   edf_signal_t header_{};
-  float scale_ = 0.0f;
+  double scale_ = 0.0;
   int32_t index_ = -1;
 };
 

@@ -39,7 +39,7 @@ bool ExperimentSignalSet(EDFFile& file, const wxString& unit_name, const std::ve
           error, wxString::Format("Channel %s has %d ADC bits; 2 to 16 are possible.", channel.name, channel.adc_bits));
     }
     if (!channel.code_to_volts) return Refuse(error, "Channel " + channel.name + " has no code-to-value conversion.");
-    // The duration is a float: 0.7 s is 0.69999999, which must still give 7 samples at 10 Hz.
+    // 0.7 s x 10 Hz is 6.9999999999 in binary: it must still give 7 samples.
     const double samples = std::floor(channel.sample_rate * duration + 1e-6);
     if (!(samples >= 1) || samples > kEdfMaxRecords) {
       return Refuse(error, wxString::Format("Channel %s at %g samples per second gives no whole sample in a "

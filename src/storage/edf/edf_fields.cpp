@@ -27,18 +27,28 @@ std::string FormatFixed(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// The value with as many of six decimals as 8 characters hold, rounded;
+// empty when even the whole number does not fit.
+std::string RoundedToField(double value) {
+  if (!std::isfinite(value)) return {};
+  for (int decimals = 6; decimals >= 0; --decimals) {
+    std::string text = FormatFixed(value, decimals);
+    if (text.size() <= 8) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string FormatNumberField(double value) {
-  std::string text = FormatFixed(value);
-  if (text.size() > 8) text.resize(8);
+  std::string text = RoundedToField(value);
+  if (text.empty()) text = FormatFixed(value, 0).substr(0, 8);
   return text;
 }
 
-bool NumberFieldFits(double value) {
-  if (!std::isfinite(value)) return false;
-  std::string text = FormatFixed(value);
-  size_t point = text.find('.');
-  return point != std::string::npos && point <= 8;
-}
+bool NumberFieldFits(double value) { return !RoundedToField(value).empty(); }
 
 double NumberFieldValue(double value) {
   std::string text = FormatNumberField(value);

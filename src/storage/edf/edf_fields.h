@@ -12,12 +12,12 @@ namespace edf_fields {
 // "%f" (six decimals) of the value, without any cut.
 std::string FormatFixed(double value, int decimals = 6);
 
-// The header's "%8f" field: the six-decimal rendering cut to its first 8
-// characters (10 -> "10.00000", -32768 -> "-32768.0").
+// A number field of the header: the value rounded to as many of six
+// decimals as its 8 characters hold (10 -> "10.00000", -32768 -> "-32768.0",
+// 3276.6999 -> "3276.700"), never cut.
 std::string FormatNumberField(double value);
 
-// True when the 8-character field keeps the value's whole integer part, so
-// that a reader gets back the value up to the dropped decimals.
+// True when the value rounded to its whole number fits the 8 characters.
 bool NumberFieldFits(double value);
 
 // What a reader gets back from the field FormatNumberField writes.

@@ -79,14 +79,6 @@ bool ParseTriple(const char* field, int* a, int* b, int* c) {
   return true;
 }
 
-// The value as the 32-bit float the header is kept in; false when it lies
-// beyond a float's range (narrowing it would be undefined).
-bool NarrowToFloat(double value, float* out) {
-  if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) return false;
-  *out = static_cast<float>(value);
-  return std::isfinite(*out);
-}
-
 void RenderSignalImage(const edf_signal_t& signal, char* image) {
   using edf_fields::PutText;
   const edf_signal_field_t* f = edf_signal_field_layout;
@@ -122,14 +114,14 @@ bool ParseSignalImage(const char* image, int index, edf_signal_t* signal, std::s
     SetError(error, name + " has a physical minimum or maximum that is not a number");
     return false;
   }
-  // Checked as kept: samples are scaled by the float difference of the two.
-  float kept_min = 0, kept_max = 0;
-  if (!NarrowToFloat(physical_min, &kept_min) || !NarrowToFloat(physical_max, &kept_max) ||
-      !std::isfinite(kept_max - kept_min)) {
+  // Samples are scaled by the pair the header holds into floats: both, and
+  // their span, must be within a float's range and apart as floats.
+  const double span = physical_max - physical_min;
+  if (!(std::fabs(physical_min) <= FLT_MAX) || !(std::fabs(physical_max) <= FLT_MAX) || !(std::fabs(span) <= FLT_MAX)) {
     SetError(error, name + " has a physical minimum or maximum out of range");
     return false;
   }
-  if (kept_min == kept_max) {
+  if (static_cast<float>(physical_min) == static_cast<float>(physical_max)) {
     SetError(error, name + " has equal physical minimum and maximum");
     return false;
   }
@@ -147,8 +139,8 @@ bool ParseSignalImage(const char* image, int index, edf_signal_t* signal, std::s
     SetError(error, name + " has no samples per record");
     return false;
   }
-  signal->physical_minimum = kept_min;
-  signal->physical_maximum = kept_max;
+  signal->physical_minimum = physical_min;
+  signal->physical_maximum = physical_max;
   signal->digital_minimum = static_cast<int16_t>(digital_min);
   signal->digital_maximum = static_cast<int16_t>(digital_max);
   signal->samples_per_record = static_cast<int32_t>(samples);
@@ -225,16 +217,16 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
     SetError(error, "the file ends inside its header");
     return nullptr;
   }
-  float kept_duration = 0;
-  if (!edf_fields::ParseNumber(main + kDuration, 8, &duration) || !NarrowToFloat(duration, &kept_duration) ||
-      !(kept_duration > 0)) {
-    SetError(error, "the record duration is not above 0 seconds within a float's range");
+  // Shorter records would make sample rates no count can hold.
+  if (!edf_fields::ParseNumber(main + kDuration, 8, &duration) || !(duration >= kEdfMinRecordSeconds) ||
+      duration > kEdfMaxSeconds) {
+    SetError(error, "the record duration is not a number of seconds between a microsecond and 35,000 years");
     return nullptr;
   }
   bool count_known = edf_fields::ParseInteger(main + kRecordCount, 8, &count);
   file->signal_count = static_cast<uint16_t>(signals);
   file->header_bytes = static_cast<int32_t>(header_bytes);
-  file->record_duration = kept_duration;
+  file->record_duration = duration;
 
   std::vector<char> block(static_cast<size_t>(signals) * kEdfSignalHeaderBytes);
   if (!ReadAllAt(fd, block.data(), block.size(), kEdfMainHeaderBytes, &code)) {
@@ -274,14 +266,32 @@ edf_file_t* ReadHeader(int fd, std::string* error) {
     file->record_count_from_size = true;
   }
   file->record_count = static_cast<int32_t>(std::min<int64_t>(count, kEdfMaxRecords));
+  // Every time within the recording must fit the time arithmetic.
+  if (static_cast<double>(file->record_count) * duration > kEdfMaxSeconds) {
+    SetError(error, "its " + std::to_string(file->record_count) +
+                        " records last longer than 35,000 years: the record duration cannot be right");
+    return nullptr;
+  }
   file->writable = false;
   return file.release();
 }
 
+// The record of a new file on an open descriptor, before anything is written.
+edf_file_t* NewFileRecord(int fd, int64_t start_time) {
+  auto* file = new edf_file_t;
+  file->descriptor = fd;
+  CopyText(file->version, sizeof file->version, "0");
+  CopyText(file->patient_id, sizeof file->patient_id, "Unknown");
+  CopyText(file->recording_id, sizeof file->recording_id, "Unknown");
+  file->start_time = start_time;
+  file->writable = true;
+  return file;
+}
+
 }  // namespace
 
-edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, float physical_minimum,
-                             float physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
+edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, double physical_minimum,
+                             double physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
                              const char* prefiltering, int32_t samples_per_record) {
   edf_signal_t signal{};
   CopyText(signal.label, sizeof signal.label, label);
@@ -341,14 +351,26 @@ edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* e
     SetError(error, SystemError("cannot create the file", errno));
     return nullptr;
   }
-  auto* file = new edf_file_t;
-  file->descriptor = fd;
-  CopyText(file->version, sizeof file->version, "0");
-  CopyText(file->patient_id, sizeof file->patient_id, "Unknown");
-  CopyText(file->recording_id, sizeof file->recording_id, "Unknown");
-  file->start_time = start_time;
-  file->writable = true;
-  return file;
+  return NewFileRecord(fd, start_time);
+}
+
+edf_file_t* edf_file_take(const char* path, int64_t start_time, std::string* error) {
+  if (!path || !*path) {
+    SetError(error, "no file name was given");
+    return nullptr;
+  }
+  int fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, SystemError("cannot open the file", errno));
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) {
+    SetError(error, "it is no longer the empty file made for this run");
+    close(fd);
+    return nullptr;
+  }
+  return NewFileRecord(fd, start_time);
 }
 
 edf_file_t* edf_file_open(const char* path, std::string* error) {
@@ -393,8 +415,8 @@ bool edf_file_add_signal(edf_file_t* file, const edf_signal_t* signal, std::stri
   edf_signal_t stored = *signal;
   // Keep what readers will get back from the header, so that samples are
   // converted with the same limits when writing and reading.
-  stored.physical_minimum = static_cast<float>(edf_fields::NumberFieldValue(signal->physical_minimum));
-  stored.physical_maximum = static_cast<float>(edf_fields::NumberFieldValue(signal->physical_maximum));
+  stored.physical_minimum = edf_fields::NumberFieldValue(signal->physical_minimum);
+  stored.physical_maximum = edf_fields::NumberFieldValue(signal->physical_maximum);
   stored.label[16] = stored.transducer[80] = stored.physical_dimension[8] = stored.prefiltering[80] = '\0';
   file->signals.push_back(stored);
   file->signal_count = static_cast<uint16_t>(file->signals.size());

@@ -22,14 +22,18 @@ constexpr int kEdfSignalHeaderBytes = 256;
 constexpr int kEdfMaxSignals = 9999;                 // the signal count field has 4 characters
 constexpr int32_t kEdfMaxRecords = 99999999;         // the record count field has 8 characters
 constexpr int64_t kEdfMaxRecordBytes = 256LL << 20;  // larger records are refused
+// A recording longer than this (about 35,000 years) is refused: its times
+// would not fit the time arithmetic of those who read it.
+constexpr double kEdfMaxSeconds = 1099511627776.0;  // 2^40
+constexpr double kEdfMinRecordSeconds = 1e-6;
 
 // One signal header in memory.
 struct edf_signal_t {
   char label[17];
   char transducer[81];
   char physical_dimension[9];
-  float physical_minimum;
-  float physical_maximum;
+  double physical_minimum;  // as the header's text gives them
+  double physical_maximum;
   int16_t digital_minimum;
   int16_t digital_maximum;
   int32_t samples_per_record;
@@ -45,7 +49,7 @@ struct edf_file_t {
   int64_t start_time = 0;  // seconds since 1970 (UTC)
   int32_t header_bytes = kEdfMainHeaderBytes;
   int32_t record_count = 0;
-  float record_duration = 0.0f;  // seconds
+  double record_duration = 0.0;  // seconds, as the header's text gives it
   uint16_t signal_count = 0;
   std::vector<edf_signal_t> signals;
   int32_t record_size = 0;  // samples in one record, all signals
@@ -72,13 +76,19 @@ extern const edf_signal_field_t edf_signal_field_layout[10];
 // written yet. Null, with the reason in *error, when the file cannot be made.
 edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* error = nullptr);
 
+// The same for a file the caller created empty a moment ago, to hold the
+// name for this run: it is written in place, never removed and made again
+// (another process could take the name in between). Null, with the reason,
+// when it is not an empty regular file that can be written.
+edf_file_t* edf_file_take(const char* path, int64_t start_time, std::string* error = nullptr);
+
 // Opens an existing file read-only and validates its header. Null, with the
 // reason in *error, when the file cannot be read or is not a usable EDF file.
 edf_file_t* edf_file_open(const char* path, std::string* error = nullptr);
 
 // A signal header filled with the given texts and limits (texts cut to their widths).
-edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, float physical_minimum,
-                             float physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
+edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, double physical_minimum,
+                             double physical_maximum, int16_t digital_minimum, int16_t digital_maximum,
                              const char* prefiltering, int32_t samples_per_record);
 
 // Checks that a signal can be stored so that readers get it back: samples per

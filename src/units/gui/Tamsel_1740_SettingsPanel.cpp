@@ -11,6 +11,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/streams/AnalogDataStream.h"
+#include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
@@ -133,7 +134,7 @@ void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   // The gain the unit was last scaled with, so that attaching does not rescale it.
   preampGain_->SetValue(unit_->GetPreampGain());
   ApplySettings();
-  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit_->GetStreamName(i));
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit_->GetStreamName(i)));
   uint8_t events = 0;
   unit_->GetEnabledTTLEvents(&events);
   ttlRise_->SetValue(events & 1);
@@ -242,5 +243,5 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
 
 void Tamsel_1740_SettingsPanel::OnChannelName(wxCommandEvent& event) {
   const int channel = event.GetId() - kFirstNameId;
-  if (unit_ && channel >= 0 && channel < 3) unit_->SetStreamName(channel, names_[channel]->GetValue().utf8_string());
+  if (unit_ && channel >= 0 && channel < 3) unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -140,11 +141,13 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     if (!listener_) return;
     value_.SetValue(&value);
     data_stream_event_t event;
-    data_stream_event_init(&event, cpHighTime::Now());
+    data_stream_event_init(&event, sampleClock_ ? sampleClock_() : cpHighTime::Now());
     event.value = &value_;
     listener_->OnDataStreamEvent(&event);
   }
   void SetRate(int channel, double rate) { channels_[static_cast<size_t>(channel)].sampleRate = rate; }
+  // The time each sample carries (set before streaming; default: now).
+  void SetSampleClock(std::function<cpHighTime()> clock) { sampleClock_ = std::move(clock); }
 
   // Feeds value(n) for n = 0, 1, ... on a thread of the unit's own until
   // stopped or deleted, as a streaming unit's packet thread would.
@@ -192,6 +195,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   DataStreamCallback annotationCallback_ = nullptr;
   void* annotationContext_ = nullptr;
   CoreVariable value_;
+  std::function<cpHighTime()> sampleClock_;
   std::atomic<bool> feeding_{false};
   std::thread feeder_;
 };
@@ -259,16 +263,45 @@ class FakeDeprivationUnit : public DeprivationUnit {
   void* context_ = nullptr;
 };
 
-// Keeps a copy of every record; can be told to fail.
+// Holds every thread that passes it until it is opened.
+class Gate {
+ public:
+  void Pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++arrived_;
+    changed_.wait(lock, [&] { return open_; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  int Arrived() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrived_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int arrived_ = 0;
+};
+
+// Keeps a copy of every record; can be told to fail, or to pass a gate first.
 class FakeRecordWriter : public RecordWriter {
  public:
   bool AppendRecord(const EDFDataRecord& record) override {
+    if (gate) gate->Pass();
     if (failing) return false;
     records.push_back(record);
     return true;
   }
   std::string GetLastError() const override { return "the disk is full"; }
   bool failing = false;
+  Gate* gate = nullptr;
   std::vector<EDFDataRecord> records;
 };
 

@@ -12,7 +12,6 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/ExperimentFileReaders.h"
 #include "app/engine/PodUnits.h"
-#include "demo/EmulatedMouseRules.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
@@ -75,7 +74,6 @@ TEST_F(EngineEndToEndTest, RecordsScoresAndDeprivesThroughAResetAndTheFileReadsB
 
   CollectingView view;
   ExperimentEngine engine(&view);
-  demo::ApplyEmulatedMouseRules(engine.GetRuleSet());
   engine.SetWakeOffDelay(1);  // the motor follows each epoch
   setup.filePath = dir_.File("mouse.edf");
   setup.animalId = "emulated mouse 11";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/engine/EngineDoubles.h"
@@ -14,6 +15,7 @@
 #include "scoring/ScheduleEntry.h"
 #include "storage/edf/ExperimentSignalSet.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 using namespace engine_test;
 
@@ -48,13 +50,15 @@ class EpochCycleTest : public ::testing::Test {
   }
 
   // One epoch of frames; value(channel, sample) gives each sample. The
-  // clock reaches the epoch's end with its last frame.
+  // clock reaches the epoch's end with its last frame; returns once the
+  // epoch is scored.
   template <typename F>
   void FeedEpoch(F value) {
     for (int j = 0; j < layout_.samplesPerEpoch; ++j) {
       if (j == layout_.samplesPerEpoch - 1) now_ = now_ + layout_.epochLength;
       for (int c = 0; c < 3; ++c) cycle_->OnSample(value(c, j));
     }
+    cycle_->WaitForScoring();
   }
   void FeedFlatEpoch() {
     FeedEpoch([&](int, int j) { return Sine(0.5, 10.0, j, 1.0 / layout_.samplePeriod); });
@@ -83,6 +87,7 @@ TEST_F(EpochCycleTest, EveryRecordHoldsExactlyItsOwnEpochRoutedByArrivalOrder) {
   for (int k = 0; k < 3; ++k) FeedEpoch([k](int c, int j) { return Tagged(k, c, j); });
   // Half an epoch more is not a record.
   for (int j = 0; j < 2000 * 3; ++j) cycle_->OnSample(0.0);
+  cycle_->WaitForScoring();
 
   ASSERT_EQ(writer_.records.size(), 3u);
   for (int k = 0; k < 3; ++k) {
@@ -276,6 +281,7 @@ TEST_F(EpochCycleTest, RecordsStartOnTheSampleClockThatAlsoStampsAnnotations) {
     if (n == 800 + 100) cycle_->AddAnnotation(event.time, "TTL In = 1");
     for (int c = 0; c < 3; ++c) cycle_->OnDataStreamEvent(&event);
   }
+  cycle_->WaitForScoring();
   ASSERT_EQ(writer_.records.size(), 2u);
   int64_t stamp = 0;
   ASSERT_TRUE(GetRecordStartStamp(writer_.records[1], layout_.signals.start_time, &stamp));
@@ -340,6 +346,116 @@ TEST_F(EpochCycleTest, NoLastRecordWhenTheEpochHoldsNothing) {
   FeedFlatEpoch();
   ASSERT_TRUE(cycle_->WriteLastRecord());
   EXPECT_EQ(writer_.records.size(), 1u);
+}
+
+// The samples go on while an epoch is scored; an epoch whose scoring is not
+// done when the next one ends holds that end, and nothing is lost or
+// reordered.
+TEST_F(EpochCycleTest, ALateEpochHoldsTheNextEndAndNothingIsLostOrReordered) {
+  Make(400.0, 2.0);
+  state_.recording = true;
+  cycle_->WaitForScoring();  // the scoring thread has prepared itself
+  Gate firstWrite;
+  writer_.gate = &firstWrite;
+  std::thread packets([&] {
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 800; ++j) {
+        for (int c = 0; c < 3; ++c) cycle_->OnSample(Tagged(k, c, j));
+      }
+    }
+  });
+  // The first epoch's record is held; the second epoch's end waits for it.
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return cycle_->GetScoringWaits() == 1; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(view_.Reports().empty());
+  firstWrite.Open();
+  packets.join();
+  cycle_->WaitForScoring();
+  EXPECT_GE(cycle_->GetScoringWaits(), 1);
+
+  ASSERT_EQ(writer_.records.size(), 3u);
+  const std::vector<EpochReport> reports = view_.Reports();
+  ASSERT_EQ(reports.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(reports[static_cast<size_t>(k)].epochNumber, k + 1);
+    for (int c = 0; c < 3; ++c) {
+      const int signal = layout_.signals.channels[static_cast<size_t>(c)];
+      for (int j : {0, 399, 799})
+        EXPECT_NEAR(writer_.records[static_cast<size_t>(k)].GetPhysical(signal, j), Tagged(k, c, j), 0.05);
+    }
+  }
+  EXPECT_EQ(cycle_->GetEpochCount(), 3);
+}
+
+// A reset report that comes after an epoch ended and before it is scored
+// still has the last word over that epoch's decision, and does not wait for
+// the scoring; the next epoch starts from the decision off.
+TEST_F(EpochCycleTest, AResetAfterAnEpochEndOverridesThatEpochsDecision) {
+  Make(400.0, 2.0);
+  state_.ttlPulseEnabled = true;
+  Gate scoring;
+  std::atomic<bool> held{true};
+  // The rules read the clock while they decide: the first decision waits here.
+  state_.rules.SetClock([&] {
+    if (held.exchange(false)) scoring.Pass();
+    return cpHighTime(1700000000, 0.0);
+  });
+  auto sleep = [&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); };
+  for (int j = 0; j < 800; ++j) {
+    for (int c = 0; c < 3; ++c) cycle_->OnSample(sleep(c, j));
+  }
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return scoring.Arrived() == 1; }, std::chrono::seconds(30)));
+  std::atomic<bool> reported{false};
+  std::thread packets([&] {
+    cycle_->OnUnitReset();
+    reported = true;
+  });
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return reported.load(); }, std::chrono::seconds(30)));
+  scoring.Open();
+  packets.join();
+  cycle_->WaitForScoring();
+  ASSERT_EQ(view_.Reports().size(), 1u);
+  EXPECT_TRUE(view_.Reports()[0].decision);  // as scored
+  EXPECT_EQ(state_.motorDecision.load(), 0);
+  {
+    cpMutexLocker locker(state_.decisionMutex);
+    ASSERT_TRUE(state_.matchedRule.has_value());
+    EXPECT_TRUE(state_.matchedRule->isFirstRule);
+  }
+  // Off -> on once more: a second pulse.
+  FeedEpoch(sleep);
+  EXPECT_EQ(state_.motorDecision.load(), 1);
+  EXPECT_EQ(log_->Copy(log_->ttl).size(), 2u);
+}
+
+// The rules' masks and transforms for the epoch length are built as the
+// cycle starts, not at the first epoch's end, and again for another length.
+TEST_F(EpochCycleTest, MasksAreBuiltAtTheStartAndAgainForAnotherLength) {
+  auto rebuilds = [&] {
+    cpMutexLocker locker(state_.rules.GetLock());
+    uint32_t count = 0;
+    const ScoreRule& first = state_.rules.GetFirstRule();
+    for (uint32_t a = 0; a < first.GetAtomCount(); ++a) count += first.GetAtom(a)->GetRebuildCountForTesting();
+    for (uint32_t r = 0; r < state_.rules.GetRules().GetCount(); ++r) {
+      const ScoreRule* rule = state_.rules.GetRules().Get(r);
+      for (uint32_t a = 0; a < rule->GetAtomCount(); ++a) count += rule->GetAtom(a)->GetRebuildCountForTesting();
+    }
+    return count;
+  };
+  Make(400.0, 2.0);
+  cycle_->WaitForScoring();  // the scoring thread has prepared itself
+  EXPECT_EQ(rebuilds(), 7u);  // each condition once
+  FeedFlatEpoch();
+  FeedEpoch([&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); });
+  EXPECT_EQ(rebuilds(), 7u);
+
+  cycle_.reset();
+  EpochLayout longer = layout_;
+  longer.epochLength = 4.0;
+  longer.samplesPerEpoch = 1600;
+  longer.signals.channels = {-1, -1, -1};
+  cycle_ = std::make_unique<EpochCycle>(state_, longer, EDFDataRecord(), nullptr, nullptr, nullptr);
+  cycle_->WaitForScoring();
+  EXPECT_EQ(rebuilds(), 14u);
 }
 
 TEST_F(EpochCycleTest, EventsWithoutASampleAreIgnored) {

@@ -59,8 +59,10 @@ class ExperimentEngineTest : public ::testing::Test {
     return setup;
   }
 
+  // Both return once the epochs that ended are scored.
   void FeedFrames(int frames, double value = 0.5) {
     for (int j = 0; j < frames; ++j) acquisition_->FeedFrame({value, value, value});
+    engine_->WaitForScoring();
   }
   // One sleep-like epoch: 15 uV delta on the EEGs, a quiet EMG.
   void FeedSleepEpoch() {
@@ -68,6 +70,7 @@ class ExperimentEngineTest : public ::testing::Test {
       if (j == 799) Advance(2.0);
       acquisition_->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
     }
+    engine_->WaitForScoring();
   }
 
   // An awake epoch: the same delta, a busy EMG.
@@ -174,6 +177,38 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
   EXPECT_EQ(last.GetDigital(2, 0), 255);
   EXPECT_NEAR(last.GetPhysical(3, 199), 0.5, 0.05);
   EXPECT_EQ(last.GetDigital(3, 200), 0);
+}
+
+// End lets the scoring of the epochs that ended finish before it writes
+// the last, partial record: the records stay in their order.
+TEST_F(ExperimentEngineTest, EndWaitsForTheScoringBeforeThePartialRecord) {
+  ExperimentSetup setup = NewSetup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  ASSERT_TRUE(engine_->SetRecording(true));
+  // The first epoch's decision is held until End has begun to let the unit go.
+  auto ending = [&] {
+    const std::vector<std::string> calls = log_->Copy(log_->calls);
+    return std::find(calls.begin(), calls.end(), "remove listener") != calls.end();
+  };
+  engine_->GetRuleSet().SetClock([&] {
+    jex::test::WaitUntil(ending, std::chrono::seconds(30));
+    return Now();
+  });
+  for (int j = 0; j < 800 + 200; ++j)
+    acquisition_->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+  engine_->EndExperiment();
+
+  EXPECT_EQ(view_.Reports().size(), 1u);
+  EDFFile file;
+  ASSERT_TRUE(file.Open(dir_.File("experiment.edf"), false));
+  ASSERT_EQ(file.GetRecordCount(), 2);
+  EDFDataRecord record = file.MakeRecord();
+  ASSERT_TRUE(file.ReadRecord(0, record));
+  EXPECT_EQ(record.GetDigital(2, 0), kScoreSleep);
+  EXPECT_NE(record.GetDigital(3, 799), 0);
+  ASSERT_TRUE(file.ReadRecord(1, record));
+  EXPECT_EQ(record.GetDigital(2, 0), 255);
+  EXPECT_EQ(record.GetDigital(3, 200), 0);
 }
 
 // Asked for two epochs, the file holds those two and nothing after them.

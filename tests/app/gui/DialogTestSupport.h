@@ -6,13 +6,16 @@
 
 #include <set>
 #include <string>
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace dialogtest {
 
@@ -39,6 +42,21 @@ inline void MenuCommand(wxWindow* window, int id) {
   window->GetEventHandler()->ProcessEvent(event);
 }
 
+// Clicks the notebook's tab of that page with the pointer, at the tab's
+// place on the screen (so whatever lies over it takes the click instead);
+// true when the page is then the selected one.
+inline bool ClickTab(wxAuiNotebook* book, size_t page) {
+  wxAuiTabCtrl* tabs = nullptr;
+  int index = -1;
+  if (!book->FindTab(book->GetPage(page), &tabs, &index)) return false;
+  const wxRect tab = tabs->GetPage(static_cast<size_t>(index)).rect;
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(tabs->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
+  jex::test::PumpEvents(50);
+  mouse.MouseClick();
+  return jex::test::PumpUntil([&] { return book->GetSelection() == static_cast<int>(page); });
+}
+
 // The window's own child of that id (not one deeper inside a panel).
 inline wxWindow* OwnChild(wxWindow* parent, int id) {
   for (wxWindow* child : parent->GetChildren())
@@ -47,7 +65,8 @@ inline wxWindow* OwnChild(wxWindow* parent, int id) {
 }
 
 // Saves the window's picture and checks that it is one: the window's size,
-// and more than a few colours (text and frames drawn, not a blank area).
+// more than a few colours (text and frames drawn, not a blank area), and
+// nothing in it cut off by its parent.
 inline void ExpectScreenshot(wxWindow* window, const std::string& name) {
   const std::string path = jex::test::SaveScreenshot(window, name);
   ASSERT_FALSE(path.empty()) << name;
@@ -60,6 +79,7 @@ inline void ExpectScreenshot(wxWindow* window, const std::string& name) {
   for (long i = 0; i < pixels && colours.size() < 16; i += 7)
     colours.insert((static_cast<unsigned long>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2]);
   EXPECT_GE(colours.size(), 4u) << name << ": hardly anything drawn";
+  EXPECT_TRUE(jex::test::ChildrenFit(window)) << name;
 }
 
 }  // namespace dialogtest

@@ -36,7 +36,6 @@
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
-#include "demo/EmulatedMouseRules.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
@@ -199,9 +198,8 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   const std::string edf = dir_.File("mouse23.edf");
   // The capture is split into parts by default: its index names them.
   const std::string avi = dir_.File("mouse23.avi.multi");
-  // The researcher's settings: rules for this mouse, the motor following
-  // each epoch, TTL pulses on.
-  demo::ApplyEmulatedMouseRules(Engine().GetRuleSet());
+  // The researcher's settings: the default rules, the motor following each
+  // epoch, TTL pulses on.
   Spin(W().wakeOffSpin, 1);
   SetChecked(W().pulseEnable, true);
   Spin(W().pulseWidth, kPulseWidthMs);
@@ -348,7 +346,6 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   const std::string edf = dir_.File("day1.edf");
   const std::string avi = dir_.File("day1.avi.multi");
   const std::string second = dir_.File("day2.edf");
-  demo::ApplyEmulatedMouseRules(Engine().GetRuleSet());
   auto answerNewExperiment = [&](const std::string& path, bool video) {
     jex::modal::SetShowModalHandler([&, path, video](wxDialog* shown) -> int {
       auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
@@ -389,6 +386,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
 
   // ---- Record after a pause of three epochs; the mouse falls asleep.
   ASSERT_TRUE(PumpUntilEpochs(3));
+  const int64_t pressed = cpHighTime::Now().GetSeconds();
   Command(frame::kRecordId);
   ASSERT_TRUE(Engine().IsRecording());
   ASSERT_TRUE(PumpUntil([&] { return Epochs() >= 5 && Engine().GetMotorDecision(); }, 30000)) << "never asleep";
@@ -415,12 +413,16 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse})
     EXPECT_EQ(value(which), "") << which;
   Shoot("day_3_ended");
-  // The file starts at its first record, the pause later than it was made.
+  // The file starts at its first record: the epoch in which Record was
+  // pressed, three 1 s epochs after the file was made. Both stamps are whole
+  // seconds cut down, the record's from its first sample's time: three
+  // seconds later, give or take a fraction, is two whole seconds at least.
   const int64_t first = engine_test::FirstRecordStamp(edf);
   EDFFile header;
   ASSERT_TRUE(header.Open(wxString::FromUTF8(edf), false));
   EXPECT_EQ(header.GetStartTime(), first);
-  EXPECT_GE(first, made + 3);
+  EXPECT_GE(first, made + 2);
+  EXPECT_LE(first, pressed);
   const int32_t records = header.GetRecordCount();
   header.Close();
   const std::vector<std::string> mne = engine_test::ReadStartWithMne(edf);
@@ -477,6 +479,13 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   expectAligned("after the wrap");
   Command(frame::kEndExperimentId);
   EXPECT_FALSE(video->IsShown());
+  // Nothing of the video is left over the tabs: each takes a real click.
+  wxAuiNotebook* book = W().notebook->GetNotebook();
+  book->SetSelection(book->GetPageCount() - 1);  // so that each click changes the page
+  frame_->Raise();
+  for (size_t page = 0; page < book->GetPageCount(); ++page)
+    EXPECT_TRUE(ClickTab(book, page)) << "the click on tab \"" << book->GetPageText(page) << "\" did not reach it";
+  book->SetSelection(0);
 
   // ---- Open Baseline: a recording of the animal at rest, made the day before.
   const std::string rest = dir_.File("rest.edf");

@@ -11,6 +11,7 @@
 
 #include <wx/listbox.h>
 #include <wx/stattext.h>
+#include <wx/aui/auibook.h>
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
@@ -18,20 +19,28 @@
 #include "app/engine/PodUnits.h"
 #include "app/engine/RecordedFiles.h"
 #include "app/gui/DialogTestSupport.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/UnitSlot.h"
 #include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/FloatSpinCtrl.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "video/VideoDevices.h"
+#include "video/VideoFixtures.h"
+#include "video/gui/VideoCaptureSettingsPanel.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 namespace {
@@ -232,6 +241,128 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
   EXPECT_EQ(file.GetRecordCount(), 1);
 }
 
+TEST_F(FrameCourseTest, ANewExperimentStartsWithEmptyPlots) {
+  FramePlotObjects& plots = frame_->GetPlotObjects();
+  engine_test::FakeAcquisitionUnit* first = StartExperiment(dir_.File("first.edf"));
+  for (int n = 0; n < 100; ++n) first->FeedFrame({5.0, 6.0, 7.0});  // a quarter of the 1 s epoch
+  first->Annotate("lights on", cpHighTime::Now());
+  ASSERT_EQ(plots.epochLines[0].GetCount(), 100u);
+  ASSERT_EQ(plots.deviceAnnotations.GetCount(), 1u);
+  Command(frame::kEndExperimentId);
+
+  engine_test::FakeAcquisitionUnit* second = StartExperiment(dir_.File("second.edf"));
+  for (const ComplexPlottableLine& line : plots.epochLines) EXPECT_EQ(line.GetCount(), 0u);
+  EXPECT_EQ(plots.deviceAnnotations.GetCount(), 0u);
+  // The new trace starts at the epoch's start and is all its own.
+  for (int n = 0; n < 10; ++n) second->FeedFrame({-5.0, -6.0, -7.0});
+  const std::vector<PlotPoint> points = plots.epochLines[0].GetPoints();
+  ASSERT_EQ(points.size(), 10u);
+  EXPECT_EQ(points.front().x, 0.0);
+  for (const PlotPoint& point : points) EXPECT_EQ(point.y, -5.0);
+}
+
+// The tabs take clicks again once a playback with video has ended: nothing
+// of the video is left over them, shown or not.
+TEST_F(FrameCourseTest, AfterAPlaybackWithVideoEndsTheTabsTakeClicks) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 2, 6, 1}, [](int, int, int) { return 1.0; });
+  const std::string video = dir_.File("played.avi");
+  std::string error;
+  ASSERT_TRUE(jex::test::WriteTestVideo(video, 320, 240, 40, 10, &error)) << error;
+  frame_->SetSize(wxSize(1024, 768));
+  frame_->Move(0, 0);
+  AnswerPlayback(played, nullptr, video);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  ASSERT_TRUE(frame_->GetWindows().videoControl->IsShown());
+  // Shown and playing.
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetWindows().videoControl->GetPlaybackPosition() > 0; }, 5000));
+  Command(frame::kEndExperimentId);
+  ASSERT_FALSE(frame_->IsPlaybackLoaded());
+  PumpEvents();
+
+  wxAuiNotebook* book = frame_->GetWindows().notebook->GetNotebook();
+  book->SetSelection(2);
+  PumpEvents();
+  frame_->Raise();
+  for (size_t page : {0u, 1u}) EXPECT_TRUE(ClickTab(book, page)) << "the click on tab " << page << " did not reach it";
+}
+
+// New Experiment, End, New Experiment, ...: the dialog opens each time as
+// it did the first time: its size, no unit named that it no longer holds,
+// the preview running exactly when "Do Video Capture?" is checked, and the
+// units listed again once the experiment gave them back.
+TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
+  // A camera the frame's dialog lists from its start.
+  jex::video::SetEmulatedCameraCountForTesting(1);
+  frame_->Destroy();
+  frame_ = new SleepDep_wxFrame();
+  frame_->Show();
+  PumpEvents();
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = 300;
+  std::vector<wxSize> sizes;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+      if (shown != dialog) return wxID_CANCEL;
+      sizes.push_back(dialog->GetSize());
+      for (UnitSlot* slot : {&dialog->AcquisitionSlotForTesting(), &dialog->DeprivationSlotForTesting()}) {
+        EXPECT_EQ(slot->GetLabel()->GetLabel(), "Connected to:  None") << slot->GetRole();
+        EXPECT_EQ(slot->GetUnit(), nullptr);
+      }
+      const bool previewing =
+          dialog->GetVideoPanelForTesting()->GetPreviewCtrlForTesting()->GetMode() == wxVideoPreviewCapturePlayCtrl::kPreview;
+      EXPECT_EQ(previewing, dialog->IsVideoCaptureOn());
+      PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+      PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+      EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+      file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run" + std::to_string(round) + ".edf")));
+      file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+      if (round == 0) SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+    Command(frame::kNewExperimentId);
+    ASSERT_TRUE(Engine().IsRunning());
+    EXPECT_TRUE(Engine().HasDeprivationUnit());
+    Command(frame::kEndExperimentId);
+  }
+  for (const wxSize& size : sizes) EXPECT_EQ(size, sizes.front());
+  jex::video::SetEmulatedCameraCountForTesting(-1);
+}
+
+// The playback dialog lists the devices attached when it opens, and a 5790
+// that a playback drove is listed again at the next one.
+TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 6, 1}, [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);  // attached after the frame was built
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bool listed = false;
+    jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      FTDI_USB_ConnectionList* list = dialog->GetPodPanelForTesting()->GetList();
+      listed = list->FindString(wxString::FromUTF8(rotor.ListLine()), true) != wxNOT_FOUND;
+      if (!listed) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(played));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+      PickLine(list, rotor.ListLine());
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+    Command(frame::kPlayBackId);
+    EXPECT_TRUE(listed) << "the 5790 is not in the list";
+    EXPECT_TRUE(Engine().HasDeprivationUnit());
+    Command(frame::kEndExperimentId);
+    EXPECT_FALSE(Engine().HasDeprivationUnit());
+  }
+}
+
 // Nothing the last experiment decided reaches the next one's unit, and once
 // an experiment ended the read-outs say nothing of it.
 TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMotorOff) {
@@ -252,6 +383,7 @@ TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMot
   using engine_test::Sine;
   for (int j = 0; j < 400; ++j)
     feeder->FeedFrame({Sine(15.0, 2.0, j, 400.0), Sine(15.0, 2.0, j, 400.0), Sine(2.0, 80.0, j, 400.0)});
+  Engine().WaitForScoring();
   ASSERT_TRUE(Engine().GetMotorDecision());
   frame_->UpdateReadouts();
   EXPECT_EQ(value(kReadoutMotor), "On");

@@ -37,6 +37,8 @@
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
+#include "units/gui/RotavexHourBitmapButton.h"
+#include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
@@ -490,6 +492,7 @@ class FrameScreenshots : public FrameTest {
     const std::string path = jex::test::SaveScreenshot(frame_, name);
     EXPECT_TRUE(jex::test::IsPictureOf(path, frame_)) << name;
     EXPECT_TRUE(jex::test::TextFieldsFit(frame_)) << name;
+    EXPECT_TRUE(jex::test::ChildrenFit(frame_)) << name;
     return path;
   }
   // Where the window lies in the picture of the frame.
@@ -524,6 +527,33 @@ TEST_F(FrameScreenshots, EveryPageOfTheMainFrame) {
     W().controlNotebook->SetSelection(i);
     Shoot(std::string("main_frame_deprivation_") + sub[i]);
   }
+
+  // With a 5790 attached its panel shows, taller than the page: the page
+  // scrolls to every hour of the unit's day schedule.
+  frame_->ShowDeprivationUnitPanel(true);
+  W().controlNotebook->SetSelection(0);
+  PumpEvents();
+  Shoot("main_frame_deprivation_motor_control_unit");
+  wxWindow* page = W().motorControlPage;
+  RotavexSetDayPanel* day = W().deprivationPanel->GetDayPanelForTesting();
+  for (int hour = 0; hour < 24; ++hour) {
+    wxWindow* button = day->GetHourButtonForTesting(hour);
+    const wxRect visible(page->GetScreenPosition(), page->GetClientSize());
+    if (!visible.Contains(button->GetScreenRect())) {
+      auto* scrolled = dynamic_cast<wxScrolledWindow*>(page);
+      ASSERT_NE(scrolled, nullptr) << hour << " o'clock lies outside the page, which does not scroll";
+      // As the user scrolls: the button's top to the page's top.
+      int unitX = 0, unitY = 0;
+      scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
+      ASSERT_GT(unitY, 0);
+      const int top = scrolled->CalcUnscrolledPosition(page->ScreenToClient(button->GetScreenPosition())).y;
+      scrolled->Scroll(-1, top / unitY);
+      PumpEvents(20);
+    }
+    EXPECT_TRUE(wxRect(page->GetScreenPosition(), page->GetClientSize()).Contains(button->GetScreenRect()))
+        << hour << " o'clock cannot be reached";
+  }
+  frame_->ShowDeprivationUnitPanel(false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -88,6 +89,43 @@ class NewExperimentDialogTest : public ::testing::Test {
   jex::test::TempDir dir_;
   Dialog* dialog_ = nullptr;
 };
+
+// Opening a unit's page, with the mouse on its tab or from the keyboard,
+// opens nothing and asks no device anything: a unit opens when the user
+// picks its row.
+TEST_F(NewExperimentDialogTest, OpeningAUnitsPageOpensNothing) {
+  wxNotebook* notebook = dialog_->GetNotebookForTesting();
+  dialog_->Raise();
+  jex::test::MessageBoxRecorder boxes;
+  for (size_t page : {1u, 2u, 0u, 1u, 2u}) {
+    const wxRect tab = notebook->GetScreenRect();
+    wxUIActionSimulator mouse;
+    // The tabs stand left to right along the top; find this one's by hit test.
+    wxPoint where;
+    for (int x = 2; x < tab.width; x += 4) {
+      long flags = 0;
+      if (notebook->HitTest(wxPoint(x, 12), &flags) == static_cast<int>(page)) {
+        where = notebook->ClientToScreen(wxPoint(x + 8, 12));
+        break;
+      }
+    }
+    ASSERT_NE(where, wxPoint()) << "no tab " << page;
+    mouse.MouseMove(where);
+    jex::test::PumpEvents(30);
+    mouse.MouseClick();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return notebook->GetSelection() == static_cast<int>(page); }, 3000));
+    jex::test::PumpEvents(200);
+    // From the keyboard as well: Tab into the page's controls.
+    mouse.Char(WXK_TAB);
+    jex::test::PumpEvents(200);
+  }
+  for (const auto& box : boxes.shown()) ADD_FAILURE() << "message: " << box.message;
+  EXPECT_EQ(dialog_->GetAcquisitionUnit(), nullptr);
+  EXPECT_EQ(dialog_->GetDeprivationUnit(), nullptr);
+  for (const EmulatedPodOnUsb* pod : {&acquisition_, &deprivation_, &yoke_}) EXPECT_FALSE(pod->usb->IsOpen());
+  EXPECT_EQ(Label(Acquisition()), "Connected to:  None");
+  EXPECT_EQ(Label(Deprivation()), "Connected to:  None");
+}
 
 TEST_F(NewExperimentDialogTest, StartsWithNothingOpenAndEveryDeviceListed) {
   EXPECT_EQ(dialog_->GetTitle(), "New Experiment");
@@ -368,8 +406,9 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
     EXPECT_FALSE(slot->GetDisconnectButton()->IsEnabled());
     EXPECT_FALSE(slot->GetUploadButton()->IsEnabled());
   }
-  EXPECT_EQ(Label(Acquisition()), Named(acquisition_));
-  EXPECT_EQ(Label(Deprivation()), Named(deprivation_));
+  // Nothing is open here any more, and the labels say so.
+  EXPECT_EQ(Label(Acquisition()), "Connected to:  None");
+  EXPECT_EQ(Label(Deprivation()), "Connected to:  None");
   EXPECT_EQ(dialog_->GetAcquisitionPanelForTesting()->GetDevice(), nullptr);
   EXPECT_FALSE(dialog_->GetAcquisitionPanelForTesting()->IsEnabled());
   EXPECT_EQ(dialog_->GetDeprivationPanelForTesting()->GetDevice(), nullptr);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "app/gui/DialogTestSupport.h"
 #include "app/gui/PlaybackDialog.h"
@@ -72,6 +74,17 @@ TEST_F(PlaybackDialogTest, UseVideoEnablesTheVideoFileAndKeepsItsText) {
 }
 
 TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
+  // As it opens: every control whole, the paths' fields wide enough for a
+  // typical path.
+  ExpectScreenshot(dialog_, "playback_dialog_opened");
+  const wxString path = "/home/researcher/Documents/JEX/mouse23_2024-03-01__08-00-00.edf";
+  for (wxFileTextCtrl* field : {dialog_->GetDataFileCtrlForTesting(), dialog_->GetVideoFileCtrlForTesting()}) {
+    wxTextCtrl* text = field->GetTextCtrl();
+    EXPECT_GE(text->GetSize().x, text->GetSizeFromTextSize(text->GetTextExtent(path).x).x);
+  }
+  wxWindow* refresh = dialog_->GetPodPanelForTesting()->GetRefreshButton();
+  EXPECT_GE(refresh->GetSize().y, refresh->GetBestSize().y) << "Refresh is cut";
+
   EmulatedPodOnUsb unit(PodKind::k5790);
   Pick(unit);
   ASSERT_NE(dialog_->GetDevice(), nullptr);
@@ -84,6 +97,10 @@ TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(dialog_->GetDevice(), nullptr);
   EXPECT_EQ(PanelLabel(), "Connected to:  None");
+  dialog_->Show();  // as the next playback opens it
+  jex::test::PumpEvents();
+  ExpectScreenshot(dialog_, "playback_dialog_handed_over");
+  EXPECT_GE(refresh->GetSize().y, refresh->GetBestSize().y) << "Refresh is cut";
   EXPECT_EQ(taken->SetMotorSpeed(60), kPodOk);
   EXPECT_EQ(unit.deprivation->GetMotor().speed, 60);
   dialog_->Destroy();

@@ -289,6 +289,56 @@ TEST(BandAmplitude, ToneInsideSurvivesToneOutsideFollowsTheOrderAndDcStaysOut) {
 // The shared workspace gives the band amplitude of the plain path (own
 // inverse configuration, complex mask) bit for bit where KISS FFT does the
 // transform itself, and to rounding where the length takes the detour.
+// A mask gives dsp_band_pass_mask's gains bit for bit, whether it keeps them
+// or works them out each time (the edges at 0 Hz and above half the rate,
+// an odd length, a band wholly outside).
+TEST(BandPassMask, GainsAreThoseOfTheComplexMaskKeptOrWorkedOut) {
+  struct Case {
+    double low, high, df;
+    uint32_t n;
+  };
+  for (const Case& c :
+       {Case{0.5, 4, 0.1, 4000}, Case{0, 10000, 0.1, 4000}, Case{50, 150, 1.0 / 3, 1201}, Case{10, 20, 100, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.low << "-" << c.high << " Hz, " << c.n << " points");
+    ComplexArray expected = dsp_band_pass_mask(c.low, c.high, c.df, 3, c.n);
+    const BandPassMask kept(c.low, c.high, c.df, 3, c.n, true);
+    const BandPassMask workedOut(c.low, c.high, c.df, 3, c.n, false);
+    EXPECT_TRUE(kept.IsStored());
+    EXPECT_FALSE(workedOut.IsStored());
+    std::vector<double> unused, scratch;
+    const double* a = kept.Gains(unused);
+    const double* b = workedOut.Gains(scratch);
+    EXPECT_TRUE(unused.empty());
+    for (uint32_t k = 0; k < c.n; ++k) {
+      ASSERT_EQ(a[k], expected.At(k).re) << "bin " << k;
+      ASSERT_EQ(b[k], expected.At(k).re) << "bin " << k;
+    }
+  }
+}
+
+// A length keeps the gains of its first few masks only; the band amplitude
+// through a mask that works its gains out is the same to the bit.
+TEST(FftWorkspace, ManyBandsOfOneLengthKeepFewGainsAndMeasureTheSame) {
+  const uint32_t n = 6000;
+  const double df = 400.0 / n;
+  std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+  std::vector<std::shared_ptr<const BandPassMask>> masks;
+  for (int i = 0; i < 12; ++i) masks.push_back(dsp_shared_band_pass_mask(1 + i, 30 + i, df, 3, n));
+  int kept = 0;
+  for (const auto& mask : masks) kept += mask->IsStored() ? 1 : 0;
+  EXPECT_EQ(kept, kStoredMasksPerLength);
+  ComplexArray samples = Tones(n, 400, {{10.3, 50}, {23.3, 20}}, 300);
+  ComplexArray spectrum;
+  spectrum.Resize(n);
+  ASSERT_TRUE(workspace->Forward(samples, spectrum));
+  const BandPassMask last(12, 41, df, 3, n, true);
+  ASSERT_FALSE(masks.back()->IsStored());
+  EXPECT_EQ(workspace->BandAmplitude(spectrum, *masks.back()), workspace->BandAmplitude(spectrum, last));
+  // Once they are let go, a new mask of the length keeps its gains again.
+  masks.clear();
+  EXPECT_TRUE(dsp_shared_band_pass_mask(2, 31, df, 3, n)->IsStored());
+}
+
 TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
   const double rate = 400;
   for (uint32_t n : {4000u, 4001u, 1009u, 2018u}) {
@@ -390,7 +440,9 @@ TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
     ASSERT_TRUE(workspace->Forward(samples, spectrum));
     auto mask = dsp_shared_band_pass_mask(2, 50, 0.4, 3, n);
     EXPECT_FALSE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
-    std::vector<double> lopsided = *mask;
+    std::vector<double> scratch;
+    const double* gains = mask->Gains(scratch);
+    std::vector<double> lopsided(gains, gains + n);
     lopsided[5] += 0.5;
     EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, lopsided)));
     spectrum.At(3).im += 1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/util/cpHighTime.h"
@@ -48,6 +49,44 @@ TEST(cpHighTimeArithmetic, MillisecondsRoundUpWithoutFloatingPointNoise) {
   EXPECT_EQ(cpHighTime(0, 0.1 + 0.2).ToMilliseconds(), 300);
   t.SetMilliseconds(123456789);
   EXPECT_EQ(t.ToMilliseconds(), 123456789);
+}
+
+// Times from damaged files reach the arithmetic: every conversion to whole
+// seconds is held at the integer's limits, never undefined (the sanitizer
+// pass aborts on an undefined conversion).
+TEST(cpHighTimeArithmetic, ValuesBeyondTheRangeSaturate) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    cpHighTime value;
+    Expect expected;
+  } cases[] = {
+      {"double 1e38", cpHighTime(1e38), {kMax, 0.0}},
+      {"double -1e38", cpHighTime(-1e38), {kMin, 0.0}},
+      {"double 2^63", cpHighTime(9223372036854775808.0), {kMax, 0.0}},
+      {"double inf", cpHighTime(inf), {kMax, 0.0}},
+      {"double NaN", cpHighTime(nan), {0, 0.0}},
+      {"1e6 + 1e38", cpHighTime(1000000, 0.5) + 1e38, {kMax, 0.5}},
+      {"1e6 + -inf", cpHighTime(1000000, 0.5) + -inf, {kMin, 0.0}},
+      {"1e6 + NaN", cpHighTime(1000000, 0.5) + nan, {1000000, 0.5}},
+      {"1e6 + 1e-30", cpHighTime(1000000, 0.5) + 1e-30, {1000000, 0.5}},
+      {"max + (1, .75)", cpHighTime(kMax, 0.5) + cpHighTime(1, 0.75), {kMax, 0.25}},
+      {"min - (1, 0)", cpHighTime(kMin, 0.0) - cpHighTime(1, 0.0), {kMin, 0.0}},
+      {"max - min", cpHighTime(kMax, 0.0) - cpHighTime(kMin, 0.0), {kMax, 0.0}},
+      {"fraction 1e300 carried", cpHighTime(5, 0.0) - cpHighTime(0, -1e300), {kMax, 0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectTime(c.value, c.expected);
+  }
+  EXPECT_EQ(cpHighTime(kMax, 0.5).ToMilliseconds(), kMax);
+  EXPECT_EQ(cpHighTime(kMin, 0.0).ToMilliseconds(), kMin);
+  char text[1024];
+  cpHighTime(kMin, 0.0).Format(text);
+  EXPECT_STREQ(text, "-9223372036854775.808");
 }
 
 TEST(cpHighTimeArithmetic, OrderingBySecondsThenFraction) {

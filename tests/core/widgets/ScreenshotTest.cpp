@@ -118,6 +118,14 @@ TEST(ScreenshotTest, Dialogs) {
   about->Move(0, 0);
   about->Show();
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(about, "widgets-about"), about));
+  {
+    // The whole product line is in the picture, however long.
+    wxBitmap picture(about->GetClientSize());
+    wxMemoryDC dc(picture);
+    const wxRect title = about->Draw(dc);
+    EXPECT_LE(title.GetRight(), about->GetClientSize().x - 1);
+    EXPECT_GE(title.height, 12) << "still a title, not fine print";
+  }
   about->Hide();
 
   auto* penBrush = new wxPenBrushDialog(frame);

@@ -74,11 +74,14 @@ TEST_F(PodSelectPanelTest, ADeprivationUnitIsShownWithItsPanel) {
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->GetName(), "RotavexSettingsPanel");
   EXPECT_EQ(settings->GetDevice(), panel_->GetDevice());
-  // The unit works at its own rate; the open device is no longer listed.
+  // The unit works at its own rate; open, it stays listed and selected
+  // under the label that names it, however often the list is refreshed.
   EXPECT_EQ(unit.usb->GetLineSettings().baudRate, 19200);
   panel_->GetList()->RefreshList("*");
-  EXPECT_FALSE(Listed(unit));
+  ASSERT_TRUE(Listed(unit));
+  EXPECT_EQ(panel_->GetList()->GetStringSelection(), wxString::FromUTF8(unit.ListLine()));
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "pod_select_usb_panel"), frame_));
+  EXPECT_TRUE(jex::test::ChildrenFit(frame_));
 
   panel_->Disconnect();
   EXPECT_EQ(panel_->GetDevice(), nullptr);

@@ -366,6 +366,19 @@ TEST_F(TimePlotTest, PictureOfThreeHoursWithAThresholdLine) {
     }
   EXPECT_GT(colours.size(), 4u);
   EXPECT_GT(red, picture.GetWidth());  // the threshold line crosses the picture
+
+  // The value axis's tick labels keep clear of each other and of the bounds,
+  // in the picture (the bounds written at its ends) and on screen (their boxes).
+  pgl_wxAxis* axis = plot_->GetValueAxis();
+  const std::vector<pgl_wxAxis::DrawnLabel> labels = axis->GetDrawnLabels();
+  ASSERT_GE(labels.size(), 3u);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].value);
+    EXPECT_GT(labels[i].rect.GetTop(), axis->GetUpperBox()->GetRect().GetBottom());
+    EXPECT_LT(labels[i].rect.GetBottom(), axis->GetLowerBox()->GetRect().GetTop());
+    if (i > 0) EXPECT_GT(labels[i - 1].rect.GetTop(), labels[i].rect.GetBottom());
+    if (i > 1) EXPECT_NEAR(labels[i].value - labels[i - 1].value, labels[1].value - labels[0].value, 1e-9);
+  }
   root->Clear();
 }
 

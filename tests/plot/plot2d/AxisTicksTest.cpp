@@ -83,6 +83,61 @@ TEST(AxisTicksTest, TypedExtremesReturnPromptlyWithFewTicks) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// A value axis gets round ticks far enough apart for a label each, with 0
+// exactly among them.
+TEST(AxisTicksTest, SpacedTicksTable) {
+  struct Row {
+    double lo, hi, pixels, minPixels;
+    std::vector<double> values;
+  };
+  const Row rows[] = {
+      {-400, 400, 100, 17, {-400, -200, 0, 200, 400}},
+      {-400, 400, 400, 40, {-400, -300, -200, -100, 0, 100, 200, 300, 400}},
+      {-400, 400, 60, 17, {0}},  // the step is 500: only 0 is left, and it is not "-0"
+      {-50, 350, 200, 17, {-50, 0, 50, 100, 150, 200, 250, 300, 350}},
+      {0.1, 0.95, 100, 20, {0.2, 0.4, 0.6, 0.8}},
+      {-3, 7, 100, 10, {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, 1, 0, 10, {}},
+      {1, 1, 100, 10, {}},
+      {2, 1, 100, 10, {}},
+      {0, kInf, 100, 10, {}},
+      {kNaN, 1, 100, 10, {}},
+      {0, 1, 100, 0, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lo << " .. " << r.hi << " over " << r.pixels);
+    const AxisTicks t = ComputeSpacedTicks(r.lo, r.hi, r.pixels, r.minPixels);
+    ASSERT_EQ(t.values.size(), r.values.size());
+    for (size_t i = 0; i < r.values.size(); ++i) EXPECT_NEAR(t.values[i], r.values[i], 1e-12) << i;
+    for (double v : t.values)
+      if (v == 0) EXPECT_FALSE(std::signbit(v));
+    if (t.values.size() > 1) EXPECT_GE(t.step * r.pixels / (r.hi - r.lo), r.minPixels * (1 - 1e-9));
+  }
+  // Huge and tiny ranges end promptly with few ticks, each a whole number of steps.
+  for (const auto& range : {std::pair{-1e308, 1e308}, std::pair{1e-320, 3e-320}, std::pair{1000.0, 1000.0000000001},
+                            std::pair{1000.0, 1000.0000000000001}, std::pair{1e300, 1.0000000000000001e300}}) {
+    const AxisTicks t = ComputeSpacedTicks(range.first, range.second, 1000, 10);
+    EXPECT_LE(t.values.size(), static_cast<size_t>(kMaxAxisTicks));
+    for (size_t i = 1; i < t.values.size(); ++i) EXPECT_LT(t.values[i - 1], t.values[i]);
+  }
+  struct Format {
+    double step, magnitude;
+    const char* text;
+    double value;
+    const char* shown;
+  };
+  const Format formats[] = {
+      {200, 400, "%0.0f", -200, "-200"}, {0.5, 3, "%0.1f", 1.5, "1.5"}, {0.01, 3, "%0.2f", 0.07, "0.07"},
+      {0.2, 1, "%0.1f", 0.6000000000000001, "0.6"}, {1, 1e7, "%0.3e", 1e7, "1.000e+07"},
+      {1e-7, 1, "%0.3e", 2e-7, "2.000e-07"}, {kNaN, 1, "%0.3e", 0, "0.000e+00"},
+  };
+  for (const Format& f : formats) {
+    const TickFormat format = StepTickFormat(f.step, f.magnitude);
+    EXPECT_EQ(format.text, f.text) << f.step;
+    EXPECT_EQ(format.Format(f.value), f.shown) << f.step;
+  }
+}
+
 TEST(AxisTicksTest, TickFormatTable) {
   struct Row {
     double span, magnitude;

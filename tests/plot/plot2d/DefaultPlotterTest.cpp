@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -594,3 +595,53 @@ TEST_F(DefaultPlotterTest, XAxisLabelsNeverOverlapAndNoneIsMissingNearTheOrigin)
     EXPECT_LT(labels.front().GetLeft() - lowerBox.GetRight(), stride + 8) << "a label is missing near the origin";
   }
 }
+
+namespace {
+
+// The value axis: round values at an even spacing, every label apart from
+// the others and from the bound boxes, "0" centred on the zero line, at
+// every plot height from 100 pixels up.
+TEST_F(DefaultPlotterTest, YAxisLabelsAreRoundEvenlySpacedAndZeroSitsOnTheZeroLine) {
+  const double ranges[][2] = {{-400, 400}, {-50, 350}, {-3.3, 2.7}, {0, 10}, {-1000, 200}};
+  PlotAxisLabel* axis = plot_->GetYAxis();
+  for (int height : {100, 150, 237, 400}) {
+    frame_->SetClientSize(640, height + PlotAxisLabel::kStripHeight);
+    for (const auto& range : ranges) {
+      SCOPED_TRACE(testing::Message() << range[0] << " .. " << range[1] << " at " << height << " px");
+      plot_viewport_t v = plot_->GetPlotterWindow()->GetViewport();
+      v.SetTop(range[1]);
+      v.SetHeight(range[1] - range[0]);
+      plot_->GetPlotterWindow()->SetViewport(v);
+      LetItPaint(150);
+      v = plot_->GetPlotterWindow()->GetViewport();
+      ASSERT_GE(v.pixelHeight, 95);
+      const std::vector<wxRect> labels = axis->GetDrawnLabels();
+      const std::vector<double> values = axis->GetDrawnLabelValues();
+      ASSERT_EQ(labels.size(), values.size());
+      ASSERT_GE(labels.size(), 1u);
+      const wxRect lowerBox = axis->GetLowerBox()->GetRect();
+      const wxRect upperBox = axis->GetUpperBox()->GetRect();
+      EXPECT_TRUE(jex::test::TextFieldsFit(axis));
+      for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_FALSE(labels[i].Intersects(lowerBox)) << values[i];
+        EXPECT_FALSE(labels[i].Intersects(upperBox)) << values[i];
+        // Centred on its tick.
+        EXPECT_NEAR(labels[i].GetTop() + labels[i].GetHeight() / 2.0, v.YToPixel(values[i]), 2) << values[i];
+        if (i == 0) continue;
+        EXPECT_GT(labels[i - 1].GetTop(), labels[i].GetBottom()) << values[i];  // bottom up, apart
+        const double step = values[i] - values[i - 1];
+        EXPECT_NEAR(step, values[1] - values[0], 1e-9 * std::fabs(step)) << "evenly spaced";
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+            << "step " << step;
+      }
+      // "0" is on the zero line wherever that line is clear of the bounds.
+      const int zero = v.YToPixel(0.0);
+      const int text = labels.front().height;
+      if (zero - text > upperBox.GetBottom() + 8 && zero + text < lowerBox.GetTop() - 8)
+        EXPECT_NE(std::find(values.begin(), values.end(), 0.0), values.end()) << "no 0 on the zero line";
+    }
+  }
+}
+
+}  // namespace

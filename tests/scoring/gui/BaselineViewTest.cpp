@@ -15,11 +15,13 @@
 #include "app/engine/EngineState.h"
 #include "app/engine/EpochCycle.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "plot/pgl/pglAxis.h"
 #include "plot/pgl/pglGLCanvas.h"
 #include "plot/pgl/pglTimePlot.h"
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/GeneratedSignalFixtures.h"
+#include "scoring/gui/BaselineProgressDialog.h"
 #include "scoring/gui/ScoreRuleAtomPanel.h"
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
@@ -103,6 +105,7 @@ class BaselineViewTest : public ::testing::Test {
         cycle.OnSample(Eeg2Sample(t));
         cycle.OnSample(EmgSample(t));
       }
+      cycle.WaitForScoring();  // scored at its own end's time
       now = now + 10.0;
     }
     EXPECT_EQ(cycle.GetEpochCount(), epochs);
@@ -213,6 +216,14 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
     }
   EXPECT_GT(red, canvas->GetSize().x / 2);    // the dragged threshold line crosses the view
   EXPECT_GT(black, canvas->GetSize().x / 2);  // the curve and the zero line
+  // No value label hides behind the range fields at the axis's ends.
+  pgl_wxAxis* axis = view->GetPlot()->GetValueAxis();
+  ASSERT_FALSE(axis->GetDrawnLabels().empty());
+  for (const pgl_wxAxis::DrawnLabel& label : axis->GetDrawnLabels()) {
+    EXPECT_FALSE(label.rect.Intersects(axis->GetLowerBox()->GetRect())) << label.value;
+    EXPECT_FALSE(label.rect.Intersects(axis->GetUpperBox()->GetRect())) << label.value;
+  }
+  EXPECT_TRUE(jex::test::ChildrenFit(editor_));
 
   // The edited rule set scores the same signal, live, as sleep.
   ScoreLive(2);
@@ -221,6 +232,23 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
   ASSERT_TRUE(state_.matchedRule.has_value());
   EXPECT_EQ(state_.matchedRule->name, "Rule");
   EXPECT_EQ(state_.motorDecision.load(), 1);
+}
+
+// The analysis's progress dialog offers Cancel; pressed, the next report
+// stops the analysis (which then leaves the condition as it was).
+TEST_F(BaselineViewTest, CancelInTheProgressDialogStopsTheAnalysis) {
+  BaselineProgressDialog progress(frame_);
+  EXPECT_TRUE(progress.Report(0, 60));
+  wxProgressDialog* dialog = progress.GetDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(progress.Report(2, 60));
+  wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+  ASSERT_NE(cancel, nullptr) << "the dialog offers Cancel";
+  wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+  press.SetEventObject(cancel);
+  cancel->GetEventHandler()->ProcessEvent(press);
+  EXPECT_FALSE(progress.Report(4, 60));
+  EXPECT_TRUE(progress.Cancelled());
 }
 
 TEST_F(BaselineViewTest, ABaselineThatCannotBeAnalysedIsReportedAndChangesNothing) {

@@ -224,3 +224,119 @@ TEST(OrvellaEdfDataFile, WindowsFollowTheRecordStamps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads an entry in consecutive windows from its start to its end.
+struct WindowsRead {
+  std::vector<double> values, times;
+  std::vector<int> counts;
+};
+
+WindowsRead ReadInWindows(LinearDataFileInterface& reader, int channel, double seconds) {
+  WindowsRead read;
+  ComplexArray times, values;
+  const cpHighTime start = reader.GetStartTime();
+  for (int64_t w = 0;; ++w) {
+    cpHighTime from = start + seconds * static_cast<double>(w), to = start + seconds * static_cast<double>(w + 1);
+    if (to > reader.GetEndTime()) break;
+    const int n = reader.ReadTimeRange(from, to, times, values, channel, -1);
+    EXPECT_GE(n, 0) << "window " << w << ": " << reader.GetLastError();
+    read.counts.push_back(n);
+    for (int i = 0; i < n; ++i) {
+      read.values.push_back(values.Get(static_cast<uint32_t>(i)).re);
+      read.times.push_back(times.Get(static_cast<uint32_t>(i)).re);
+    }
+  }
+  return read;
+}
+
+}  // namespace
+
+// Stamps of 10-second records from a recording that was paused, whose clock
+// drifted or was set back, or that holds a stamp that is no time: every
+// sample is read once, in order, at the time its record continues from, and
+// a window inside a pause holds nothing.
+TEST(OrvellaEdfDataFile, PausesAndClockChangesInTheStamps) {
+  constexpr int64_t kNoTime = int64_t{1} << 50;
+  struct Case {
+    const char* name;
+    std::vector<int64_t> stamps;    // seconds from kStart
+    std::vector<double> starts;     // each record's time, seconds from the first stamp
+    bool went_back;
+  } cases[] = {
+      {"continuous", {0, 10, 20, 30, 40}, {0, 10, 20, 30, 40}, false},
+      {"drift within a second", {0, 10, 21, 31, 40}, {0, 10, 20, 30, 40}, false},
+      {"a pause of an hour", {0, 10, 3620, 3630, 3640}, {0, 10, 3620, 3630, 3640}, false},
+      {"a pause of 2 s", {0, 10, 22, 32, 42}, {0, 10, 22, 32, 42}, false},
+      {"clock set back an hour", {0, 10, -3580, -3570, -3560}, {0, 10, 20, 30, 40}, true},
+      {"a pause after the clock went back", {0, 10, -3580, 100, 110}, {0, 10, 20, 100, 110}, true},
+      {"a stamp that is no time", {0, 10, kNoTime, 30, 40}, {0, 10, 20, 30, 40}, false},
+  };
+  jex::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string(c.name) + ".edf");
+    std::vector<int64_t> stamps;
+    for (int64_t s : c.stamps) stamps.push_back(s == kNoTime ? s : kStart.GetSeconds() + s);
+    std::string error;
+    ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
+    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
+    EXPECT_EQ(reader.GetNotice().empty(), !c.went_back) << reader.GetNotice();
+    EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), c.starts.back() + 10.0);
+
+    const WindowsRead read = ReadInWindows(reader, 1, 2.0);
+    const size_t total = 1000 * c.stamps.size();
+    ASSERT_EQ(read.values.size(), total) << "no sample lost or read twice";
+    const std::vector<double> expected = ApplicationValues(path, 1, static_cast<int64_t>(total));
+    for (size_t p = 0; p < total; ++p) {
+      ASSERT_EQ(read.values[p], expected[p]) << p;
+      ASSERT_NEAR(read.times[p], c.starts[p / 1000] + static_cast<double>(p % 1000) * 0.01, 1e-9) << p;
+    }
+    // Windows wholly inside a pause hold nothing; the others hold 200 samples.
+    for (size_t w = 0; w < read.counts.size(); ++w) {
+      const double from = 2.0 * static_cast<double>(w);
+      bool recorded = false;
+      for (double s : c.starts) recorded = recorded || (from >= s && from < s + 10.0);
+      EXPECT_EQ(read.counts[w], recorded ? 200 : 0) << "window at " << from << " s";
+    }
+  }
+}
+
+// A window costs O(log records) however long a pause: the work of reading a
+// file window by window is the same with a pause of ten minutes or of a day,
+// and a reader skips the pause when asked where the samples go on.
+TEST(OrvellaEdfDataFile, WorkDoesNotGrowWithAPause) {
+  jex::test::TempDir dir;
+  int64_t work[2] = {0, 0};
+  const int64_t pauses[2] = {600, 86400};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<int64_t> stamps;
+    for (int r = 0; r < 60; ++r) stamps.push_back(kStart.GetSeconds() + 10 * r + (r >= 30 ? pauses[i] : 0));
+    const std::string path = dir.File("paused" + std::to_string(i) + ".edf");
+    std::string error;
+    ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
+    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
+    const cpHighTime paused = kStart + 300.0 + 1.0;
+    auto at = [&](const cpHighTime& t) { return SecondsBetween(reader.NextSampleTime(t, 0), kStart); };
+    EXPECT_EQ(at(kStart + 299.0), 299.0) << "inside a record";
+    EXPECT_EQ(at(paused), 300.0 + static_cast<double>(pauses[i]));
+    const double end = SecondsBetween(reader.GetEndTime(), kStart);
+    EXPECT_EQ(at(reader.GetEndTime() + 5.0), end + 5.0) << "never back";
+    ComplexArray times, values;
+    int64_t samples = 0;
+    for (cpHighTime from = kStart; !(from + 2.0 > reader.GetEndTime());) {
+      cpHighTime to = from + 2.0;
+      const int n = reader.ReadTimeRange(from, to, times, values, 0, -1);
+      ASSERT_GE(n, 0);
+      samples += n;
+      from = reader.NextSampleTime(to, 0);
+    }
+    EXPECT_EQ(samples, 60 * 1000);
+    work[i] = reader.GetRecordsRead();
+  }
+  EXPECT_EQ(work[0], work[1]);
+  EXPECT_LE(work[1], 2 * 60) << "each stamp once at the open, each record once";
+}

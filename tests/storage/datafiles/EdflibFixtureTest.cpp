@@ -58,10 +58,10 @@ TEST(EdflibFixture, GenericReaderReadsAFileWrittenByEdflib) {
   auto* edf = dynamic_cast<EDFDataFile*>(reader.get());
   ASSERT_NE(edf, nullptr);
   ASSERT_TRUE(edf->IsOpen()) << edf->GetLastError();
-  ASSERT_EQ(edf->GetEntryCount(), 3);
+  ASSERT_EQ(edf->GetEntryCount(), 2) << "the annotation signal holds text, no samples: it is no entry";
   EXPECT_EQ(edf->GetEntryName(0), "EEG Fpz-Cz");
   EXPECT_EQ(edf->GetEntryName(1), "Resp");
-  EXPECT_EQ(edf->FindEntry("EDF Annotations"), 2) << "the annotations travel in their own signal";
+  EXPECT_EQ(edf->FindEntry("EDF Annotations"), -1);
   EXPECT_EQ(edf->FindEntry("Resp*"), 1);
   EXPECT_DOUBLE_EQ(edf->GetSampleRate(0), 200.0);
   EXPECT_DOUBLE_EQ(edf->GetSampleRate(1), 50.0);

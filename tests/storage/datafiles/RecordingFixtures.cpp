@@ -54,6 +54,14 @@ int64_t SampleCount(int seconds, double rate) { return static_cast<int64_t>(std:
 }  // namespace
 
 bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error) {
+  const int records = static_cast<int>(std::llround(seconds / record_seconds));
+  std::vector<int64_t> stamps;
+  for (int r = 0; r < records; ++r) stamps.push_back(kStart.GetSeconds() + static_cast<int64_t>(r * record_seconds));
+  return WriteApplicationEdfStamped(path, stamps, rate, record_seconds, error);
+}
+
+bool WriteApplicationEdfStamped(const std::string& path, const std::vector<int64_t>& stamps, double rate,
+                                double record_seconds, std::string* error) {
   EDFFile file;
   if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
       !file.SetPatientId("mouse 3") || !file.SetRecordDuration(record_seconds)) {
@@ -68,11 +76,11 @@ bool WriteApplicationEdf(const std::string& path, int seconds, double rate, doub
   if (!ExperimentSignalSet(file, "1740", channels, &layout, &reason)) return Fail(error, Text(reason));
   file.SetFlushEachRecord(false);
   EDFDataRecord record = file.MakeRecord();
-  const int records = static_cast<int>(std::llround(seconds / record_seconds));
+  const int records = static_cast<int>(stamps.size());
   edf_annotation_list_t annotations;
   for (int r = 0; r < records; ++r) {
     record.Clear();
-    SetRecordStartStamp(record, layout.start_time, kStart.GetSeconds() + static_cast<int64_t>(r * record_seconds));
+    SetRecordStartStamp(record, layout.start_time, stamps[static_cast<size_t>(r)]);
     for (size_t c = 0; c < layout.channels.size(); ++c) {
       const int k = layout.channel_samples[c];
       for (int j = 0; j < k; ++j) {

@@ -32,6 +32,10 @@ struct Recording {
 // has the 14-bit code ApplicationCode(c, s); each record carries the
 // annotation "record r" at 0.5 s. False, with the reason, on error.
 bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error);
+// The same with one record per stamp (seconds since 1970), as a recording
+// that was paused or whose clock was set meanwhile has them.
+bool WriteApplicationEdfStamped(const std::string& path, const std::vector<int64_t>& stamps, double rate,
+                                double record_seconds, std::string* error);
 inline int ApplicationCode(int channel, int64_t sample) {
   return static_cast<int>(sample % 8000) - 4000 + 50 * channel;
 }

@@ -30,7 +30,7 @@ int64_t Utc(int year, int month, int day, int hour, int minute, int second) {
   return timegm(&t);
 }
 
-TEST(EdfHeader, NumberFieldsRenderLikePrintfCutToEightCharacters) {
+TEST(EdfHeader, NumberFieldsAreRoundedToEightCharacters) {
   struct Case {
     double value;
     const char* field;
@@ -41,6 +41,10 @@ TEST(EdfHeader, NumberFieldsRenderLikePrintfCutToEightCharacters) {
       {0, "0.000000", true},          {-403.28418, "-403.284", true}, {255, "255.0000", true},
       {12345678, "12345678", true},   {-1234567, "-1234567", true},   {123456789, "12345678", false},
       {-12345678, "-1234567", false},
+      // Rounded, never cut: a cut would make readers scale every sample by another value.
+      {static_cast<float>(3276.7), "3276.700", true}, {-403.2846, "-403.285", true},
+      {0.99999996, "1.000000", true},                 {9999999.7, "10000000", true},
+      {99999999.6, "10000000", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(edf_fields::FormatNumberField(c.value), c.field) << c.value;

@@ -6,6 +6,7 @@
 
 #include "storage/edf/ExperimentFixture.h"
 #include "storage/edf/ThirdPartyReaders.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -184,6 +185,39 @@ TEST_F(EdfInterop, EdflibOpensItStrictlyWithTheSameValues) {
     }
   }
   EXPECT_EQ(edflib.digital.at("Score"), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Physical limits whose float does not print in 8 characters (3276.7 is
+// 3276.69995...): the header rounds them ("3276.700"), and third-party
+// readers scale every code as the writer meant it. A cut ("3276.699") made
+// every value read back low.
+TEST(EdfInteropLimits, RoundedLimitsScaleAsWritten) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("limits.edf");
+  const int codes[] = {-32767, -1, 0, 10000, 32767};
+  {
+    EDFFile file;
+    ASSERT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetRecordDuration(1.0) &&
+                file.AddSignal(EDFSignal("EEG1", "", "uV", -3276.7f, 3276.7f, -32767, 32767, "", 5)))
+        << file.GetLastError();
+    EDFDataRecord record = file.MakeRecord();
+    for (int j = 0; j < 5; ++j) record.SetDigital(0, j, static_cast<int16_t>(codes[j]));
+    ASSERT_TRUE(file.AppendRecord(record) && file.Close()) << file.GetLastError();
+  }
+  const std::string bytes = jex::test::ReadFileBytes(path);
+  EXPECT_EQ(bytes.substr(256 + 104, 16), "-3276.703276.700");
+  // Code d is d / 10 uV.
+  EDFFile ours;
+  ASSERT_TRUE(ours.Open(wxString::FromUTF8(path), false));
+  EDFDataRecord record = ours.MakeRecord();
+  ASSERT_TRUE(ours.ReadRecord(0, record));
+  for (int j = 0; j < 5; ++j) EXPECT_NEAR(record.GetPhysical(0, j), codes[j] / 10.0, 2e-4) << codes[j];
+  const edf_test::MneView mne = edf_test::ReadWithMne(path, {"EEG1"});
+  if (!mne.skipped.empty()) GTEST_SKIP() << mne.skipped;
+  ASSERT_TRUE(mne.failure.empty()) << mne.failure;
+  const std::vector<double>& values = mne.channels.at("EEG1");
+  ASSERT_EQ(values.size(), 5u);
+  for (int j = 0; j < 5; ++j) EXPECT_NEAR(values[static_cast<size_t>(j)], codes[j] / 10.0, 1e-6) << codes[j];
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ TEST(EdfRecord, ConversionRoundsToTheNearestStepAndHoldsTheDigitalRange) {
   struct Case {
     double physical;
     int16_t digital;
-  } cases[] = {{0, 0},        {500, 16383},    {1000, 32767}, {-1000, -32768},
+  } cases[] = {{0.01, 0},     {500, 16383},    {1000, 32767}, {-1000, -32768},
                {5000, 32767}, {-5000, -32768}, {0.046, 1},    {-0.03, -1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(record.SetPhysical(0, 0, c.physical));
     EXPECT_EQ(record.GetDigital(0, 0), c.digital) << c.physical;
   }
   record.SetDigital(0, 0, 0);
-  EXPECT_FLOAT_EQ(record.GetPhysical(0, 0), 0.0152587890625f);
+  // (digital - digital min) x (physical span / digital span) + physical min, as every EDF reader computes it.
+  EXPECT_FLOAT_EQ(record.GetPhysical(0, 0), static_cast<float>(32768.0 * 2000.0 / 65535.0 - 1000.0));
   record.SetDigital(0, 0, -32768);
   EXPECT_FLOAT_EQ(record.GetPhysical(0, 0), -1000.0f);
   record.SetDigital(0, 0, 32767);

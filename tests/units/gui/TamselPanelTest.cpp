@@ -10,6 +10,7 @@
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
+#include "support/ScopedLocale.h"
 #include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
@@ -87,6 +88,21 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   }
   const std::string path = jex::test::SaveScreenshot(frame_, "tamsel_1740_settings_panel");
   EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
+}
+
+// Under the C locale a stream name typed beyond ASCII reaches the unit as
+// typed (UTF-8) and is shown again when the panel is attached anew.
+TEST_F(TamselPanelTest, AStreamNameBeyondAsciiSurvivesTheCLocale) {
+  panel_->SetDevice(unit_.get());
+  jex::test::ScopedLocale c("C");
+  ASSERT_TRUE(c.IsSet());
+  const std::string name = "EEG é µV";
+  panel_->GetNameBoxForTesting(0)->SetValue(wxString::FromUTF8(name));
+  EXPECT_EQ(unit_->GetStreamName(0), name);
+  panel_->SetDevice(nullptr);
+  panel_->GetNameBoxForTesting(0)->ChangeValue("");
+  panel_->SetDevice(unit_.get());
+  EXPECT_EQ(panel_->GetNameBoxForTesting(0)->GetValue(), wxString::FromUTF8(name));
 }
 
 TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNextApply) {

@@ -9,6 +9,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
 #include "plot/widgets/DoubleScrollbar.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 #include "video/MultiPartIndexFile.h"
@@ -331,7 +332,7 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
     EXPECT_TRUE(ctrl_->Seek(At(3.5)));  // the other parts still play
   }
   // An index whose count exceeds the file, and a missing index.
-  std::vector<unsigned char> bytes = ReadFileBytes(index_);
+  std::string bytes = ReadFileBytes(index_);
   bytes[32] = 9;
   std::ofstream(index_, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -1,6 +1,8 @@
 // The list box in which the user picks an attached FTDI USB device: one line
-// "<description> - <serial number>" per device that is not open, and the
-// settings to open the chosen one with.
+// "<description> - <serial number>" per device that is not open (and the one
+// its owner holds open), and the settings to open the chosen one with. Only
+// a line the user picks is reported (wxEVT_LISTBOX): the toolkit's own
+// selection of the first line when the list takes the focus is undone.
 #pragma once
 
 #include <memory>
@@ -21,6 +23,10 @@ class FTDI_USB_ConnectionList : public wxListBox {
   // selected line stays selected when its device is still listed.
   void RefreshList(const wxString& mask = "*");
 
+  // The device the list's owner has open: listed (and selected) however
+  // often the list is refreshed, until it is let go (empty strings).
+  void SetHeldDevice(const std::string& description, const std::string& serial);
+
   // Null with no line selected; otherwise the list's own settings (valid until
   // the next call) with the selected device's exact description and serial
   // number as masks and the baud rate last set on them (9,600 at first).
@@ -29,7 +35,18 @@ class FTDI_USB_ConnectionList : public wxListBox {
   wxString GetLastMask() const { return lastMask_; }
 
  private:
+  void OnFocus(wxFocusEvent& event);
+  void OnUserInput(wxEvent& event);
+  void OnSelected(wxCommandEvent& event);
+
   std::vector<std::unique_ptr<FTDI_ConnectionSettings>> found_;
+  // Set for the rest of the event being handled: the focus just came, the
+  // user pressed a button or a key on the list.
+  bool focusing_ = false;
+  bool userInput_ = false;
+  int selectionBeforeFocus_ = wxNOT_FOUND;
+  std::string heldDescription_;
+  std::string heldSerial_;
   FTDI_ConnectionSettings selection_;
   wxString lastMask_;
   wxMutex listMutex_;

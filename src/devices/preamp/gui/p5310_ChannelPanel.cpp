@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "core/pod/PodEvent.h"
+#include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
@@ -57,8 +58,8 @@ p5310_ChannelPanel::p5310_ChannelPanel(wxWindow* parent, const wxString& name)
 void p5310_ChannelPanel::SetChannelRecord(const p5310_channel_t& record) {
   record_ = record;
   showing_ = true;
-  name_->ChangeValue(record_.name);
-  unit_->ChangeValue(record_.unit);
+  name_->ChangeValue(jex::utf8::ToWx(record_.name));
+  unit_->ChangeValue(jex::utf8::ToWx(record_.unit));
   p5310_rows::Select(dcType_, record_.dc_type);
   p5310_rows::Select(highPass_, record_.high_pass);
   lowPass_->SetValue(record_.low_pass);
@@ -82,8 +83,8 @@ void p5310_ChannelPanel::OnCommand(wxCommandEvent& event) {
 
 void p5310_ChannelPanel::TakeValue(int id) {
   switch (id) {
-    case kNameId: record_.name = name_->GetValue().ToStdString(); break;
-    case kUnitId: record_.unit = unit_->GetValue().ToStdString(); break;
+    case kNameId: record_.name = jex::utf8::FromWx(name_->GetValue()); break;
+    case kUnitId: record_.unit = jex::utf8::FromWx(unit_->GetValue()); break;
     case kDcTypeId: record_.dc_type = Index(dcType_); break;
     case kHighPassId: record_.high_pass = Index(highPass_); break;
     case kLowPassId: record_.low_pass = static_cast<float>(lowPass_->GetValue()); break;

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "core/pod/PodEvent.h"
+#include "core/util/Utf8String.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
@@ -66,7 +67,7 @@ void p5310_SettingsPanel::CreateControls() {
   grid->AddStretchSpacer(1);
 
   wxArrayString presets;
-  for (const p5310_config_t& preset : p5310_config_presets()) presets.Add(preset.name);
+  for (const p5310_config_t& preset : p5310_config_presets()) presets.Add(jex::utf8::ToWx(preset.name));
   presets.Add("User");
   preset_ = new wxComboBox(this, kPresetId, wxEmptyString, wxDefaultPosition, wxDefaultSize, presets, 0,
                            wxDefaultValidator, "comboBox");
@@ -117,7 +118,7 @@ void p5310_SettingsPanel::UpdateFromDevice() {
   firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
   if (!device_->IsReadBack()) device_->ReadConfig();
   config_ = device_->GetConfig();
-  preset_->SetValue(config_.name);
+  preset_->SetValue(jex::utf8::ToWx(config_.name));
   sampleRate_->SetSelection(RateItem(config_.sample_rate));
   channels_->RefreshFromDevice();
   WriteParameters();

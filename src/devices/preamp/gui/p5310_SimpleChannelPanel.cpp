@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "core/pod/PodEvent.h"
+#include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "devices/preamp/gui/p5310_PreampZeroWizard.h"
@@ -95,7 +96,7 @@ void p5310_SimpleChannelPanel::UpdateControls() {
     ShowRow(biasRow_, true);
     measure_->Show();
   }
-  name_->ChangeValue(record_.name);
+  name_->ChangeValue(jex::utf8::ToWx(record_.name));
   bias_->SetValue(record_.bias);
   p5310_rows::Select(highPass_, record_.high_pass);
   lowPass_->SetValue(record_.low_pass);
@@ -113,7 +114,7 @@ void p5310_SimpleChannelPanel::OnCommand(wxCommandEvent& event) {
   if (!device_ || showing_) return;
   switch (event.GetId()) {
     case kNameId:
-      record_.name = name_->GetValue().ToStdString();
+      record_.name = jex::utf8::FromWx(name_->GetValue());
       device_->SetChannelName(channel_, record_.name);
       break;
     case kHighPassId: {

@@ -8,6 +8,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/rf/RfChannelTables.h"
 #include "devices/rf/RfPodCommandSets.h"
@@ -36,7 +37,7 @@ wxFloatSpinCtrl* NewBiasControl(wxWindow* parent, const AnalogProperties& scalin
 }
 
 std::string Format(const char* format, int a, const std::string& b) {
-  return wxString::Format(format, a, wxString(b)).ToStdString();
+  return jex::utf8::FromWx(wxString::Format(format, a, jex::utf8::ToWx(b)));
 }
 
 // Whether every query of a read-back was answered (none is asked detached).
@@ -99,9 +100,9 @@ std::string RfPodChannelText(uint8_t band, uint8_t channel) {
   if (const rf_channel_t* entry = RfFindWireChannel(band, channel, &number))
     label = entry->label;
   else if (band == kRfBandCodeNaLow || band == kRfBandCodeNaHigh || band == kRfBandCodeEu)
-    label = wxString::Format("Illegal Channel %d", channel).ToStdString();
+    label = "Illegal Channel " + std::to_string(channel);
   else
-    label = wxString::Format("Illegal Band %d", band).ToStdString();
+    label = "Illegal Band " + std::to_string(band);
   return Format("RF Channel %d, %s", number, label);
 }
 
@@ -288,7 +289,7 @@ p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
   for (int item = 0; item < kRateCount; ++item) sampleRateChoice_->Append(wxString::Format("%d", RateOfItem(item)));
   sampleRateChoice_->SetSelection(0);
   configurationChoice_ = new wxComboBox(this, kConfigurationId);
-  for (const rf_pod_preset_t& preset : rf_pod_presets()) configurationChoice_->Append(preset.name);
+  for (const rf_pod_preset_t& preset : rf_pod_presets()) configurationChoice_->Append(jex::utf8::ToWx(preset.name));
   configurationChoice_->SetSelection(0);
   const AnalogProperties& scaling = rf_bias_scaling_5311();
   biasControl_ = NewBiasControl(this, scaling, scaling.offset, p5311_CommandSet::kLargestCode);

@@ -435,7 +435,7 @@ void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
   }
   if (channel2) {
     const int stream2 = stream + 1;
-    built.name = wxString::Format("BIO %d 2", podId_).ToStdString();
+    built.name = "BIO " + std::to_string(podId_) + " 2";
     receiver_->ApplyStreamConfig(stream2, built);
     result =
         receiver_->SetStreamInfo(static_cast<uint8_t>(stream2), podDeviceType_, podId_, p5463::kWireTypeBIO, samples);

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "devices/rf/RfPodTypes.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/p5463.h"
@@ -92,7 +93,7 @@ void p5463_ReceiverControlPanel::RefreshFromDevice() {
     const rf_stream_config_t c = receiver_->GetStreamConfig(StreamOf(r));
     RowControls& row = rows_[Row(r)];
     row.type->SetLabel(RfDataTypeName(c.data_type));
-    row.name->ChangeValue(c.name);  // the same name again: not a change of the user's
+    row.name->ChangeValue(jex::utf8::ToWx(c.name));  // the same name again: not a change of the user's
     row.use->SetValue(c.enabled != 0);
     row.rate->SetLabel(wxString::Format("%f", c.sample_rate));
     row.device->SetLabel(RfPodModelText(c.device_type));
@@ -145,5 +146,5 @@ void p5463_ReceiverControlPanel::OnClear(wxCommandEvent& event) {
 void p5463_ReceiverControlPanel::OnName(wxCommandEvent& event) {
   const int r = event.GetId() - kNameId;
   if (!receiver_ || r < 0 || r >= kRows) return;
-  receiver_->SetStreamName(StreamOf(r), rows_[Row(r)].name->GetValue().ToStdString());
+  receiver_->SetStreamName(StreamOf(r), jex::utf8::FromWx(rows_[Row(r)].name->GetValue()));
 }

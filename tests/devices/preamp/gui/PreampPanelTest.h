@@ -13,6 +13,7 @@
 #include "devices/preamp/PreampTestSupport.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 #include "units/gui/PanelFrame.h"
 
 namespace preamptest {
@@ -24,12 +25,10 @@ class PanelTest : public unitgui::PanelFrame {
   static bool PumpUntil(const std::function<bool()>& done) { return jex::test::PumpUntil(done, 30000); }
 
   // Saves the window's picture and checks it is a picture of something: at
-  // least the size asked, and more than one colour over a tenth of it.
+  // least the size asked, more than one colour over a tenth of it, and
+  // nothing in it cut off by its parent.
   static void CheckScreenshot(wxWindow* window, const std::string& name, const wxSize& minimum) {
-    if (window->IsTopLevel()) {
-      window->Fit();  // no empty area around the panel
-      jex::test::PumpEvents();
-    }
+    if (window->IsTopLevel()) jex::test::FitWhenStyled(window);  // no empty area around the panel
     const std::string path = jex::test::SaveScreenshot(window, name);
     ASSERT_FALSE(path.empty()) << name;
     wxImage image(path, wxBITMAP_TYPE_PNG);
@@ -43,6 +42,7 @@ class PanelTest : public unitgui::PanelFrame {
     long commonest = 0;
     for (const auto& [colour, count] : colours) commonest = std::max(commonest, count);
     EXPECT_GT(pixels - commonest, pixels / 10) << name << " is nearly blank";
+    EXPECT_TRUE(jex::test::ChildrenFit(window)) << name;
   }
 
   // Puts the panel alone into the frame.

@@ -12,6 +12,7 @@
 #include "devices/preamp/gui/PreampPanelTest.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
+#include "support/ScopedLocale.h"
 
 namespace {
 
@@ -96,6 +97,20 @@ TEST_F(SimpleChannelTest, EditsGoToTheDeviceAtOnce) {
   Fire(notebook_->GetPage(1)->GetTypeBoxForTesting(), wxEVT_COMBOBOX);
   Enter(notebook_->GetPage(1)->GetLowPassSpinForTesting(), 40.01);
   EXPECT_EQ(unit().GetChannel(1).lowPass, 4001u);
+}
+
+// Under the C locale a name typed beyond ASCII reaches the device as typed
+// (UTF-8) and comes back into the page unchanged.
+TEST_F(SimpleChannelTest, ANameBeyondAsciiSurvivesTheCLocale) {
+  jex::test::ScopedLocale c("C");
+  ASSERT_TRUE(c.IsSet());
+  const std::string name = "Kanal é µV";
+  page_->GetNameTextForTesting()->SetValue(wxString::FromUTF8(name));
+  EXPECT_EQ(device_->GetChannelStream(0)->GetName(), name);
+  EXPECT_EQ(device_->GetConfig().channels[0].name, name);
+  page_->GetNameTextForTesting()->ChangeValue("");
+  page_->RefreshFromDevice();
+  EXPECT_EQ(page_->GetNameTextForTesting()->GetValue(), wxString::FromUTF8(name));
 }
 
 TEST_F(SimpleChannelTest, ARefusedBiasIsShownAsTheUnitKeepsIt) {
@@ -183,6 +198,27 @@ TEST_F(FullChannelTest, EachEditSendsItsCommand) {
   Enter(page_->GetPreampGainSpinForTesting(), 10.0);
   EXPECT_DOUBLE_EQ(device_->GetChannelStream(2)->GetAnalogProperties().gain, 10.0 * 49.259);
   EXPECT_EQ(usb_.pod().ReceivedNames().size(), sent);
+}
+
+// Under the C locale a name and a unit typed beyond ASCII reach the device as
+// typed (UTF-8) and are shown again as they were.
+TEST_F(FullChannelTest, ANameAndUnitBeyondAsciiSurviveTheCLocale) {
+  channels_->SetDevice(device_.get());
+  channels_->SetConfig(device_->GetConfig());
+  jex::test::ScopedLocale c("C");
+  ASSERT_TRUE(c.IsSet());
+  page_->GetNameTextForTesting()->SetValue(wxString::FromUTF8("Kortex é"));
+  Fire(page_->GetNameTextForTesting(), wxEVT_TEXT_ENTER);
+  page_->GetUnitTextForTesting()->SetValue(wxString::FromUTF8("µV"));
+  Fire(page_->GetUnitTextForTesting(), wxEVT_TEXT_ENTER);
+  EXPECT_EQ(device_->GetChannelStream(2)->GetName(), "Kortex é");
+  EXPECT_EQ(device_->GetChannelStream(2)->GetUnits(), "µV");
+  EXPECT_EQ(device_->GetConfig().channels[2].name, "Kortex é");
+  EXPECT_EQ(device_->GetConfig().channels[2].unit, "µV");
+  channels_->SetConfig(p5310_config_lookup(250));
+  channels_->SetConfig(device_->GetConfig());
+  EXPECT_EQ(page_->GetNameTextForTesting()->GetValue(), wxString::FromUTF8("Kortex é"));
+  EXPECT_EQ(page_->GetUnitTextForTesting()->GetValue(), wxString::FromUTF8("µV"));
 }
 
 TEST_F(FullChannelTest, ARefusedHighPassIsShownAsTheUnitKeepsIt) {

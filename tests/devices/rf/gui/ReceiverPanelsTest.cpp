@@ -17,6 +17,7 @@
 #include "devices/rf/gui/p5463_PodLCDPanel.h"
 #include "devices/rf/gui/p5463_ReceiverControlPanel.h"
 #include "devices/rf/gui/p5463_SettingsPanel.h"
+#include "support/ScopedLocale.h"
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(ReceiverPanelsTest, StreamRows) {
   EXPECT_TRUE(rowsA->GetUseBoxForTesting(0)->GetValue());
   EXPECT_TRUE(receiver_->GetStreamConfig(0).enabled);
   EXPECT_EQ(receiver_->GetStreamConfig(0).device_type, 23);
+}
+
+// Under the C locale a stream name typed beyond ASCII reaches the receiver as
+// typed (UTF-8) and the rows show it again when read anew.
+TEST_F(ReceiverPanelsTest, AStreamNameBeyondAsciiSurvivesTheCLocale) {
+  p5463_SettingsPanel* panel = Build();
+  emulated_->receiver->SetStream(0, {23, 9, 1, 200});
+  receiver_->ReadState();
+  panel->SetDevice(receiver_.get());
+  p5463_ReceiverControlPanel* rowsA = panel->GetReceiverPanelForTesting(0);
+  jex::test::ScopedLocale c("C");
+  ASSERT_TRUE(c.IsSet());
+  rowsA->GetNameBoxForTesting(0)->SetValue(wxString::FromUTF8("Hippocampe é µV"));
+  EXPECT_EQ(receiver_->GetDataStream(0)->GetName(), "Hippocampe é µV");
+  EXPECT_EQ(receiver_->GetStreamConfig(0).name, "Hippocampe é µV");
+  rowsA->GetNameBoxForTesting(0)->ChangeValue("");
+  rowsA->RefreshFromDevice();
+  EXPECT_EQ(rowsA->GetNameBoxForTesting(0)->GetValue(), wxString::FromUTF8("Hippocampe é µV"));
 }
 
 TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {

@@ -16,6 +16,7 @@
 
 #include "devices/rf/ReceiverFixture.h"
 #include "support/GuiTest.h"
+#include "support/ScreenshotChecks.h"
 
 namespace rfgui_test {
 
@@ -78,7 +79,8 @@ class RfPanelFrame : public ::testing::Test {
 };
 
 // Saves the window's picture and checks it: the window's size, more than a
-// handful of colours, and (when given) a colour drawn somewhere in it.
+// handful of colours, (when given) a colour drawn somewhere in it, and
+// nothing in it cut off by its parent.
 inline void CheckScreenshot(wxWindow* window, const std::string& name, const wxColour* drawn = nullptr) {
   const std::string path = jex::test::SaveScreenshot(window, name);
   ASSERT_FALSE(path.empty());
@@ -96,6 +98,7 @@ inline void CheckScreenshot(wxWindow* window, const std::string& name, const wxC
   }
   EXPECT_GT(colours.size(), 8u) << "a nearly blank picture";
   EXPECT_TRUE(found) << "the expected colour is not drawn";
+  EXPECT_TRUE(jex::test::ChildrenFit(window)) << name;
 }
 
 }  // namespace rfgui_test

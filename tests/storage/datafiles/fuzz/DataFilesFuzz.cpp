@@ -1,9 +1,18 @@
 #include "storage/datafiles/fuzz/DataFilesFuzz.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "storage/container/zvfs.h"
+#include "storage/datafiles/ChunkStreamFile.h"
+#include "storage/datafiles/CreateDataFile.h"
+#include "storage/datafiles/EDFReaderBase.h"
 #include "storage/datafiles/EDFDataFile.h"
 #include "storage/datafiles/OrvellaEDFDataFile.h"
 #include "storage/datafiles/ZVFSDataFile.h"
@@ -39,7 +48,79 @@ void ReadEveryEntry(DataFileInterface& file, int first) {
   file.FindEntry("EEG*");
 }
 
+int64_t HeapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
+// A folder of this process's own for the names the factory goes by. The
+// name is never destroyed: the exit handler that removes the folder runs
+// after the statics' destructors.
+const std::string& NameFolder() {
+  static const std::string* const folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "jex-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(NameFolder()); });
+    return new std::string(pattern);
+  }();
+  return *folder;
+}
+
+// Reads every entry with samples window by window over its whole range, up
+// to a read that fails.
+void ReadThroughFactory(const std::string& path, size_t size, DataFileFuzzWork* work, int64_t heap_before) {
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(wxString::FromUTF8(path));
+  if (!file) return;
+  ComplexArray times, values;
+  for (int i = 0; i < file->GetEntryCount(); ++i) {
+    auto* entry = dynamic_cast<LinearDataFileInterface*>(file->GetEntry(i));
+    if (!entry || file->GetEntryAttribute(i) != kSampledDataAttribute) continue;
+    const cpHighTime end = entry->GetEndTime();
+    for (cpHighTime from = entry->NextSampleTime(entry->GetStartTime(), i); !(from + 2.0 > end);) {
+      cpHighTime window_start = from, to = from + 2.0;
+      const int n = entry->ReadTimeRange(window_start, to, times, values, i, -1);
+      ++work->windows;
+      if (n < 0) break;  // a damaged stream ends the reading, as it ends the analysis
+      if (!WorkWithinBounds(*work, size, nullptr)) return;  // already too much: no need to go on
+      work->heap_growth = std::max(work->heap_growth, HeapInUse() - heap_before);
+      const cpHighTime next = entry->NextSampleTime(to, i);
+      from = next > to ? next : to;
+    }
+    if (auto* chunk = dynamic_cast<ChunkStreamFile*>(entry)) work->blocks += chunk->GetBlocksRead();
+  }
+  if (auto* edf = dynamic_cast<EDFReaderBase*>(file.get())) work->records += edf->GetRecordsRead();
+}
+
 }  // namespace
+
+int FuzzDataFileFactory(const uint8_t* data, size_t size, DataFileFuzzWork* work) {
+  DataFileFuzzWork own;
+  if (!work) work = &own;
+  jex::test::MemoryFile file(data, size);
+  if (!file.ok()) return 0;
+  const int64_t heap_before = HeapInUse();
+  for (const char* name : {"recording.edf", "channel.data", "recording.zvfs"}) {
+    const std::string path = NameFolder() + "/" + name;
+    ::unlink(path.c_str());
+    if (::symlink(file.path().c_str(), path.c_str()) != 0) std::abort();
+    ReadThroughFactory(path, size, work, heap_before);
+  }
+  return 0;
+}
+
+bool WorkWithinBounds(const DataFileFuzzWork& work, size_t size, std::string* why) {
+  // Each window holds a sample (2 bytes at least), each record or block
+  // costs bytes of the input; a few fixed buffers (the EDF read-ahead, the
+  // database's cache) come on top of what grows with the samples.
+  const auto bytes = static_cast<int64_t>(size);
+  const int64_t work_bound = 8 * bytes + 256;
+  const int64_t heap_bound = 64 * bytes + (16 << 20);
+  const int64_t done = work.windows + work.records + work.blocks;
+  if (done <= work_bound && work.heap_growth <= heap_bound) return true;
+  if (why) {
+    *why = std::to_string(work.windows) + " windows, " + std::to_string(work.records) + " records, " +
+           std::to_string(work.blocks) + " blocks and " + std::to_string(work.heap_growth) + " bytes of heap for " +
+           std::to_string(size) + " bytes of input";
+  }
+  return false;
+}
 
 int FuzzContainerOpen(const uint8_t* data, size_t size) {
   jex::test::MemoryFile file(data, size);

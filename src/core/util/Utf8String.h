@@ -1,0 +1,26 @@
+// The one conversion between wxString and std::string: UTF-8 both ways.
+// wxString's own (ToStdString, its constructor from std::string or char*)
+// go by the C library's locale and lose every non-ASCII character ("µV")
+// when the program runs under the C or POSIX locale; names and texts that
+// devices, files and the engine keep are UTF-8 whatever the locale.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <string_view>
+
+namespace jex::utf8 {
+
+inline std::string FromWx(const wxString& text) { return text.utf8_string(); }
+
+// Bytes that are not UTF-8 (a name a unit kept from another program) are
+// taken as Latin-1, one character a byte, rather than lost.
+inline wxString ToWx(std::string_view text) {
+  if (text.empty()) return wxString();
+  wxString converted = wxString::FromUTF8(text.data(), text.size());
+  if (converted.empty()) converted = wxString(text.data(), wxConvISO8859_1, text.size());
+  return converted;
+}
+
+}  // namespace jex::utf8
