@@ -100,6 +100,12 @@ void PlaybackDialog::OnButton(wxCommandEvent& event) {
     event.Skip();
     return;
   }
+  // OK with a pod still being identified would go on without it.
+  if (event.GetId() == wxID_OK && pods_->IsBusy()) {
+    jex::modal::MessageBox("The pod is still being identified: press OK once it is done.", "Message",
+                           wxOK | wxCENTRE, this);
+    return;
+  }
   Finish(event.GetId());
 }
 
