@@ -144,10 +144,7 @@ class ExperimentDayTest : public ::testing::Test {
     }
     jex::modal::SetShowModalHandler(nullptr);
   }
-  int64_t Epochs() {
-    const EpochCycle* cycle = Engine().GetEpochCycle();
-    return cycle ? cycle->GetEpochCount() : 0;
-  }
+  int64_t Epochs() { return Engine().GetEpochCount().value_or(0); }
   bool PumpUntilEpochs(int64_t count) {
     return PumpUntil([&] { return Epochs() >= count; }, 30000);
   }
@@ -215,7 +212,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     file->SetAnimal("mouse 23");
     file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
     SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-    Click(OwnChild(dialog, wxID_OK));
+    PressOk(dialog);
     return dialog->GetReturnCode();
   });
   CommandThroughDialog(frame::kNewExperimentId);
@@ -360,7 +357,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
       file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
       file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
       SetChecked(dialog->GetVideoCaptureBoxForTesting(), video);
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
   };

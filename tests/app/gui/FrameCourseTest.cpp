@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
+#include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/engine/RecordedFiles.h"
@@ -322,7 +323,7 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
       file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run" + std::to_string(round) + ".edf")));
       file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
       if (round == 0) SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
     Command(frame::kNewExperimentId);
@@ -352,7 +353,7 @@ TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
       dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(played));
       SetChecked(dialog->GetUseVideoBoxForTesting(), false);
       PickLine(list, rotor.ListLine());
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
     Command(frame::kPlayBackId);
@@ -412,7 +413,7 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
     Engine().GetRuleSet().AddRule(ScoreRule("Mine", kScoreRem));
   }
   {
-    EngineState& state = Engine().GetState();
+    EngineState& state = EngineInside::State(Engine());
     cpMutexLocker lock(state.decisionMutex);
     state.matchedRule = ScoreRuleMatch{"Mine", "", kScoreRem, false};
   }
@@ -502,7 +503,7 @@ TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWi
   setup.epochLength = 1.0;
   ASSERT_TRUE(frame_->StartExperiment(setup));
   ASSERT_TRUE(frame_->StartRecording());
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCycle()->GetEpochCount() >= 1; }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }));
   mouse.acquisition->SetSilent(true);
   // The display tick tells the user.
   EXPECT_TRUE(jex::test::PumpUntil(
