@@ -1,5 +1,5 @@
-// Start-up of the application to its first painted window, and the memory
-// of the idle main window. Each measurement is a fresh process of this
+// Start-up of the application to its first painted window, and the memory,
+// processor time and main-loop wake-ups of the idle main window. Each measurement is a fresh process of this
 // program (the application object itself, under another entry point), so
 // that loading the program and starting the toolkit count as they do for the
 // user; the first run warms the caches and is not counted.
@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+#include <sys/resource.h>
+
 #include <wx/timer.h>
 
 #include "app/gui/SleepDepApp.h"
@@ -29,6 +32,23 @@ int64_t MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t ProcessCpuNs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ns = [](const timeval& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_usec * 1000; };
+  return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+// Every time the main loop's poll returns, the loop woke up (a poll with a
+// zero time-out only looks and does not sleep: not a wake-up).
+int64_t wakeUps = 0;
+GPollFunc toolkitPoll = nullptr;
+gint CountingPoll(GPollFD* fds, guint count, gint timeout) {
+  const gint ready = toolkitPoll(fds, count, timeout);
+  if (timeout != 0) ++wakeUps;
+  return ready;
 }
 
 long ResidentKib() {
@@ -56,23 +76,44 @@ class MeasuredApp : public SleepDep_wxApp {
     if (!painted_ && event.GetEventType() == wxEVT_PAINT) {
       painted_ = true;
       std::printf("first_paint_ns %lld\n", static_cast<long long>(MonotonicNs()));
-      CallAfter([this] { idle_.StartOnce(idleMs_); });
+      // What start-up left to do (late layouts, first frames) settles first.
+      CallAfter([this] { idle_.StartOnce(kSettleMs); });
     }
     return Event_Skip;
   }
 
  private:
-  void OnIdleOver(wxTimerEvent&) {
+  static constexpr int kSettleMs = 1000;
+
+  void OnTimer(wxTimerEvent&) {
+    if (!measuring_) {
+      measuring_ = true;
+      toolkitPoll = g_main_context_get_poll_func(nullptr);
+      g_main_context_set_poll_func(nullptr, CountingPoll);
+      wakeUps = 0;
+      cpuStart_ = ProcessCpuNs();
+      wallStart_ = MonotonicNs();
+      idle_.StartOnce(idleMs_);
+      return;
+    }
+    const int64_t wall = MonotonicNs() - wallStart_;
+    const int64_t cpu = ProcessCpuNs() - cpuStart_;
+    // The timer that ends the measurement woke the loop once itself.
+    std::printf("idle_wakeups_per_s %.3f\n", std::max<int64_t>(0, wakeUps - 1) * 1e9 / wall);
+    std::printf("idle_cpu_percent %.4f\n", 100.0 * cpu / wall);
     std::printf("idle_rss_kib %ld\n", ResidentKib());
     std::fflush(stdout);
     if (wxWindow* top = GetTopWindow()) top->Close(true);
   }
 
   bool painted_ = false;
+  bool measuring_ = false;
+  int64_t cpuStart_ = 0;
+  int64_t wallStart_ = 0;
   int idleMs_ = 2000;
   wxTimer idle_{this};
   bool bound_ = [this] {
-    Bind(wxEVT_TIMER, &MeasuredApp::OnIdleOver, this);
+    Bind(wxEVT_TIMER, &MeasuredApp::OnTimer, this);
     return true;
   }();
 };
@@ -83,6 +124,8 @@ struct Run {
   double firstPaintMs = -1;
   double constructionMs = -1;
   double rssMib = -1;
+  double wakeUpsPerS = -1;
+  double cpuPercent = -1;
 };
 
 bool RunOnce(const std::string& self, Run* run) {
@@ -95,9 +138,12 @@ bool RunOnce(const std::string& self, Run* run) {
     if (std::sscanf(line, "first_paint_ns %lld", &value) == 1) run->firstPaintMs = (value - start) / 1e6;
     if (std::sscanf(line, "construction_ns %lld", &value) == 1) run->constructionMs = value / 1e6;
     if (std::sscanf(line, "idle_rss_kib %lld", &value) == 1) run->rssMib = value / 1024.0;
+    double figure = 0;
+    if (std::sscanf(line, "idle_wakeups_per_s %lf", &figure) == 1) run->wakeUpsPerS = figure;
+    if (std::sscanf(line, "idle_cpu_percent %lf", &figure) == 1) run->cpuPercent = figure;
   }
   const int status = pclose(child);
-  return status == 0 && run->firstPaintMs >= 0 && run->rssMib >= 0;
+  return status == 0 && run->firstPaintMs >= 0 && run->rssMib >= 0 && run->wakeUpsPerS >= 0 && run->cpuPercent >= 0;
 }
 
 double Median(std::vector<double> values) {
@@ -120,11 +166,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("JEX_HOME_PATH", folder, 1);
-  setenv("BENCH_APP_IDLE_MS", quick ? "300" : "2000", 1);
+  setenv("BENCH_APP_IDLE_MS", quick ? "300" : "5000", 1);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
   const int runs = quick ? 1 : 7;
-  std::vector<double> paint, construction, rss;
+  std::vector<double> paint, construction, rss, wakeUps, cpu;
   for (int r = 0; r <= runs; ++r) {
     Run run;
     if (!RunOnce(self, &run)) {
@@ -136,11 +182,15 @@ int main(int argc, char** argv) {
     paint.push_back(run.firstPaintMs);
     construction.push_back(run.constructionMs);
     rss.push_back(run.rssMib);
+    wakeUps.push_back(run.wakeUpsPerS);
+    cpu.push_back(run.cpuPercent);
   }
   std::filesystem::remove_all(folder);
-  std::printf("app_startup_to_first_paint_median: %.1f ms\n", Median(paint));
+  std::printf("app_startup_to_first_paint_median: %.1f ms (goal < 1000)\n", Median(paint));
   std::printf("app_startup_to_first_paint_worst: %.1f ms\n", *std::max_element(paint.begin(), paint.end()));
   std::printf("app_services_and_frame_construction_median: %.1f ms\n", Median(construction));
   std::printf("app_idle_frame_resident_memory: %.1f MiB\n", Median(rss));
+  std::printf("app_idle_frame_wakeups_median: %.2f per s (goal <= 5)\n", Median(wakeUps));
+  std::printf("app_idle_frame_cpu_median: %.3f %% of a core (goal <= 0.5)\n", Median(cpu));
   return 0;
 }

@@ -1,8 +1,9 @@
 // Frame time of the OpenGL time plot on this machine's OpenGL (Mesa's
 // software renderer under Xvfb in the tests) for lines of window values as
-// the baseline view draws them: one day of 2-second windows (43,200 points)
-// and 1,000,000 points, the whole line and a zoomed hour, replayed from the
-// line's display list. Also the first frame (which compiles the list) and
+// the baseline view draws them: one day and three days of 2-second windows
+// (43,200 and 129,600 points) and 1,000,000 points, the whole line and a
+// zoomed hour, replayed from the line's display list. Goal: under 50 ms a
+// frame at 1,000 pixels width (run with LP_NUM_THREADS=0 for one thread). Also the first frame (which compiles the list) and
 // the picking pass the picker runs on every mouse move over the whole line.
 // The frame of an empty plot shows the fixed cost of clearing and showing.
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
@@ -93,7 +94,7 @@ int Run(bool quick) {
     const char* name;
     int points;
   };
-  std::vector<Case> cases = {{"day_43200", 43200}, {"million", 1000000}};
+  std::vector<Case> cases = {{"day_43200", 43200}, {"three_days_129600", 129600}, {"million", 1000000}};
   for (const Case& c : cases) {
     const int repeats = quick ? (c.points > 100000 ? 1 : 3) : 30;
     Fill(line, c.points);
@@ -108,11 +109,20 @@ int Run(bool quick) {
     const pglBox all = canvas->GetViewport()->GetBox();
     canvas->GetViewport()->SetXRange(all.min.x, all.min.x + 3600.0);  // one hour
     Figures zoomed = Measure(repeats, frameNow);
+    // A view that moves every frame (panning) compiles the line every frame.
+    double shift = 0;
+    canvas->GetViewport()->SetXRange(all.min.x, all.max.x);
+    Figures panning = Measure(repeats, [&] {
+      shift += 1.0;
+      canvas->GetViewport()->SetXRange(all.min.x + shift, all.max.x + shift);
+      frameNow();
+    });
     std::printf("glplot_%s_first_frame: %.1f ms\n", c.name, first);
-    std::printf("glplot_%s_whole_frame_median: %.2f ms\n", c.name, whole.median);
+    std::printf("glplot_%s_whole_frame_median: %.2f ms (goal < 50)\n", c.name, whole.median);
     std::printf("glplot_%s_whole_frame_worst: %.2f ms\n", c.name, whole.worst);
-    std::printf("glplot_%s_hour_frame_median: %.2f ms\n", c.name, zoomed.median);
+    std::printf("glplot_%s_hour_frame_median: %.2f ms (goal < 50)\n", c.name, zoomed.median);
     std::printf("glplot_%s_hour_frame_worst: %.2f ms\n", c.name, zoomed.worst);
+    std::printf("glplot_%s_panning_frame_median: %.2f ms\n", c.name, panning.median);
     std::printf("glplot_%s_whole_pick_median: %.2f ms\n", c.name, pick.median);
     std::fflush(stdout);
   }

@@ -29,13 +29,16 @@ wxEND_EVENT_TABLE()
 wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& message, const wxString& defaultDir,
                                const wxString& defaultFile, const wxString& wildcard, long dialogStyle,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
-    : wxPanel(parent, id, pos, size, style, name) {
+    : wxPanel(parent, id, pos, size, style, name),
+      message_(message),
+      defaultDir_(defaultDir),
+      defaultFile_(defaultFile),
+      wildcard_(wildcard),
+      dialogStyle_(dialogStyle) {
   text_ =
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
-  dialog_ = new wxFileDialog(this, message, defaultDir, defaultFile, wildcard, dialogStyle, wxDefaultPosition,
-                             wxDefaultSize, "filedlg");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(text_, 1, wxEXPAND | wxALL, 1);
   sizer->Add(button_, 0, wxEXPAND | wxALL, 1);
@@ -52,6 +55,9 @@ void wxFileTextCtrl::SetValue(const wxString& path) { text_->ChangeValue(path); 
 void wxFileTextCtrl::OnBrowse(wxCommandEvent&) { Browse(); }
 
 void wxFileTextCtrl::Browse() {
+  if (!dialog_)
+    dialog_ = new wxFileDialog(this, message_, defaultDir_, defaultFile_, wildcard_, dialogStyle_, wxDefaultPosition,
+                               wxDefaultSize, "filedlg");
   dialog_->SetDirectory(wxGetCwd());
   wxString path;
   if (jex::modal::ShowFileDialog(dialog_, &path) != wxID_OK) return;

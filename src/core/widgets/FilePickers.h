@@ -8,8 +8,9 @@ class wxButton;
 class wxFileDialog;
 class wxTextCtrl;
 
-// A text field and a "..." button. The button opens one file dialog, kept for
-// the control's life; choosing a file there writes its path into the field and
+// A text field and a "..." button. The button opens one file dialog, made at
+// the first click (a toolkit file dialog is costly to make, and most pickers
+// are never clicked) and kept for the control's life; choosing a file there writes its path into the field and
 // posts wxEVT_COMMAND_VALUE_CHANGED (id: the control's, object: the control).
 // Typing posts nothing; readers call GetValue.
 class wxFileTextCtrl : public wxPanel {
@@ -29,6 +30,7 @@ class wxFileTextCtrl : public wxPanel {
   void SetValue(const wxString& path);
 
   wxTextCtrl* GetTextCtrl() const { return text_; }
+  // Null until the first browse.
   wxFileDialog* GetFileDialogForTesting() const { return dialog_; }
 
   // What the browse button does: shows the dialog in the working directory.
@@ -39,7 +41,13 @@ class wxFileTextCtrl : public wxPanel {
 
   wxTextCtrl* text_;
   wxButton* button_;
-  wxFileDialog* dialog_;
+  wxFileDialog* dialog_ = nullptr;
+  // What the dialog is made with.
+  wxString message_;
+  wxString defaultDir_;
+  wxString defaultFile_;
+  wxString wildcard_;
+  long dialogStyle_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -62,24 +62,30 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
     if (GetParent()) GetParent()->Layout();
   });
   // A field built on a page that is not shown yet (a notebook's other page)
-  // is styled only when that page first shows.
-  Bind(wxEVT_IDLE, &wxFloatSpinCtrl::OnFirstShownIdle, this);
+  // is styled only when that page first shows. Painting tells when: a field
+  // never shown costs nothing, unlike one measured at every idle time.
+  Bind(wxEVT_PAINT, &wxFloatSpinCtrl::OnFirstShownPaint, this);
 }
 
-void wxFloatSpinCtrl::OnFirstShownIdle(wxIdleEvent& event) {
+void wxFloatSpinCtrl::OnFirstShownPaint(wxPaintEvent& event) {
   event.Skip();
-  if (!text_->IsShownOnScreen()) return;
+  if (!text_->IsShownOnScreen() || measurePending_) return;
   // GTK styles a newly shown field at its next frame, not when it maps it:
-  // measure at every idle time of the field's first second on the screen.
+  // measure after every frame drawn in the field's first second on the
+  // screen (after, as sizes must not change while a frame is drawn).
   const auto now = std::chrono::steady_clock::now();
   if (!shownSince_) shownSince_ = now;
   if (now - *shownSince_ > std::chrono::seconds(1)) {
-    Unbind(wxEVT_IDLE, &wxFloatSpinCtrl::OnFirstShownIdle, this);
+    Unbind(wxEVT_PAINT, &wxFloatSpinCtrl::OnFirstShownPaint, this);
     return;
   }
-  const wxSize before = GetMinSize();
-  FitText();
-  if (GetMinSize() != before) RelayoutAncestors(this);
+  measurePending_ = true;
+  CallAfter([this] {
+    measurePending_ = false;
+    const wxSize before = GetMinSize();
+    FitText();
+    if (GetMinSize() != before) RelayoutAncestors(this);
+  });
 }
 
 wxString wxFloatSpinCtrl::GetWidestText() const {

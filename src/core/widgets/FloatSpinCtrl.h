@@ -67,8 +67,8 @@ class wxFloatSpinCtrl : public wxPanel {
   int NeededTextWidth() const;
   void Commit();
   void Step(wxSpinEvent& event, double delta);
-  // Measures the field again once it is first on the screen.
-  void OnFirstShownIdle(wxIdleEvent& event);
+  // Measures the field again in the frames of its first second on the screen.
+  void OnFirstShownPaint(wxPaintEvent& event);
   void OnTextEnter(wxCommandEvent& event);
   void OnTextUpdated(wxCommandEvent& event);
   void OnKillFocus(wxFocusEvent& event);
@@ -86,6 +86,7 @@ class wxFloatSpinCtrl : public wxPanel {
   bool keepInvalid_ = false;
   // When the field was first seen on the screen.
   std::optional<std::chrono::steady_clock::time_point> shownSince_;
+  bool measurePending_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -73,31 +73,55 @@ void pglGradientLine::SetData(const ComplexArray& array, double dx) {
   for (uint32_t i = 0; i < n; ++i) AddPoint(i * dx, array.Get(i).re);
 }
 
+void pglGradientLine::Render(const pglBox& box, int mode) {
+  // The line is drawn by pixel column of the view: a zoom, pan or resize
+  // compiles it again. The picking pass magnifies a few pixels and uses the
+  // list as it is shown.
+  if (!(mode & kPglSelectionPass)) {
+    const pglColumnMapping mapping = pglCurrentColumnMapping();
+    if (!(mapping == listMapping_)) {
+      listMapping_ = mapping;
+      Invalidate();
+    }
+  }
+  pglDisplayListObject::Render(box, mode);
+}
+
 void pglGradientLine::BuildList(const pglBox&) {
   GetColor().Apply();
   glLineWidth(static_cast<float>(lineWidth_));
   glPointSize(static_cast<float>(pointSize_));
-  auto emit = [this] {
-    points_.Lock();
-    points_.MakeContiguous();
-    const uint32_t n = points_.GetCount();
-    for (uint32_t i = 0; i < n; ++i) {
-      const pgl_gradient_point_t p = points_.Get(i);
-      if (gradient_) pglGradientColor(*gradient_, p.value).Apply();
-      glVertex4f(p.x, p.y, p.z, p.w);
-    }
-    points_.Unlock();
+  points_.Lock();
+  points_.MakeContiguous();
+  const uint32_t n = points_.GetCount();
+  auto vertex = [this](uint32_t i) {
+    const pgl_gradient_point_t p = points_.Get(i);
+    if (gradient_) pglGradientColor(*gradient_, p.value).Apply();
+    glVertex4f(p.x, p.y, p.z, p.w);
   };
   if (drawLines_) {
+    kept_.clear();
+    if (listMapping_.usable) {
+      pglColumnExtremes columns(listMapping_, &kept_);
+      for (uint32_t i = 0; i < n; ++i) {
+        const pgl_gradient_point_t p = points_.Get(i);
+        columns.Add(i, p.x, p.y);
+      }
+      columns.Finish();
+    }
     glBegin(GL_LINE_STRIP);
-    emit();
+    if (listMapping_.usable)
+      for (uint32_t i : kept_) vertex(i);
+    else
+      for (uint32_t i = 0; i < n; ++i) vertex(i);
     glEnd();
   }
-  if (drawPoints_) {
+  if (drawPoints_) {  // every point is a dot of its own
     glBegin(GL_POINTS);
-    emit();
+    for (uint32_t i = 0; i < n; ++i) vertex(i);
     glEnd();
   }
+  points_.Unlock();
 }
 
 pglHorizontalBand::pglHorizontalBand(double yFrom, double yTo, double z)

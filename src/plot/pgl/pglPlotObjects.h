@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "core/dsp/ComplexArray.h"
+#include "plot/pgl/pglColumnExtremes.h"
 #include "plot/pgl/pglRenderableObject.h"
 
 class FTPolygonFont;
@@ -47,6 +48,7 @@ class pglGradientLine : public pglDisplayListObject {
   void AddPoint(double x, double y);
   // Clear, then one point per element: x from 0 in steps of dx, y the real part.
   void SetData(const ComplexArray& array, double dx);
+  void Render(const pglBox& box, int mode) override;
   void BuildList(const pglBox& box) override;
 
   // Not owned; null: the line's own colour.
@@ -94,6 +96,9 @@ class pglGradientLine : public pglDisplayListObject {
   bool limitPoints_ = false;
   int pointLimit_ = 5000;
   pglPoint lastPoint_;
+  // The view's pixel columns the list was compiled for.
+  pglColumnMapping listMapping_;
+  std::vector<uint32_t> kept_;
 };
 
 // A band from y1 to y2 across the whole visible x range, in its colour (the

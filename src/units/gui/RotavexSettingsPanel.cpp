@@ -61,7 +61,6 @@ wxEND_EVENT_TABLE()
 RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxString& name)
     : PodControlPanel(parent, id, pos, size, style, name), refreshTimer_(this, kRefreshTimerId) {
-  refreshTimer_.Start(kRefreshMs);
 
   infoShade_ = new wxWindowShade(this, "Information");
   motorShade_ = new wxWindowShade(this, "Motor Control");
@@ -183,7 +182,11 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
       unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
     uint32_t serial = 0;
     connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%u", serial) : wxString("Unknown"));
+    // Only a unit's reports ask for a repaint from another thread: without
+    // one the tick would wake the idle window twenty times a second.
+    if (!refreshTimer_.IsRunning()) refreshTimer_.Start(kRefreshMs);
   } else {
+    refreshTimer_.Stop();
     connection_->SetLabel("Unconnected");
   }
   lcdPanel_->SetDevice(unit_);

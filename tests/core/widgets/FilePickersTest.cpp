@@ -68,12 +68,19 @@ TEST_F(FilePickersTest, FileTextCtrlPostsOnlyAfterAFileIsChosen) {
   EXPECT_EQ(control->GetValue(), "set.edf");
   EXPECT_TRUE(seen_.empty());
 
+  // The dialog is made at the first click, with what the control was made with.
+  EXPECT_EQ(control->GetFileDialogForTesting(), nullptr);
+
   // Cancelled (through the plain modal seam): nothing changes.
   int shown = 0;
   AnswerModal([&](wxDialog* dialog) {
     ++shown;
     EXPECT_EQ(dialog, control->GetFileDialogForTesting()) << "the control's own dialog, reused";
-    EXPECT_EQ(static_cast<wxFileDialog*>(dialog)->GetDirectory(), wxGetCwd());
+    auto* files = static_cast<wxFileDialog*>(dialog);
+    EXPECT_EQ(files->GetDirectory(), wxGetCwd());
+    EXPECT_EQ(files->GetMessage(), "Save File");
+    EXPECT_EQ(files->GetWildcard(), "European Data Format (*.edf)|*.edf");
+    EXPECT_EQ(files->GetFilename(), "data.edf");
     return static_cast<int>(wxID_CANCEL);
   });
   ClickBrowse(control);

@@ -51,6 +51,7 @@ class RotavexPanelTest : public unitgui::PanelFrame {
   }
   void Attach() {
     panel_->SetDevice(unit_.get());
+    panel_->GetRefreshTimerForTesting().Stop();  // the test drives the refresh itself
     Settle();
   }
   void Refresh() {
@@ -218,6 +219,18 @@ TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
   Press(panel_->FindWindow(Panel::kUpdateModeId));
   EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), 2);
   EXPECT_EQ(unit_->GetModeField(), 2);
+}
+
+// Only a unit's reports ask for a repaint: without one the tick would only
+// wake the idle window.
+TEST_F(RotavexPanelTest, TheRepaintTickRunsOnlyWhileAUnitIsSet) {
+  auto* fresh = new Panel(frame_);
+  EXPECT_FALSE(fresh->GetRefreshTimerForTesting().IsRunning());
+  fresh->SetDevice(unit_.get());
+  EXPECT_TRUE(fresh->GetRefreshTimerForTesting().IsRunning());
+  fresh->SetDevice(nullptr);
+  EXPECT_FALSE(fresh->GetRefreshTimerForTesting().IsRunning());
+  fresh->Destroy();
 }
 
 TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
