@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -92,7 +93,9 @@ TEST_F(VideoTimelineTest, SeeksIntoPartsAndGapsAndTellsTheTime) {
     EXPECT_EQ(timeline_.GetCurrentPart(), c.part) << c.what;
     EXPECT_EQ(timeline_.IsPartLoaded(), !c.reloads) << c.what;
     // While the part loads, the time it will start at.
-    if (c.reloads) EXPECT_NEAR(Seconds(timeline_.CurrentTime()), c.time, 0.001) << c.what;
+    if (c.reloads) {
+      EXPECT_NEAR(Seconds(timeline_.CurrentTime()), c.time, 0.001) << c.what;
+    }
     ASSERT_TRUE(Loaded()) << c.what;
     EXPECT_TRUE(Shows(std::llround((c.time - (c.part * 1.5)) * 1000.0))) << c.what;
     EXPECT_NEAR(Seconds(timeline_.CurrentTime()), c.time, 0.034) << c.what;
@@ -107,7 +110,7 @@ TEST_F(VideoTimelineTest, APartThatLostFramesPlaysAtItsOwnRate) {
   // One second of pictures that took two seconds of wall clock.
   std::string error;
   ASSERT_TRUE(jex::test::WriteTestVideo(dir_.File("slow.avi"), 160, 120, 30, 30, &error)) << error;
-  jex::video::MultiPartIndexFile index;
+  MultiPartIndexFile index;
   ASSERT_TRUE(index.Create(dir_.File("slow.avi.multi")));
   ASSERT_TRUE(index.AppendPart("run_0000.avi", At(0.0), At(1.0)));
   ASSERT_TRUE(index.AppendPart("slow.avi", At(2.0), At(4.0)));
@@ -183,7 +186,7 @@ TEST_F(VideoTimelineTest, BrokenRecordingsAreToldAndTheRestStillPlays) {
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(events_.label, "run_0002");
 
-  jex::video::MultiPartIndexFile empty;
+  MultiPartIndexFile empty;
   ASSERT_TRUE(empty.Create(dir_.File("empty.avi.multi")));
   ASSERT_TRUE(empty.Close());
   struct Case {

@@ -15,13 +15,6 @@
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 
-wxBEGIN_EVENT_TABLE(PlaybackDialog, wxDialog)
-  EVT_CHECKBOX(PlaybackDialog::kUseVideoId, PlaybackDialog::OnUseVideo)
-  EVT_BUTTON(wxID_OK, PlaybackDialog::OnButton)
-  EVT_BUTTON(wxID_CANCEL, PlaybackDialog::OnButton)
-  EVT_VALUE_CHANGED(PlaybackDialog::kPodPanelId, PlaybackDialog::OnPodChosen)
-wxEND_EVENT_TABLE()
-
 PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                const wxSize& size, long style, const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name) {
@@ -35,6 +28,10 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
   pods_ =
       new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
+  useVideo_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetUseVideo(useVideo_->GetValue()); });
+  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_OK); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+  pods_->Bind(wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnPodChosen(); });
 
   // Room for a typical path without scrolling through it.
   for (wxFileTextCtrl* path : {dataFile_, videoFile_}) {
@@ -87,33 +84,13 @@ void PlaybackDialog::SetUseVideo(bool use) {
   videoFile_->Enable(use);
 }
 
-void PlaybackDialog::OnUseVideo(wxCommandEvent& event) {
-  if (event.GetEventObject() != useVideo_) {
-    event.Skip();
-    return;
-  }
-  SetUseVideo(useVideo_->GetValue());
-}
-
-void PlaybackDialog::OnButton(wxCommandEvent& event) {
-  if (event.GetEventObject() != ok_ && event.GetEventObject() != cancel_) {
-    event.Skip();
-    return;
-  }
-  Finish(event.GetId());
-}
-
 void PlaybackDialog::Finish(int code) {
   if (code != wxID_OK) DisconnectDevice();
   SetReturnCode(code);  // also when it is not shown modally
   EndDialog(code);
 }
 
-void PlaybackDialog::OnPodChosen(wxCommandEvent& event) {
-  if (event.GetEventObject() != pods_) {
-    event.Skip();
-    return;
-  }
+void PlaybackDialog::OnPodChosen() {
   PodDevice* pod = pods_->GetDevice();
   if (!pod || GetDevice()) return;
   const PodKindDescriptor* kind = FindPodKind(pod->GetKnownDeviceType());

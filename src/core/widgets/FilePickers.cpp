@@ -22,10 +22,6 @@ wxString JoinPath(const wxString& dir, const wxString& file) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxFileTextCtrl, wxPanel)
-  EVT_BUTTON(kBrowseButtonId, wxFileTextCtrl::OnBrowse)
-wxEND_EVENT_TABLE()
-
 wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& message, const wxString& defaultDir,
                                const wxString& defaultFile, const wxString& wildcard, long dialogStyle,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
@@ -34,6 +30,7 @@ wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
+  button_->Bind(wxEVT_BUTTON, &wxFileTextCtrl::OnBrowse, this);
   dialog_ = new wxFileDialog(this, message, defaultDir, defaultFile, wildcard, dialogStyle, wxDefaultPosition,
                              wxDefaultSize, "filedlg");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -59,10 +56,6 @@ void wxFileTextCtrl::Browse() {
   jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
 }
 
-wxBEGIN_EVENT_TABLE(wxFileBrowserCtrl, wxPanel)
-  EVT_BUTTON(kBrowseButtonId, wxFileBrowserCtrl::OnBrowse)
-wxEND_EVENT_TABLE()
-
 wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, const wxString& path,
                                      const wxString& defaultExtension, const wxString& wildcard, const wxPoint& pos,
                                      const wxSize& size, long style, const wxString& name)
@@ -73,6 +66,7 @@ wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, 
       flags_(wxFD_OPEN) {
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
+  button_->Bind(wxEVT_BUTTON, &wxFileBrowserCtrl::OnBrowse, this);
   text_ =
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);

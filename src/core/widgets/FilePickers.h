@@ -40,8 +40,6 @@ class wxFileTextCtrl : public wxPanel {
   wxTextCtrl* text_;
   wxButton* button_;
   wxFileDialog* dialog_;
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 // A text field and a "..." button that asks the file selector afresh on every
@@ -70,6 +68,4 @@ class wxFileBrowserCtrl : public wxPanel {
   wxString defaultExtension_;
   wxString wildcard_;
   int flags_;
-
-  wxDECLARE_EVENT_TABLE();
 };

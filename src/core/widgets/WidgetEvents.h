@@ -6,6 +6,9 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/window.h>
+
+#include <utility>
 
 // The shared change notice: file pickers, the video control, plot widgets,
 // editor panels and wizards post it with their own window id.
@@ -31,5 +34,26 @@ namespace jex::widgets {
 // `value` as its int) to the window's own handler and returns when every
 // handler up the parent chain has run. Returns whether one handled it.
 bool PostChange(wxWindow* window, wxEventType type, int value = 0);
+
+// Binds `handler` at `receiver` to the command events of `type` that come
+// from `source` itself. The same event from anything inside it (composite
+// controls reuse small ids) passes on up as if nothing were bound.
+template <typename Handler>
+void BindFrom(wxEvtHandler* receiver, const wxEventTypeTag<wxCommandEvent>& type, const wxObject* source,
+              Handler handler) {
+  receiver->Bind(type, [source, handler](wxCommandEvent& event) {
+    if (event.GetEventObject() != source) {
+      event.Skip();
+      return;
+    }
+    handler(event);
+  });
+}
+
+// The events of `type` that `window` raises itself.
+template <typename Handler>
+void BindOwn(wxWindow* window, const wxEventTypeTag<wxCommandEvent>& type, Handler handler) {
+  BindFrom(window, type, window, std::move(handler));
+}
 
 }  // namespace jex::widgets

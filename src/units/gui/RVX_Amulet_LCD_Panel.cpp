@@ -37,15 +37,12 @@ class ProgressObserver : public LcdUploadObserver {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(RVX_Amulet_LCD_Panel, wxPanel)
-  EVT_BUTTON(RVX_Amulet_LCD_Panel::kUploadId, RVX_Amulet_LCD_Panel::OnUpload)
-wxEND_EVENT_TABLE()
-
 RVX_Amulet_LCD_Panel::RVX_Amulet_LCD_Panel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   file_ = new wxFileTextCtrl(this, wxID_ANY, "Choose a file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
                              wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
   button_ = new wxButton(this, kUploadId, "Upload");
+  button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Upload(); });
   auto* grid = new wxFlexGridSizer(3, 2, 2);
   grid->AddGrowableCol(1);
   grid->Add(new wxStaticText(this, wxID_ANY, "LCD Firmware"), 0, wxALIGN_CENTER_VERTICAL);
@@ -55,10 +52,6 @@ RVX_Amulet_LCD_Panel::RVX_Amulet_LCD_Panel(wxWindow* parent, const wxString& nam
 }
 
 RVX_Amulet_LCD_Panel::~RVX_Amulet_LCD_Panel() { channel_.SetDevice(nullptr); }
-
-void RVX_Amulet_LCD_Panel::OnUpload(wxCommandEvent& event) {
-  if (event.GetId() == kUploadId) Upload();
-}
 
 LcdFirmwareUpload::Result RVX_Amulet_LCD_Panel::Upload() {
   ProgressObserver observer(this);

@@ -31,12 +31,8 @@ class RVX_Amulet_LCD_Panel : public wxPanel {
   LcdFirmwareUpload::Result Upload();
 
  private:
-  void OnUpload(wxCommandEvent& event);
-
   RVX_LCD_Channel channel_;
   LcdFirmwareUpload upload_{channel_};
   wxFileTextCtrl* file_ = nullptr;
   wxButton* button_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

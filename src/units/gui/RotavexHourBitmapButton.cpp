@@ -84,6 +84,7 @@ void RotavexHourBitmapButton::OnEraseBackground(wxEraseEvent&) {}
 void RotavexHourBitmapButton::OnMouseDown(wxMouseEvent& event) {
   wxCommandEvent click(wxEVT_BUTTON, GetId());
   click.SetEventObject(this);
-  GetParent()->GetEventHandler()->ProcessEvent(click);
+  // Through its own handler first (where the day panel listens), then up.
+  GetEventHandler()->ProcessEvent(click);
   event.Skip();
 }

@@ -1,6 +1,7 @@
 #include "units/gui/RotavexSetDayPanel.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 #include <wx/button.h>
@@ -13,15 +14,12 @@
 #include "units/Rotavex.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 
-wxBEGIN_EVENT_TABLE(RotavexSetDayPanel, wxPanel)
-  EVT_BUTTON(wxID_ANY, RotavexSetDayPanel::OnCommand)
-  EVT_COMBOBOX(RotavexSetDayPanel::kDayChoiceId, RotavexSetDayPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 namespace {
 
-wxButton* SmallButton(wxWindow* parent, int id, const wxString& label) {
-  return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+wxButton* SmallButton(wxWindow* parent, int id, const wxString& label, std::function<void()> action) {
+  auto* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  button->Bind(wxEVT_BUTTON, [action](wxCommandEvent&) { action(); });
+  return button;
 }
 
 }  // namespace
@@ -31,24 +29,26 @@ RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
   wxArrayString days;
   for (int day = 0; day < kScheduleDays; ++day) days.Add(ScheduleDayName(day));
   dayChoice_ = new wxComboBox(this, kDayChoiceId, "Sunday", wxDefaultPosition, wxDefaultSize, days, wxCB_READONLY);
+  dayChoice_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SelectDay(dayChoice_->GetSelection()); });
 
   auto* grid = new wxGridSizer(8, 0, 0);
   for (int hour = 0; hour < kScheduleHours; ++hour) {
     hours_[static_cast<size_t>(hour)] =
         new RotavexHourBitmapButton(this, kFirstHourId + hour, static_cast<uint8_t>(hour));
+    hours_[static_cast<size_t>(hour)]->Bind(wxEVT_BUTTON, [this, hour](wxCommandEvent&) { ToggleHour(hour); });
     grid->Add(hours_[static_cast<size_t>(hour)], 0, wxALL, 1);
   }
   auto* week = new wxBoxSizer(wxHORIZONTAL);
-  week->Add(SmallButton(this, kPreviousId, "<"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  week->Add(SmallButton(this, kPreviousId, "<", [this] { SelectDay((day_ + kScheduleDays - 1) % kScheduleDays); }), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
   week->Add(grid, 0, wxALL, 1);
-  week->Add(SmallButton(this, kNextId, ">"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  week->Add(SmallButton(this, kNextId, ">", [this] { SelectDay((day_ + 1) % kScheduleDays); }), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
-  actions->Add(SmallButton(this, kGetId, "Get"), 0, wxALL, 1);
-  actions->Add(SmallButton(this, kSetId, "Set"), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kGetId, "Get", [this] { ReadFromUnit(); }), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kSetId, "Set", [this] { SendSchedule(); }), 0, wxALL, 1);
   actions->AddStretchSpacer();
-  actions->Add(SmallButton(this, kSaveId, "Save"), 0, wxALL, 1);
-  actions->Add(SmallButton(this, kLoadId, "Load"), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kSaveId, "Save", [this] { OnSave(); }), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kLoadId, "Load", [this] { OnLoad(); }), 0, wxALL, 1);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(dayChoice_, 0, wxALL, 1);
@@ -69,24 +69,6 @@ void RotavexSetDayPanel::UpdateButtons() {
   if (!schedule_) return;
   for (int hour = 0; hour < kScheduleHours; ++hour)
     hours_[static_cast<size_t>(hour)]->SetValue((*schedule_)[day_][static_cast<size_t>(hour)]);
-}
-
-void RotavexSetDayPanel::OnCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
-  switch (id) {
-    case kNextId: SelectDay((day_ + 1) % kScheduleDays); return;
-    case kPreviousId: SelectDay((day_ + kScheduleDays - 1) % kScheduleDays); return;
-    case kDayChoiceId: SelectDay(dayChoice_->GetSelection()); return;
-    case kGetId: ReadFromUnit(); return;
-    case kSetId: SendSchedule(); return;
-    case kSaveId: OnSave(); return;
-    case kLoadId: OnLoad(); return;
-    default:
-      if (id >= kFirstHourId && id < kFirstHourId + kScheduleHours)
-        ToggleHour(id - kFirstHourId);
-      else
-        event.Skip();
-  }
 }
 
 void RotavexSetDayPanel::ToggleHour(int hour) {

@@ -66,13 +66,9 @@ class RotavexSetDayPanel : public wxPanel {
   wxComboBox* GetDayChoiceForTesting() const { return dayChoice_; }
 
  private:
-  void OnCommand(wxCommandEvent& event);
-
   uint8_t day_ = 0;
   DaySchedule* schedule_ = nullptr;
   Rotavex* unit_ = nullptr;
   std::array<RotavexHourBitmapButton*, kScheduleHours> hours_{};
   wxComboBox* dayChoice_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,6 @@
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
+#include <functional>
 #include <wx/bmpbuttn.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -66,16 +67,6 @@ wxBitmap ButtonPicture(Picture picture) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxVideoPreviewCapturePlayCtrl, wxPanel)
-  EVT_BUTTON(wxID_ANY, wxVideoPreviewCapturePlayCtrl::OnButton)
-  EVT_TIMER(wxVideoPreviewCapturePlayCtrl::kPositionTimerId, wxVideoPreviewCapturePlayCtrl::OnPositionTimer)
-  EVT_COMMAND_SCROLL_LINEUP(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekLine)
-  EVT_COMMAND_SCROLL_LINEDOWN(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekLine)
-  EVT_COMMAND_SCROLL_PAGEUP(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-  EVT_COMMAND_SCROLL_PAGEDOWN(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-  EVT_COMMAND_SCROLL_THUMBTRACK(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-wxEND_EVENT_TABLE()
-
 wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                              const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style, name), timeline_(this), positionTimer_(this, kPositionTimerId) {
@@ -115,21 +106,42 @@ wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, w
   seekBar_->SetStep(0.033);
   seekBar_->SetPageSize(1.0);
   main->Add(seekBar_, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN})
+    seekBar_->Bind(type, &wxVideoPreviewCapturePlayCtrl::OnSeekLine, this);
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK})
+    seekBar_->Bind(type, &wxVideoPreviewCapturePlayCtrl::OnSeekJump, this);
+  Bind(wxEVT_TIMER, &wxVideoPreviewCapturePlayCtrl::OnPositionTimer, this, kPositionTimerId);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto addButton = [&](int buttonId, Picture picture, const wxString& tip) {
+  auto addButton = [&](int buttonId, Picture picture, const wxString& tip, std::function<void()> action) {
     auto* button = new wxBitmapButton(this, buttonId, ButtonPicture(picture), wxDefaultPosition, wxDefaultSize,
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
     button->SetToolTip(tip);
+    button->Bind(wxEVT_BUTTON, [action](wxCommandEvent&) { action(); });
     buttons->Add(button, 0, wxALL, 1);
     return button;
   };
-  stop_ = addButton(kStopId, Picture::kStop, "Stop");
-  record_ = addButton(kRecordId, Picture::kRecord, "Record");
-  pause_ = addButton(kPauseId, Picture::kPause, "Pause");
-  play_ = addButton(kPlayId, Picture::kPlay, "Play");
-  stepBack_ = addButton(kStepBackId, Picture::kStepBack, "Step back");
-  stepForward_ = addButton(kStepForwardId, Picture::kStepForward, "Step forward");
+  // A button does only what its mode offers.
+  stop_ = addButton(kStopId, Picture::kStop, "Stop", [this] { Stop(); });
+  record_ = addButton(kRecordId, Picture::kRecord, "Record", [this] {
+    if (mode_ == kPreview) StartCapture();
+  });
+  pause_ = addButton(kPauseId, Picture::kPause, "Pause", [this] {
+    if (mode_ == kCapture) {
+      StartPreview();
+    } else if (mode_ == kPlay) {
+      Pause();
+    }
+  });
+  play_ = addButton(kPlayId, Picture::kPlay, "Play", [this] {
+    if (mode_ == kPlay) Play();
+  });
+  stepBack_ = addButton(kStepBackId, Picture::kStepBack, "Step back", [this] {
+    if (mode_ == kPlay) SeekBy(-kStepMilliseconds);
+  });
+  stepForward_ = addButton(kStepForwardId, Picture::kStepForward, "Step forward", [this] {
+    if (mode_ == kPlay) SeekBy(kStepMilliseconds);
+  });
   main->Add(buttons, 0, wxALL, 1);
   SetSizer(main);
 
@@ -408,22 +420,6 @@ void wxVideoPreviewCapturePlayCtrl::OnSeekLine(wxScrollEvent& event) {
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnSeekJump(wxScrollEvent&) { Seek(timeline_.GetRecordingStart() + seekBar_->GetValue()); }
-
-void wxVideoPreviewCapturePlayCtrl::OnButton(wxCommandEvent& event) {
-  int id = event.GetId();
-  if (id == kStopId) {
-    Stop();
-  } else if (mode_ == kPreview && id == kRecordId) {
-    StartCapture();
-  } else if (mode_ == kCapture && id == kPauseId) {
-    StartPreview();
-  } else if (mode_ == kPlay) {
-    if (id == kPauseId) Pause();
-    if (id == kPlayId) Play();
-    if (id == kStepForwardId) SeekBy(kStepMilliseconds);
-    if (id == kStepBackId) SeekBy(-kStepMilliseconds);
-  }
-}
 
 void wxVideoPreviewCapturePlayCtrl::ShowPlayButton(bool show) {
   showPlay_ = show;

@@ -112,7 +112,6 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   void Notify(int code);
   void Report(const wxString& text);
 
-  void OnButton(wxCommandEvent& event);
   void OnPositionTimer(wxTimerEvent& event);
   void OnSeekLine(wxScrollEvent& event);
   void OnSeekJump(wxScrollEvent& event);
@@ -154,6 +153,4 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   wxBitmapButton* stepForward_;
   bool showStop_ = true, showRecord_ = true, showPause_ = true, showPlay_ = true, showSteps_ = true,
        showSeekBar_ = true;
-
-  wxDECLARE_EVENT_TABLE();
 };

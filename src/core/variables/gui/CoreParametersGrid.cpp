@@ -6,11 +6,6 @@
 #include "core/variables/CoreType.h"
 #include "core/variables/CoreVariableSet.h"
 
-wxBEGIN_EVENT_TABLE(CoreParametersGrid, wxScrolledWindow)
-  EVT_BUTTON(CoreParametersGrid::ID_COMMIT, CoreParametersGrid::OnButton)
-  EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnButton)
-wxEND_EVENT_TABLE()
-
 namespace {
 
 const char* kColumnLabels[CoreParametersGrid::COLUMN_COUNT] = {"Name", "Type", "Description", "Current Value",
@@ -45,6 +40,8 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreVariableSet* variab
   buttonSizer_ = new wxBoxSizer(wxHORIZONTAL);
   commitButton_ = new wxButton(this, ID_COMMIT, "Commit", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   revertButton_ = new wxButton(this, ID_REVERT, "Revert", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  commitButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Commit(); });
+  revertButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Revert(); });
   buttonSizer_->Add(commitButton_, 0, wxALIGN_CENTER | wxALL, 2);
   buttonSizer_->Add(revertButton_, 0, wxALIGN_CENTER | wxALL, 2);
 
@@ -130,9 +127,4 @@ void CoreParametersGrid::UpdateCurrentValues() {
     if (const CoreVariable* variable = variables_->At(i))
       grid_->SetCellValue(static_cast<int>(i), COL_CURRENT, wxString::FromUTF8(variable->ToString()));
   }
-}
-
-void CoreParametersGrid::OnButton(wxCommandEvent& event) {
-  if (event.GetId() == ID_COMMIT) Commit();
-  if (event.GetId() == ID_REVERT) Revert();
 }

@@ -55,6 +55,4 @@ class p5463_SettingsPanel : public PodControlPanel {
   p5463_ReceiverControlPanel* panelB_;
   p5463_PodConfigPanel* config_;
   p5463_PodLCDPanel* lcd_;
-
-  wxDECLARE_EVENT_TABLE();
 };
