@@ -47,65 +47,11 @@
 namespace {
 
 using jex::bench::Clock;
+using jex::bench::GuiThreadCpuMs;
+using jex::bench::Heartbeat;
 using jex::bench::Print;
+using jex::bench::RunEvents;
 using podsim::SleepStage;
-
-// Runs the GUI thread's event loop for `seconds`, as the program's own loop
-// runs: waiting for events, not polling for them.
-void RunEvents(double seconds) {
-  if (seconds <= 0) return;
-  class Stop : public wxTimer {
-   public:
-    explicit Stop(wxGUIEventLoop& loop) : loop_(loop) {}
-    void Notify() override { loop_.Exit(); }
-
-   private:
-    wxGUIEventLoop& loop_;
-  };
-  wxGUIEventLoop loop;
-  Stop stop(loop);
-  stop.StartOnce(std::max(1, static_cast<int>(seconds * 1000)));
-  loop.Run();
-}
-
-// The GUI thread's own CPU time so far, in milliseconds.
-double GuiThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// A 20 ms timer on the GUI thread: the longest gap between its ticks is the
-// longest time the thread did nothing else. The thread's CPU time within
-// that gap tells its own work from waiting (a lock, or a busy machine).
-class Heartbeat : public wxEvtHandler {
- public:
-  Heartbeat() : timer_(this) {
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      const auto now = Clock::now();
-      const double cpu = GuiThreadCpuMs();
-      const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
-      if (started_ && gap > longest_) {
-        longest_ = gap;
-        longestCpu_ = cpu - lastCpu_;
-      }
-      last_ = now;
-      lastCpu_ = cpu;
-      started_ = true;
-    });
-    timer_.Start(20);
-  }
-  double Longest() const { return longest_; }
-  double LongestCpu() const { return longestCpu_; }
-
- private:
-  wxTimer timer_;
-  Clock::time_point last_;
-  double lastCpu_ = 0;
-  bool started_ = false;
-  double longest_ = 0;
-  double longestCpu_ = 0;
-};
 
 // The emulated units, on devices of their own for one run.
 struct Units {

@@ -69,3 +69,11 @@ PodDevice* IdentifyPodDevice(const IOConnectionSettings* settings) { return PodI
 PodDevice* ProbePodDevice(PodDevice* probe, const IOConnectionSettings* settings) {
   return PodIdentifier().Probe(probe, settings);
 }
+
+std::unique_ptr<PodDevice> OpenIdentifiedPod(const PodIdentifier& identifier, const IOConnectionSettings& settings) {
+  std::unique_ptr<PodDevice> device(identifier.Identify(&settings));
+  if (!device) return nullptr;
+  device->SetStreaming(false);
+  device->ReadState();
+  return device;
+}

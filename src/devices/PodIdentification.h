@@ -6,8 +6,11 @@
 // device built for the answer gets a new connection of its own, at its
 // class's working rate where the class has one (the acquisition unit at
 // 250,000 baud, the deprivation unit at 19,200), otherwise at the rate the
-// pod answered at. Runs on the caller's thread, which waits for the answers.
+// pod answered at. Runs on the caller's thread, which waits for the answers
+// (a window runs it on a worker).
 #pragma once
+
+#include <memory>
 
 class IOConnectionSettings;
 class PodDevice;
@@ -40,3 +43,7 @@ class PodIdentifier {
 // The same with the default waits.
 PodDevice* IdentifyPodDevice(const IOConnectionSettings* settings);
 PodDevice* ProbePodDevice(PodDevice* probe, const IOConnectionSettings* settings);
+
+// Identifies the pod and readies its device for a settings panel: streaming
+// off, then the device's state read. Null when no pod answered.
+std::unique_ptr<PodDevice> OpenIdentifiedPod(const PodIdentifier& identifier, const IOConnectionSettings& settings);

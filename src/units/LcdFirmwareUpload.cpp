@@ -1,10 +1,9 @@
 #include "units/LcdFirmwareUpload.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
+#include "core/pod/PodCancel.h"
 #include "units/LcdBlock.h"
 #include "units/PalmDBFile.h"
 #include "units/RVX_LCD_Channel.h"
@@ -30,9 +29,7 @@ std::string Quoted(const char* format, const std::string& path) {
 
 }  // namespace
 
-void LcdFirmwareUpload::Pause(int milliseconds) const {
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void LcdFirmwareUpload::Pause(int milliseconds) const { PodPause(milliseconds); }
 
 void LcdFirmwareUpload::LeaveBootLoadMode(LcdUploadObserver& observer) {
   if (channel_.GetDevice() && channel_.SetNormalMode() != kPodOk)

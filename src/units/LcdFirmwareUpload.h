@@ -8,8 +8,9 @@
 // all) and given up on its fourth refusal; the record is then sent again
 // from its first block, and the upload ends when one record failed four
 // times. The caller's observer shows the progress, can stop the upload and
-// tells the user what went wrong. It runs on the caller's thread (the GUI
-// thread in the application), pausing as the LCD needs.
+// tells the user what went wrong. It runs on the caller's thread (a worker
+// of the LCD panel in the application), pausing as the LCD needs; a cancel
+// of that thread (PodCancel.h) cuts the pauses and the unit's waits short.
 #pragma once
 
 #include <string>

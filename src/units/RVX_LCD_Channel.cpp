@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/pod/AsyncPod.h"
+#include "core/pod/PodCancel.h"
 #include "units/Rotavex.h"
 
 RVX_LCD_Channel::RVX_LCD_Channel() { SetDevice(nullptr); }
@@ -14,7 +15,9 @@ RVX_LCD_Channel::~RVX_LCD_Channel() { SetDevice(nullptr); }
 
 void RVX_LCD_Channel::SetDevice(Rotavex* unit) {
   if (Rotavex* previous = unit_.load()) {
-    previous->SetLCDMode(0);
+    // Not waited for: a silent unit must not hold whoever hands it over.
+    uint8_t normal = 0;
+    previous->SendCommand("SetLCDMode", &normal);
     // Waits for a packet being handled: no append reaches this channel afterwards.
     previous->UnregisterPacketCallback(Rotavex::kLcdRawId, &RVX_LCD_Channel::OnLCDRaw, this);
   }
@@ -141,6 +144,6 @@ void RVX_LCD_Channel::Append(const std::string& bytes) {
 void RVX_LCD_Channel::Sleep(int milliseconds) const {
   if (pause)
     pause(milliseconds);
-  else if (milliseconds > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  else
+    PodPause(milliseconds);
 }

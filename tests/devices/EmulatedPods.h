@@ -34,13 +34,17 @@ struct EmulatedPodOnUsb {
         receiver = podsim::MakeDemoReceiver(true);
         usb = podsim::AddEmulatedReceiverDevice(receiver, serial);
         break;
-      case PodKind::k5310: usb = podsim::AddEmulated5310Device(std::make_shared<podsim::Emulated5310>(), serial); break;
-      case PodKind::k5900: usb = podsim::AddEmulated5900Device(std::make_shared<podsim::Emulated5900>(), serial); break;
+      case PodKind::k5310:
+        usb = podsim::AddEmulated5310Device(Keep(std::make_shared<podsim::Emulated5310>()), serial);
+        break;
+      case PodKind::k5900:
+        usb = podsim::AddEmulated5900Device(Keep(std::make_shared<podsim::Emulated5900>()), serial);
+        break;
       case PodKind::kBiasSetter:
-        usb = podsim::AddEmulatedBiasSetterDevice(std::make_shared<podsim::EmulatedBiasSetter>(), serial);
+        usb = podsim::AddEmulatedBiasSetterDevice(Keep(std::make_shared<podsim::EmulatedBiasSetter>()), serial);
         break;
       case PodKind::kZenth:
-        usb = podsim::AddEmulatedZenthDevice(std::make_shared<podsim::EmulatedZenth>(), serial);
+        usb = podsim::AddEmulatedZenthDevice(Keep(std::make_shared<podsim::EmulatedZenth>()), serial);
         break;
       case PodKind::kGeneric:
       case PodKind::kLegacy:
@@ -54,17 +58,28 @@ struct EmulatedPodOnUsb {
         break;
       }
     }
+    if (acquisition) emulated = &acquisition->GetPod();
+    if (deprivation) emulated = &deprivation->GetPod();
+    if (receiver) emulated = &receiver->GetPod();
+    if (pod) emulated = pod.get();
   }
   ~EmulatedPodOnUsb() { jex::ftdi::emulation::RemoveDevice(usb); }
   EmulatedPodOnUsb(const EmulatedPodOnUsb&) = delete;
   EmulatedPodOnUsb& operator=(const EmulatedPodOnUsb&) = delete;
 
+  template <typename Unit>
+  std::shared_ptr<Unit> Keep(std::shared_ptr<Unit> unit) {
+    emulated = &unit->GetPod();
+    return unit;
+  }
   FTDI_ConnectionSettings Settings(int baudRate) const {
     return FTDI_ConnectionSettings(usb->GetDescription(), serial, baudRate);
   }
   // The line the FTDI device list shows for it.
   std::string ListLine() const { return usb->GetDescription() + " - " + serial; }
 
+  // The unit's pod, whatever its kind (for holding it silent).
+  podsim::EmulatedPod* emulated = nullptr;
   std::string serial;
   std::shared_ptr<podsim::Emulated5730> acquisition;
   std::shared_ptr<podsim::Emulated5790> deprivation;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "podsim/EmulatedPod.h"
+#include "support/Wait.h"
 
 namespace podsim {
 namespace {
@@ -100,6 +101,21 @@ TEST_F(EmulatedPodTest, StreamsBinaryBlocksWhileAskedTo) {
   ASSERT_TRUE(capture.Saw("marker"));
   EXPECT_EQ(pod.BlocksSent(), sent);
   EXPECT_FALSE(pod.IsStreaming());
+}
+
+TEST_F(EmulatedPodTest, AHeldPodAnswersInOrderOnceLetGo) {
+  pod.Hold(true);
+  Send(pod, SimTextFrame(2, "", false));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return pod.HeldOutputs() == 1; }));
+  pod.SendRaw("marker");
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return pod.HeldOutputs() == 2; }));
+  Send(pod, SimTextFrame(2, "", false));
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return pod.HeldOutputs() == 3; }));
+  EXPECT_EQ(capture.Take(), "");  // all kept, nothing said
+  pod.Hold(false);
+  const std::string ping = STX + "00023D" + ETX;
+  EXPECT_TRUE(capture.Saw(ping + "marker" + ping));
+  EXPECT_EQ(pod.HeldOutputs(), 0u);
 }
 
 TEST_F(EmulatedPodTest, MisbehavesOnRequest) {

@@ -108,6 +108,24 @@ void EmulatedPod::SetSilent(bool silent) {
   silent_ = silent;
 }
 
+void EmulatedPod::Hold(bool held) {
+  PlainLock lock(mutex_);
+  held_ = held;
+  if (held) return;
+  for (std::string& bytes : heldOutput_) Schedule(std::move(bytes), Clock::now());
+  heldOutput_.clear();
+}
+
+bool EmulatedPod::IsHeld() const {
+  PlainLock lock(mutex_);
+  return held_;
+}
+
+size_t EmulatedPod::HeldOutputs() const {
+  PlainLock lock(mutex_);
+  return heldOutput_.size();
+}
+
 void EmulatedPod::SetReplyDelay(std::chrono::milliseconds delay) {
   PlainLock lock(mutex_);
   replyDelay_ = delay;
@@ -421,6 +439,10 @@ void EmulatedPod::Run() {
     while (!pending_.empty() && pending_.front().due <= now) {
       due.push_back(std::move(pending_.front()));
       pending_.erase(pending_.begin());
+    }
+    if (!due.empty() && held_) {
+      for (auto& p : due) heldOutput_.push_back(std::move(p.bytes));
+      continue;
     }
     if (!due.empty()) {
       const bool silent = silent_;

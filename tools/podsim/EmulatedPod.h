@@ -91,6 +91,13 @@ class EmulatedPod {
   // ---- misbehaviour
   // A silent pod says nothing at all (no answers, no stream) but still listens.
   void SetSilent(bool silent);
+  // A held pod keeps everything it would say, and says it, in order, once
+  // let go: a test holds a unit silent, checks that nobody waits for it, and
+  // then lets it answer what it was asked meanwhile.
+  void Hold(bool held);
+  bool IsHeld() const;
+  // What it keeps to say (frames and blocks) while held.
+  size_t HeldOutputs() const;
   // Answers go out this long after the request.
   void SetReplyDelay(std::chrono::milliseconds delay);
   // The next n requests (of any command but "Ack" and "Nack") get no answer.
@@ -179,6 +186,8 @@ class EmulatedPod {
   uint64_t wakeups_ JEX_GUARDED_BY(mutex_) = 0;  // bumped by everything the worker must look at
 
   bool silent_ JEX_GUARDED_BY(mutex_) = false;
+  bool held_ JEX_GUARDED_BY(mutex_) = false;
+  std::vector<std::string> heldOutput_ JEX_GUARDED_BY(mutex_);
   std::chrono::milliseconds replyDelay_ JEX_GUARDED_BY(mutex_){0};
   int ignore_ JEX_GUARDED_BY(mutex_) = 0;
   std::map<std::string, int> refusals_ JEX_GUARDED_BY(mutex_);

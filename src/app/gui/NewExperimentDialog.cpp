@@ -327,6 +327,11 @@ bool NewExperimentDialog::Confirm() {
     Tell(this, "Need to select an 5730");
     return false;
   }
+  // The controls show what the unit holds only once it has been read.
+  if (acquisitionPanel_->IsBusy()) {
+    Tell(this, "The 5730 is still being read: press OK once it is done.");
+    return false;
+  }
   const wxString path = edf_->GetFileName();
   wxString problem;
   double epoch = 0.0;

@@ -29,8 +29,8 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   pods_ =
       new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
   useVideo_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetUseVideo(useVideo_->GetValue()); });
-  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_OK); });
-  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButton(wxID_OK); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButton(wxID_CANCEL); });
   pods_->Bind(wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnPodChosen(); });
 
   // Room for a typical path without scrolling through it.
@@ -82,6 +82,16 @@ void PlaybackDialog::DisconnectDevice() { pods_->Disconnect(); }
 void PlaybackDialog::SetUseVideo(bool use) {
   useVideo_->SetValue(use);
   videoFile_->Enable(use);
+}
+
+void PlaybackDialog::OnButton(int code) {
+  // OK with a pod still being identified would go on without it.
+  if (code == wxID_OK && pods_->IsBusy()) {
+    jex::modal::MessageBox("The pod is still being identified: press OK once it is done.", "Message",
+                           wxOK | wxCENTRE, this);
+    return;
+  }
+  Finish(code);
 }
 
 void PlaybackDialog::Finish(int code) {

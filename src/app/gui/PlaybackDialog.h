@@ -50,6 +50,8 @@ class PlaybackDialog : public wxDialog {
   wxCheckBox* GetUseVideoBoxForTesting() const { return useVideo_; }
 
  private:
+  // OK waits for a pod still being identified.
+  void OnButton(int code);
   // The panel opened a pod: keep it only when it is a deprivation unit.
   void OnPodChosen();
 

@@ -4,6 +4,7 @@
 
 #include "app/gui/AppEnvironment.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/pod/PodWaitWatch.h"
 #include "platform/modal/ModalSeam.h"
 #include "podsim/PodSim.h"
 
@@ -24,6 +25,8 @@ void CloseOnSignal(int) {
 
 bool SleepDep_wxApp::OnInit() {
   if (!InitApplicationEnvironment(wxEmptyString)) return false;
+  // A pod call that waits here freezes the window: the run log names each.
+  PodWaitWatch::WatchThread(std::this_thread::get_id());
   // Emulated units only when JEX_EMULATED_DEVICES asks for them.
   if (!podsim::SetUpEmulatedDevices()) {
     jex::modal::MessageBox(

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include "core/pod/PodCancel.h"
 #include "core/pod/PodFrame.h"
+#include "core/pod/PodWaitWatch.h"
 #include "core/util/LogWriter.h"
 
 // The state of one transaction, on its caller's stack. The reply handler's
@@ -15,7 +17,8 @@ struct AsyncPod::Transaction {
   PodPacket* reply = nullptr;
   PodResult status = kPodTimeout;
   bool done = false;
-  uint64_t donePass = 0;  // the dispatch pass that completed it
+  bool cancelled = false;  // ended by the waiting thread's cancel token; no report reaches it after
+  uint64_t donePass = 0;   // the dispatch pass that completed it
 };
 
 AsyncPod::AsyncPod() {
@@ -383,6 +386,7 @@ void AsyncPod::ReplyCallback(PodEvent* event) {
 
 void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
   cpMutexLocker lock(replyLock_);
+  if (transaction->cancelled) return;
   // Once woken, a transaction hears only the rest of the pass that woke it,
   // and a packet already taken is not turned into a failure.
   if (transaction->done && (transaction->donePass != dispatchPass_ || event->status != kPodOk)) return;
@@ -399,11 +403,16 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
 
 PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
                              bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
+  PodCancelToken* cancel = PodCancelToken::Current();
+  if (cancel && cancel->IsCancelled()) return kPodCancelled;
   cpMutexLocker serial(transactionLock_);
   {
     cpMutexLocker lock(replyLock_);
     replyCondition_.Reset();
   }
+  // The cancel ends the wait below as a reply would; one that came first
+  // means nothing is sent.
+  if (cancel && !cancel->BeginWait([this, &transaction]() { CancelWait(transaction); })) return kPodCancelled;
   pod_packet_callback_t record = handler;
   record.context = &transaction;
   // The time-out counts from now, after any wait for an earlier transaction.
@@ -426,11 +435,21 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
     replyLock_.Lock();
   }
   replyLock_.Unlock();
+  if (cancel) cancel->EndWait();
 
   RemoveHandler(record.id, &AsyncPod::ReplyCallback, &transaction);
   cpMutexLocker lock(replyLock_);
   replyCondition_.Reset();
   return transaction.status;
+}
+
+void AsyncPod::CancelWait(Transaction& transaction) {
+  cpMutexLocker lock(replyLock_);
+  if (transaction.done) return;
+  transaction.cancelled = true;
+  transaction.status = kPodCancelled;
+  transaction.done = true;
+  replyCondition_.Set();
 }
 
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
@@ -448,6 +467,8 @@ PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool 
   handler.oneShot = true;
   handler.packet = packet;
   handler.extraMs = extraMs;
+  if (PodWaitWatch::IsWatchedThread())
+    PodWaitWatch::Record({packet.id, static_cast<int64_t>(replyTimeout.load() + extraMs) * (retries.load() + 1)});
   return Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
 }
 
@@ -462,6 +483,8 @@ PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* r
   handler.id = kPodAnyId;
   handler.fn = &AsyncPod::ReplyCallback;
   handler.packet.Reset(kPodNoPacketId);
+  if (PodWaitWatch::IsWatchedThread())
+    PodWaitWatch::Record({kPodNoPacketId, static_cast<int64_t>(replyTimeout.load()) * retries.load()});
   return Transact(transaction, handler, static_cast<int64_t>(replyTimeout.load()) * retries.load(), true, nullptr, data,
                   count);
 }

@@ -20,7 +20,8 @@
 // transaction on the same engine, whose reply only that thread can deliver.
 // Nor may the connection's reader thread, which brings the reply's bytes: a
 // transaction started on either thread is refused at once with
-// kPodWrongThread and logged, instead of waiting for ever.
+// kPodWrongThread and logged, instead of waiting for ever. A waiting thread
+// with a cancel token (PodCancel.h) is let go at once when it is cancelled.
 #pragma once
 
 #include <atomic>
@@ -143,6 +144,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   static int64_t NowMs();
   static void ReplyCallback(PodEvent* event);
   void OnReply(Transaction* transaction, PodEvent* event);
+  // The waiting thread's cancel token ends the transaction (kPodCancelled).
+  void CancelWait(Transaction& transaction);
 
   bool IsConnected();
   // True (and logged) when the calling thread is the one that would have to

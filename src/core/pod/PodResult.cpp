@@ -10,6 +10,7 @@ const char* PodResultText(PodResult result) {
     case kPodNotConnected: return "not connected";
     case kPodWrongThread: return "waited on the thread that delivers the reply";
     case kPodOutOfRange: return "a number the device does not take";
+    case kPodCancelled: return "cancelled";
     case kPodTimeout: return "no reply after the resends";
     case kPodResent: return "resent, still waiting";
     case kPodReopened: return "connection reopened";

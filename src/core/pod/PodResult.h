@@ -17,6 +17,7 @@ enum PodResult : int32_t {
   kPodNotConnected = 5,    // no connection, or not connected
   kPodWrongThread = 6,     // a wait on the thread that delivers the reply; refused, nothing was sent
   kPodOutOfRange = 7,      // a number the device does not take (a receiver stream above 7); nothing was sent
+  kPodCancelled = 8,       // the waiting thread was cancelled (PodCancel.h); any reply is not taken
   kPodTimeout = static_cast<int32_t>(0x80000001u),   // no reply after the resends
   kPodResent = static_cast<int32_t>(0x80000003u),    // event status: a resend was made; still waiting
   kPodReopened = static_cast<int32_t>(0x80000004u),  // event status: the connection was reopened

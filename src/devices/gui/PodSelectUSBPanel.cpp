@@ -57,8 +57,10 @@ PodSelectUSBPanel::PodSelectUSBPanel(wxWindow* parent, wxWindowID id, const wxPo
   bottom->Add(settings, 1, wxEXPAND, 0);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(top, 0, wxEXPAND, 0);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
   column->Add(bottom, 1, wxEXPAND, 0);
   SetSizer(column);
+  procedures_.AddRacingWindow(refresh_);
 
   upload_->Disable();
   disconnect_->Disable();
@@ -86,18 +88,32 @@ void PodSelectUSBPanel::Connect() {
   label_->SetLabel(wxString::Format("Connected to %s - %s", wxString::FromUTF8(settings->GetDescriptionMask()),
                                     wxString::FromUTF8(settings->GetSerialMask())));
   settings->SetBaudRate(kProbeBaudRate);
-  PodDevice* device = identifier.Identify(settings);
+  // The list may be refreshed meanwhile: the worker has settings of its own.
+  const FTDI_ConnectionSettings probe(*settings);
+  const PodIdentifier asking = identifier;
+  struct Opened {
+    mutable std::unique_ptr<PodDevice> device;
+  };
+  procedures_.Run<Opened>(
+      "Identifying the pod",
+      [probe, asking](const PanelProcedures::Context&) {
+        Opened opened;
+        opened.device = OpenIdentifiedPod(asking, probe);
+        return opened;
+      },
+      [this](const Opened& opened) { ShowOpened(std::move(opened.device)); }, true);
+}
+
+void PodSelectUSBPanel::ShowOpened(std::unique_ptr<PodDevice> device) {
   if (!device) {
     jex::modal::MessageBox("Null Pod", "Message", wxOK | wxCENTRE, this);
     Disconnect();
     return;
   }
-  device_.reset(device);
-  list_->SetHeldDevice(settings->GetDescriptionMask(), settings->GetSerialMask());
-  device_->SetStreaming(false);
+  device_ = std::move(device);
+  if (selected_) list_->SetHeldDevice(selected_->GetDescriptionMask(), selected_->GetSerialMask());
   upload_->Enable();
   disconnect_->Enable();
-  device_->ReadState();
   ShowDevicePanel();
   // Last: a receiver of the notice may disconnect the device at once.
   jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
@@ -132,6 +148,7 @@ void PodSelectUSBPanel::RemoveDevicePanel() {
 }
 
 void PodSelectUSBPanel::Disconnect() {
+  procedures_.Cancel();  // a pod being identified is dropped
   label_->SetLabel(kNotConnected);
   list_->SetHeldDevice("", "");
   RemoveDevicePanel();
@@ -145,6 +162,7 @@ void PodSelectUSBPanel::Disconnect() {
 }
 
 PodDevice* PodSelectUSBPanel::ReleaseDevice() {
+  procedures_.Cancel();
   label_->SetLabel(kNotConnected);
   list_->SetHeldDevice("", "");
   list_->SetSelection(wxNOT_FOUND);

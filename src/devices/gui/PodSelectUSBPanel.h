@@ -8,12 +8,15 @@
 // built for the answer works at its own class's rate. The panel owns the
 // device it holds and deletes it on Disconnect, on a new selection and when
 // the panel goes; its settings panel and the boot-load dialog let go of it
-// first. Everything runs on the GUI thread, which waits while a pod is
-// being identified.
+// first. A pod is identified and read on the panel's worker
+// (PanelProcedures); meanwhile the list and buttons are disabled and the
+// status line says so, and a new selection or Disconnect ends it.
 #pragma once
 
 #include <memory>
 #include <wx/panel.h>
+
+#include "core/pod/gui/PanelProcedures.h"
 
 #include "devices/PodIdentification.h"
 
@@ -41,9 +44,9 @@ class PodSelectUSBPanel : public wxPanel {
 
   // The held device (still owned by the panel), or null.
   PodDevice* GetDevice() const { return device_.get(); }
-  // Identifies the pod of the list's selection and shows its panel; a device
-  // held before is deleted first. "Null Pod" when no pod answers. Once a
-  // device is shown, the panel raises the change notice
+  // Identifies the pod of the list's selection on the worker and then shows
+  // its panel; a device held before is deleted first. "Null Pod" when no pod
+  // answers. Once a device is shown, the panel raises the change notice
   // (wxEVT_COMMAND_VALUE_CHANGED, its own id), on which a parent may refuse
   // the device with Disconnect.
   void Connect();
@@ -54,6 +57,8 @@ class PodSelectUSBPanel : public wxPanel {
   PodDevice* ReleaseDevice();
   // What "Upload New Firmware" does: the boot-load dialog for the device.
   void UploadFirmware();
+  // A pod is being identified.
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
   // How identification waits for the pods (tests shorten it).
   PodIdentifier identifier;
@@ -71,6 +76,7 @@ class PodSelectUSBPanel : public wxPanel {
   void RemoveDevicePanel();
   void ShowDevicePanel();
   void FitParent();
+  void ShowOpened(std::unique_ptr<PodDevice> device);
 
   std::unique_ptr<PodDevice> device_;
   wxStaticText* label_ = nullptr;
@@ -84,5 +90,7 @@ class PodSelectUSBPanel : public wxPanel {
   wxButton* refresh_ = nullptr;
   PodBootloadDialog* bootDialog_ = nullptr;
 
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "pod-select"};
   wxDECLARE_EVENT_TABLE();
 };

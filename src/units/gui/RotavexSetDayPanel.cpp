@@ -1,17 +1,16 @@
 #include "units/gui/RotavexSetDayPanel.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
-#include <wx/progdlg.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
+#include "units/RotavexProcedures.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 
 namespace {
@@ -44,16 +43,24 @@ RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
   week->Add(SmallButton(this, kNextId, ">", [this] { SelectDay((day_ + 1) % kScheduleDays); }), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
-  actions->Add(SmallButton(this, kGetId, "Get", [this] { ReadFromUnit(); }), 0, wxALL, 1);
-  actions->Add(SmallButton(this, kSetId, "Set", [this] { SendSchedule(); }), 0, wxALL, 1);
+  wxButton* get = SmallButton(this, kGetId, "Get", [this] { ReadFromUnit(); });
+  wxButton* set = SmallButton(this, kSetId, "Set", [this] { SendSchedule(); });
+  wxButton* load = SmallButton(this, kLoadId, "Load", [this] { OnLoad(); });
+  actions->Add(get, 0, wxALL, 1);
+  actions->Add(set, 0, wxALL, 1);
   actions->AddStretchSpacer();
   actions->Add(SmallButton(this, kSaveId, "Save", [this] { OnSave(); }), 0, wxALL, 1);
-  actions->Add(SmallButton(this, kLoadId, "Load", [this] { OnLoad(); }), 0, wxALL, 1);
+  actions->Add(load, 0, wxALL, 1);
+  // What reading or sending the plan must not meet half-way.
+  for (wxWindow* window : {static_cast<wxWindow*>(get), static_cast<wxWindow*>(set), static_cast<wxWindow*>(load)})
+    procedures_.AddRacingWindow(window);
+  for (RotavexHourBitmapButton* hour : hours_) procedures_.AddRacingWindow(hour);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(dayChoice_, 0, wxALL, 1);
   column->Add(week, 0, wxALL, 1);
   column->Add(actions, 0, wxEXPAND | wxALL, 1);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 1);
   SetSizer(column);
   SelectDay(0);
 }
@@ -79,34 +86,53 @@ void RotavexSetDayPanel::ToggleHour(int hour) {
   UpdateButtons();
 }
 
-bool RotavexSetDayPanel::ReadFromUnit() {
-  if (!unit_ || !schedule_) return false;
-  bool read = true;
-  for (int day = 0; day < kScheduleDays && read; ++day)
-    read = unit_->GetDaySchedule(static_cast<uint8_t>(day), &(*schedule_)[day]) == kPodOk;
-  UpdateButtons();
-  return read;
+void RotavexSetDayPanel::SetUnit(Rotavex* unit) {
+  procedures_.Cancel();
+  unit_ = unit;
 }
 
-bool RotavexSetDayPanel::SendSchedule() {
-  if (!unit_ || !schedule_) return false;
-  wxProgressDialog progress("Setting Schedule", "Setting Monday", kScheduleDays, this,
-                            wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
-  std::vector<wxString> refused;
-  for (int day = 0; day < kScheduleDays; ++day) {
-    progress.Update(day, "Setting " + ScheduleDayName(day));
-    if (unit_->SetDaySchedule(static_cast<uint8_t>(day), (*schedule_)[day]) != kPodOk)
-      refused.push_back(ScheduleDayName(day));
-    std::this_thread::sleep_for(std::chrono::milliseconds(dayPauseMs));
-  }
-  progress.Update(kScheduleDays, refused.empty() ? wxString("Done") : wxString("Failed"));
-  progress.Hide();
-  UpdateButtons();
-  if (refused.empty()) return true;
-  wxString days;
-  for (const wxString& day : refused) days += (days.empty() ? "" : ", ") + day;
-  jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
-  return false;
+void RotavexSetDayPanel::ReadFromUnit() {
+  if (!unit_ || !schedule_) return;
+  Rotavex* unit = unit_;
+  struct Read {
+    DaySchedule schedule;
+    int days = 0;
+  };
+  procedures_.Run<Read>(
+      "Reading the schedule",
+      [unit](const PanelProcedures::Context&) {
+        Read read;
+        read.days = ReadRotavexSchedule(*unit, &read.schedule);
+        return read;
+      },
+      [this](const Read& read) {
+        if (!schedule_) return;
+        for (int day = 0; day < read.days; ++day) (*schedule_)[day] = read.schedule[day];
+        UpdateButtons();
+      },
+      true);
+}
+
+void RotavexSetDayPanel::SendSchedule() {
+  if (!unit_ || !schedule_) return;
+  Rotavex* unit = unit_;
+  const DaySchedule schedule = *schedule_;
+  const int pauseMs = dayPauseMs;
+  procedures_.Run<std::vector<int>>(
+      "Setting Schedule",
+      [unit, schedule, pauseMs](const PanelProcedures::Context& context) {
+        return SendRotavexSchedule(*unit, schedule, pauseMs, [&context](int day) {
+          context.Progress("Setting " + wxString::FromUTF8(ScheduleDayName(day)));
+        });
+      },
+      [this](const std::vector<int>& refused) {
+        UpdateButtons();
+        if (refused.empty()) return;
+        wxString days;
+        for (int day : refused) days += (days.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
+        jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
+      },
+      true);
 }
 
 void RotavexSetDayPanel::OnSave() {

@@ -4,13 +4,16 @@
 //
 // The plan belongs to the unit's settings panel, which hands it over with
 // SetSchedule together with the unit (not owned; the settings panel takes
-// the unit back before it goes away).
+// the unit back before it goes away). "Get" and "Set" run on the panel's
+// worker (the window never waits for the unit); meanwhile the hour buttons
+// and the unit's buttons are disabled and the status line tells the day.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <wx/panel.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "units/DaySchedule.h"
 
 class Rotavex;
@@ -36,7 +39,8 @@ class RotavexSetDayPanel : public wxPanel {
   // The plan to edit (null: none) and the unit (null: none).
   void SetSchedule(DaySchedule* schedule) { schedule_ = schedule; }
   DaySchedule* GetSchedule() const { return schedule_; }
-  void SetUnit(Rotavex* unit) { unit_ = unit; }
+  // Ends what runs on the unit before.
+  void SetUnit(Rotavex* unit);
   Rotavex* GetUnit() const { return unit_; }
 
   int GetCurrentDay() const { return day_; }
@@ -45,13 +49,11 @@ class RotavexSetDayPanel : public wxPanel {
   // Shows the current day's bytes on the hour buttons.
   void UpdateButtons();
   // Reads the seven days from the unit into the plan (stopping at the first
-  // day it does not deliver) and shows them; false without a unit or when a
-  // day failed.
-  bool ReadFromUnit();
-  // Sends the seven days to the unit with a progress dialog, pausing between
-  // days; tells the user which days the unit did not take. False without a
-  // unit or when a day failed.
-  bool SendSchedule();
+  // day it does not deliver, the later days left as they were) and shows them.
+  void ReadFromUnit();
+  // Sends the seven days to the unit, pausing between days, the status line
+  // telling each; then tells the user which days the unit did not take.
+  void SendSchedule();
   // What "Save" and "Load" do: ask for a file, then write or read it (a
   // loaded plan goes to the unit at once).
   void OnSave();
@@ -64,6 +66,7 @@ class RotavexSetDayPanel : public wxPanel {
 
   RotavexHourBitmapButton* GetHourButtonForTesting(int hour) const { return hours_[static_cast<size_t>(hour)]; }
   wxComboBox* GetDayChoiceForTesting() const { return dayChoice_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   uint8_t day_ = 0;
@@ -71,4 +74,6 @@ class RotavexSetDayPanel : public wxPanel {
   Rotavex* unit_ = nullptr;
   std::array<RotavexHourBitmapButton*, kScheduleHours> hours_{};
   wxComboBox* dayChoice_ = nullptr;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5790-schedule"};
 };

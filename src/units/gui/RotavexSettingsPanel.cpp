@@ -1,7 +1,9 @@
 #include "units/gui/RotavexSettingsPanel.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
+#include <memory>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -76,8 +78,11 @@ RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, cons
   lcdShade_->ShowOpenState(false);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
   for (wxWindowShade* shade : {infoShade_, motorShade_, scheduleShade_, lcdShade_})
     column->Add(shade, 0, wxEXPAND | wxALL, 2);
+  // The LCD section has its own procedures; the others show what is read.
+  for (wxWindowShade* shade : {infoShade_, motorShade_, scheduleShade_}) procedures_.AddRacingWindow(shade);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(column, 1, wxEXPAND);
   SetSizer(row);
@@ -87,7 +92,7 @@ RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, cons
 }
 
 RotavexSettingsPanel::~RotavexSettingsPanel() {
-  SetDevice(nullptr);
+  SetDevice(nullptr);  // ends the procedures first
   refreshTimer_.Stop();
 }
 
@@ -167,6 +172,7 @@ void RotavexSettingsPanel::CreateScheduleSection(wxWindow* parent) {
 }
 
 void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
+  procedures_.Cancel();
   if (unit_ && unit_->GetPacketEngine())
     unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
   reportingUnit_.store(nullptr);
@@ -177,49 +183,63 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
       unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
     uint32_t serial = 0;
     connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%u", serial) : wxString("Unknown"));
-    ReadDirection();
-    ReadMode();
   } else {
     connection_->SetLabel("Unconnected");
   }
   lcdPanel_->SetDevice(unit_);
   dayPanel_->SetUnit(unit_);
-  if (unit_) dayPanel_->ReadFromUnit();
   dayPanel_->UpdateButtons();
-  UpdateFromDevice();
+  if (!unit_) return;
+  Rotavex* attached = unit_;
+  procedures_.Run<RotavexSettingsReading>(
+      "Reading the 5790",
+      [attached](const PanelProcedures::Context& context) {
+        return ReadRotavexSettings(*attached,
+                                   [&context](const std::string& step) { context.Progress(wxString::FromUTF8(step)); });
+      },
+      [this](const RotavexSettingsReading& reading) { ShowReading(reading); }, true);
 }
 
-void RotavexSettingsPanel::ReadDirection() {
-  bool randomReverse = false;
-  if (unit_->GetRandomReverse(&randomReverse) != kPodOk) {
-    direction_->SetSelection(wxID_NONE);  // unknown: none selected
-    return;
+void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {
+  ShowDirection(reading.direction);
+  if (reading.mode) ShowMode(*reading.mode);
+  for (int day = 0; day < reading.scheduleDays; ++day) schedule_[day] = reading.schedule[day];
+  dayPanel_->UpdateButtons();
+  ShowMotor(reading.motor);
+}
+
+void RotavexSettingsPanel::ShowDirection(RotavexSettingsReading::Direction direction) {
+  using Direction = RotavexSettingsReading::Direction;
+  switch (direction) {
+    case Direction::kAuto: direction_->SetSelection(kAutoId); break;
+    case Direction::kClockwise: direction_->SetSelection(kClockwiseId); break;
+    case Direction::kCounterClockwise: direction_->SetSelection(kCounterClockwiseId); break;
+    case Direction::kUnknown: direction_->SetSelection(wxID_NONE); break;  // none selected
   }
-  if (randomReverse) {
-    direction_->SetSelection(kAutoId);
-    return;
-  }
-  uint16_t direction = 0;
-  if (unit_->GetMotorDirection(&direction) != kPodOk)
-    direction_->SetSelection(wxID_NONE);
-  else
-    direction_->SetSelection(direction == 1 ? kClockwiseId : kCounterClockwiseId);
+}
+
+void RotavexSettingsPanel::ShowMode(uint8_t mode) {
+  mode_ = mode;
+  if (mode < modeChoice_->GetCount()) modeChoice_->SetSelection(mode);
+  RefreshDisplay();
 }
 
 void RotavexSettingsPanel::UpdateFromDevice() {
   if (!unit_) return;
-  uint16_t value = 0;
-  if (unit_->GetMotorSpeed(&value) == kPodOk) speed_.store(value);
-  uint16_t base = 0, random = 0;
-  if (unit_->GetReverseParams(&base, &random) == kPodOk) {
-    reverseBaseTime_ = base;
-    reverseRandomTime_ = random;
+  Rotavex* attached = unit_;
+  procedures_.Run<RotavexMotorReading>(
+      "Reading the motor", [attached](const PanelProcedures::Context&) { return ReadRotavexMotor(*attached); },
+      [this](const RotavexMotorReading& reading) { ShowMotor(reading); });
+}
+
+void RotavexSettingsPanel::ShowMotor(const RotavexMotorReading& reading) {
+  if (reading.speed) speed_.store(*reading.speed);
+  if (reading.reverseBase && reading.reverseRandom) {
+    reverseBaseTime_ = *reading.reverseBase;
+    reverseRandomTime_ = *reading.reverseRandom;
   }
-  if (unit_->GetMotorState(&value) == kPodOk) motorState_.store(value);
-  uint8_t major = 0, minor = 0;
-  uint16_t build = 0;
-  unit_->GetFirmwareVersion(&major, &minor, &build);
-  firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
+  if (reading.motorState) motorState_.store(*reading.motorState);
+  firmware_->SetLabel(wxString::Format("%d.%d.%d", reading.major, reading.minor, reading.build));
   refreshPending_.store(true);
 }
 
@@ -252,10 +272,14 @@ void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
 }
 
 void RotavexSettingsPanel::ToggleMotor() {
-  if (!unit_) return;
-  const uint16_t next = motorState_.load() == 1 ? 0 : 1;
-  if (unit_->SetMotorState(next) == kPodOk) motorState_.store(next);
-  refreshPending_.store(true);
+  // The state to leave is taken when the command goes, after those before it.
+  procedures_.RunOn<Rotavex>(unit_, "Switching the motor", [this](Rotavex& unit) {
+    const uint16_t next = motorState_.load() == 1 ? 0 : 1;
+    const PodResult result = unit.SetMotorState(next);
+    if (result == kPodOk) motorState_.store(next);
+    refreshPending_.store(true);
+    return result;
+  });
 }
 
 void RotavexSettingsPanel::OnSpeedScroll(wxScrollEvent&) { SetSpeedFromSlider(); }
@@ -265,7 +289,7 @@ void RotavexSettingsPanel::SetSpeedFromSlider() {
   // The slider is inverse: its value 10 lies at the left end, speed 0.
   const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
   speed_.store(speed);
-  unit_->SetMotorSpeed(speed);
+  procedures_.RunOn<Rotavex>(unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); });
 }
 
 void RotavexSettingsPanel::OnReverseSpin(wxSpinEvent& event) {
@@ -276,7 +300,9 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
   if (!unit_) return;
   reverseBaseTime_ = static_cast<uint16_t>(reverseBase_->GetValue());
   reverseRandomTime_ = static_cast<uint16_t>(reverseRandom_->GetValue());
-  unit_->SetReverseParams(reverseBaseTime_, reverseRandomTime_);
+  const uint16_t base = reverseBaseTime_, random = reverseRandomTime_;
+  procedures_.RunOn<Rotavex>(unit_, "Setting the reverse time",
+                             [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });
 }
 
 void RotavexSettingsPanel::SelectMode() {
@@ -284,47 +310,56 @@ void RotavexSettingsPanel::SelectMode() {
   const int selection = modeChoice_->GetSelection();
   if (selection < 0) return;
   mode_ = static_cast<uint8_t>(selection);
-  unit_->SetMode(mode_);
+  const uint8_t mode = mode_;
+  procedures_.RunOn<Rotavex>(unit_, "Setting the mode", [mode](Rotavex& unit) { return unit.SetMode(mode); });
   RefreshDisplay();
 }
 
-bool RotavexSettingsPanel::ReadMode() {
-  if (!unit_) return false;
-  uint8_t mode = 0;
-  if (unit_->GetMode(&mode) != kPodOk) return false;
-  unit_->SetModeField(mode);
-  mode_ = mode;
-  if (mode < modeChoice_->GetCount()) modeChoice_->SetSelection(mode);
-  RefreshDisplay();
-  return true;
+void RotavexSettingsPanel::ReadMode() {
+  if (!unit_) return;
+  auto mode = std::make_shared<uint8_t>(0);
+  procedures_.RunOn<Rotavex>(
+      unit_, "Reading the mode", [mode](Rotavex& unit) { return unit.GetMode(mode.get()); },
+      [this, mode](PodResult result) {
+        if (result == kPodOk) ShowMode(*mode);  // the unit keeps it too
+      });
 }
 
 void RotavexSettingsPanel::SyncClock() {
   if (!unit_) return;
   uint8_t bcd[8] = {};
-  const bool converted = DateTimeToBcd(std::time(nullptr), bcd);
-  if (converted && unit_->SetTime(bcd) == kPodOk)
-    jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
-  else
+  if (!DateTimeToBcd(std::time(nullptr), bcd)) {
     jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message", wxOK | wxCENTRE,
                            this);
+    return;
+  }
+  std::array<uint8_t, 8> time;
+  std::copy(std::begin(bcd), std::end(bcd), time.begin());
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the clock", [time](Rotavex& unit) { return unit.SetTime(time.data()); },
+      [this](PodResult result) {
+        if (result == kPodOk)
+          jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
+        else
+          jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
+                                 wxOK | wxCENTRE, this);
+      });
 }
 
 void RotavexSettingsPanel::SendUnitId() {
   const uint16_t id = static_cast<uint16_t>(unitId_->GetValue());
-  if (unit_) unit_->SetUnitId(id);
+  procedures_.RunOn<Rotavex>(unit_, "Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); });
 }
 
 void RotavexSettingsPanel::SelectDirection(int id) {
-  if (!unit_) return;
   if (id == kAutoId) {
-    unit_->SetRandomReverse(true);
+    procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
+                               [](Rotavex& unit) { return unit.SetRandomReverse(true); });
     return;
   }
-  unit_->SetRandomReverse(false);
-  bool randomReverse = false;
-  unit_->GetRandomReverse(&randomReverse);
-  unit_->SetMotorDirection(id == kClockwiseId ? 1 : 0);
+  const uint16_t direction = id == kClockwiseId ? 1 : 0;
+  procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
+                             [direction](Rotavex& unit) { return SetRotavexFixedDirection(unit, direction); });
 }
 
 void RotavexSettingsPanel::OnPacket(PodEvent* event) {

@@ -8,15 +8,23 @@
 // keys) arrives on the unit's packet thread, which only notes the new values
 // and raises a flag; the panel's 50 ms refresh timer repaints on the GUI
 // thread. The panel holds its unit without owning it; the holder gives it
-// null before the unit goes away (the packet callback is gone then).
+// null before the unit goes away (the packet callback is gone then, and no
+// procedure of the panel uses the unit any longer).
+//
+// Whatever waits for the unit's answers runs as a procedure on the panel's
+// worker (PanelProcedures): reading the unit when it is attached, and each
+// command of the controls, in the order given. While the unit is read, the
+// sections are disabled and the status line says what is read.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <wx/timer.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 #include "units/DaySchedule.h"
+#include "units/RotavexProcedures.h"
 
 class PodEvent;
 class RVX_Amulet_LCD_Panel;
@@ -56,14 +64,14 @@ class RotavexSettingsPanel : public PodControlPanel {
                        const wxString& name = "RotavexSettingsPanel");
   ~RotavexSettingsPanel() override;
 
-  // Attaches the unit (null detaches): follows its reports, reads its
-  // direction, mode and weekly plan and hands it to the plan and LCD
-  // sections, then UpdateFromDevice.
+  // Attaches the unit (null detaches): ends the procedures on the unit
+  // before, follows the new unit's reports, hands it to the plan and LCD
+  // sections and reads its direction, mode, weekly plan and motor.
   void SetDevice(Rotavex* unit);
   Rotavex* GetDevice() const { return unit_; }
 
   // Reads speed, reverse times, motor state and firmware from the unit; the
-  // next refresh shows them.
+  // refresh after it is read shows them.
   void UpdateFromDevice() override;
   void SetState(int) override {}
   int GetState() override { return -1; }
@@ -79,8 +87,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   void SetSpeedFromSlider();
   void SetReverseFromSpins();
   void SelectMode();
-  // Asks the unit its mode and shows it; false when it did not answer.
-  bool ReadMode();
+  // Asks the unit its mode and shows it; nothing changes when it does not answer.
+  void ReadMode();
   void SyncClock();
   void SendUnitId();
   void SelectDirection(int id);
@@ -109,13 +117,19 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxWindowShade* GetLcdShadeForTesting() const { return lcdShade_; }
   DaySchedule& GetSchedule() { return schedule_; }
   wxTimer& GetRefreshTimerForTesting() { return refreshTimer_; }
+  PanelProcedures& GetProcedures() { return procedures_; }
+  // A procedure runs or waits (the panel shows it).
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   void CreateLcdSection(wxWindow* parent);
   void CreateInformationSection(wxWindow* parent);
   void CreateMotorSection(wxWindow* parent);
   void CreateScheduleSection(wxWindow* parent);
-  void ReadDirection();
+  void ShowReading(const RotavexSettingsReading& reading);
+  void ShowMotor(const RotavexMotorReading& reading);
+  void ShowDirection(RotavexSettingsReading::Direction direction);
+  void ShowMode(uint8_t mode);
 
   void OnCommand(wxCommandEvent& event);
   void OnSpeedScroll(wxScrollEvent& event);
@@ -153,6 +167,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxTimer refreshTimer_;
   std::atomic<bool> refreshPending_{false};
   uint8_t mode_ = kPcControlMode;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5790-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
@@ -120,28 +121,28 @@ void Tamsel_1740_SettingsPanel::CreateControls() {
   row(Label(this, "Channel"), Label(this, "Gain"), Label(this, "Filter"), framed, 1);
   row(Label(this, "EEG (1, 2)"), eegGain_, eegLowpass_, framed, 1);
   row(Label(this, "EMG"), emgGain_, emgLowpass_, framed, 3);
-  SetSizer(grid);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  column->Add(grid, 0);
+  SetSizer(column);
+  // What a reading overwrites; the rate box follows the panel's state.
+  for (wxWindow* window : std::initializer_list<wxWindow*>{preampGain_, eegGain_, eegLowpass_, emgGain_, emgLowpass_,
+                                                           ttlRise_, ttlFall_, ttlOut_})
+    procedures_.AddRacingWindow(window);
 }
 
 void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
+  procedures_.Cancel();
   unit_ = unit;
   Enable(unit_ != nullptr);
   if (!unit_) {
     firmware_->SetLabel("?.?.?");
     return;
   }
-  ReadStatus();
   // The gain the unit was last scaled with, so that attaching does not rescale it.
   preampGain_->SetValue(unit_->GetPreampGain());
-  ApplySettings();
   for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit_->GetStreamName(i)));
-  uint8_t events = 0;
-  unit_->GetEnabledTTLEvents(&events);
-  ttlRise_->SetValue(events & 1);
-  ttlFall_->SetValue(events & 2);
-  bool out = false;
-  unit_->GetTTLOut(&out);
-  ttlOut_->SetValue(out);
+  Read(false, true, true);
 }
 
 void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
@@ -152,26 +153,42 @@ void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
   SelectGainCode(emgGain_, kept.emgGain);
   sampleRate_->ChangeValue(wxString::Format("%d", kept.dataRate));
   preampGain_->SetValue(unit.GetPreampGain());
-  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(unit.GetStreamName(i));
+  for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit.GetStreamName(i)));
   ttlOut_->SetValue(unit.GetKeptTTLOut());
 }
 
-bool Tamsel_1740_SettingsPanel::ReadStatus() {
-  uint16_t eegLowpass = 0, emgLowpass = 0, rate = 0, build = 0;
-  uint8_t eegCode = 0, emgCode = 0, major = 0, minor = 0;
-  if (unit_->GetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eegLowpass, &eegCode, &emgLowpass,
-                       &emgCode, &rate, nullptr, &major, &minor, &build) != kPodOk)
-    return false;
-  firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
-  eegLowpass_->SetValue(LowpassShown(eegLowpass));
-  SelectGainCode(eegGain_, eegCode);
-  emgLowpass_->SetValue(LowpassShown(emgLowpass));
-  SelectGainCode(emgGain_, emgCode);
-  sampleRate_->ChangeValue(wxString::Format("%d", rate));
-  return true;
+void Tamsel_1740_SettingsPanel::Read(bool stopStreaming, bool ttl, bool apply) {
+  Tamsel1740* attached = unit_;
+  procedures_.Run<TamselReading>(
+      "Reading the 5730",
+      [attached, stopStreaming, ttl](const PanelProcedures::Context&) {
+        return ReadTamsel(*attached, stopStreaming, ttl);
+      },
+      [this, apply](const TamselReading& reading) {
+        ShowReading(reading);
+        if (apply) ApplySettingsLater(nullptr);
+      },
+      true);
 }
 
-bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
+void Tamsel_1740_SettingsPanel::ShowReading(const TamselReading& reading) {
+  if (reading.status) {
+    const TamselReading::Status& status = *reading.status;
+    firmware_->SetLabel(wxString::Format("%d.%d.%d", status.major, status.minor, status.build));
+    eegLowpass_->SetValue(LowpassShown(status.eegLowpass));
+    SelectGainCode(eegGain_, status.eegGain);
+    emgLowpass_->SetValue(LowpassShown(status.emgLowpass));
+    SelectGainCode(emgGain_, status.emgGain);
+    sampleRate_->ChangeValue(wxString::Format("%d", status.rate));
+  }
+  if (reading.ttlEvents) {
+    ttlRise_->SetValue(*reading.ttlEvents & 1);
+    ttlFall_->SetValue(*reading.ttlEvents & 2);
+  }
+  if (reading.ttlOut) ttlOut_->SetValue(*reading.ttlOut);
+}
+
+bool Tamsel_1740_SettingsPanel::GetSettings(TamselSettings* settings, wxString* error) const {
   auto refuse = [error](const wxString& why) {
     if (error) *error = why;
     return false;
@@ -187,19 +204,36 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
   if (!listed) return refuse("The sample rate must be one of " + Tamsel1740::SampleRateList() + " Hz.");
   const double preamp = preampGain_->GetValue();
   if (!(preamp > 0.0) || !std::isfinite(preamp)) return refuse("The preamplifier gain must be above 0.");
-  const float preampGain = static_cast<float>(preamp);
+  settings->eegLowpass = LowpassSent(eegLowpass_->GetValue());
+  settings->eegGain = static_cast<uint8_t>(eegCode);
+  settings->emgLowpass = LowpassSent(emgLowpass_->GetValue());
+  settings->emgGain = static_cast<uint8_t>(emgCode);
+  settings->rate = static_cast<uint16_t>(rate);
+  settings->preampGain = static_cast<float>(preamp);
+  settings->boardGain = kBoardGain;
+  return true;
+}
 
-  if (unit_->SetConfig(LowpassSent(eegLowpass_->GetValue()), static_cast<uint8_t>(eegCode),
-                       LowpassSent(emgLowpass_->GetValue()), static_cast<uint8_t>(emgCode),
-                       static_cast<uint16_t>(rate)) != kPodOk)
-    return refuse("The acquisition unit did not take the settings.");
+bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
+  TamselSettings settings;
+  if (!GetSettings(&settings, error)) return false;
+  if (ApplyTamselSettings(*unit_, settings) == kPodOk) return true;
+  if (error) *error = "The acquisition unit did not take the settings.";
+  return false;
+}
 
-  // The unit has given its streams the new rate; their scaling is the panel's.
-  for (int c = 0; c < Tamsel1740::kChannels; ++c) {
-    const int code = c == 2 ? emgCode : eegCode;
-    unit_->GetChannelStream(c)->SetGain(Tamsel1740::kGainSteps[static_cast<size_t>(code)] * preampGain * kBoardGain);
-  }
-  unit_->SetPreampGain(preampGain);
+bool Tamsel_1740_SettingsPanel::ApplySettingsLater(std::function<void(bool applied, const wxString& error)> done,
+                                                   wxString* error) {
+  TamselSettings settings;
+  if (!GetSettings(&settings, error)) return false;
+  Tamsel1740* attached = unit_;
+  procedures_.Run<PodResult>(
+      "Sending the settings",
+      [attached, settings](const PanelProcedures::Context&) { return ApplyTamselSettings(*attached, settings); },
+      [done](const PodResult& result) {
+        if (done)
+          done(result == kPodOk, result == kPodOk ? wxString() : "The acquisition unit did not take the settings.");
+      });
   return true;
 }
 
@@ -208,8 +242,7 @@ void Tamsel_1740_SettingsPanel::UpdateFromDevice() {
     firmware_->SetLabel("?.?.?");
     return;
   }
-  unit_->SetStreaming(false);
-  ReadStatus();
+  Read(true, false, false);
 }
 
 void Tamsel_1740_SettingsPanel::SetState(int state) {
@@ -224,18 +257,27 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
     case kEegLowpassId:
     case kEmgGainId:
     case kEmgLowpassId: {
+      if (!unit_) break;
+      const auto tell = [this](bool applied, const wxString& error) {
+        if (!applied) jex::modal::MessageBox(error, "Message", wxOK | wxCENTRE, this);
+      };
       wxString error;
-      if (unit_ && !ApplySettings(&error)) jex::modal::MessageBox(error, "Message", wxOK | wxCENTRE, this);
+      if (!ApplySettingsLater(tell, &error)) tell(false, error);
       break;
     }
     case kTtlRiseId:
-    case kTtlFallId:
-      if (unit_)
-        unit_->EnableTTLEvents(static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0)));
+    case kTtlFallId: {
+      const auto mask = static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0));
+      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL events",
+                                    [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
       break;
-    case kTtlOutId:
-      if (unit_) unit_->SetTTLOut(ttlOut_->GetValue());
+    }
+    case kTtlOutId: {
+      const bool on = ttlOut_->GetValue();
+      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL output",
+                                    [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
       break;
+    }
     default:  // the preamplifier gain takes effect at the next apply
       break;
   }

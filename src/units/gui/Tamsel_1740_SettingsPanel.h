@@ -5,13 +5,17 @@
 // sample rate and the preamplifier gain take effect at the next apply.
 //
 // The panel holds its unit without owning it; the holder gives it null
-// before the unit goes away. Everything runs on the GUI thread, and each
-// command waits for the unit's reply.
+// before the unit goes away. What waits for the unit's replies runs as a
+// procedure on the panel's worker (PanelProcedures), in the order given:
+// the window never waits, and shows what is read or sent.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "units/TamselProcedures.h"
 
 class Tamsel1740;
 class wxCheckBox;
@@ -43,20 +47,27 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
                             const wxString& name = "Tamsel_1740_SettingsPanel");
   ~Tamsel_1740_SettingsPanel() override;
 
-  // Attaches the unit (null detaches): reads its status into the controls,
-  // takes the preamplifier gain the unit was last scaled with, sends the
-  // configuration as now shown, shows the channel names and the TTL
-  // settings. The panel is disabled while it has no unit.
+  // Attaches the unit (null detaches; the procedures on the unit before
+  // end first): shows the channel names and takes the preamplifier gain the
+  // unit was last scaled with, then reads its status into the controls,
+  // sends the configuration as then shown and reads the TTL settings. The
+  // panel is disabled while it has no unit.
   void SetDevice(Tamsel1740* unit);
   Tamsel1740* GetDevice() const { return unit_; }
 
+  // The configuration the controls show, checked: false, with `error` when
+  // given, for input that is not sound (a rate not in the list, a
+  // preamplifier gain not above 0, no gain step chosen).
+  bool GetSettings(TamselSettings* settings, wxString* error = nullptr) const;
   // Sends the configuration the controls show and, once the unit has taken
   // it, gives the three streams its rate and their gain and keeps the
-  // preamplifier gain with the unit. Refuses input that
-  // is not sound before anything is sent (a rate not in the list, a
-  // preamplifier gain not above 0, no gain step chosen). True when the unit
-  // took it; otherwise `error` (when given) says why.
+  // preamplifier gain with the unit. Refuses unsound input before anything
+  // is sent. True when the unit took it; otherwise `error` (when given) says
+  // why. It waits for the unit: for the holder's hand-over only.
   bool ApplySettings(wxString* error = nullptr);
+  // The same on the panel's worker; `done` hears whether the unit took it
+  // and why not. False at once (nothing sent) for unsound input.
+  bool ApplySettingsLater(std::function<void(bool applied, const wxString& error)> done, wxString* error = nullptr);
 
   // Shows what the unit was last told (rate, gains, low-pass corners,
   // preamplifier gain, channel names, TTL output) without a word to it and
@@ -79,13 +90,18 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   wxCheckBox* GetTtlFallBoxForTesting() const { return ttlFall_; }
   wxCheckBox* GetTtlOutBoxForTesting() const { return ttlOut_; }
   wxStaticText* GetFirmwareTextForTesting() const { return firmware_; }
+  PanelProcedures& GetProcedures() { return procedures_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();
-  // Reads the unit's status into the firmware text, low-pass spins, gain
-  // boxes and rate box; false when the unit did not answer (the controls
-  // keep what they showed).
-  bool ReadStatus();
+  // Shows the status in the firmware text, low-pass spins, gain boxes and
+  // rate box, and the TTL settings; what the unit did not answer keeps what
+  // the controls showed.
+  void ShowReading(const TamselReading& reading);
+  // Reads on the worker and shows it; `apply` then sends what is shown.
+  void Read(bool stopStreaming, bool ttl, bool apply);
+
   void OnCommand(wxCommandEvent& event);
   void OnChannelName(wxCommandEvent& event);
 
@@ -102,6 +118,8 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   wxCheckBox* ttlFall_ = nullptr;
   wxCheckBox* ttlOut_ = nullptr;
   wxStaticText* firmware_ = nullptr;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5730-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };

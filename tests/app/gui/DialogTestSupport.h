@@ -13,6 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
@@ -33,6 +34,9 @@ inline void PickLine(wxListBox* list, const std::string& line) {
   ASSERT_NE(index, wxNOT_FOUND) << line;
   list->SetSelection(index);
   jex::widgets::PostChange(list, wxEVT_LISTBOX, index);
+  // The user waits until the unit picked has been identified and read.
+  jex::test::PumpEvents();
+  ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
 }
 
 // A menu item or tool-bar tool of the window, as a click sends it.

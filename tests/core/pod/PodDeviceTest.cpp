@@ -215,6 +215,7 @@ TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
                                                                {kPodNotConnected, 5},
                                                                {kPodWrongThread, 6},
                                                                {kPodOutOfRange, 7},
+                                                               {kPodCancelled, 8},
                                                                {kPodTimeout, 0x80000001u},
                                                                {kPodResent, 0x80000003u},
                                                                {kPodReopened, 0x80000004u}};
@@ -225,7 +226,7 @@ TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), results.size());
   EXPECT_EQ(texts.count("unknown result"), 0u);
-  EXPECT_STREQ(PodResultText(static_cast<PodResult>(8)), "unknown result");
+  EXPECT_STREQ(PodResultText(static_cast<PodResult>(9)), "unknown result");
 }
 
 // Values must fit the signature: count, types, writable reply fields.

@@ -10,6 +10,7 @@
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodBootloaderPanel.h"
 #include "devices/EmulatedPods.h"
+#include "core/pod/gui/PanelProcedures.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
@@ -49,6 +50,8 @@ class PodSelectPanelTest : public ::testing::Test {
     event.SetEventObject(list);
     event.SetInt(line);
     list->GetEventHandler()->ProcessEvent(event);
+    // The pod is identified on the panel's worker; its panel reads it on its own.
+    ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
   }
   bool Listed(const EmulatedPodOnUsb& pod) {
     return panel_->GetList()->FindString(wxString::FromUTF8(pod.ListLine())) != wxNOT_FOUND;

@@ -66,6 +66,11 @@ class DayPanelTest : public unitgui::PanelFrame {
     wxCommandEvent click(wxEVT_BUTTON, id);
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
+    Settle();
+  }
+  // What the panel started on the unit is done and shown.
+  void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000));
   }
 
   DaySchedule schedule_;
@@ -221,7 +226,8 @@ TEST_F(DayPanelUnitTest, SetTellsWhichDaysTheUnitDidNotTake) {
   unit_->GetPacketEngine()->replyTimeout = 20;
   unit_->GetPacketEngine()->retries = 0;
   jex::test::MessageBoxRecorder boxes;
-  EXPECT_FALSE(panel_->SendSchedule());
+  panel_->SendSchedule();
+  Settle();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].message.Find("Sunday"), wxNOT_FOUND);
   EXPECT_NE(boxes.shown()[0].message.Find("Saturday"), wxNOT_FOUND);

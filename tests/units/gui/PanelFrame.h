@@ -6,9 +6,15 @@
 
 #include <wx/frame.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "support/GuiTest.h"
 
 namespace unitgui {
+
+// What the panels started on their devices is done and shown.
+inline void SettlePanels() {
+  ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+}
 
 class PanelFrame : public ::testing::Test {
  protected:
@@ -22,12 +28,15 @@ class PanelFrame : public ::testing::Test {
     jex::test::PumpEvents();
   }
 
-  // Hands a command event of `type` from `control` (its id) to its handlers.
+  static void Settle() { SettlePanels(); }
+  // Hands a command event of `type` from `control` (its id) to its handlers,
+  // then lets what it started on the device finish.
   static void Fire(wxWindow* control, wxEventType type, int value = 0) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     event.SetInt(value);
     control->GetEventHandler()->ProcessEvent(event);
+    Settle();
   }
 
   wxFrame* frame_ = nullptr;

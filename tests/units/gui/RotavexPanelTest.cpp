@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
@@ -43,6 +44,15 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     PanelFrame::TearDown();
   }
 
+  // The panel's procedures are done and their results shown (the helpers
+  // below act as the user does and then wait for that).
+  void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsBusy(); }, 30000));
+  }
+  void Attach() {
+    panel_->SetDevice(unit_.get());
+    Settle();
+  }
   void Refresh() {
     wxTimerEvent tick(panel_->GetRefreshTimerForTesting());
     panel_->OnRefreshTimer(tick);
@@ -52,12 +62,17 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, Panel::kSpeedSliderId, value);
     event.SetEventObject(panel_->GetSpeedSliderForTesting());
     panel_->GetSpeedSliderForTesting()->GetEventHandler()->ProcessEvent(event);
+    Settle();
   }
-  void Press(wxWindow* control) { Fire(control, wxEVT_BUTTON); }
+  void Press(wxWindow* control) {
+    Fire(control, wxEVT_BUTTON);
+    Settle();
+  }
   void Choose(int radioId) {
     wxCommandEvent event(wxEVT_RADIOBUTTON, radioId);
     event.SetEventObject(panel_->GetDirectionButtonsForTesting());
     panel_->GetEventHandler()->ProcessEvent(event);
+    Settle();
   }
   void Spin(wxSpinCtrl* spin, int value) {
     spin->SetValue(value);
@@ -65,10 +80,12 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     event.SetEventObject(spin);
     event.SetInt(value);
     spin->GetEventHandler()->ProcessEvent(event);
+    Settle();
   }
   void ChooseMode(int mode) {
     panel_->GetModeChoiceForTesting()->SetSelection(mode);
     Fire(panel_->GetModeChoiceForTesting(), wxEVT_COMBOBOX, mode);
+    Settle();
   }
   podsim::Emulated5790::Motor Motor() { return emulated_.unit->GetMotor(); }
   wxString ButtonLabel() { return panel_->GetMotorButtonForTesting()->GetLabel(); }
@@ -110,7 +127,7 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   wednesday[10] = 0xA8;
   ASSERT_EQ(unit_->SetDaySchedule(3, wednesday), kPodOk);
 
-  panel_->SetDevice(unit_.get());
+  Attach();
   EXPECT_EQ(panel_->GetConnectionTextForTesting()->GetLabel(), wxString(emulated_.serial));
   EXPECT_EQ(panel_->GetDirectionButtonsForTesting()->GetSelection(), Panel::kCounterClockwiseId);
   EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), 1);
@@ -129,13 +146,13 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   motor.randomReverse = 1;
   emulated_.unit->SetMotor(motor);
   const int directionQueries = emulated_.pod().CountReceived("GetMotorDirection");
-  panel_->SetDevice(unit_.get());
+  Attach();
   EXPECT_EQ(panel_->GetDirectionButtonsForTesting()->GetSelection(), Panel::kAutoId);
   EXPECT_EQ(emulated_.pod().CountReceived("GetMotorDirection"), directionQueries);
 }
 
 TEST_F(RotavexPanelTest, DrivesTheUnit) {
-  panel_->SetDevice(unit_.get());
+  Attach();
   Refresh();
 
   // The slider is inverse: 0 is full speed, 10 is stopped.
@@ -182,7 +199,7 @@ TEST_F(RotavexPanelTest, DrivesTheUnit) {
 }
 
 TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
-  panel_->SetDevice(unit_.get());
+  Attach();
   ChooseMode(Panel::kStandAloneMode);
   EXPECT_EQ(Motor().mode, 2);
   EXPECT_FALSE(panel_->GetMotorButtonForTesting()->IsEnabled());
@@ -205,7 +222,7 @@ TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
 
 TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   unit_->SetPingEnabled(false);  // no packets but the unit's reports
-  panel_->SetDevice(unit_.get());
+  Attach();
   Refresh();
   ASSERT_FALSE(panel_->IsRefreshPendingForTesting());
 
@@ -233,7 +250,7 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
 }
 
 TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
-  panel_->SetDevice(unit_.get());
+  Attach();
   Refresh();
   emulated_.unit->SetSilent(true);
   unit_->GetPacketEngine()->replyTimeout = 20;
@@ -251,7 +268,7 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
 }
 
 TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
-  panel_->SetDevice(unit_.get());
+  Attach();
   panel_->ShowLCDSettings(false);
   EXPECT_FALSE(panel_->GetLcdShadeForTesting()->IsShown());
   panel_->ShowLCDSettings(true);
@@ -280,7 +297,11 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   frame_->SetSize(560, 1000);
   wxWindow* shade = panel_->GetLcdShadeForTesting();
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(shade, "rvx_amulet_lcd_panel"), shade));
-  EXPECT_EQ(lcd->Upload(), LcdFirmwareUpload::Result::kDone);
+  std::optional<LcdFirmwareUpload::Result> uploaded;
+  lcd->onUploaded = [&](LcdFirmwareUpload::Result result) { uploaded = result; };
+  lcd->Upload();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !lcd->IsBusy(); }, 30000));
+  EXPECT_EQ(uploaded, LcdFirmwareUpload::Result::kDone);
 
   const auto transfers = emulated_.unit->GetLcd().Transfers();
   ASSERT_EQ(transfers.size(), 1u);
@@ -291,7 +312,7 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
 }
 
 TEST_F(RotavexPanelTest, APanelThatGoesAwayNoLongerFollowsTheUnit) {
-  panel_->SetDevice(unit_.get());
+  Attach();
   panel_->Destroy();
   panel_ = nullptr;
   jex::test::PumpEvents();

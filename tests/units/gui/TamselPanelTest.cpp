@@ -37,6 +37,10 @@ class TamselPanelTest : public unitgui::PanelFrame {
     PanelFrame::TearDown();
   }
 
+  // What the panel started on the unit is done and shown.
+  static void Settle(Panel* panel) {
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }, 30000));
+  }
   double StreamGain(const char* name) {
     return dynamic_cast<AnalogDataStream*>(unit_->FindStream(name))->GetAnalogProperties().gain;
   }
@@ -62,6 +66,7 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   ASSERT_EQ(unit_->SetConfig(3950, 3, 1040, 0, 400), kPodOk);
   const int before = SetConfigCount();
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
 
   EXPECT_TRUE(panel_->IsEnabled());
   EXPECT_EQ(Text(panel_->GetEegLowpassSpinForTesting()), "40.000");
@@ -107,18 +112,21 @@ TEST_F(TamselPanelTest, AStreamNameBeyondAsciiSurvivesTheCLocale) {
 
 TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNextApply) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   const int attached = SetConfigCount();
 
   // A typed rate and a new preamplifier gain send nothing by themselves.
   panel_->GetSampleRateBoxForTesting()->ChangeValue("600");
   panel_->GetPreampGainSpinForTesting()->SetValue(50.0);
   jex::widgets::PostChange(panel_->GetPreampGainSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  Settle(panel_);
   EXPECT_EQ(SetConfigCount(), attached);
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
 
   // A low-pass change applies everything shown: 40.3 Hz goes out as 4030.
   panel_->GetEegLowpassSpinForTesting()->SetValue(40.3);
   jex::widgets::PostChange(panel_->GetEegLowpassSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  Settle(panel_);
   EXPECT_EQ(SetConfigCount(), attached + 1);
   EXPECT_EQ(emulated_.unit->GetConfiguration().eegLowpass, 4030);
   EXPECT_EQ(emulated_.unit->GetConfiguration().sampleRate, 600);
@@ -129,12 +137,14 @@ TEST_F(TamselPanelTest, ListChangesApplyAtOnceTypedRateAndPreampGainOnlyAtTheNex
   // A gain step from its list applies at once too.
   panel_->GetEmgGainBoxForTesting()->SetSelection(7);
   Fire(panel_->GetEmgGainBoxForTesting(), wxEVT_COMBOBOX, 7);
+  Settle(panel_);
   EXPECT_EQ(emulated_.unit->GetConfiguration().emgGain, 7);
   EXPECT_DOUBLE_EQ(StreamGain("EMG"), 20 * 50.0 * 50.78);
 }
 
 TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   panel_->GetPreampGainSpinForTesting()->SetValue(33.3);
   ASSERT_TRUE(panel_->ApplySettings());
   const double scaled = StreamGain("EEG1");
@@ -144,6 +154,7 @@ TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
   // The unit handed to another panel (whose own spin says 100) keeps its scaling.
   auto* other = new Panel(frame_);
   other->SetDevice(unit_.get());
+  Settle(other);
   EXPECT_EQ(Text(other->GetPreampGainSpinForTesting()), "33.300");
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), scaled);
   other->SetDevice(nullptr);
@@ -151,6 +162,7 @@ TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
 
 TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   const int attached = SetConfigCount();
   const Config kept = emulated_.unit->GetConfiguration();
   struct Case {
@@ -175,6 +187,7 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
     // Through the controls the user is told.
     jex::test::MessageBoxRecorder boxes;
     jex::widgets::PostChange(panel_->GetEmgLowpassSpinForTesting(), wxEVT_COMMAND_FLOATSPIN_UPDATED);
+    Settle(panel_);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].message, error);
   }
@@ -185,6 +198,7 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
 
 TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   panel_->GetEegGainBoxForTesting()->SetSelection(4);
   emulated_.unit->SetSilent(true);
   unit_->GetPacketEngine()->replyTimeout = 20;
@@ -196,19 +210,24 @@ TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
 
 TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
   wxCheckBox* fall = panel_->GetTtlFallBoxForTesting();
   rise->SetValue(true);
   Fire(rise, wxEVT_CHECKBOX, 1);
+  Settle(panel_);
   fall->SetValue(true);
   Fire(fall, wxEVT_CHECKBOX, 1);
+  Settle(panel_);
   EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 3);
   rise->SetValue(false);
   Fire(rise, wxEVT_CHECKBOX, 0);
+  Settle(panel_);
   EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 2);
 
   panel_->GetTtlOutBoxForTesting()->SetValue(true);
   Fire(panel_->GetTtlOutBoxForTesting(), wxEVT_CHECKBOX, 1);
+  Settle(panel_);
   EXPECT_TRUE(emulated_.unit->GetTtlOut());
 
   panel_->GetNameBoxForTesting(1)->SetValue("Frontal");
@@ -221,6 +240,7 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   // A second panel shows what the unit holds.
   auto* other = new Panel(frame_);
   other->SetDevice(unit_.get());
+  Settle(other);
   EXPECT_TRUE(other->GetTtlFallBoxForTesting()->GetValue());
   EXPECT_FALSE(other->GetTtlRiseBoxForTesting()->GetValue());
   EXPECT_TRUE(other->GetTtlOutBoxForTesting()->GetValue());
@@ -230,6 +250,7 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
 
 TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   panel_->SetState(3);
   EXPECT_EQ(panel_->GetState(), 3);
   EXPECT_FALSE(panel_->GetSampleRateBoxForTesting()->IsEnabled());
@@ -241,10 +262,12 @@ TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
 
 TEST_F(TamselPanelTest, UpdateFromDeviceStopsStreamingAndReadsWithoutSending) {
   panel_->SetDevice(unit_.get());
+  Settle(panel_);
   ASSERT_EQ(unit_->SetStreaming(true), kPodOk);
   ASSERT_EQ(unit_->SetConfig(5000, 2, 20000, 1, 800), kPodOk);
   const int before = SetConfigCount();
   panel_->UpdateFromDevice();
+  Settle(panel_);
   EXPECT_FALSE(unit_->IsStreaming());
   EXPECT_EQ(SetConfigCount(), before);
   EXPECT_EQ(Text(panel_->GetEegLowpassSpinForTesting()), "50.000");

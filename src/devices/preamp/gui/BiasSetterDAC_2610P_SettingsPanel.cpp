@@ -1,5 +1,7 @@
 #include "devices/preamp/gui/BiasSetterDAC_2610P_SettingsPanel.h"
 
+#include <initializer_list>
+#include <optional>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -74,10 +76,20 @@ void BiasSetterDAC_2610P_SettingsPanel::CreateControls() {
   grid->Add(bias2_, 1, field, 0);
   setTwo_ = new wxButton(this, kSetTwoId, "Set");
   grid->Add(setTwo_, 0, centred, 2);
-  SetSizer(grid);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  column->Add(grid, 1, wxEXPAND);
+  SetSizer(column);
+  for (wxWindow* window : std::initializer_list<wxWindow*>{getType_, setOne_, setTwo_})
+    procedures_.AddRacingWindow(window);
+  // The working message stands over the panel while the unit is asked.
+  procedures_.onBusyChanged = [this](bool busy) {
+    if (!busy) busy_->Hide();
+  };
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::SetDevice(BiasSetterDAC_2610P* device) {
+  procedures_.Cancel();
   device_ = device;
   if (device_) device_->UseWorkingLink();
   for (wxWindow* control : std::initializer_list<wxWindow*>{channels_, getType_, biasLabel_, bias1_, setOne_, enable_,
@@ -85,9 +97,18 @@ void BiasSetterDAC_2610P_SettingsPanel::SetDevice(BiasSetterDAC_2610P* device) {
     control->Enable(device_ != nullptr);
   OnEnableClicked(enable_->IsChecked());
   if (!device_ || !device_->GetConnection()) return;
-  Busy("");
   ReadDeviceType();
-  busy_->Hide();
+}
+
+template <typename Result>
+void BiasSetterDAC_2610P_SettingsPanel::RunShown(const wxString& text, std::function<Result(BiasSetterDAC_2610P&)> call,
+                                                 std::function<void(const Result&)> done) {
+  if (!device_) return;
+  BiasSetterDAC_2610P* attached = device_;
+  Busy(text);
+  procedures_.Run<Result>(
+      text, [attached, call = std::move(call)](const PanelProcedures::Context&) { return call(*attached); },
+      std::move(done), true);
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::Busy(const wxString& text) {
@@ -97,7 +118,6 @@ void BiasSetterDAC_2610P_SettingsPanel::Busy(const wxString& text) {
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::OnCommand(wxCommandEvent& event) {
-  Busy("");
   switch (event.GetId()) {
     case kSetOneId: WriteBias(); break;
     case kSetTwoId: WriteBiases(); break;
@@ -106,7 +126,6 @@ void BiasSetterDAC_2610P_SettingsPanel::OnCommand(wxCommandEvent& event) {
     case kEnableId: OnEnableClicked(enable_->IsChecked()); break;
     default: break;
   }
-  busy_->Hide();
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::ShowTwoChannels(bool two) {
@@ -127,52 +146,73 @@ void BiasSetterDAC_2610P_SettingsPanel::OnEnableClicked(bool enabled) {
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::ReadDeviceType() {
-  if (!device_) return;
-  busy_->SetMessage("Retrieving Device Type");
-  uint8_t type = 0;
-  if (device_->GetHeadStageType(&type) != kPodOk) {
-    channels_->SetSelection(0);
-    Tell(wxString("Unable to retreive device type from 2610P.\n") + kTypeHelp, "Message");
-    return;
-  }
-  switch (BiasSetterDAC_2610P::ClassifyHeadStage(type)) {
-    case BiasSetterDAC_2610P::HeadStage::kOneChannel:
-      channels_->SetSelection(1);
-      ShowTwoChannels(false);
-      ReadBias();
-      break;
-    case BiasSetterDAC_2610P::HeadStage::kTwoChannels:
-      channels_->SetSelection(2);
-      ShowTwoChannels(true);
-      ReadBiases();
-      break;
-    case BiasSetterDAC_2610P::HeadStage::kUnknown:
-      channels_->SetSelection(0);
-      ShowTwoChannels(false);
-      Tell(wxString("Unknown device type.\n") + kTypeHelp, "Message");
-      break;
-  }
+  RunShown<std::optional<uint8_t>>(
+      "Retrieving Device Type",
+      [](BiasSetterDAC_2610P& device) -> std::optional<uint8_t> {
+        uint8_t type = 0;
+        if (device.GetHeadStageType(&type) != kPodOk) return std::nullopt;
+        return type;
+      },
+      [this](const std::optional<uint8_t>& type) {
+        if (!type) {
+          channels_->SetSelection(0);
+          Tell(wxString("Unable to retreive device type from 2610P.\n") + kTypeHelp, "Message");
+          return;
+        }
+        switch (BiasSetterDAC_2610P::ClassifyHeadStage(*type)) {
+          case BiasSetterDAC_2610P::HeadStage::kOneChannel:
+            channels_->SetSelection(1);
+            ShowTwoChannels(false);
+            ReadBias();
+            break;
+          case BiasSetterDAC_2610P::HeadStage::kTwoChannels:
+            channels_->SetSelection(2);
+            ShowTwoChannels(true);
+            ReadBiases();
+            break;
+          case BiasSetterDAC_2610P::HeadStage::kUnknown:
+            channels_->SetSelection(0);
+            ShowTwoChannels(false);
+            Tell(wxString("Unknown device type.\n") + kTypeHelp, "Message");
+            break;
+        }
+      });
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::ReadBias() {
-  if (!device_) return;
-  busy_->SetMessage("Retrieving Bias");
-  uint16_t code = 0;
-  if (device_->GetBias(&code) != kPodOk) return Tell("Unable to retrieve the current bias.", "Message");
-  bias1_->ChangeValue(Volts(code));
+  RunShown<std::optional<uint16_t>>(
+      "Retrieving Bias",
+      [](BiasSetterDAC_2610P& device) -> std::optional<uint16_t> {
+        uint16_t code = 0;
+        if (device.GetBias(&code) != kPodOk) return std::nullopt;
+        return code;
+      },
+      [this](const std::optional<uint16_t>& code) {
+        if (!code) return Tell("Unable to retrieve the current bias.", "Message");
+        bias1_->ChangeValue(Volts(*code));
+      });
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::ReadBiases() {
-  if (!device_) return;
-  busy_->SetMessage("Retrieving Biasses");
-  uint16_t code1 = 0, code2 = 0;
-  uint8_t enabled = 0;
-  if (device_->GetBias2(&code1, &code2, &enabled) != kPodOk)
-    return Tell("Unable to retrieve the current bias.", "Message");
-  bias1_->ChangeValue(Volts(code1));
-  bias2_->ChangeValue(Volts(code2));
-  enable_->SetValue(enabled == 1);
-  OnEnableClicked(enabled == 1);
+  struct Biases {
+    bool read = false;
+    uint16_t code1 = 0, code2 = 0;
+    uint8_t enabled = 0;
+  };
+  RunShown<Biases>(
+      "Retrieving Biasses",
+      [](BiasSetterDAC_2610P& device) {
+        Biases biases;
+        biases.read = device.GetBias2(&biases.code1, &biases.code2, &biases.enabled) == kPodOk;
+        return biases;
+      },
+      [this](const Biases& biases) {
+        if (!biases.read) return Tell("Unable to retrieve the current bias.", "Message");
+        bias1_->ChangeValue(Volts(biases.code1));
+        bias2_->ChangeValue(Volts(biases.code2));
+        enable_->SetValue(biases.enabled == 1);
+        OnEnableClicked(biases.enabled == 1);
+      });
 }
 
 bool BiasSetterDAC_2610P_SettingsPanel::ParseBias(const wxString& text, double* volts) {
@@ -190,22 +230,28 @@ bool BiasSetterDAC_2610P_SettingsPanel::ParseBias(const wxString& text, double* 
 
 void BiasSetterDAC_2610P_SettingsPanel::WriteBias() {
   if (!device_) return;
-  busy_->SetMessage("Setting Bias");
   double volts = 0;
   if (!ParseBias(bias1_->GetValue(), &volts)) return;
-  if (device_->SetBias(BiasSetterDAC_2610P::VoltsToCode(volts)) != kPodOk)
-    return Tell("Unable to set the bias.", "Set Bias Error");
-  ReadBias();
+  const uint16_t code = BiasSetterDAC_2610P::VoltsToCode(volts);
+  RunShown<PodResult>(
+      "Setting Bias", [code](BiasSetterDAC_2610P& device) { return device.SetBias(code); },
+      [this](const PodResult& result) {
+        if (result != kPodOk) return Tell("Unable to set the bias.", "Set Bias Error");
+        ReadBias();
+      });
 }
 
 void BiasSetterDAC_2610P_SettingsPanel::WriteBiases() {
   if (!device_) return;
-  busy_->SetMessage("Setting Biasses");
   const uint8_t enable = enable_->IsChecked() ? 1 : 0;
   double first = 0, second = 0;
   if (!ParseBias(bias1_->GetValue(), &first) || !ParseBias(bias2_->GetValue(), &second)) return;
-  if (device_->SetBias2(BiasSetterDAC_2610P::VoltsToCode(first), BiasSetterDAC_2610P::VoltsToCode(second), enable) !=
-      kPodOk)
-    return Tell("Unable to set the bias.", "Set Bias Error");
-  ReadBiases();
+  const uint16_t code1 = BiasSetterDAC_2610P::VoltsToCode(first), code2 = BiasSetterDAC_2610P::VoltsToCode(second);
+  RunShown<PodResult>(
+      "Setting Biasses",
+      [code1, code2, enable](BiasSetterDAC_2610P& device) { return device.SetBias2(code1, code2, enable); },
+      [this](const PodResult& result) {
+        if (result != kPodOk) return Tell("Unable to set the bias.", "Set Bias Error");
+        ReadBiases();
+      });
 }

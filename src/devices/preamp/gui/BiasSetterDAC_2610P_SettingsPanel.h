@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 
 class BiasSetterDAC_2610P;
@@ -53,6 +55,7 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   wxStaticText* GetBias2LabelForTesting() const { return bias2Label_; }
   wxButton* GetSetButtonForTesting(int channels) const { return channels == 1 ? setOne_ : setTwo_; }
   wxWorkingMessage* GetBusyWindowForTesting() const { return busy_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();
@@ -60,6 +63,10 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   void OnChannelsSelected();
   void OnEnableClicked(bool enabled);
   void Busy(const wxString& text);
+  // Runs the device call on the worker with the working message showing `text`.
+  template <typename Result>
+  void RunShown(const wxString& text, std::function<Result(BiasSetterDAC_2610P&)> call,
+                std::function<void(const Result&)> done);
 
   BiasSetterDAC_2610P* device_ = nullptr;
   wxComboBox* channels_;
@@ -72,6 +79,9 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   wxTextCtrl* bias2_;
   wxButton* setTwo_;
   wxWorkingMessage* busy_;
+
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "2610P-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };

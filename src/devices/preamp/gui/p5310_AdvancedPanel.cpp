@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -15,7 +18,6 @@
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetEvents.h"
-#include "devices/preamp/BiasDac.h"
 #include "devices/preamp/gui/p5310_OffsetsPanel.h"
 #include "devices/preamp/gui/p5310_ParameterRows.h"
 #include "devices/preamp/p5310.h"
@@ -23,16 +25,10 @@
 
 namespace {
 
-// Bits of "GetIOStatus".
-constexpr uint8_t kOutputBit[2] = {0x01, 0x02};
-constexpr uint8_t kEventsBit[2] = {0x10, 0x20};
 constexpr uint8_t kInputMode = 3;
 constexpr uint8_t kDebounceDelay = 10;
 
-const char* const kSetLine[2] = {"SetTTL1", "SetTTL2"};
-const char* const kGetLine[2] = {"GetTTL1", "GetTTL2"};
 const char* const kLineDebounce[2] = {"SetTTL1DB", "SetTTL2DB"};
-const char* const kGetLineDebounce[2] = {"GetTTL1DB", "GetTTL2DB"};
 const char* const kLineEvents[2] = {"EnableTTLEvents", "EnableTTLEvents2"};
 
 wxStaticText* Text(wxWindow* parent, const wxString& text) { return new wxStaticText(parent, wxID_ANY, text); }
@@ -62,7 +58,12 @@ p5310_AdvancedPanel::p5310_AdvancedPanel(wxWindow* parent, const wxString& name)
   CreateControls();
 }
 
-p5310_AdvancedPanel::~p5310_AdvancedPanel() { timer_.Stop(); }
+p5310_AdvancedPanel::~p5310_AdvancedPanel() {
+  procedures_.Cancel();
+  timer_.Stop();
+}
+
+bool p5310_AdvancedPanel::IsBusy() const { return procedures_.IsBusy() || offsets_->IsBusy(); }
 
 void p5310_AdvancedPanel::CreateControls() {
   auto* grid = new wxFlexGridSizer(2, 4, 8);
@@ -145,7 +146,10 @@ void p5310_AdvancedPanel::CreateControls() {
   ramp->Add(rampGrid, 0, wxEXPAND | wxALL, 2);
   grid->Add(ramp, 0, wxEXPAND);
 
-  SetSizer(grid);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  column->Add(grid, 0, wxEXPAND);
+  SetSizer(column);
 }
 
 wxWindow* p5310_AdvancedPanel::CreateFirstGenerationTtl(wxWindow* parent) {
@@ -193,20 +197,28 @@ wxWindow* p5310_AdvancedPanel::CreateSecondGenerationTtl(wxWindow* parent) {
 // ---- device
 
 void p5310_AdvancedPanel::SetDevice(p5310* device) {
+  procedures_.Cancel();
   device_ = device;
   offsets_->SetDevice(device);
   if (!device_) return;
   offsets_->ReadStored();
-  offsets_->RefreshLabels();
-  device_->GetFirmwareVersion(&firmwareMajor_, &firmwareMinor_, &firmwareBuild_);
-  secondGeneration_ = firmwareMajor_ >= 1 && firmwareMinor_ >= 2;
+  p5310* attached = device_;
+  procedures_.Run<p5310AdvancedReading>(
+      "Reading the 5310", [attached](const PanelProcedures::Context&) { return Read5310Advanced(*attached); },
+      [this](const p5310AdvancedReading& reading) { ShowReading(reading); }, true);
+}
+
+void p5310_AdvancedPanel::ShowReading(const p5310AdvancedReading& reading) {
+  firmwareMajor_ = reading.major;
+  firmwareMinor_ = reading.minor;
+  firmwareBuild_ = reading.build;
+  secondGeneration_ = Is5310SecondGeneration(reading.major, reading.minor);
   ttlGen2_->Show(secondGeneration_);
   ttlGen1_->Show(!secondGeneration_);
   Layout();
   ForceRelayout(this);
-  bool on = false;
-  if (device_->GetGroundControl(&on) == kPodOk) SetQuietly(ground_, on);
-  RefreshIOState();
+  if (reading.ground) SetQuietly(ground_, *reading.ground);
+  ShowIoState(reading.io);
 }
 
 void p5310_AdvancedPanel::SetQuietly(wxDipSwitch* control, bool value) {
@@ -223,16 +235,14 @@ void p5310_AdvancedPanel::SetQuietly(wxCheckBox* control, bool value) {
 
 void p5310_AdvancedPanel::RefreshIOState() {
   if (!device_) return;
-  if (secondGeneration_)
-    RefreshSecondGeneration();
-  else
-    RefreshFirstGeneration();
-}
-
-void p5310_AdvancedPanel::RefreshFirstGeneration() {
-  uint8_t level = 0;
-  if (device_->Query("GetTTLOut", &level) == kPodOk) SetQuietly(ttlOut_, level == 1);
-  if (device_->Query("GetTTLIn", &level) == kPodOk) ttlIn_->SetOn(level == 1);
+  p5310* attached = device_;
+  const bool secondGeneration = secondGeneration_;
+  procedures_.Run<p5310IoState>(
+      "Reading the TTL lines",
+      [attached, secondGeneration](const PanelProcedures::Context&) {
+        return Read5310IoState(*attached, secondGeneration);
+      },
+      [this](const p5310IoState& state) { ShowIoState(state); }, true);
 }
 
 void p5310_AdvancedPanel::ShowLineMode(int line, bool input) {
@@ -243,30 +253,50 @@ void p5310_AdvancedPanel::ShowLineMode(int line, bool input) {
   ttlGen2_->Layout();
 }
 
-void p5310_AdvancedPanel::RefreshSecondGeneration() {
-  uint8_t status = 0;
-  if (device_->Query("GetIOStatus", &status) != kPodOk) return;
+void p5310_AdvancedPanel::ShowIoState(const p5310IoState& state) {
+  if (!state.secondGeneration) {
+    if (state.ttlOut) SetQuietly(ttlOut_, *state.ttlOut);
+    if (state.ttlIn) ttlIn_->SetOn(*state.ttlIn);
+    return;
+  }
+  if (!state.status) return;
+  const uint8_t status = *state.status;
   for (int l = 0; l < 2; ++l) {
-    const bool input = (status & kOutputBit[l]) == 0;
+    const bool input = (status & k5310OutputBit[l]) == 0;
     SetQuietly(lines_[l].input, input);
     ShowLineMode(l, input);
-    SetQuietly(lines_[l].event, (status & kEventsBit[l]) != 0);
-    uint8_t delay = 0, rising = 0;
-    if (device_->Query(kGetLineDebounce[l], &delay, &rising) == kPodOk) {
-      SetQuietly(lines_[l].debounce, delay != 0);
-      SetQuietly(lines_[l].rising, rising != 0);
+    SetQuietly(lines_[l].event, (status & k5310EventsBit[l]) != 0);
+    if (const auto& debounce = state.debounce[static_cast<size_t>(l)]) {
+      SetQuietly(lines_[l].debounce, (*debounce)[0] != 0);
+      SetQuietly(lines_[l].rising, (*debounce)[1] != 0);
     }
   }
-  SetQuietly(ioEvents_, (status & (kEventsBit[0] | kEventsBit[1])) != 0);
+  SetQuietly(ioEvents_, (status & (k5310EventsBit[0] | k5310EventsBit[1])) != 0);
   for (int l = 0; l < 2; ++l) {
-    uint8_t level = 0;
-    if (device_->Query(kGetLine[l], &level) != kPodOk) return;
-    SetQuietly(lines_[l].state, level == 1);
-    lines_[l].led->SetOn(level == 1);
+    const auto& level = state.level[static_cast<size_t>(l)];
+    if (!level) return;
+    SetQuietly(lines_[l].state, *level == 1);
+    lines_[l].led->SetOn(*level == 1);
   }
 }
 
-bool p5310_AdvancedPanel::SendLine(int line, uint8_t value) { return device_->Query(kSetLine[line], &value) == kPodOk; }
+void p5310_AdvancedPanel::Send(const wxString& what, std::function<PodResult(p5310&)> command,
+                               std::function<void()> refused) {
+  procedures_.RunOn<p5310>(device_, what, std::move(command), [refused = std::move(refused)](PodResult result) {
+    if (result != kPodOk && refused) refused();
+  });
+}
+
+void p5310_AdvancedPanel::SendChecked(wxCheckBox* box, const wxString& setting,
+                                      std::function<PodResult(p5310&, bool on)> command) {
+  const bool on = box->IsChecked();
+  Send(
+      "Setting the " + setting, [on, command = std::move(command)](p5310& device) { return command(device, on); },
+      [this, box, on, setting] {
+        SetQuietly(box, !on);
+        p5310_rows::ShowRefused(setting);
+      });
+}
 
 void p5310_AdvancedPanel::SendDebounce(int line) {
   const uint8_t delay = lines_[line].debounce->IsChecked() ? kDebounceDelay : 0;
@@ -279,58 +309,84 @@ void p5310_AdvancedPanel::SendDebounce(int line) {
 void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
   if (!device_ || quiet_) return;
   const int id = event.GetId();
-  auto refuse = [](wxCheckBox* box, const wxString& setting) {
-    box->SetValue(!box->IsChecked());
-    p5310_rows::ShowRefused(setting);
-  };
+  p5310* attached = device_;
   switch (id) {
-    case kGetAdId: {
-      uint16_t reading = 0;
-      if (device_->Query("GetADC", &reading) == kPodOk) adValue_->SetLabel(wxString::Format("%d", reading));
+    case kGetAdId:
+      procedures_.Run<std::optional<uint16_t>>(
+          "Reading the A/D",
+          [attached](const PanelProcedures::Context&) -> std::optional<uint16_t> {
+            uint16_t reading = 0;
+            if (attached->Query("GetADC", &reading) != kPodOk) return std::nullopt;
+            return reading;
+          },
+          [this](const std::optional<uint16_t>& reading) {
+            if (reading) adValue_->SetLabel(wxString::Format("%d", *reading));
+          });
       return;
-    }
-    case kGetGroundId: {
-      bool on = false;
-      if (device_->GetGroundControl(&on) == kPodOk) SetQuietly(ground_, on);
+    case kGetGroundId:
+      procedures_.Run<std::optional<bool>>(
+          "Reading the ground control",
+          [attached](const PanelProcedures::Context&) -> std::optional<bool> {
+            bool on = false;
+            if (attached->GetGroundControl(&on) != kPodOk) return std::nullopt;
+            return on;
+          },
+          [this](const std::optional<bool>& on) {
+            if (on) SetQuietly(ground_, *on);
+          });
       return;
-    }
-    case kGroundId: {
-      const uint8_t on = Checked(ground_);
-      if (device_->Query("SetGroundControl", &on) != kPodOk) refuse(ground_, "ground control");
+    case kGroundId:
+      SendChecked(ground_, "ground control", [](p5310& device, bool on) {
+        uint8_t value = on ? 1 : 0;
+        return device.Query("SetGroundControl", &value);
+      });
       return;
-    }
-    case kGeneratorId: {
-      const uint8_t on = Checked(generator_);
-      if (device_->Query("CycleEnable", &on) != kPodOk) refuse(generator_, "generator switch");
+    case kGeneratorId:
+      SendChecked(generator_, "generator switch", [](p5310& device, bool on) {
+        uint8_t value = on ? 1 : 0;
+        return device.Query("CycleEnable", &value);
+      });
       return;
-    }
     case kSineChannelId: ReadSineGenerator(); return;
-    case kSineEnabledId:
-      if (device_->EnableDAC_AC(static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0)),
-                                sineEnabled_->IsChecked()) != kPodOk)
-        refuse(sineEnabled_, "sine output switch");
+    case kSineEnabledId: {
+      const auto channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
+      SendChecked(sineEnabled_, "sine output switch",
+                  [channel](p5310& device, bool on) { return device.EnableDAC_AC(channel, on); });
       return;
+    }
     case kSineSetId: {
-      const uint8_t channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
-      const auto tenths = static_cast<uint8_t>(std::clamp(std::lround(frequency_->GetValue() * 10.0), 0L, 250L));
-      const auto amplitude = static_cast<uint8_t>(std::clamp(amplitude_->GetValue(), 0, 250));
-      uint8_t replyFrequency = 0, replyAmplitude = 0;
-      if (device_->Query("SetDAC_AC", &channel, &tenths, &amplitude, &replyFrequency, &replyAmplitude) != kPodOk)
-        p5310_rows::ShowRefused("sine generator's settings");
+      uint8_t channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
+      uint8_t tenths = static_cast<uint8_t>(std::clamp(std::lround(frequency_->GetValue() * 10.0), 0L, 250L));
+      uint8_t amplitude = static_cast<uint8_t>(std::clamp(amplitude_->GetValue(), 0, 250));
+      Send(
+          "Setting the sine generator",
+          [channel, tenths, amplitude](p5310& device) mutable {
+            uint8_t replyFrequency = 0, replyAmplitude = 0;
+            return device.Query("SetDAC_AC", &channel, &tenths, &amplitude, &replyFrequency, &replyAmplitude);
+          },
+          [] { p5310_rows::ShowRefused("sine generator's settings"); });
       return;
     }
     case kIoEventsId: {
       const uint8_t on = Checked(ioEvents_);
-      if (!device_->SendCommand("EnableTTLEvents", &on)) refuse(ioEvents_, "IO events switch");
+      if (!device_->SendCommand("EnableTTLEvents", &on)) {
+        SetQuietly(ioEvents_, on == 0);
+        p5310_rows::ShowRefused("IO events switch");
+      }
       return;
     }
     case kTtlOutId: {
       const bool on = ttlOut_->GetValue();
-      const uint8_t level = on ? 1 : 0;
-      if (device_->Query("SetTTLOut", &level) != kPodOk) {
-        SetQuietly(ttlOut_, !on);
-        p5310_rows::ShowRefused("TTL output");
-      }
+      Send(
+          "Setting the TTL output",
+          [on](p5310& device) {
+            uint8_t level = on ? 1 : 0;
+            return device.Query("SetTTLOut", &level);
+          },
+          [this, on] {
+            SetQuietly(ttlOut_, !on);
+            p5310_rows::ShowRefused("TTL output");
+          });
       return;
     }
     case kGetStateId: RefreshIOState(); return;
@@ -339,16 +395,25 @@ void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
   if (int l = LineOf(id, kTtl1InputId, kTtl2InputId); l >= 0) {
     const bool input = lines_[l].input->IsChecked();
     lines_[l].event->Enable(input);
-    if (!SendLine(l, input ? kInputMode : (lines_[l].state->GetValue() ? 1 : 0))) {
-      lines_[l].input->SetValue(!input);
-      lines_[l].event->Enable(!input);
-      p5310_rows::ShowRefused(wxString::Format("mode of TTL %d", l + 1));
-      return;
-    }
-    RefreshIOState();
+    const uint8_t value = input ? kInputMode : (lines_[l].state->GetValue() ? 1 : 0);
+    procedures_.RunOn<p5310>(
+        device_, wxString::Format("Setting the mode of TTL %d", l + 1),
+        [l, value](p5310& device) { return Set5310Line(device, l, value) ? kPodOk : kPodTimeout; },
+        [this, l, input](PodResult result) {
+          if (result == kPodOk) {
+            RefreshIOState();
+            return;
+          }
+          SetQuietly(lines_[l].input, !input);
+          lines_[l].event->Enable(!input);
+          p5310_rows::ShowRefused(wxString::Format("mode of TTL %d", l + 1));
+        });
   } else if (int e = LineOf(id, kTtl1EventId, kTtl2EventId); e >= 0) {
     const uint8_t on = Checked(lines_[e].event);
-    if (!device_->SendCommand(kLineEvents[e], &on)) refuse(lines_[e].event, "events switch");
+    if (!device_->SendCommand(kLineEvents[e], &on)) {
+      SetQuietly(lines_[e].event, on == 0);
+      p5310_rows::ShowRefused("events switch");
+    }
   } else if (int d = LineOf(id, kTtl1DebounceId, kTtl2DebounceId); d >= 0) {
     SendDebounce(d);
   } else if (int r = LineOf(id, kTtl1RisingId, kTtl2RisingId); r >= 0) {
@@ -356,33 +421,45 @@ void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
   } else if (int s = LineOf(id, kTtl1SwitchId, kTtl2SwitchId); s >= 0) {
     if (lines_[s].input->IsChecked()) return;
     const bool on = lines_[s].state->GetValue();
-    if (!SendLine(s, on ? 1 : 0)) {
-      SetQuietly(lines_[s].state, !on);
-      p5310_rows::ShowRefused(wxString::Format("level of TTL %d", s + 1));
-      return;
-    }
-    lines_[s].led->SetOn(on);
+    procedures_.RunOn<p5310>(
+        device_, wxString::Format("Setting the level of TTL %d", s + 1),
+        [s, on](p5310& device) { return Set5310Line(device, s, on ? 1 : 0) ? kPodOk : kPodTimeout; },
+        [this, s, on](PodResult result) {
+          if (result == kPodOk) {
+            lines_[s].led->SetOn(on);
+            return;
+          }
+          SetQuietly(lines_[s].state, !on);
+          p5310_rows::ShowRefused(wxString::Format("level of TTL %d", s + 1));
+        });
   }
 }
 
 void p5310_AdvancedPanel::ReadSineGenerator() {
   const uint8_t channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
-  uint8_t tenths = 0, amplitude = 0;
-  if (device_->Query("GetDAC_AC", &channel, &tenths, &amplitude) != kPodOk) return;
-  frequency_->SetValue(tenths / 10.0);
-  amplitude_->SetValue(amplitude);
-  bool enabled = false;
-  if (device_->GetEnableDAC_AC(channel, &enabled) == kPodOk) sineEnabled_->SetValue(enabled);
+  p5310* attached = device_;
+  procedures_.Run<p5310Sine>(
+      "Reading the sine generator",
+      [attached, channel](const PanelProcedures::Context&) { return Read5310Sine(*attached, channel); },
+      [this](const p5310Sine& sine) {
+        if (!sine.read) return;
+        frequency_->SetValue(sine.tenths / 10.0);
+        amplitude_->SetValue(sine.amplitude);
+        if (sine.enabled) sineEnabled_->SetValue(*sine.enabled);
+      });
 }
 
 // ---- bias run
 
 void p5310_AdvancedPanel::SetAllBiases(double volts) {
-  const uint16_t code = bias_dac::CodeOfVolts(volts);
-  wxString refused;
-  for (uint8_t c = 0; c < p5310::kChannels; ++c)
-    if (device_->SetDAC_CH(c, code) != kPodOk) refused += wxString::Format("%s%d", refused.empty() ? "" : ", ", c + 1);
-  if (!refused.empty()) p5310_rows::ShowRefused("bias of channel " + refused);
+  if (!device_) return;
+  p5310* attached = device_;
+  procedures_.Run<std::string>(
+      "Setting the biases",
+      [attached, volts](const PanelProcedures::Context&) { return Set5310Biases(*attached, volts); },
+      [](const std::string& refused) {
+        if (!refused.empty()) p5310_rows::ShowRefused("bias of channel " + wxString::FromUTF8(refused));
+      });
 }
 
 void p5310_AdvancedPanel::OnGo(wxCommandEvent&) {

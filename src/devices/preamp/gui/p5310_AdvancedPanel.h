@@ -8,8 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <wx/panel.h>
 #include <wx/timer.h>
+
+#include "core/pod/gui/PanelProcedures.h"
+#include "devices/preamp/p5310_Procedures.h"
 
 class awxLed;
 class p5310;
@@ -54,11 +58,14 @@ class p5310_AdvancedPanel : public wxPanel {
   ~p5310_AdvancedPanel() override;
 
   // With a device: reads the offsets, the firmware version (which picks the
-  // TTL layout), the ground control and the lines' state. Null keeps what
-  // the controls show.
+  // TTL layout), the ground control and the lines' state, on the panel's
+  // worker (PanelProcedures). Null keeps what the controls show. What ran on
+  // the device before is ended.
   void SetDevice(p5310* device);
   // Reads the TTL lines into the controls.
   void RefreshIOState();
+  // This panel or its offsets run or wait for a procedure.
+  bool IsBusy() const;
   // One second of a bias run (the timer's work).
   void Tick();
 
@@ -108,12 +115,14 @@ class p5310_AdvancedPanel : public wxPanel {
   void OnTimer(wxTimerEvent& event);
 
   void ReadSineGenerator();
-  void RefreshSecondGeneration();
-  void RefreshFirstGeneration();
+  void ShowReading(const p5310AdvancedReading& reading);
+  void ShowIoState(const p5310IoState& state);
   void ShowLineMode(int line, bool input);
-  // Sends "SetTTL1"/"SetTTL2" with the line's mode (3 input) or level.
-  bool SendLine(int line, uint8_t value);
   void SendDebounce(int line);
+  // Sends a setting on the worker; `refused` runs when the unit did not take it.
+  void Send(const wxString& what, std::function<PodResult(p5310&)> command, std::function<void()> refused);
+  // A check box's setting: a refusal puts the box back and tells it.
+  void SendChecked(wxCheckBox* box, const wxString& setting, std::function<PodResult(p5310&, bool on)> command);
   // Sets all four channels' bias; tells the user which the unit refused.
   void SetAllBiases(double volts);
   // Sets a switch or check box without the handler sending anything.
@@ -128,6 +137,8 @@ class p5310_AdvancedPanel : public wxPanel {
   uint32_t elapsed_ = 0;
   bool quiet_ = false;  // the panel is setting a control itself
   wxTimer timer_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-advanced"};
 
   wxStaticText* adValue_;
   p5310_OffsetsPanel* offsets_;

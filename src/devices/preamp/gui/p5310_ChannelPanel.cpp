@@ -52,7 +52,10 @@ p5310_ChannelPanel::p5310_ChannelPanel(wxWindow* parent, const wxString& name)
   preampOffset_ = p5310_rows::AddPreampOffset(this, grid, kPreampOffsetId);
   unit_ = p5310_rows::AddUnit(this, grid, kUnitId);
   dcType_ = p5310_rows::AddDcType(this, grid, kDcTypeId);
-  SetSizer(grid);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(grid, 0, wxEXPAND);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
+  SetSizer(column);
 }
 
 void p5310_ChannelPanel::SetChannelRecord(const p5310_channel_t& record) {
@@ -71,13 +74,38 @@ void p5310_ChannelPanel::SetChannelRecord(const p5310_channel_t& record) {
   showing_ = false;
 }
 
+void p5310_ChannelPanel::SetDevice(p5310* device) {
+  procedures_.Cancel();
+  device_ = device;
+}
+
 void p5310_ChannelPanel::OnCommand(wxCommandEvent& event) {
   if (showing_) return;
-  TakeValue(event.GetId());
-  if (!device_ || SendValue(event.GetId())) return;
-  // Refused: show what the unit keeps.
+  const int id = event.GetId();
+  TakeValue(id);
+  if (!device_) return;
+  std::function<PodResult(p5310&)> command = WaitedCommand(id);
+  if (!command) {
+    if (!KeepValue(id)) ShowKept();
+    return;
+  }
+  const float bias = record_.bias;
+  procedures_.RunOn<p5310>(device_, "Sending the new value", std::move(command), [this, id, bias](PodResult result) {
+    if (result != kPodOk) {
+      ShowKept();
+    } else if (id == kBiasId) {
+      // Show the bias the DAC code stands for.
+      record_.bias = static_cast<float>(p5310::CodeToBias(p5310::BiasToCode(bias)));
+      showing_ = true;
+      bias_->SetValue(record_.bias);
+      showing_ = false;
+    }
+  });
+}
+
+void p5310_ChannelPanel::ShowKept() {
   p5310_channel_t kept;
-  if (device_->GetChannel(&kept, channel_) == kPodOk) SetChannelRecord(kept);
+  if (device_ && device_->GetChannel(&kept, channel_) == kPodOk) SetChannelRecord(kept);
   p5310_rows::ShowRefused("new value");
 }
 
@@ -97,28 +125,31 @@ void p5310_ChannelPanel::TakeValue(int id) {
   }
 }
 
-bool p5310_ChannelPanel::SendValue(int id) {
+std::function<PodResult(p5310&)> p5310_ChannelPanel::WaitedCommand(int id) const {
+  const uint8_t channel = channel_;
+  const p5310_channel_t record = record_;
+  switch (id) {
+    case kDcTypeId: return [channel, record](p5310& device) { return device.SetDCType(channel, record.dc_type); };
+    case kHighPassId: return [channel, record](p5310& device) { return device.SetHighPass(channel, record.high_pass); };
+    case kLowPassId:
+      return [channel, record](p5310& device) {
+        return device.SetLowPass(channel, p5310::LowPassHundredths(record.low_pass));
+      };
+    case kPgaGainId: return [channel, record](p5310& device) { return device.SetGain(channel, record.pga_gain); };
+    case kBiasId: return [channel, record](p5310& device) { return device.SetBias(channel, record.bias); };
+    default: return nullptr;
+  }
+}
+
+bool p5310_ChannelPanel::KeepValue(int id) {
   switch (id) {
     // The name and unit go to the configuration with the stream, so that a
     // restore after a reconnection keeps them.
     case kNameId: device_->SetChannelName(channel_, record_.name); return true;
     case kUnitId: device_->SetChannelUnit(channel_, record_.unit); return true;
-    case kDcTypeId: return device_->SetDCType(channel_, record_.dc_type) == kPodOk;
-    case kHighPassId: return device_->SetHighPass(channel_, record_.high_pass) == kPodOk;
-    case kLowPassId: return device_->SetLowPass(channel_, p5310::LowPassHundredths(record_.low_pass)) == kPodOk;
-    case kPgaGainId: return device_->SetGain(channel_, record_.pga_gain) == kPodOk;
     case kPreampGainId: return device_->SetPreampGain(channel_, record_.preamp_gain);
     case kDesiredRateId:
       return device_->SetDesiredSampleRate(channel_, static_cast<uint8_t>(record_.desired_sample_rate));
-    case kBiasId: {
-      if (device_->SetBias(channel_, record_.bias) != kPodOk) return false;
-      // Show the bias the DAC code stands for.
-      record_.bias = static_cast<float>(p5310::CodeToBias(p5310::BiasToCode(record_.bias)));
-      showing_ = true;
-      bias_->SetValue(record_.bias);
-      showing_ = false;
-      return true;
-    }
     case kPreampOffsetId: device_->SetPreampOffset(channel_, record_.preamp_offset); return true;
     default: return true;
   }

@@ -1,14 +1,17 @@
 // Every parameter of every preamplifier channel: the full channel panel, the
 // notebook of four of them, and the two dialogs of the settings panel (the
 // channels and the advanced dialog). Each edit enters the page's record and,
-// with a device, goes to the device at once; when the unit refuses it, the
-// page says so and shows what the unit keeps.
+// with a device, goes to the device at once (what waits for the unit on the
+// page's worker, PanelProcedures, in the order made); when the unit refuses
+// it, the page says so and shows what the unit keeps.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <wx/panel.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/widgets/GenericDialog.h"
 #include "devices/preamp/p5310_config.h"
 
@@ -36,8 +39,10 @@ class p5310_ChannelPanel : public wxPanel {
 
   p5310_ChannelPanel(wxWindow* parent, const wxString& name = "p5310_ChannelPanel");
 
-  void SetDevice(p5310* device) { device_ = device; }
+  // What ran on the device before is ended.
+  void SetDevice(p5310* device);
   void SetChannel(uint8_t channel) { channel_ = channel; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
   // Takes a copy of the record and shows it, each value clamped into range.
   void SetChannelRecord(const p5310_channel_t& record);
   const p5310_channel_t& GetRecord() const { return record_; }
@@ -57,8 +62,13 @@ class p5310_ChannelPanel : public wxPanel {
   void OnCommand(wxCommandEvent& event);
   // Takes the edited control's value into the record (any device or none).
   void TakeValue(int id);
-  // Sends it; false when the unit refused it.
-  bool SendValue(int id);
+  // The command that sends it and waits for the unit; none for what the
+  // device keeps without asking the unit.
+  std::function<PodResult(p5310&)> WaitedCommand(int id) const;
+  // Gives the device what it keeps without asking the unit; false when refused.
+  bool KeepValue(int id);
+  // After a refusal: what the unit keeps, shown, and the user told.
+  void ShowKept();
 
   p5310* device_ = nullptr;
   uint8_t channel_ = 0;
@@ -74,6 +84,8 @@ class p5310_ChannelPanel : public wxPanel {
   wxTextCtrl* unit_;
   wxComboBox* dcType_;
   bool showing_ = false;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-channel"};
 
   wxDECLARE_EVENT_TABLE();
 };

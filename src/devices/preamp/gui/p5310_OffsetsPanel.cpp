@@ -43,7 +43,15 @@ p5310_OffsetsPanel::p5310_OffsetsPanel(wxWindow* parent, const wxString& name)
     }
   }
   box->Add(grid, 0, wxEXPAND);
+  box->Add(procedures_.CreateStatusLine(area), 0, wxEXPAND | wxALL, 2);
   SetSizer(box);
+  procedures_.AddRacingWindow(measure_);
+  procedures_.AddRacingWindow(get_);
+}
+
+void p5310_OffsetsPanel::SetDevice(p5310* device) {
+  procedures_.Cancel();
+  device_ = device;
 }
 
 wxString p5310_OffsetsPanel::Format(int16_t count, bool showCounts) {
@@ -52,8 +60,28 @@ wxString p5310_OffsetsPanel::Format(int16_t count, bool showCounts) {
   return wxString::Format("%0.3f", static_cast<double>(static_cast<float>(converter.CodeToValue(count))));
 }
 
-void p5310_OffsetsPanel::ReadStored() {
-  if (device_) device_->GetOffsets(offsets_.data());
+void p5310_OffsetsPanel::ReadStored() { ReadOffsets(false); }
+
+void p5310_OffsetsPanel::ReadOffsets(bool measure) {
+  if (!device_) return;
+  struct Offsets {
+    PodResult result = kPodOk;
+    std::array<int16_t, 16> values{};
+  };
+  p5310* device = device_;
+  procedures_.Run<Offsets>(
+      measure ? "Measuring the offsets" : "Reading the offsets",
+      [device, measure](const PanelProcedures::Context&) {
+        Offsets offsets;
+        offsets.result =
+            measure ? device->MeasureOffsets(offsets.values.data()) : device->GetOffsets(offsets.values.data());
+        return offsets;
+      },
+      [this](const Offsets& offsets) {
+        if (offsets.result == kPodOk) offsets_ = offsets.values;
+        RefreshLabels();
+      },
+      true);
 }
 
 void p5310_OffsetsPanel::RefreshLabels() {
@@ -63,15 +91,8 @@ void p5310_OffsetsPanel::RefreshLabels() {
 
 void p5310_OffsetsPanel::OnCommand(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case kMeasureId:
-      if (!device_) return;
-      device_->MeasureOffsets(offsets_.data());
-      break;
-    case kGetId:
-      if (!device_) return;
-      ReadStored();
-      break;
-    default: break;
+    case kMeasureId: ReadOffsets(true); break;
+    case kGetId: ReadOffsets(false); break;
+    default: RefreshLabels(); break;
   }
-  RefreshLabels();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <wx/panel.h>
 
+#include "core/pod/gui/PanelProcedures.h"
+
 class p5310;
 class wxButton;
 class wxCheckBox;
@@ -18,10 +20,12 @@ class p5310_OffsetsPanel : public wxPanel {
 
   p5310_OffsetsPanel(wxWindow* parent, const wxString& name = "p5310_OffsetsPanel");
 
-  void SetDevice(p5310* device) { device_ = device; }
-  // Fills the table from the device's stored offsets ("GetOffsets"); a
-  // failed exchange keeps the table.
+  // What ran on the device before is ended.
+  void SetDevice(p5310* device);
+  // Fills the table from the device's stored offsets ("GetOffsets"), on the
+  // panel's worker; a failed exchange keeps the table.
   void ReadStored();
+  bool IsBusy() const { return procedures_.IsBusy(); }
   void RefreshLabels();
 
   // The text of a count: itself with "%d", or (count + 0.5) x 0.00025 V in
@@ -36,6 +40,8 @@ class p5310_OffsetsPanel : public wxPanel {
 
  private:
   void OnCommand(wxCommandEvent& event);
+  // Measures ("MeasureOffsets") or reads the stored offsets on the worker, then shows them.
+  void ReadOffsets(bool measure);
 
   p5310* device_ = nullptr;
   wxButton* measure_;
@@ -43,6 +49,8 @@ class p5310_OffsetsPanel : public wxPanel {
   wxCheckBox* showCounts_;
   std::array<wxStaticText*, 16> labels_{};
   std::array<int16_t, 16> offsets_{};
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-offsets"};
 
   wxDECLARE_EVENT_TABLE();
 };

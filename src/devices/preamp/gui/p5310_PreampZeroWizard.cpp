@@ -70,6 +70,8 @@ void p5310_ZeroingPreampWizardPage::SetPages(wxWizardPage* previous, wxWizardPag
 
 void p5310_ZeroingPreampWizardPage::SetDevice(p5310* device) {
   Abort();
+  // A stream switch not yet sent is not sent to a device handed over.
+  procedures_.Cancel();
   device_ = device;
   UpdateOffsetLabel();
 }
@@ -114,7 +116,8 @@ void p5310_ZeroingPreampWizardPage::Begin() {
   countLabel_->SetLabel(CountText(0, wanted));
   offsetLabel_->SetLabel("Offset = -Calculating-");
   wasStreaming_ = device_->IsStreaming();
-  if (!wasStreaming_) device_->SetStreaming(true);
+  if (!wasStreaming_)
+    procedures_.RunOn<p5310>(device_, "Starting the stream", [](p5310& device) { return device.SetStreaming(true); });
   {
     PlainLock lock(lock_);
     measuring_ = true;
@@ -188,7 +191,8 @@ void p5310_ZeroingPreampWizardPage::Abort() {
 
 void p5310_ZeroingPreampWizardPage::StopMeasuring() {
   DataSink::Disconnect(streamName_);
-  if (!wasStreaming_ && device_) device_->SetStreaming(false);
+  if (!wasStreaming_)
+    procedures_.RunOn<p5310>(device_, "Stopping the stream", [](p5310& device) { return device.SetStreaming(false); });
 }
 
 // ---- the wizard

@@ -19,6 +19,7 @@
 #include <string>
 #include <wx/wizard.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/streams/DataSink.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/ThreadAnnotations.h"
@@ -92,6 +93,9 @@ class p5310_ZeroingPreampWizardPage : public wxWizardPage, public DataSink {
   bool wasStreaming_ = false;
   float oldOffset_ = 0.0f;
   std::string streamName_;
+
+  // Last: its worker (switching the stream on and off) is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-zeroing"};
 
   wxDECLARE_EVENT_TABLE();
 };

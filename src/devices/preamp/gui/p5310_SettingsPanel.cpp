@@ -1,5 +1,7 @@
 #include "devices/preamp/gui/p5310_SettingsPanel.h"
 
+#include <initializer_list>
+#include <string>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
@@ -46,8 +48,7 @@ p5310_SettingsPanel::p5310_SettingsPanel(wxWindow* parent, const wxString& name)
 
 p5310_SettingsPanel::~p5310_SettingsPanel() {
   // The dialogs' panels hold the device too: they let go of it first.
-  advancedDialog_->GetAdvancedPanel()->SetDevice(nullptr);
-  device_ = nullptr;
+  SetDevice(nullptr);
 }
 
 void p5310_SettingsPanel::CreateControls() {
@@ -94,30 +95,58 @@ void p5310_SettingsPanel::CreateControls() {
   buttons->Add(more_, 1, wxEXPAND | wxALL, 3);
   buttons->Add(advanced_, 1, wxEXPAND | wxALL, 3);
 
+  main->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
   main->Add(grid, 0, wxEXPAND | wxALL, 0);
   main->Add(channels_, 0, wxEXPAND | wxALL, 0);
   main->Add(buttons, 0, wxEXPAND | wxALL, 0);
   SetSizer(main);
+  for (wxWindow* window : std::initializer_list<wxWindow*>{preset_, checkPreamp_, sampleRate_, channels_})
+    procedures_.AddRacingWindow(window);
+}
+
+void p5310_SettingsPanel::SetDevice(p5310* device) {
+  procedures_.Cancel();
+  device_ = device;
+  if (device_) return;
+  advancedDialog_->GetAdvancedPanel()->SetDevice(nullptr);
+  channelsDialog_->GetChannelsPanel()->SetDevice(nullptr);
+  channels_->SetDevice(nullptr);
 }
 
 void p5310_SettingsPanel::AttachDevice() {
-  UpdateFromDevice();
   advancedDialog_->GetAdvancedPanel()->SetDevice(device_);
-  p5310_ChannelsSettingsPanel* channels = channelsDialog_->GetChannelsPanel();
-  channels->SetDevice(device_);
-  channels->SetConfig(config_);
+  channelsDialog_->GetChannelsPanel()->SetDevice(device_);
   channels_->SetDevice(device_);
+  // The channels dialog gets the configuration once it is read.
+  UpdateFromDevice();
 }
 
 void p5310_SettingsPanel::UpdateFromDevice() {
   if (!device_) return;
   id_->SetLabel(device_->GetConnectionDescription());
-  uint8_t major = 0, minor = 0;
-  uint16_t build = 0;
-  device_->GetFirmwareVersion(&major, &minor, &build);
-  firmware_->SetLabel(wxString::Format("%d.%d.%d", major, minor, build));
-  if (!device_->IsReadBack()) device_->ReadConfig();
+  struct Firmware {
+    uint8_t major = 0, minor = 0;
+    uint16_t build = 0;
+  };
+  p5310* device = device_;
+  procedures_.Run<Firmware>(
+      "Reading the 5310",
+      [device](const PanelProcedures::Context&) {
+        Firmware firmware;
+        device->GetFirmwareVersion(&firmware.major, &firmware.minor, &firmware.build);
+        if (!device->IsReadBack()) device->ReadConfig();
+        return firmware;
+      },
+      [this](const Firmware& firmware) {
+        firmware_->SetLabel(wxString::Format("%d.%d.%d", firmware.major, firmware.minor, firmware.build));
+        ShowConfig();
+      },
+      true);
+}
+
+void p5310_SettingsPanel::ShowConfig() {
   config_ = device_->GetConfig();
+  channelsDialog_->GetChannelsPanel()->SetConfig(config_);
   preset_->SetValue(jex::utf8::ToWx(config_.name));
   sampleRate_->SetSelection(RateItem(config_.sample_rate));
   channels_->RefreshFromDevice();
@@ -148,18 +177,21 @@ void p5310_SettingsPanel::OnCommand(wxCommandEvent& event) {
     case kSampleRateId: {
       const int item = sampleRate_->GetSelection();
       if (item < 0 || item >= static_cast<int>(p5310_sample_rates.size())) break;
-      if (device_->SetSampleRate(p5310_sample_rates[static_cast<size_t>(item)]) != kPodOk) {
-        sampleRate_->SetSelection(RateItem(device_->GetConfig().sample_rate));
-        jex::modal::MessageBox("The 5310 did not take the sample rate; it keeps its previous rate.", "Message",
-                               wxOK | wxCENTRE);
-      }
+      const uint16_t rate = p5310_sample_rates[static_cast<size_t>(item)];
+      procedures_.RunOn<p5310>(
+          device_, "Setting the sample rate", [rate](p5310& device) { return device.SetSampleRate(rate); },
+          [this](PodResult result) {
+            if (result == kPodOk || !device_) return;
+            sampleRate_->SetSelection(RateItem(device_->GetConfig().sample_rate));
+            jex::modal::MessageBox("The 5310 did not take the sample rate; it keeps its previous rate.", "Message",
+                                   wxOK | wxCENTRE);
+          });
       break;
     }
     case kPresetId: {
       const int item = preset_->GetSelection();
       if (item < 0 || item >= static_cast<int>(p5310_config_presets().size())) break;  // "User"
       ApplyPreset(p5310_config_presets()[static_cast<size_t>(item)]);
-      channels_->RefreshFromDevice();
       break;
     }
     case kMoreId:
@@ -167,10 +199,7 @@ void p5310_SettingsPanel::OnCommand(wxCommandEvent& event) {
       channels_->RefreshFromDevice();
       break;
     case kAdvancedId: advancedDialog_->Show(); break;
-    case kCheckPreampId:
-      CheckPreamp();
-      channels_->RefreshFromDevice();
-      break;
+    case kCheckPreampId: CheckPreamp(); break;
     default: break;
   }
 }
@@ -180,23 +209,50 @@ void p5310_SettingsPanel::ApplyPreset(const p5310_config_t& config) {
     channelsDialog_->GetChannelsPanel()->SetConfig(config);
     return;
   }
-  const PodResult result = device_->ApplyConfig(config);
+  procedures_.RunOn<p5310>(
+      device_, "Applying the configuration", [config](p5310& device) { return device.ApplyConfig(config); },
+      [this, name = config.name](PodResult result) { ShowApplied(name, result); }, true);
+}
+
+void p5310_SettingsPanel::ShowApplied(const std::string& name, PodResult result) {
   // The dialog shows what the unit holds now, refusals and DAC codes included.
   channelsDialog_->GetChannelsPanel()->SetConfig(device_->GetConfig());
+  channels_->RefreshFromDevice();
   if (result != kPodOk)
     jex::modal::MessageBox(
-        "The 5310 did not take every setting of \"" + config.name + "\"; the channel panels show what it keeps.",
-        "Message", wxOK | wxCENTRE);
+        "The 5310 did not take every setting of \"" + name + "\"; the channel panels show what it keeps.", "Message",
+        wxOK | wxCENTRE);
 }
 
 void p5310_SettingsPanel::CheckPreamp() {
   if (!device_) return;
-  uint16_t identification = 0;
-  if (device_->Query("GetADC", &identification) != kPodOk) {
-    jex::modal::MessageBox("The 5310 did not tell its head stage; its configuration is kept.", "Message",
-                           wxOK | wxCENTRE);
-    return;
-  }
-  ApplyPreset(p5310_config_lookup(identification));
-  UpdateFromDevice();
+  struct Check {
+    bool answered = false;
+    std::string name;
+    PodResult applied = kPodOk;
+  };
+  p5310* device = device_;
+  procedures_.Run<Check>(
+      "Checking the head stage",
+      [device](const PanelProcedures::Context&) {
+        Check check;
+        uint16_t identification = 0;
+        check.answered = device->Query("GetADC", &identification) == kPodOk;
+        if (!check.answered) return check;
+        const p5310_config_t preset = p5310_config_lookup(identification);
+        check.name = preset.name;
+        check.applied = device->ApplyConfig(preset);
+        return check;
+      },
+      [this](const Check& check) {
+        if (!check.answered) {
+          jex::modal::MessageBox("The 5310 did not tell its head stage; its configuration is kept.", "Message",
+                                 wxOK | wxCENTRE);
+          channels_->RefreshFromDevice();
+          return;
+        }
+        ShowApplied(check.name, check.applied);
+        UpdateFromDevice();
+      },
+      true);
 }

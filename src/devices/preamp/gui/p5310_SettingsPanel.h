@@ -4,8 +4,11 @@
 // rates the unit offers), the simple channel panels, and the channels and
 // advanced dialogs. The first refresh of a device reads its configuration
 // back from the unit; the panel mirrors it into the device's parameters.
+// What waits for the unit runs on the panel's worker (PanelProcedures);
+// while the unit is read, the controls that show it are disabled.
 #pragma once
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 #include "devices/preamp/p5310_config.h"
 
@@ -27,8 +30,9 @@ class p5310_SettingsPanel : public PodControlPanel {
   ~p5310_SettingsPanel() override;
 
   // The device the factory gives the panel (not owned; it must outlive the
-  // panel or be replaced by null first).
-  void SetDevice(p5310* device) { device_ = device; }
+  // panel or be replaced by null first, which the sub-panels and dialogs get
+  // too). What ran on the device before is ended.
+  void SetDevice(p5310* device);
   p5310* GetDevice() const { return device_; }
   // Refreshes from the device and hands it to the sub-panels and dialogs.
   void AttachDevice();
@@ -37,7 +41,8 @@ class p5310_SettingsPanel : public PodControlPanel {
   void SetState(int state) override { state_ = state; }
   int GetState() override { return state_; }
 
-  // Applies a configuration to the device and gives it to the dialogs.
+  // Applies a configuration to the device and then gives what the device
+  // holds to the dialogs and the channel pages.
   void ApplyPreset(const p5310_config_t& config);
   // Asks the head stage for its identification and applies its preset; a
   // unit that does not answer keeps its configuration, and the user is told.
@@ -51,11 +56,17 @@ class p5310_SettingsPanel : public PodControlPanel {
   p5310_SimpleChannelSettingsPanel* GetChannelsPanel() const { return channels_; }
   p5310_ChannelsSettingsDialog* GetChannelsDialogForTesting() const { return channelsDialog_; }
   p5310_AdvancedDialog* GetAdvancedDialogForTesting() const { return advancedDialog_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();
   void OnCommand(wxCommandEvent& event);
   void WriteParameters();
+  // Shows the configuration the device holds now.
+  void ShowConfig();
+  // After a configuration was applied: the dialogs and pages show what the
+  // device keeps; a refusal is told.
+  void ShowApplied(const std::string& name, PodResult result);
 
   p5310* device_ = nullptr;
   int state_ = 0;
@@ -70,6 +81,8 @@ class p5310_SettingsPanel : public PodControlPanel {
   p5310_AdvancedDialog* advancedDialog_;
   p5310_SimpleChannelSettingsPanel* channels_;
   wxStaticText* id_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-settings"};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,7 @@
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
 
 #include <algorithm>
+#include <utility>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/notebook.h>
@@ -58,12 +59,16 @@ p5310_SimpleChannelPanel::p5310_SimpleChannelPanel(wxWindow* parent, const wxStr
   measure_ = new wxButton(this, kMeasureOffsetId, "Measure Offset", wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "button");
   grid->Add(measure_, 0, wxALL, 2);
-  SetSizer(grid);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(grid, 0, wxEXPAND);
+  column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
+  SetSizer(column);
   UpdateControls();
   wizard_ = new p5310_PreampZeroWizard(this, "Zeroing Preamp");
 }
 
 void p5310_SimpleChannelPanel::SetDevice(p5310* device) {
+  procedures_.Cancel();
   device_ = device;
   wizard_->SetDevice(device);
   RefreshFromDevice();
@@ -110,6 +115,17 @@ void p5310_SimpleChannelPanel::Refused(const wxString& setting) {
   p5310_rows::ShowRefused(setting);
 }
 
+void p5310_SimpleChannelPanel::Send(const wxString& setting, std::function<PodResult(p5310&)> command,
+                                    std::function<void()> accepted) {
+  procedures_.RunOn<p5310>(device_, "Setting the " + setting, std::move(command),
+                           [this, setting, accepted = std::move(accepted)](PodResult result) {
+                             if (result != kPodOk)
+                               Refused(setting);
+                             else if (accepted)
+                               accepted();
+                           });
+}
+
 void p5310_SimpleChannelPanel::OnCommand(wxCommandEvent& event) {
   if (!device_ || showing_) return;
   switch (event.GetId()) {
@@ -121,30 +137,36 @@ void p5310_SimpleChannelPanel::OnCommand(wxCommandEvent& event) {
       const int index = highPass_->GetSelection();
       if (index < 0) break;
       record_.high_pass = static_cast<uint8_t>(index);
-      if (device_->SetHighPass(channel_, record_.high_pass) != kPodOk) Refused("high pass");
+      const uint8_t channel = channel_, highPass = record_.high_pass;
+      Send("high pass", [channel, highPass](p5310& device) { return device.SetHighPass(channel, highPass); });
       break;
     }
-    case kLowPassId:
+    case kLowPassId: {
       record_.low_pass = static_cast<float>(lowPass_->GetValue());
-      if (device_->SetLowPass(channel_, p5310::LowPassHundredths(record_.low_pass)) != kPodOk) Refused("low pass");
+      const uint8_t channel = channel_;
+      const uint32_t hundredths = p5310::LowPassHundredths(record_.low_pass);
+      Send("low pass", [channel, hundredths](p5310& device) { return device.SetLowPass(channel, hundredths); });
       break;
-    case kBiasId:
+    }
+    case kBiasId: {
       record_.bias = static_cast<float>(bias_->GetValue());
-      if (device_->SetBias(channel_, record_.bias) == kPodOk)
-        RefreshFromDevice();  // the bias the unit's DAC code stands for
-      else
-        Refused("bias");
+      const uint8_t channel = channel_;
+      const double bias = record_.bias;
+      // Accepted: the bias the unit's DAC code stands for is shown.
+      Send(
+          "bias", [channel, bias](p5310& device) { return device.SetBias(channel, bias); },
+          [this] { RefreshFromDevice(); });
       break;
+    }
     case kTypeId: {
       const int index = type_->GetSelection();
       const auto presets = p5310_channel_type_presets();
       if (index < 0 || index >= static_cast<int>(presets.size())) break;
       record_ = presets[static_cast<size_t>(index)];
-      if (device_->SetChannel(channel_, record_) != kPodOk) {
-        Refused("channel's settings");
-      } else {
-        UpdateControls();
-      }
+      UpdateControls();
+      const uint8_t channel = channel_;
+      const p5310_channel_t record = record_;
+      Send("channel's settings", [channel, record](p5310& device) { return device.SetChannel(channel, record); });
       break;
     }
     case kMeasureOffsetId: wizard_->Run(); break;

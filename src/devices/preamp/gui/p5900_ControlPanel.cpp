@@ -2,6 +2,9 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -79,8 +82,9 @@ p5900_ControlPanel::p5900_ControlPanel(wxWindow* parent, const wxString& name)
 }
 
 p5900_ControlPanel::~p5900_ControlPanel() {
-  // No sample may reach a panel that is gone.
+  // No sample or result may reach a panel that is gone.
   StopListening();
+  procedures_.Cancel();
   device_ = nullptr;
   timer_.Stop();
 }
@@ -172,6 +176,7 @@ void p5900_ControlPanel::CreateControls() {
   injectRow->Add(new wxButton(this, kInjectId, "Inject"), 0, wxALIGN_CENTER | wxLEFT, 4);
   main->Add(injectRow, 0, wxALL, 4);
 
+  main->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(main);
 }
 
@@ -189,28 +194,45 @@ awxCheckButton* p5900_ControlPanel::GetSwitch(int id) const {
 void p5900_ControlPanel::SetDevice(p5900* device) {
   StopListening();
   timer_.Stop();
+  procedures_.Cancel();
   device_ = device;
   if (!device_ || !device_->GetConnection()) return;  // nothing to tell a device without a link
-  wxString refused;
+  std::vector<std::pair<int, bool>> switches;
   for (int id : {kHighVoltageId, kPositiveId, kNegativeId, kCmaId, kSolenoidId})
-    if (!SendSwitch(id, GetSwitch(id)->GetValue())) refused += wxString(refused.empty() ? "" : ", ") + SwitchName(id);
-  if (!refused.empty())
-    jex::modal::MessageBox(
-        "The 5900 did not take the state of these switches, which may differ from what is shown: " + refused + ".",
-        "Message", wxOK | wxCENTRE);
+    switches.emplace_back(id, GetSwitch(id)->GetValue());
+  p5900* attached = device_;
+  procedures_.Run<std::vector<int>>(
+      "Sending the switches",
+      [attached, switches](const PanelProcedures::Context&) {
+        std::vector<int> refused;
+        for (const auto& [id, on] : switches)
+          if (SendSwitch(*attached, id, on) != kPodOk) refused.push_back(id);
+        return refused;
+      },
+      [](const std::vector<int>& refused) {
+        if (refused.empty()) return;
+        wxString names;
+        for (int id : refused) names += wxString(names.empty() ? "" : ", ") + SwitchName(id);
+        jex::modal::MessageBox(
+            "The 5900 did not take the state of these switches, which may differ from what is shown: " + names + ".",
+            "Message", wxOK | wxCENTRE);
+      },
+      true);
 }
 
-bool p5900_ControlPanel::SendSwitch(int id, bool on) {
-  PodResult result = kPodOk;
+PodResult p5900_ControlPanel::SendSwitch(p5900& device, int id, bool on) {
   switch (id) {
-    case kHighVoltageId: result = device_->EnableHighVoltage(on); break;
-    case kPositiveId: result = device_->EnableHighVoltagePositive(on); break;
-    case kNegativeId: result = device_->EnableHighVoltageNegative(on); break;
-    case kCmaId: result = device_->EnableCMAPump(on); break;
-    case kSolenoidId: result = device_->EnableSolenoid(on); break;
-    default: break;
+    case kHighVoltageId: return device.EnableHighVoltage(on);
+    case kPositiveId: return device.EnableHighVoltagePositive(on);
+    case kNegativeId: return device.EnableHighVoltageNegative(on);
+    case kCmaId: return device.EnableCMAPump(on);
+    case kSolenoidId: return device.EnableSolenoid(on);
+    default: return kPodOk;
   }
-  return result == kPodOk;
+}
+
+void p5900_ControlPanel::Send(const wxString& what, std::function<PodResult(p5900&)> command) {
+  procedures_.RunOn<p5900>(device_, what, std::move(command));
 }
 
 void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
@@ -218,18 +240,16 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
   switch (id) {
     case kBiasId: {
       const double volts = bias_->GetValue();
-      if (device_) device_->SetBias(volts);
+      Send("Setting the bias", [volts](p5900& device) { return device.SetBias(volts); });
       return;
     }
     case kPump1Id:
     case kPump2Id: {
       const auto volts = static_cast<float>((id == kPump1Id ? pump1_ : pump2_)->GetValue());
       const uint16_t code = bias_dac::CodeOfVolts(volts);
-      if (!device_) return;
-      if (id == kPump1Id)
-        device_->SetPump1DAC(code);
-      else
-        device_->SetPump2DAC(code);
+      const bool first = id == kPump1Id;
+      Send("Setting the pump",
+           [first, code](p5900& device) { return first ? device.SetPump1DAC(code) : device.SetPump2DAC(code); });
       return;
     }
     case kHighVoltageId:
@@ -240,12 +260,15 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
       awxCheckButton* toggle = GetSwitch(id);
       if (!device_ || !toggle) return;
       const bool on = toggle->GetValue();
-      if (!SendSwitch(id, on)) {
-        toggle->SetValue(!on);
-        jex::modal::MessageBox(
-            wxString::Format("The 5900 did not take the %s switch; it is shown as it was.", SwitchName(id)), "Message",
-            wxOK | wxCENTRE);
-      }
+      procedures_.RunOn<p5900>(
+          device_, "Setting the switch", [id, on](p5900& device) { return SendSwitch(device, id, on); },
+          [this, id, on](PodResult result) {
+            if (result == kPodOk) return;
+            GetSwitch(id)->SetValue(!on);
+            jex::modal::MessageBox(
+                wxString::Format("The 5900 did not take the %s switch; it is shown as it was.", SwitchName(id)),
+                "Message", wxOK | wxCENTRE);
+          });
       return;
     }
     case kDataModeId:
@@ -263,9 +286,18 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
     case kMeasureCurrentId:
     case kMeasureVoltageId: {
       if (!device_) return;
-      uint16_t reading = 0;
-      if (device_->Query(id == kMeasureCurrentId ? "GetHVCurrent" : "GetHVVoltage", &reading) == kPodOk)
-        (id == kMeasureCurrentId ? current_ : voltage_)->ChangeValue(wxString::Format("%d", reading));
+      const bool current = id == kMeasureCurrentId;
+      p5900* attached = device_;
+      procedures_.Run<std::optional<uint16_t>>(
+          current ? "Measuring the current" : "Measuring the voltage",
+          [attached, current](const PanelProcedures::Context&) -> std::optional<uint16_t> {
+            uint16_t reading = 0;
+            if (attached->Query(current ? "GetHVCurrent" : "GetHVVoltage", &reading) != kPodOk) return std::nullopt;
+            return reading;
+          },
+          [this, current](const std::optional<uint16_t>& reading) {
+            if (reading) (current ? current_ : voltage_)->ChangeValue(wxString::Format("%d", *reading));
+          });
       return;
     }
     default: return;
@@ -285,12 +317,12 @@ void p5900_ControlPanel::StopListening() {
 
 void p5900_ControlPanel::EnterDataMode() {
   StopListening();
-  device_->SetGroundControl(0);
+  Send("Entering the data mode", [](p5900& device) { return device.SetGroundControl(0); });
   timer_.Stop();
 }
 
 void p5900_ControlPanel::EnterBiasOffsetMode() {
-  device_->SetGroundControl(1);
+  Send("Entering the bias-offset mode", [](p5900& device) { return device.SetGroundControl(1); });
   if (!listening_ && device_->GetStreamCount() > 0) {
     device_->GetStream(0)->AddCallback(&p5900_ControlPanel::BiasOffsetCallback, this);
     listening_ = true;
@@ -313,7 +345,7 @@ void p5900_ControlPanel::ApplyBiasOffset() {
   const auto offset = static_cast<float>(biasOffset_->GetValue());
   StopListening();
   device_->SetBiasOffset(offset);
-  device_->SetBias(device_->GetLastBias());
+  Send("Setting the bias", [](p5900& device) { return device.SetBias(device.GetLastBias()); });
   EnterDataMode();
   mode_->SetSelection(kDataModeId);
 }
@@ -321,8 +353,12 @@ void p5900_ControlPanel::ApplyBiasOffset() {
 void p5900_ControlPanel::Inject() {
   const auto time = static_cast<uint16_t>(injection_->GetValue());
   const bool positive = polarity_->GetValue();
-  device_->InjectSample(time, positive);
-  char text[64];
-  std::snprintf(text, sizeof text, "Injection: %d ms, %s", static_cast<int>(time), positive ? "+" : "-");
-  device_->AddAnnotation(text, -1, cpHighTime::Now());
+  // The panel's note follows the device's own, whatever the device answered.
+  procedures_.RunOn<p5900>(
+      device_, "Injecting", [time, positive](p5900& device) { return device.InjectSample(time, positive); },
+      [this, time, positive](PodResult) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Injection: %d ms, %s", static_cast<int>(time), positive ? "+" : "-");
+        device_->AddAnnotation(text, -1, cpHighTime::Now());
+      });
 }

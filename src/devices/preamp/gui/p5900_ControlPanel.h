@@ -8,12 +8,16 @@
 // take goes back, and the user is told.
 //
 // Threads: the bias-offset reading arrives on the device's packet thread and
-// is only stored there; the panel's timer shows it on the GUI thread.
+// is only stored there; the panel's timer shows it on the GUI thread. What
+// waits for the device's replies runs on the panel's worker
+// (PanelProcedures), in the order given.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <wx/timer.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 #include "core/streams/DataStream.h"
 
@@ -50,8 +54,9 @@ class p5900_ControlPanel : public PodControlPanel {
   p5900_ControlPanel(wxWindow* parent, const wxString& name = "p5900_ControlPanel");
   ~p5900_ControlPanel() override;
 
-  // Keeps the device (not owned; null lets go of it) and, when it has a
-  // connection, sends it the switches' states as shown.
+  // Keeps the device (not owned; null lets go of it, ending what ran on the
+  // device before) and, when it has a connection, sends it the switches'
+  // states as shown.
   void SetDevice(p5900* device);
   p5900* GetDevice() const { return device_; }
 
@@ -80,14 +85,17 @@ class p5900_ControlPanel : public PodControlPanel {
   wxTextCtrl* GetVoltageTextForTesting() const { return voltage_; }
   wxSpinCtrl* GetInjectionSpin() const { return injection_; }
   wxDipSwitch* GetPolarityForTesting() const { return polarity_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();
   void OnCommand(wxCommandEvent& event);
   void OnSpinCtrl(wxSpinEvent& event);
   void OnTimer(wxTimerEvent& event);
-  // Sends a switch's state; false when the device did not take it.
-  bool SendSwitch(int id, bool on);
+  // Sends a switch's state (the worker's part).
+  static PodResult SendSwitch(p5900& device, int id, bool on);
+  // A setting without an answer to show.
+  void Send(const wxString& what, std::function<PodResult(p5900&)> command);
   void StopListening();
 
   p5900* device_ = nullptr;
@@ -111,6 +119,8 @@ class p5900_ControlPanel : public PodControlPanel {
   wxTextCtrl* voltage_;
   wxSpinCtrl* injection_;
   wxDipSwitch* polarity_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5900-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,10 @@
 #include "devices/rf/gui/RfPodControlPanels.h"
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -12,6 +16,7 @@
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/rf/RfChannelTables.h"
 #include "devices/rf/RfPodCommandSets.h"
+#include "devices/rf/RfPodProcedures.h"
 #include "devices/rf/RfStreamConfig.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/p5463.h"
@@ -40,39 +45,34 @@ std::string Format(const char* format, int a, const std::string& b) {
   return jex::utf8::FromWx(wxString::Format(format, a, jex::utf8::ToWx(b)));
 }
 
-// Whether every query of a read-back was answered (none is asked detached).
-class ReadBack {
- public:
-  explicit ReadBack(bool attached) : complete_(attached) {}
-  bool Took(PodResult result) {
-    complete_ = complete_ && result == kPodOk;
-    return result == kPodOk;
-  }
-  bool Complete() const { return complete_; }
-
- private:
-  bool complete_;
-};
-
-// The pod's type and RF channel, into the panel's members as they come.
-void ReadTypeAndChannel(const RfPodCommandSet& set, ReadBack& read, uint16_t* type, uint8_t* band, uint8_t* channel) {
-  if (!set.receiver) return;
-  uint16_t readType = *type;
-  uint8_t readBand = *band, readChannel = *channel;
-  if (read.Took(set.receiver->Query("RFPod_DevType", &readType))) *type = readType;
-  if (read.Took(set.receiver->Query(set.Name("GetFreq"), &readBand, &readChannel))) {
-    *band = readBand;
-    *channel = readChannel;
-  }
-}
-
 // The end of a read-back: the channel's text when everything came, and the
 // panel refreshed, laid out and repainted at once.
-void ShowReadBack(wxPanel* panel, wxStaticText* channelLabel, const ReadBack& read, uint8_t band, uint8_t channel) {
-  if (read.Complete()) channelLabel->SetLabel(RfPodChannelText(band, channel));
+void ShowReadBack(wxPanel* panel, wxStaticText* channelLabel, bool complete, uint8_t band, uint8_t channel) {
+  if (complete) channelLabel->SetLabel(RfPodChannelText(band, channel));
   panel->Refresh(true);
   panel->Layout();
   panel->Update();
+}
+
+// The pod's type and RF channel, into the panel's members as they came.
+void KeepTypeAndChannel(const RfPodTypeAndChannel& read, uint16_t* type, uint8_t* band, uint8_t* channel) {
+  if (read.type) *type = *read.type;
+  if (read.band && read.channel) {
+    *band = *read.band;
+    *channel = *read.channel;
+  }
+}
+
+// Runs the steps on the panel's worker, tells the first failure, then `after` on the GUI thread.
+void RunStepsOf(wxWindow* panel, PanelProcedures& procedures, const wxString& what, int pauseMs,
+                std::vector<RfStep> steps, std::function<void()> after) {
+  procedures.Run<std::string>(
+      what, [pauseMs, steps = std::move(steps)](const PanelProcedures::Context&) { return RunRfSteps(pauseMs, steps); },
+      [panel, after = std::move(after)](const std::string& failure) {
+        if (!failure.empty()) rfgui::Tell(panel, wxString::FromUTF8(failure));
+        if (after) after();
+      },
+      true);
 }
 
 // "ID:" and its control, each half of the row.
@@ -149,14 +149,19 @@ RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& nam
   grid->Add(bias2Control_, 0, wxEXPAND | wxALL, 2);
   sizer->Add(grid, 0, wxEXPAND);
   sizer->Add(ButtonRow(this, "Config", setButton_, clearButton_), 0);
+  sizer->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
+  for (wxWindow* window : std::initializer_list<wxWindow*>{setButton_, clearButton_, useChannel2Box_, bias1Control_,
+                                                           idControl_, samplesControl_})
+    procedures_.AddRacingWindow(window);
 }
 
-RfBioPodControlPanel::~RfBioPodControlPanel() { commandSet = nullptr; }
+RfBioPodControlPanel::~RfBioPodControlPanel() {
+  procedures_.Cancel();
+  commandSet = nullptr;
+}
 
 bool RfBioPodControlPanel::Attached() const { return commandSet && commandSet->receiver; }
-
-void RfBioPodControlPanel::Pause() const { rfgui::Pause(pauseMs); }
 
 void RfBioPodControlPanel::ShowChannel2(bool on) {
   bio2Label_->Enable(on);
@@ -166,38 +171,30 @@ void RfBioPodControlPanel::ShowChannel2(bool on) {
 
 void RfBioPodControlPanel::UpdateFromPod() {
   if (!commandSet) return;
-  p5463* receiver = commandSet->receiver;
-  ReadBack read(receiver != nullptr);
+  RfBioCommandSet* set = commandSet;
+  const int pause = pauseMs;
+  procedures_.Run<RfBioPodReading>(
+      "Reading the pod", [set, pause](const PanelProcedures::Context&) { return ReadRfBioPod(*set, pause); },
+      [this](const RfBioPodReading& reading) { ShowReading(reading); }, true);
+}
 
-  // The reference: 2.5 V less the pod's correction in millivolts.
-  float vref = static_cast<float>(kVrefTop);
-  uint8_t correction = 0;
-  if (receiver && read.Took(receiver->Query(commandSet->Name("GetVrefCorrection"), &correction)))
-    vref = static_cast<float>(kVrefTop - correction / 1000.0);
-  vrefControl_->SetValue(vref);
-  Pause();
-
-  double bias1 = 0, bias2 = 0;
-  if (read.Took(commandSet->GetBias(&bias1, &bias2))) {
-    bias1Control_->SetValue(bias1);
-    bias2Control_->SetValue(bias2);
+void RfBioPodControlPanel::ShowReading(const RfBioPodReading& reading) {
+  vrefControl_->SetValue(static_cast<float>(reading.vref));
+  if (reading.bias1 && reading.bias2) {
+    bias1Control_->SetValue(*reading.bias1);
+    bias2Control_->SetValue(*reading.bias2);
   }
-  bool channel2 = false;
-  if (read.Took(commandSet->GetChannel2(&channel2))) {
-    useChannel2Box_->SetValue(channel2);
-    ShowChannel2(channel2);
+  if (reading.channel2) {
+    useChannel2Box_->SetValue(*reading.channel2);
+    ShowChannel2(*reading.channel2);
   }
-  if (receiver) {
-    uint16_t id = podId;
-    uint8_t samples = secondsPerSample;
-    if (read.Took(receiver->Query("RFPod_GetId", &id))) podId = id;
-    if (read.Took(receiver->Query(commandSet->Name("GetSecondsPerSample"), &samples))) secondsPerSample = samples;
-  }
+  if (reading.id) podId = *reading.id;
+  if (reading.secondsPerSample) secondsPerSample = *reading.secondsPerSample;
   idControl_->SetValue(podId);
   samplesControl_->SetValue(secondsPerSample);
-  ReadTypeAndChannel(*commandSet, read, &podDeviceType, &band, &channel);
-  readBack_ = read.Complete();
-  ShowReadBack(this, channelLabel_, read, band, channel);
+  KeepTypeAndChannel(reading.typeAndChannel, &podDeviceType, &band, &channel);
+  readBack_ = reading.complete;
+  ShowReadBack(this, channelLabel_, readBack_, band, channel);
 }
 
 void RfBioPodControlPanel::OnSet(wxCommandEvent&) {
@@ -206,52 +203,59 @@ void RfBioPodControlPanel::OnSet(wxCommandEvent&) {
     rfgui::Tell(this, kNotReadBack);
     return;
   }
-  {
-    rfgui::BusyWindow busy(this);
-    const double bias1 = bias1Control_->GetValue();
-    const double bias2 = bias2Control_->GetValue();
-    const double vref = vrefControl_->GetValue();
-    // Back to the millivolts it was read as, to the nearest one.
-    const auto correction = static_cast<uint8_t>(std::lround((kVrefTop - vref) * 1000.0));
-    const bool channel2 = useChannel2Box_->GetValue();
-    uint8_t type = static_cast<uint8_t>(podDeviceType & 0xFF);
-    p5463* receiver = commandSet->receiver;
-    RfBioCommandSet* set = commandSet;
-    const uint16_t id = podId;
-    const uint8_t wireBand = band, wireChannel = channel, samples = secondsPerSample;
-    rfgui::RunSteps(
-        this, pauseMs,
-        {{[&] { return set->SetVrefCorrection(correction); }, "Unable to set the Vref correction.  Check connection."},
-         {[&] { return set->SetBias(bias1, bias2); }, "Unable to set the bias.  Check connection."},
-         {[&] { return set->SetChannel2(channel2); }, "Unable to set Channel 2.  Check connection."},
-         {[&] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
-         {[&] { return receiver->Query(set->Name("SetDeviceType"), &type); },
-          "Unable to set the device type.  Check connection."},
-         {[&] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
-         {[&] { return set->SetSecondsPerSample(samples); },
-          "Unable to set the seconds per sample.  Check connection."},
-         {[&] { return receiver->Query(set->Name("SetConfigFlag")); },
-          "Unable to store the configuration in the pod.  Check connection."}});
-  }
-  UpdateFromPod();
+  const double bias1 = bias1Control_->GetValue();
+  const double bias2 = bias2Control_->GetValue();
+  const double vref = vrefControl_->GetValue();
+  // Back to the millivolts it was read as, to the nearest one.
+  const auto correction = static_cast<uint8_t>(std::lround((kVrefTop - vref) * 1000.0));
+  const bool channel2 = useChannel2Box_->GetValue();
+  const auto type = std::make_shared<uint8_t>(static_cast<uint8_t>(podDeviceType & 0xFF));
+  p5463* receiver = commandSet->receiver;
+  RfBioCommandSet* set = commandSet;
+  const uint16_t id = podId;
+  const uint8_t wireBand = band, wireChannel = channel, samples = secondsPerSample;
+  RunStepsOf(
+      this, procedures_, "Writing the pod", pauseMs,
+      {{[=] { return set->SetVrefCorrection(correction); }, "Unable to set the Vref correction.  Check connection."},
+       {[=] { return set->SetBias(bias1, bias2); }, "Unable to set the bias.  Check connection."},
+       {[=] { return set->SetChannel2(channel2); }, "Unable to set Channel 2.  Check connection."},
+       {[=] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
+       {[=] { return receiver->Query(set->Name("SetDeviceType"), type.get()); },
+        "Unable to set the device type.  Check connection."},
+       {[=] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
+       {[=] { return set->SetSecondsPerSample(samples); }, "Unable to set the seconds per sample.  Check connection."},
+       {[=] { return receiver->Query(set->Name("SetConfigFlag")); },
+        "Unable to store the configuration in the pod.  Check connection."}},
+      [this] { UpdateFromPod(); });
 }
 
 void RfBioPodControlPanel::OnClear(wxCommandEvent&) {
   if (!commandSet) return;
-  if (Attached() && commandSet->receiver->Query(commandSet->Name("ClearConfigFlag")) != kPodOk)
-    rfgui::Tell(this, "Unable to clear the configuration in the pod.  Check connection.");
-  UpdateFromPod();
+  if (!Attached()) {
+    UpdateFromPod();
+    return;
+  }
+  RfBioCommandSet* set = commandSet;
+  RunStepsOf(this, procedures_, "Clearing the pod", 0,
+             {{[set] { return set->receiver->Query(set->Name("ClearConfigFlag")); },
+               "Unable to clear the configuration in the pod.  Check connection."}},
+             [this] { UpdateFromPod(); });
 }
 
 void RfBioPodControlPanel::OnUseChannel2(wxCommandEvent&) {
   if (!commandSet) return;
   const bool on = useChannel2Box_->GetValue();
-  if (commandSet->SetChannel2(on) == kPodOk) {
-    ShowChannel2(on);
-    return;
-  }
-  useChannel2Box_->SetValue(!on);
-  rfgui::Tell(this, "Unable to set Channel 2.  Check connection.");
+  RfBioCommandSet* set = commandSet;
+  procedures_.Run<PodResult>(
+      "Setting Channel 2", [set, on](const PanelProcedures::Context&) { return set->SetChannel2(on); },
+      [this, on](const PodResult& result) {
+        if (result == kPodOk) {
+          ShowChannel2(on);
+          return;
+        }
+        useChannel2Box_->SetValue(!on);
+        rfgui::Tell(this, "Unable to set Channel 2.  Check connection.");
+      });
 }
 
 void RfBioPodControlPanel::OnIdChanged(wxSpinEvent&) {
@@ -308,10 +312,17 @@ p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
   grid->Add(sampleRateChoice_, 0, wxEXPAND | wxALL, 2);
   sizer->Add(grid, 0, wxEXPAND);
   sizer->Add(ButtonRow(this, "Configure", setButton_, clearButton_), 0);
+  sizer->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
+  for (wxWindow* window : std::initializer_list<wxWindow*>{setButton_, clearButton_, idControl_, sampleRateChoice_,
+                                                           configurationChoice_, biasControl_})
+    procedures_.AddRacingWindow(window);
 }
 
-p5311_ControlPanel::~p5311_ControlPanel() { commandSet = nullptr; }
+p5311_ControlPanel::~p5311_ControlPanel() {
+  procedures_.Cancel();
+  commandSet = nullptr;
+}
 
 bool p5311_ControlPanel::Attached() const { return commandSet && commandSet->receiver; }
 
@@ -322,30 +333,26 @@ uint16_t p5311_ControlPanel::GetChosenRate() const {
 
 void p5311_ControlPanel::UpdateFromPod() {
   if (!commandSet) return;
-  p5463* receiver = commandSet->receiver;
-  ReadBack read(receiver != nullptr);
-  double bias = 0.6;
-  uint16_t rate = 200, id = 0;
-  uint8_t configuration = 0;
-  read.Took(commandSet->GetBias(&bias));
-  if (receiver) {
-    read.Took(receiver->Query("5311_GetSampleRate", &rate));
-    read.Took(receiver->Query("5311_GetConfig", &configuration));
-    read.Took(receiver->Query("RFPod_GetId", &id));
-  }
-  biasControl_->SetValue(bias);
-  idControl_->SetValue(id);
+  p5311_CommandSet* set = commandSet;
+  procedures_.Run<Rf5311PodReading>(
+      "Reading the pod", [set](const PanelProcedures::Context&) { return ReadRf5311Pod(*set); },
+      [this](const Rf5311PodReading& reading) { ShowReading(reading); }, true);
+}
+
+void p5311_ControlPanel::ShowReading(const Rf5311PodReading& reading) {
+  biasControl_->SetValue(reading.bias);
+  idControl_->SetValue(reading.id);
   sampleRateChoice_->SetSelection(0);
   for (int item = 0; item < kRateCount; ++item)
-    if (RateOfItem(item) == rate) sampleRateChoice_->SetSelection(item);
+    if (RateOfItem(item) == reading.rate) sampleRateChoice_->SetSelection(item);
   // A number beyond the list is shown as no choice: Set then asks for one.
-  if (configuration < configurationChoice_->GetCount())
-    configurationChoice_->SetSelection(configuration);
+  if (reading.configuration < configurationChoice_->GetCount())
+    configurationChoice_->SetSelection(reading.configuration);
   else
     configurationChoice_->SetValue("");
-  ReadTypeAndChannel(*commandSet, read, &podDeviceType, &band, &channel);
-  readBack_ = read.Complete();
-  ShowReadBack(this, channelLabel_, read, band, channel);
+  KeepTypeAndChannel(reading.typeAndChannel, &podDeviceType, &band, &channel);
+  readBack_ = reading.complete;
+  ShowReadBack(this, channelLabel_, readBack_, band, channel);
 }
 
 void p5311_ControlPanel::OnSet(wxCommandEvent&) {
@@ -359,7 +366,6 @@ void p5311_ControlPanel::OnSet(wxCommandEvent&) {
     rfgui::Tell(this, "Choose a configuration first; nothing was written to the pod.");
     return;
   }
-  rfgui::BusyWindow busy(this);
   const double bias = biasControl_->GetValue();
   const uint16_t rate = GetChosenRate();
   podId = static_cast<uint16_t>(idControl_->GetValue());
@@ -367,20 +373,24 @@ void p5311_ControlPanel::OnSet(wxCommandEvent&) {
   const uint16_t id = podId;
   const uint8_t wireBand = band, wireChannel = channel;
   const auto chosen = static_cast<uint8_t>(configuration);
-  rfgui::RunSteps(
-      this, pauseMs,
-      {{[&] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
-       {[&] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
-       {[&] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
-       {[&] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
-       {[&] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
-       {[&] { return set->receiver->Query("5311_SetConfigFlag"); },
-        "Unable to store the configuration in the pod.  Check connection."}});
+  RunStepsOf(this, procedures_, "Writing the pod", pauseMs,
+             {{[=] { return set->SetBias(bias); }, "Unable to set the bias.  Check connection."},
+              {[=] { return set->SetID(id); }, "Unable to set the ID.  Check connection."},
+              {[=] { return set->SetFreq(wireChannel, wireBand); }, "Unable to set the frequency.  Check connection."},
+              {[=] { return set->SetConfig(chosen); }, "Unable to set the configuration.  Check connection."},
+              {[=] { return set->SetSampleRate(rate); }, "Unable to set the sample rate.  Check connection."},
+              {[=] { return set->receiver->Query("5311_SetConfigFlag"); },
+               "Unable to store the configuration in the pod.  Check connection."}},
+             nullptr);
 }
 
 void p5311_ControlPanel::OnClear(wxCommandEvent&) {
-  if (Attached() && commandSet->receiver->Query("5311_ClearConfigFlag") != kPodOk)
-    rfgui::Tell(this, "Unable to clear the configuration in the pod.  Check connection.");
+  if (!Attached()) return;
+  p5311_CommandSet* set = commandSet;
+  RunStepsOf(this, procedures_, "Clearing the pod", 0,
+             {{[set] { return set->receiver->Query("5311_ClearConfigFlag"); },
+               "Unable to clear the configuration in the pod.  Check connection."}},
+             nullptr);
 }
 
 void p5311_ControlPanel::OnIdChanged(wxSpinEvent&) {

@@ -15,14 +15,18 @@
 // Voltages are turned into the codes the pod's fields carry (clamped to the
 // field), and the reference correction into the nearest millivolt.
 //
-// Everything runs on the GUI thread; each command waits for the pod's reply
-// through the receiver, and each step of Set pauses (pauseMs) with the panel
-// disabled and the busy cursor shown.
+// What waits for the pod's replies (through the receiver) runs as a
+// procedure on the panel's worker (PanelProcedures); each step of Set
+// pauses (pauseMs). While the pod is read or written, the controls are
+// disabled and the status line says so. The holder cancels the procedures
+// (GetProcedures().Cancel()) before it changes or drops the command set.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <wx/panel.h>
+
+#include "core/pod/gui/PanelProcedures.h"
 
 class AnalogProperties;
 class RfBioCommandSet;
@@ -36,6 +40,8 @@ class wxFloatSpinCtrl;
 class wxSpinCtrl;
 class wxSpinEvent;
 class wxStaticText;
+struct Rf5311PodReading;
+struct RfBioPodReading;
 
 // The text of a pod's RF channel: "RF Channel %d, %s" with the channel's
 // number in its band's list and its frequency, or "Illegal Channel %d" /
@@ -49,6 +55,8 @@ class RfBioPodControlPanel : public wxPanel {
 
   // Reads the pod into the panel (see the class comment).
   void UpdateFromPod();
+  PanelProcedures& GetProcedures() { return procedures_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
   // True once the last read-back got every value from the pod.
   bool IsReadBack() const { return readBack_; }
 
@@ -84,8 +92,8 @@ class RfBioPodControlPanel : public wxPanel {
 
  private:
   bool Attached() const;
-  void Pause() const;
   void ShowChannel2(bool on);
+  void ShowReading(const RfBioPodReading& reading);
 
   bool readBack_ = false;
   wxButton* setButton_;
@@ -99,6 +107,8 @@ class RfBioPodControlPanel : public wxPanel {
   wxStaticText* channelLabel_;
   wxStaticText* bio2Label_;
   wxStaticText* bias2Label_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "rf-pod-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -128,6 +138,8 @@ class p5311_ControlPanel : public wxPanel {
 
   void UpdateFromPod();
   bool IsReadBack() const { return readBack_; }
+  PanelProcedures& GetProcedures() { return procedures_; }
+  bool IsBusy() const { return procedures_.IsBusy(); }
   // The rate chosen in the list: that of the selected item, 200 when none is.
   uint16_t GetChosenRate() const;
 
@@ -155,6 +167,7 @@ class p5311_ControlPanel : public wxPanel {
 
  private:
   bool Attached() const;
+  void ShowReading(const Rf5311PodReading& reading);
 
   bool readBack_ = false;
   wxButton* setButton_;
@@ -164,6 +177,8 @@ class p5311_ControlPanel : public wxPanel {
   wxComboBox* configurationChoice_;
   wxFloatSpinCtrl* biasControl_;
   wxStaticText* channelLabel_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "rf-pod-panel"};
 
   wxDECLARE_EVENT_TABLE();
 };

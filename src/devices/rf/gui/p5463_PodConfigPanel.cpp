@@ -1,6 +1,9 @@
 #include "devices/rf/gui/p5463_PodConfigPanel.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
@@ -10,8 +13,10 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "core/pod/PodCancel.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/rf/RfChannelTables.h"
+#include "devices/rf/RfPodProcedures.h"
 #include "devices/rf/RfPodTypes.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/gui/RfPodControlPanels.h"
@@ -38,9 +43,22 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr const char* kNoBaseStation = "Error: Disconnecting:  Unable to communicate with base station.";
-constexpr const char* kStreamInfoFailed = "Unable to set stream info.  Check connection.";
-constexpr double kVrefTop = 2.5;
+// What a write ends with: its failure, or the pod connected afresh.
+struct WriteOutcome {
+  std::string failure;
+  std::string disconnectFailure;
+  RfPodConnection connection;
+  uint16_t podType = 0;  // what the receiver reported for the written streams
+  uint16_t podId = 0;
+};
+
+// After a write that went through: the pod disconnected and, after the pause, connected again.
+void ReconnectAfterWrite(p5463& receiver, int reconnectMs, WriteOutcome* outcome) {
+  if (!outcome->failure.empty()) return;
+  outcome->disconnectFailure = DisconnectRfPod(receiver);
+  PodPause(reconnectMs);
+  outcome->connection = ConnectRfPod(receiver);
+}
 
 wxButton* FitButton(wxWindow* parent, int id, const wxString& label) {
   return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -51,13 +69,6 @@ wxComboBox* Choice(wxWindow* parent, int id, std::initializer_list<const char*> 
   for (const char* item : items) combo->Append(item);
   combo->SetSelection(0);
   return combo;
-}
-
-// The reference adjustment of a reference voltage: millivolts below 2.5 V,
-// to the nearest one, as the byte it travels in.
-uint8_t Adjustment(double vref) {
-  const long millivolts = std::lround((kVrefTop - vref) * 1000.0);
-  return static_cast<uint8_t>(millivolts < 0 ? 0 : (millivolts > 255 ? 255 : millivolts));
 }
 
 }  // namespace
@@ -141,15 +152,19 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
   ShowPodPanel(nullptr);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
   sizer->Add(base, 0, wxEXPAND | wxALL, 2);
   sizer->Add(transmitter, 1, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
+  procedures_.AddRacingWindow(base->GetStaticBox());
+  procedures_.AddRacingWindow(transmitter->GetStaticBox());
   SetScrollRate(5, 5);
   rfgui::FitScrolled(this);
 }
 
 p5463_PodConfigPanel::~p5463_PodConfigPanel() {
-  // The pod panels go with the window tree; they must not keep the sets.
+  // The pod panels go with the window tree; their procedures and they must not keep the sets.
+  CancelProcedures();
   panel5461_->commandSet = nullptr;
   panel5462_->commandSet = nullptr;
   panel5311_->commandSet = nullptr;
@@ -186,25 +201,50 @@ void p5463_PodConfigPanel::SetBand(uint8_t band) {
   }
 }
 
+void p5463_PodConfigPanel::CancelProcedures() {
+  procedures_.Cancel();
+  panel5461_->GetProcedures().Cancel();
+  panel5462_->GetProcedures().Cancel();
+  panel5311_->GetProcedures().Cancel();
+}
+
 void p5463_PodConfigPanel::SetDevice(p5463* receiver) {
+  CancelProcedures();
   receiver_ = receiver;
   if (!receiver_) {
     Disable();
     return;
   }
   Enable();
-  rfgui::Pause(timing_.commandMs);
-  if (!ReadChannel(0)) return;
-  rfgui::Pause(timing_.commandMs);
-  ReadChannel(1);
+  const int pauseMs = timing_.commandMs;
+  struct Channels {
+    std::optional<std::pair<uint8_t, uint8_t>> read[2];  // wire channel and band code
+  };
+  procedures_.Run<Channels>(
+      "Reading the channels",
+      [receiver, pauseMs](const PanelProcedures::Context&) {
+        Channels channels;
+        for (int tr = 0; tr < 2; ++tr) {
+          PodPause(pauseMs);
+          uint8_t transceiver = static_cast<uint8_t>(tr), channel = 0, bandCode = 0;
+          if (receiver->Query("GetFreq", &transceiver, &channel, &bandCode) != kPodOk) break;
+          channels.read[tr] = std::make_pair(channel, bandCode);
+        }
+        return channels;
+      },
+      [this](const Channels& channels) {
+        for (int tr = 0; tr < 2; ++tr) {
+          if (!channels.read[tr]) {
+            rfgui::Tell(this, "Unable to get frequency info.  Check connection.");
+            return;
+          }
+          ShowReadChannel(tr, channels.read[tr]->first, channels.read[tr]->second);
+        }
+      },
+      true);
 }
 
-bool p5463_PodConfigPanel::ReadChannel(int tr) {
-  uint8_t transceiver = static_cast<uint8_t>(tr), channel = 0, bandCode = 0;
-  if (receiver_->Query("GetFreq", &transceiver, &channel, &bandCode) != kPodOk) {
-    rfgui::Tell(this, "Unable to get frequency info.  Check connection.");
-    return false;
-  }
+void p5463_PodConfigPanel::ShowReadChannel(int tr, uint8_t channel, uint8_t bandCode) {
   int index = 0;
   wxString label;
   const bool bandOfList =
@@ -220,7 +260,6 @@ bool p5463_PodConfigPanel::ReadChannel(int tr) {
   (tr ? channelB_ : channelA_) = static_cast<uint8_t>(index);
   GetChannelChoice(tr)->SetSelection(index);
   GetFrequencyLabel(tr)->SetLabel(label);
-  return true;
 }
 
 void p5463_PodConfigPanel::ShowChannel(int tr, int index) {
@@ -250,37 +289,45 @@ void p5463_PodConfigPanel::OnSetChannel(wxCommandEvent& event) {
     rfgui::Tell(this, "Choose a channel from the list first.");
     return;
   }
-  rfgui::BusyWindow busy(this);
-  for (int stream = 4 * tr; stream < 4 * tr + 4; ++stream) {
-    const rf_stream_config_t before = receiver_->GetStreamConfig(stream);
-    receiver_->ApplyStreamConfig(stream, rf_channel_default());
-    const int result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream), 0, 0, 0, 1);
-    rfgui::Pause(timing_.clearMs);
-    if (result != kPodOk) {
-      receiver_->ApplyStreamConfig(stream, before);
-      ShowChannel(tr, GetChannel(tr));
-      rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
-      return;
-    }
-  }
-  uint8_t transceiver = static_cast<uint8_t>(tr);
-  if (receiver_->Query("SetFreq", &transceiver, &channel, &bandCode) == kPodOk) {
-    (tr ? channelB_ : channelA_) = static_cast<uint8_t>(index);
-    rfgui::Tell(this, "Channel Changed");
-  } else {
-    ShowChannel(tr, GetChannel(tr));  // the receiver is still on the channel it had
-    rfgui::Tell(this, "Error: Channel NOT Changed");
-  }
+  p5463* receiver = receiver_;
+  const int clearMs = timing_.clearMs;
+  procedures_.Run<RfChannelChange>(
+      "Setting the channel",
+      [receiver, tr, channel, bandCode, clearMs](const PanelProcedures::Context&) {
+        return SetRfTransceiverChannel(*receiver, tr, channel, bandCode, clearMs);
+      },
+      [this, tr, index](const RfChannelChange& change) {
+        if (change.failedStream >= 0) {
+          ShowChannel(tr, GetChannel(tr));
+          rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", change.failedStream));
+        } else if (change.set) {
+          (tr ? channelB_ : channelA_) = static_cast<uint8_t>(index);
+          rfgui::Tell(this, "Channel Changed");
+        } else {
+          ShowChannel(tr, GetChannel(tr));  // the receiver is still on the channel it had
+          rfgui::Tell(this, "Error: Channel NOT Changed");
+        }
+      },
+      true);
 }
 
 void p5463_PodConfigPanel::OnChannelClear(wxCommandEvent& event) {
   if (!receiver_) return;
   const int tr = event.GetId() == kChannelClearBId ? 1 : 0;
-  uint8_t strength = 0;
-  if (receiver_->Query(tr ? "GetRSSIB" : "GetRSSIA", &strength) == kPodOk)
-    GetStrengthControlForTesting(tr)->SetValue(strength);
-  else
-    rfgui::Tell(this, kNoBaseStation);
+  p5463* receiver = receiver_;
+  procedures_.Run<std::optional<uint8_t>>(
+      "Asking the signal strength",
+      [receiver, tr](const PanelProcedures::Context&) -> std::optional<uint8_t> {
+        uint8_t strength = 0;
+        if (receiver->Query(tr ? "GetRSSIB" : "GetRSSIA", &strength) != kPodOk) return std::nullopt;
+        return strength;
+      },
+      [this, tr](const std::optional<uint8_t>& strength) {
+        if (strength)
+          GetStrengthControlForTesting(tr)->SetValue(*strength);
+        else
+          rfgui::Tell(this, "Error: Disconnecting:  Unable to communicate with base station.");
+      });
 }
 
 // ---- the RF pod
@@ -304,27 +351,20 @@ void p5463_PodConfigPanel::OnConnect(wxCommandEvent&) { Connect(); }
 
 void p5463_PodConfigPanel::Connect() {
   if (!receiver_) return;
-  if (receiver_->DisconnectRFPod() != kPodOk) {
-    rfgui::Tell(this, kNoBaseStation);
+  p5463* receiver = receiver_;
+  procedures_.Run<RfPodConnection>(
+      "Connecting to the pod", [receiver](const PanelProcedures::Context&) { return ConnectRfPod(*receiver); },
+      [this](const RfPodConnection& connection) { ShowConnection(connection); }, true);
+}
+
+void p5463_PodConfigPanel::ShowConnection(const RfPodConnection& connection) {
+  if (!connection.failure.empty()) {
+    rfgui::Tell(this, wxString::FromUTF8(connection.failure));
     return;
   }
-  if (receiver_->Query("ConnectRFPod") != kPodOk) {
-    rfgui::Tell(this, "Error: Connecting:  Unable to communicate with base station.");
-    return;
-  }
-  uint16_t type = 0, id = 0;
-  if (receiver_->Query("RFPod_DevType", &type) != kPodOk) {
-    rfgui::Tell(this, "Error: Unable to get device type.  Check connection.");
-    receiver_->DisconnectRFPod();
-    return;
-  }
-  if (receiver_->GetRFPodId(&id) != kPodOk) {
-    rfgui::Tell(this, "Unable to retrieve device id.  Check connection.");
-    receiver_->DisconnectRFPod();
-    return;
-  }
+  const uint16_t type = connection.type;
   podDeviceType_ = type;
-  podId_ = id;
+  podId_ = connection.id;
   typeLabel_->SetLabel(RfPodTypeName(type));
   switch (RfPodFamilyOfType(type)) {
     case RfPodFamily::k5462:
@@ -348,7 +388,7 @@ void p5463_PodConfigPanel::Connect() {
       break;
     case RfPodFamily::kNone: ShowPodPanel(nullptr); break;
   }
-  idLabel_->SetLabel(wxString::Format("%d", id));
+  idLabel_->SetLabel(wxString::Format("%d", connection.id));
   podConnected_ = true;
   connect_->Disable();
   disconnect_->Enable();
@@ -358,7 +398,14 @@ void p5463_PodConfigPanel::OnDisconnect(wxCommandEvent&) { Disconnect(); }
 
 void p5463_PodConfigPanel::Disconnect() {
   if (!receiver_) return;
-  if (receiver_->DisconnectRFPod() != kPodOk) rfgui::Tell(this, kNoBaseStation);
+  p5463* receiver = receiver_;
+  procedures_.Run<std::string>(
+      "Disconnecting the pod", [receiver](const PanelProcedures::Context&) { return DisconnectRfPod(*receiver); },
+      [this](const std::string& failure) { ShowDisconnected(failure); }, true);
+}
+
+void p5463_PodConfigPanel::ShowDisconnected(const std::string& failure) {
+  if (!failure.empty()) rfgui::Tell(this, wxString::FromUTF8(failure));
   typeLabel_->SetLabel("Unknown Device");
   idLabel_->SetLabel("-1");
   podConnected_ = false;
@@ -367,10 +414,31 @@ void p5463_PodConfigPanel::Disconnect() {
   ShowPodPanel(nullptr);
 }
 
-void p5463_PodConfigPanel::Reconnect() {
-  Disconnect();
-  rfgui::Pause(timing_.reconnectMs);
-  Connect();
+void p5463_PodConfigPanel::RunWrite(const wxString& what, std::function<WriteResult()> write) {
+  const int reconnectMs = timing_.reconnectMs;
+  p5463* receiver = receiver_;
+  procedures_.Run<WriteOutcome>(
+      what,
+      [receiver, reconnectMs, write = std::move(write)](const PanelProcedures::Context&) {
+        WriteOutcome outcome;
+        const WriteResult result = write();
+        outcome.failure = result.failure;
+        outcome.podType = result.podType;
+        outcome.podId = result.podId;
+        ReconnectAfterWrite(*receiver, reconnectMs, &outcome);
+        return outcome;
+      },
+      [this](const WriteOutcome& outcome) {
+        podDeviceType_ = outcome.podType;
+        podId_ = outcome.podId;
+        if (!outcome.failure.empty()) {
+          rfgui::Tell(this, wxString::FromUTF8(outcome.failure));
+          return;
+        }
+        ShowDisconnected(outcome.disconnectFailure);
+        ShowConnection(outcome.connection);
+      },
+      true);
 }
 
 void p5463_PodConfigPanel::OnWrite5462Config(wxCommandEvent&) { WriteBioConfig(true); }
@@ -379,7 +447,7 @@ void p5463_PodConfigPanel::OnWrite5461Config(wxCommandEvent&) { WriteBioConfig(f
 
 void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
   if (!receiver_) return;
-  RfBioCommandSet& set = is5462 ? static_cast<RfBioCommandSet&>(set5462_) : set5461_;
+  RfBioCommandSet* set = is5462 ? static_cast<RfBioCommandSet*>(&set5462_) : &set5461_;
   RfBioPodControlPanel* panel = is5462 ? static_cast<RfBioPodControlPanel*>(panel5462_) : panel5461_;
   const int tr = GetReceiverChoice(is5462 ? 5462 : 5461)->GetSelection();
   const int slot = GetStreamChoice(is5462 ? 5462 : 5461)->GetSelection();
@@ -387,78 +455,20 @@ void p5463_PodConfigPanel::WriteBioConfig(bool is5462) {
     rfgui::Tell(this, "Choose a receiver and a stream first; nothing was written.");
     return;
   }
-  rfgui::BusyWindow busy(this);
-  bool channel2 = false;
-  if (set.GetChannel2(&channel2) != kPodOk) {
-    rfgui::Tell(this, "Unable to set Channel 2.  Check connection.");
-    receiver_->DisconnectRFPod();
-    return;
-  }
-  // The second channel goes on the next stream of the same transceiver, and
-  // the decoder takes two-channel packets on even streams only.
-  if (channel2 && slot % 2 != 0) {
-    rfgui::Tell(this,
-                "A pod with two channels goes on stream 1 or 3 (its second channel takes the next one); "
-                "nothing was written.");
-    return;
-  }
-  const int stream = slot + 4 * tr;
-  uint8_t channel = 0, bandCode = 0;
-  RfChannelToWire(band_, GetChannel(tr), &channel, &bandCode);
-  if (set.SetFreq(channel, bandCode) != kPodOk) {
-    rfgui::Tell(this,
-                is5462 ? "Unable to set Frequency.  Check connection." : "Unable to set frequency.  Check connection.");
-    receiver_->DisconnectRFPod();
-    return;
-  }
-  const double vref = panel->GetVrefControl()->GetValue();
-  const uint8_t samples = panel->secondsPerSample;
-  const uint8_t adjustment = Adjustment(vref);
-  rf_stream_config_t built = rf_stream_config_init();
-  built.analog.vrefPlus = vref;
-  built.analog.Recalculate();
-  const char* vrefFailure =
-      is5462 ? "Unable to set Vref adjust.  Check connection." : "Unable to set VRef Adjust.  Check connection.";
-
-  int result = receiver_->SetVrefAdjust(static_cast<uint8_t>(stream), adjustment);
-  rfgui::Pause(timing_.writeMs);
-  if (result != kPodOk) {
-    rfgui::Tell(this, vrefFailure);
-    if (!is5462) receiver_->DisconnectRFPod();
-    return;
-  }
-  result = receiver_->SetStreamInfo(static_cast<uint8_t>(stream), podDeviceType_, podId_, p5463::kWireTypeBIO, samples);
-  rfgui::Pause(timing_.writeMs);
-  if (result != kPodOk) {
-    rfgui::Tell(this, kStreamInfoFailed);
-    return;
-  }
-  if (channel2) {
-    const int stream2 = stream + 1;
-    built.name = "BIO " + std::to_string(podId_) + " 2";
-    receiver_->ApplyStreamConfig(stream2, built);
-    result =
-        receiver_->SetStreamInfo(static_cast<uint8_t>(stream2), podDeviceType_, podId_, p5463::kWireTypeBIO, samples);
-    rfgui::Pause(timing_.writeMs);
-    if (result != kPodOk) {
-      rfgui::Tell(this, kStreamInfoFailed);
-      return;
-    }
-    result = receiver_->SetVrefAdjust(static_cast<uint8_t>(stream2), adjustment);
-    rfgui::Pause(timing_.writeMs);
-    if (result != kPodOk) {
-      rfgui::Tell(this, vrefFailure);
-      return;
-    }
-  }
-  // The receiver's records take the adjustment just written.
-  for (int s = stream; s <= stream + (channel2 ? 1 : 0); ++s) {
-    if (receiver_->GetStreamInfo(static_cast<uint8_t>(s), nullptr, nullptr, nullptr, nullptr) != kPodOk) {
-      rfgui::Tell(this, "Unable to read stream info back.  Check connection.");
-      return;
-    }
-  }
-  Reconnect();
+  RfBioWrite write;
+  write.is5462 = is5462;
+  write.tr = tr;
+  write.slot = slot;
+  RfChannelToWire(band_, GetChannel(tr), &write.wireChannel, &write.wireBand);
+  write.vref = panel->GetVrefControl()->GetValue();
+  write.secondsPerSample = panel->secondsPerSample;
+  write.podType = podDeviceType_;
+  write.podId = podId_;
+  p5463* receiver = receiver_;
+  const int writeMs = timing_.writeMs;
+  RunWrite("Writing the configuration", [receiver, set, write, writeMs]() {
+    return WriteResult{WriteRfBioConfig(*receiver, *set, write, writeMs), write.podType, write.podId};
+  });
 }
 
 void p5463_PodConfigPanel::OnWrite5311Config(wxCommandEvent&) {
@@ -473,50 +483,20 @@ void p5463_PodConfigPanel::OnWrite5311Config(wxCommandEvent&) {
     rfgui::Tell(this, "Choose a configuration first; nothing was written to the pod.");
     return;
   }
-  rfgui::BusyWindow busy(this);
-  const int first = 4 * tr;
-  uint8_t channel = 0, bandCode = 0;
-  RfChannelToWire(band_, GetChannel(tr), &channel, &bandCode);
-  if (set5311_.SetFreq(channel, bandCode) != kPodOk) {
-    rfgui::Tell(this, "Unable to set frequency.  Check connection.");
-    receiver_->DisconnectRFPod();
-    return;
-  }
-  const uint16_t rate = panel5311_->GetChosenRate();
-  const rf_pod_preset_t chosen = rf_pod_presets()[static_cast<size_t>(preset)];
-  for (int k = 0; k < 4; ++k) {
-    rf_stream_config_t c = chosen.configs[static_cast<size_t>(k)];
-    uint8_t type = 0;
-    uint16_t sent = rate;
-    switch (c.data_type) {
-      case kRfDataTypeEEG: type = p5463::kWireTypeEEG; break;
-      case kRfDataTypeBIO:
-        type = p5463::kWireTypeBIO;
-        sent = 1;
-        break;
-      case kRfDataTypeEMG: type = p5463::kWireTypeEMG; break;
-      default: break;
-    }
-    c.sample_rate = sent;
-    const auto stream = static_cast<uint8_t>(first + k);
-    receiver_->ApplyStreamConfig(stream, c);
-    int result = receiver_->SetStreamInfo(stream, podDeviceType_, podId_, type, sent);
-    rfgui::Pause(timing_.writeMs);
-    if (result != kPodOk) {
-      rfgui::Tell(this, kStreamInfoFailed);
-      return;
-    }
-    uint16_t reportedType = 0, reportedId = 0;
-    result = receiver_->GetStreamInfo(stream, &reportedType, &reportedId, nullptr, nullptr);
-    rfgui::Pause(timing_.writeMs);
-    if (result != kPodOk) {
-      rfgui::Tell(this, "Unable to read stream info back.  Check connection.");
-      return;
-    }
-    podDeviceType_ = reportedType;
-    podId_ = reportedId;
-  }
-  Reconnect();
+  Rf5311Write write;
+  write.tr = tr;
+  write.preset = preset;
+  write.rate = panel5311_->GetChosenRate();
+  RfChannelToWire(band_, GetChannel(tr), &write.wireChannel, &write.wireBand);
+  write.podType = podDeviceType_;
+  write.podId = podId_;
+  p5463* receiver = receiver_;
+  p5311_CommandSet* set = &set5311_;
+  const int writeMs = timing_.writeMs;
+  RunWrite("Writing the configuration", [receiver, set, write, writeMs]() mutable {
+    const std::string failure = WriteRf5311Config(*receiver, *set, &write, writeMs);
+    return WriteResult{failure, write.podType, write.podId};
+  });
 }
 
 void p5463_PodConfigPanel::SetState(int state) {
@@ -526,4 +506,8 @@ void p5463_PodConfigPanel::SetState(int state) {
        std::initializer_list<wxWindow*>{channelAChoice_, setA_, cancelA_, channelBChoice_, setB_, cancelB_})
     control->Enable(unlocked);
   connect_->Enable(unlocked && !podConnected_);
+}
+
+bool p5463_PodConfigPanel::IsBusy() const {
+  return procedures_.IsBusy() || panel5461_->IsBusy() || panel5462_->IsBusy() || panel5311_->IsBusy();
 }

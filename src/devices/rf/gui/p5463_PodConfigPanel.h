@@ -20,12 +20,18 @@
 // of the written streams are read back, so that they carry the reference
 // adjustment just written.
 //
-// Everything runs on the GUI thread and blocks it while it waits for replies
-// and pauses (Timing); series run with the panel disabled and the busy cursor.
+// Every series (with its pauses, Timing) runs as a procedure on the panel's
+// worker (PanelProcedures), so the window never waits for the receiver;
+// meanwhile the two sections are disabled and the status line tells what
+// runs. Handing over the receiver (SetDevice) ends the procedures of the
+// panel and of the pod panels first.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 #include "devices/rf/RfPodCommandSets.h"
 
@@ -39,6 +45,7 @@ class wxComboBox;
 class wxPanel;
 class wxSpinCtrl;
 class wxStaticText;
+struct RfPodConnection;
 
 class p5463_PodConfigPanel : public PodControlPanel {
  public:
@@ -76,7 +83,8 @@ class p5463_PodConfigPanel : public PodControlPanel {
   // 1 NA, 2 EU; any other band is told ("Invalid RFType =  %d") and taken as 1.
   void SetBand(uint8_t band);
   uint8_t GetBand() const { return band_; }
-  // Attaches the receiver (not owned) and reads both transceivers' channels.
+  // Attaches the receiver (not owned) and reads both transceivers' channels;
+  // what ran on the receiver before is ended first.
   void SetDevice(p5463* receiver);
   p5463* GetDevice() const { return receiver_; }
 
@@ -114,6 +122,9 @@ class p5463_PodConfigPanel : public PodControlPanel {
   p5461_CommandSet& Get5461Set() { return set5461_; }
   p5462_CommandSet& Get5462Set() { return set5462_; }
   p5311_CommandSet& Get5311Set() { return set5311_; }
+  PanelProcedures& GetProcedures() { return procedures_; }
+  // This panel's procedures or a pod panel's run or wait.
+  bool IsBusy() const;
 
   void OnChannelSelected(wxCommandEvent& event);
   void OnSetChannel(wxCommandEvent& event);
@@ -127,14 +138,25 @@ class p5463_PodConfigPanel : public PodControlPanel {
   void OnStreamChosen(wxCommandEvent&) {}
 
  private:
-  // Reads transceiver tr's channel; false when the receiver did not answer.
-  bool ReadChannel(int tr);
+  struct WriteResult {
+    std::string failure;
+    uint16_t podType;
+    uint16_t podId;
+  };
+
+  // Ends the procedures of this panel and of the pod panels.
+  void CancelProcedures();
+  // Shows a channel the receiver reported for transceiver tr.
+  void ShowReadChannel(int tr, uint8_t channel, uint8_t bandCode);
   // Shows the list index's label for the transceiver and selects it.
   void ShowChannel(int tr, int index);
   void ShowPodPanel(wxPanel* group);
   void Connect();
+  void ShowConnection(const RfPodConnection& connection);
   void Disconnect();
-  void Reconnect();
+  void ShowDisconnected(const std::string& failure);
+  // Runs a write on the worker; once it went through, the pod is connected afresh.
+  void RunWrite(const wxString& what, std::function<WriteResult()> write);
   void WriteBioConfig(bool is5462);
 
   p5463* receiver_ = nullptr;
@@ -176,6 +198,8 @@ class p5463_PodConfigPanel : public PodControlPanel {
   wxPanel* group5311_;
   wxComboBox* receiver5311_;
   p5311_ControlPanel* panel5311_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5463-pod-config"};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -61,6 +61,7 @@ p5463_ReceiverControlPanel::p5463_ReceiverControlPanel(wxWindow* parent, int tra
   }
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxEXPAND);
+  sizer->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
   SetScrollRate(5, 5);
   rfgui::FitScrolled(this);
@@ -112,6 +113,11 @@ void p5463_ReceiverControlPanel::SetState(int state) {
   }
 }
 
+void p5463_ReceiverControlPanel::SetReceiver(p5463* receiver) {
+  procedures_.Cancel();
+  receiver_ = receiver;
+}
+
 void p5463_ReceiverControlPanel::OnUse(wxCommandEvent& event) {
   const int r = event.GetId() - kUseId;
   if (!receiver_ || r < 0 || r >= kRows) return;
@@ -119,28 +125,44 @@ void p5463_ReceiverControlPanel::OnUse(wxCommandEvent& event) {
   Colour(r, enabled);
   const int stream = StreamOf(r);
   receiver_->SetStreamEnabled(stream, enabled);
-  if (receiver_->StreamChannelEnable(static_cast<uint8_t>(stream), enabled ? 1 : 0) != kPodOk) {
-    // The receiver did not take it: the row shows what it still does.
-    receiver_->SetStreamEnabled(stream, !enabled);
-    rows_[Row(r)].use->SetValue(!enabled);
-    Colour(r, !enabled);
-    rfgui::Tell(this,
-                wxString::Format("Unable to switch stream %d %s.  Check connection.", stream, enabled ? "on" : "off"));
-  }
   Refresh();
+  p5463* receiver = receiver_;
+  procedures_.Run<PodResult>(
+      enabled ? "Switching the stream on" : "Switching the stream off",
+      [receiver, stream, enabled](const PanelProcedures::Context&) {
+        return receiver->StreamChannelEnable(static_cast<uint8_t>(stream), enabled ? 1 : 0);
+      },
+      [this, r, stream, enabled](const PodResult& result) {
+        if (result == kPodOk) return;
+        // The receiver did not take it: the row shows what it still does.
+        receiver_->SetStreamEnabled(stream, !enabled);
+        rows_[Row(r)].use->SetValue(!enabled);
+        Colour(r, !enabled);
+        Refresh();
+        rfgui::Tell(this, wxString::Format("Unable to switch stream %d %s.  Check connection.", stream,
+                                           enabled ? "on" : "off"));
+      });
 }
 
 void p5463_ReceiverControlPanel::OnClear(wxCommandEvent& event) {
   const int r = event.GetId() - kClearId;
   if (!receiver_ || r < 0 || r >= kRows) return;
   const int stream = StreamOf(r);
-  const rf_stream_config_t before = receiver_->GetStreamConfig(stream);
-  receiver_->ApplyStreamConfig(stream, rf_channel_default());
-  if (receiver_->SetStreamInfo(static_cast<uint8_t>(stream), 0, 0, 0, 1) != kPodOk) {
-    receiver_->ApplyStreamConfig(stream, before);
-    rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
-  }
-  RefreshFromDevice();
+  p5463* receiver = receiver_;
+  procedures_.Run<PodResult>(
+      "Clearing the stream",
+      [receiver, stream](const PanelProcedures::Context&) {
+        const rf_stream_config_t before = receiver->GetStreamConfig(stream);
+        receiver->ApplyStreamConfig(stream, rf_channel_default());
+        const PodResult result = receiver->SetStreamInfo(static_cast<uint8_t>(stream), 0, 0, 0, 1);
+        if (result != kPodOk) receiver->ApplyStreamConfig(stream, before);
+        return result;
+      },
+      [this, stream](const PodResult& result) {
+        if (result != kPodOk)
+          rfgui::Tell(this, wxString::Format("Unable to clear stream %d.  Check connection.", stream));
+        RefreshFromDevice();
+      });
 }
 
 void p5463_ReceiverControlPanel::OnName(wxCommandEvent& event) {

@@ -5,13 +5,15 @@
 // stream; "Use" and "Clear" also go to the receiver (a failure is told and
 // the row goes back to what it was), renaming stays local.
 //
-// GUI thread only; the receiver is set by the receiver's settings panel and
-// not owned.
+// The receiver is set by the receiver's settings panel and not owned; what
+// waits for its replies runs on the panel's worker (PanelProcedures), in the
+// order given, and ends when another receiver (or none) is set.
 #pragma once
 
 #include <array>
 #include <wx/colour.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 
 class p5463;
@@ -27,7 +29,8 @@ class p5463_ReceiverControlPanel : public PodControlPanel {
 
   p5463_ReceiverControlPanel(wxWindow* parent, int transceiver, const wxString& name = "p5463_TRC103_ConfigPanel");
 
-  void SetReceiver(p5463* receiver) { receiver_ = receiver; }
+  void SetReceiver(p5463* receiver);
+  bool IsBusy() const { return procedures_.IsBusy(); }
   p5463* GetReceiver() const { return receiver_; }
   int GetTransceiver() const { return transceiver_; }
 
@@ -76,6 +79,8 @@ class p5463_ReceiverControlPanel : public PodControlPanel {
   const int transceiver_;
   int state_ = 0;
   std::array<RowControls, kRows> rows_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5463-streams"};
 
   wxDECLARE_EVENT_TABLE();
 };

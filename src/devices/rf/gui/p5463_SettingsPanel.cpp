@@ -39,6 +39,7 @@ p5463_SettingsPanel::p5463_SettingsPanel(wxWindow* parent, const wxString& name)
   notebook_->AddPage(lcd_, "LCD/RSSI");
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
   sizer->Add(firmware_, 0, wxALL, 4);
   sizer->Add(notebook_, 0, wxEXPAND);
   SetSizer(sizer);
@@ -46,26 +47,11 @@ p5463_SettingsPanel::p5463_SettingsPanel(wxWindow* parent, const wxString& name)
   rfgui::FitScrolled(this);
 }
 
-p5463_SettingsPanel::~p5463_SettingsPanel() { lcd_->SetDevice(nullptr); }
+p5463_SettingsPanel::~p5463_SettingsPanel() { SetDevice(nullptr); }
 
 void p5463_SettingsPanel::SetDevice(p5463* receiver) {
+  procedures_.Cancel();
   receiver_ = receiver;
-  if (receiver_) {
-    uint8_t major = 0, minor = 0;
-    uint16_t build = 0;
-    receiver_->GetFirmwareVersion(&major, &minor, &build);
-    firmware_->SetLabel(wxString::Format("Firmware %d.%d.%d", major, minor, build));
-    const uint16_t built = receiver_->GetKnownDeviceType();
-    uint16_t type = receiver_->GetDeviceType();
-    if (!receiver_->IsTypeKnown()) {
-      // No answer: the receiver stays the type it was made for.
-      type = built;
-      receiver_->SetDeviceType(built);
-    } else if (type != kRfReceiverTypeNA && type != kRfReceiverTypeEU) {
-      rfgui::Tell(this, wxString::Format("Invalid device type %d", type));
-    }
-    config_->SetBand(RfBandOfReceiverType(type));
-  }
   for (p5463_ReceiverControlPanel* panel : {panelA_, panelB_}) {
     panel->SetReceiver(receiver_);
     if (receiver_) {
@@ -75,10 +61,45 @@ void p5463_SettingsPanel::SetDevice(p5463* receiver) {
       panel->Disable();
     }
   }
-  config_->SetDevice(receiver_);
+  // The page needs the receiver's band: it gets the receiver once its type is read.
+  config_->SetDevice(nullptr);
   lcd_->SetDevice(receiver_);
   lcd_->SetShownForUpdates(notebook_->GetSelection() == kLcdPage);
   Layout();
+  if (!receiver_) return;
+  struct Identity {
+    uint8_t major = 0, minor = 0;
+    uint16_t build = 0;
+    uint16_t type = 0;
+    bool typeKnown = false;
+  };
+  procedures_.Run<Identity>(
+      "Reading the receiver",
+      [receiver](const PanelProcedures::Context&) {
+        Identity identity;
+        receiver->GetFirmwareVersion(&identity.major, &identity.minor, &identity.build);
+        const uint16_t built = receiver->GetKnownDeviceType();
+        identity.type = receiver->GetDeviceType();
+        identity.typeKnown = receiver->IsTypeKnown();
+        if (!identity.typeKnown) {
+          // No answer: the receiver stays the type it was made for.
+          identity.type = built;
+          receiver->SetDeviceType(built);
+        }
+        return identity;
+      },
+      [this](const Identity& identity) {
+        firmware_->SetLabel(wxString::Format("Firmware %d.%d.%d", identity.major, identity.minor, identity.build));
+        if (identity.typeKnown && identity.type != kRfReceiverTypeNA && identity.type != kRfReceiverTypeEU)
+          rfgui::Tell(this, wxString::Format("Invalid device type %d", identity.type));
+        config_->SetBand(RfBandOfReceiverType(identity.type));
+        config_->SetDevice(receiver_);
+        Layout();
+      });
+}
+
+bool p5463_SettingsPanel::IsBusy() const {
+  return procedures_.IsBusy() || panelA_->IsBusy() || panelB_->IsBusy() || config_->IsBusy();
 }
 
 void p5463_SettingsPanel::UpdateFromDevice() {

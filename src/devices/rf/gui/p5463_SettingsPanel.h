@@ -6,6 +6,7 @@
 // receiver's type and passes lock states on. The receiver is not owned.
 #pragma once
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
 
 class p5463;
@@ -25,9 +26,11 @@ class p5463_SettingsPanel : public PodControlPanel {
   // The signal-strength callbacks leave the receiver before the pages go.
   ~p5463_SettingsPanel() override;
 
-  // Reads the firmware version and the device type (a type other than 17
-  // and 25 is told and taken as 17; one that cannot be read is taken as the
-  // type the receiver was built with), then attaches the pages.
+  // Attaches the pages (ending what ran on the receiver before), then reads
+  // the firmware version and the device type on the panel's worker (a type
+  // other than 17 and 25 is told and taken as 17; one that cannot be read is
+  // taken as the type the receiver was built with) and attaches the
+  // "Config" page with the band of that type.
   void SetDevice(p5463* receiver);
   p5463* GetDevice() const { return receiver_; }
 
@@ -37,6 +40,8 @@ class p5463_SettingsPanel : public PodControlPanel {
   int GetState() override { return state_; }
 
   wxStaticText* GetFirmwareLabelForTesting() const { return firmware_; }
+  // This panel or one of its pages runs or waits for a procedure.
+  bool IsBusy() const;
   wxNotebook* GetNotebook() const { return notebook_; }
   p5463_ReceiverControlPanel* GetReceiverPanelForTesting(int transceiver) const {
     return transceiver ? panelB_ : panelA_;
@@ -55,4 +60,6 @@ class p5463_SettingsPanel : public PodControlPanel {
   p5463_ReceiverControlPanel* panelB_;
   p5463_PodConfigPanel* config_;
   p5463_PodLCDPanel* lcd_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5463-settings"};
 };

@@ -28,6 +28,7 @@ class BiasSetterPanelTest : public PanelTest {
   // The panel from the factory, which reads the head stage's type.
   void MakePanel() {
     panel_ = dynamic_cast<BiasSetterDAC_2610P_SettingsPanel*>(CreatePodControlPanel(frame_, device_.get()));
+    Settle();
     ASSERT_NE(panel_, nullptr);
     Hold(panel_);
     Shorten(*device_);
@@ -35,6 +36,7 @@ class BiasSetterPanelTest : public PanelTest {
   void Click(int id) {
     wxCommandEvent click(wxEVT_BUTTON, id);
     panel_->GetEventHandler()->ProcessEvent(click);
+    Settle();
   }
   podsim::EmulatedBiasSetter& unit() { return *usb_.unit; }
 
@@ -120,6 +122,7 @@ TEST_F(BiasSetterPanelTest, LayoutByHandAndWithoutADevice) {
   Fire(panel_->GetEnable(), wxEVT_CHECKBOX);
   EXPECT_TRUE(panel_->GetBiasTextForTesting(2)->IsEnabled());
   panel_->SetDevice(nullptr);
+  Settle();
   EXPECT_FALSE(panel_->GetChannelsBoxForTesting()->IsEnabled());
   EXPECT_FALSE(panel_->GetBiasTextForTesting(1)->IsEnabled());
   EXPECT_TRUE(panel_->GetBiasTextForTesting(2)->IsEnabled());

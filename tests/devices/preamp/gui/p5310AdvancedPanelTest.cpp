@@ -47,6 +47,7 @@ TEST_F(AdvancedPanelTest, FirmwareChoosesTheTtlLayout) {
   for (Case c : {Case{1, 2, true}, Case{2, 1, false}, Case{0, 9, false}, Case{3, 4, true}}) {
     SetFirmware(c.major, c.minor);
     panel_->SetDevice(device_.get());
+    Settle();
     EXPECT_EQ(panel_->UsesSecondGenerationTtl(), c.second) << c.major << "." << c.minor;
     EXPECT_EQ(panel_->GetSecondGenerationTtlForTesting()->IsShown(), c.second);
     EXPECT_EQ(panel_->GetFirstGenerationTtlForTesting()->IsShown(), !c.second);
@@ -60,6 +61,7 @@ TEST_F(AdvancedPanelTest, TheLinesStateIsReadWithoutWritingAnything) {
   ASSERT_EQ(device_->Query("EnableTTLEvents", &on), kPodOk);
   usb_.pod().ClearReceived();
   panel_->SetDevice(device_.get());
+  Settle();
   EXPECT_FALSE(panel_->GetInput(0)->IsChecked());
   EXPECT_TRUE(panel_->GetSwitch(0)->IsShown());
   EXPECT_FALSE(panel_->GetLedForTesting(0)->IsShown());
@@ -76,6 +78,7 @@ TEST_F(AdvancedPanelTest, TheLinesStateIsReadWithoutWritingAnything) {
 
 TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
   panel_->SetDevice(device_.get());
+  Settle();
   panel_->GetInput(0)->SetValue(true);
   Fire(panel_->GetInput(0), wxEVT_CHECKBOX);
   EXPECT_EQ(Requests("SetTTL1").back()[0].integer, 3);
@@ -99,6 +102,7 @@ TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
   panel_->GetAmplitudeForTesting()->SetValue(90);
   wxCommandEvent set(wxEVT_BUTTON, p5310_AdvancedPanel::kSineSetId);
   panel_->GetEventHandler()->ProcessEvent(set);
+  Settle();
   EXPECT_EQ(unit().GetChannel(2).sineFrequency, 25);
   EXPECT_EQ(unit().GetChannel(2).sineAmplitude, 90);
   uint8_t channel = 1, freq = 37, amp = 7, replyFreq = 0, replyAmp = 0;
@@ -113,9 +117,11 @@ TEST_F(AdvancedPanelTest, ARefusedSwitchGoesBack) {
   uint8_t low = 0;  // TTL 1 an output
   ASSERT_EQ(device_->Query("SetTTL1", &low), kPodOk);
   panel_->SetDevice(device_.get());
+  Settle();
   jex::test::MessageBoxRecorder boxes;
   usb_.pod().RefuseNext("SetTTL1");
   panel_->GetSwitch(0)->SetValue(true);
+  Settle();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_FALSE(panel_->GetSwitch(0)->GetValue());
   usb_.pod().RefuseNext("SetGroundControl");
@@ -128,8 +134,10 @@ TEST_F(AdvancedPanelTest, ARefusedSwitchGoesBack) {
 
 TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   panel_->SetDevice(device_.get());
+  Settle();
   wxCommandEvent go(wxEVT_BUTTON, p5310_AdvancedPanel::kGoId);
   panel_->GetEventHandler()->ProcessEvent(go);
+  Settle();
   EXPECT_TRUE(panel_->GetTimer().IsRunning());
   for (int c = 0; c < 4; ++c) EXPECT_EQ(unit().GetChannel(c).dac, 47168) << c;
   EXPECT_FLOAT_EQ(device_->GetConfig().channels[3].bias, static_cast<float>((47168 + 0.5) * 0.0000625 - 2.048));
@@ -138,6 +146,7 @@ TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   EXPECT_EQ(panel_->GetCurrentLabelForTesting()->GetLabel(), "450 s");
   EXPECT_EQ(unit().GetChannel(0).dac, 47168);
   panel_->Tick();
+  Settle();
   for (int c = 0; c < 4; ++c) EXPECT_EQ(unit().GetChannel(c).dac, 32768) << c;
   EXPECT_EQ(panel_->GetCurrentLabelForTesting()->GetLabel(), "0 s");
 
@@ -146,6 +155,7 @@ TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   ASSERT_EQ(device_->SetBias(0, 1.0), kPodOk);
   wxCommandEvent init(wxEVT_BUTTON, p5310_AdvancedPanel::kInitBiasId);
   panel_->GetEventHandler()->ProcessEvent(init);
+  Settle();
   EXPECT_EQ(unit().GetChannel(0).dac, 32768);
 }
 
@@ -155,8 +165,10 @@ TEST_F(AdvancedPanelTest, WithoutADeviceNothingIsSent) {
                  p5310_AdvancedPanel::kSineSetId, p5310_AdvancedPanel::kGetStateId}) {
     wxCommandEvent click(wxEVT_BUTTON, id);
     panel_->GetEventHandler()->ProcessEvent(click);
+    Settle();
   }
   panel_->GetTtlOut()->SetValue(true);
+  Settle();
   EXPECT_TRUE(usb_.pod().ReceivedNames().empty());
   EXPECT_FALSE(panel_->GetTimer().IsRunning());
 }
@@ -180,6 +192,7 @@ TEST_F(AdvancedPanelTest, TheOffsetsPanelShowsWhatTheDeviceHolds) {
   stored[4] = -400;  // channel 1, high pass 0.5
   unit().SetOffsets(stored);
   panel_->SetDevice(device_.get());
+  Settle();
   EXPECT_EQ(offsets->GetLabel(1, 0)->GetLabel(), "-0.100");
   usb_.pod().ClearReceived();
   offsets->GetShowCountsForTesting()->SetValue(true);
@@ -191,6 +204,7 @@ TEST_F(AdvancedPanelTest, TheOffsetsPanelShowsWhatTheDeviceHolds) {
   unit().SetMeasuredOffsets(measured);
   wxCommandEvent measure(wxEVT_BUTTON, p5310_OffsetsPanel::kMeasureId);
   offsets->GetEventHandler()->ProcessEvent(measure);
+  Settle();
   EXPECT_EQ(offsets->GetLabel(3, 3)->GetLabel(), "8191");
 }
 

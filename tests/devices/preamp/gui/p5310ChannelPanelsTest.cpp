@@ -24,6 +24,7 @@ void Enter(wxFloatSpinCtrl* spin, double value) {
   wxCommandEvent enter(wxEVT_TEXT_ENTER, spin->GetTextCtrl()->GetId());
   enter.SetEventObject(spin->GetTextCtrl());
   spin->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+  unitgui::SettlePanels();
 }
 
 class SimpleChannelTest : public Preamp5310PanelTest {
@@ -32,6 +33,7 @@ class SimpleChannelTest : public Preamp5310PanelTest {
     Preamp5310PanelTest::SetUp();
     notebook_ = new p5310_SimpleChannelSettingsPanel(frame_);
     notebook_->SetDevice(device_.get());
+    Settle();
     page_ = notebook_->GetPage(0);
     frame_->Layout();
   }
@@ -168,6 +170,7 @@ TEST_F(FullChannelTest, BeforeARecordAndWithoutADeviceOnlyTheRecordChanges) {
 
 TEST_F(FullChannelTest, EachEditSendsItsCommand) {
   channels_->SetDevice(device_.get());
+  Settle();
   channels_->SetConfig(p5310_config_lookup(250));
   EXPECT_EQ(page_->GetNameTextForTesting()->GetValue(), "EEG 3");
   EXPECT_EQ(page_->GetPgaGainBoxForTesting()->GetStringSelection(), "2");
@@ -223,6 +226,7 @@ TEST_F(FullChannelTest, ANameAndUnitBeyondAsciiSurviveTheCLocale) {
 
 TEST_F(FullChannelTest, ARefusedHighPassIsShownAsTheUnitKeepsIt) {
   channels_->SetDevice(device_.get());
+  Settle();
   channels_->SetConfig(device_->GetConfig());
   jex::test::MessageBoxRecorder boxes;
   usb_.pod().RefuseNext("SetHighPass");

@@ -22,6 +22,7 @@ class p5310SettingsPanelTest : public Preamp5310PanelTest {
   void SetUp() override {
     Preamp5310PanelTest::SetUp();
     panel_ = dynamic_cast<p5310_SettingsPanel*>(CreatePodControlPanel(frame_, device_.get()));
+    Settle();
     ASSERT_NE(panel_, nullptr);
     Hold(panel_);
   }
@@ -40,6 +41,7 @@ TEST_F(p5310SettingsPanelTest, TheFactoryPanelReadsTheUnitBackOnce) {
   EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetNameTextForTesting()->GetValue(), "EEG 4");
   EXPECT_EQ(device_->GetConfiguration().Find("SampleRate")->ToString(), "500");
   panel_->UpdateFromDevice();
+  Settle();
   EXPECT_EQ(Sent("GetADC"), 1);
   EXPECT_EQ(Sent("GetDCType"), 4);
   // The dialogs and the channel pages have the device too.
@@ -91,6 +93,7 @@ TEST_F(p5310SettingsPanelTest, OnlyListedRatesAndARefusalIsShownAsKept) {
   uint16_t rate = 0;
   ASSERT_EQ(device_->GetSampleRate(&rate), kPodOk);
   panel_->UpdateFromDevice();
+  Settle();
   EXPECT_EQ(rates->GetStringSelection(), "125");
 }
 
@@ -98,6 +101,7 @@ TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) 
   unit().SetIdentification(500);  // "BIO EEGx2 EMG"
   wxCommandEvent check(wxEVT_BUTTON, p5310_SettingsPanel::kCheckPreampId);
   panel_->GetEventHandler()->ProcessEvent(check);
+  Settle();
   EXPECT_EQ(device_->GetConfig().name, "BIO EEGx2 EMG");
   EXPECT_EQ(panel_->GetPresetBoxForTesting()->GetValue(), "BIO EEGx2 EMG");
   EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetRecord().type, kP5310TypeBIO);
@@ -106,6 +110,7 @@ TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) 
   usb_.pod().RefuseNext("GetADC");
   usb_.pod().ClearReceived();
   panel_->GetEventHandler()->ProcessEvent(check);
+  Settle();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(usb_.pod().ReceivedNames(), std::vector<std::string>{"GetADC"});
   EXPECT_EQ(device_->GetConfig().name, "BIO EEGx2 EMG");
@@ -115,9 +120,11 @@ TEST_F(p5310SettingsPanelTest, TheDialogsOpen) {
   ModalAnswer answer(wxID_OK);
   wxCommandEvent more(wxEVT_BUTTON, p5310_SettingsPanel::kMoreId);
   panel_->GetEventHandler()->ProcessEvent(more);
+  Settle();
   EXPECT_EQ(answer.Shown(), 1);
   wxCommandEvent advanced(wxEVT_BUTTON, p5310_SettingsPanel::kAdvancedId);
   panel_->GetEventHandler()->ProcessEvent(advanced);
+  Settle();
   EXPECT_TRUE(panel_->GetAdvancedDialogForTesting()->IsShown());
   panel_->GetAdvancedDialogForTesting()->Hide();
 }

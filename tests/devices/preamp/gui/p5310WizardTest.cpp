@@ -27,6 +27,7 @@ class WizardTest : public Preamp5310PanelTest {
     device_->SetPreampOffset(0, 2.0f);
     panel_ = new p5310_SimpleChannelPanel(frame_);
     panel_->SetDevice(device_.get());
+    Settle();
     panel_->SetChannel(0);
     wizard_ = panel_->GetWizardForTesting();
     page_ = wizard_->GetZeroingPageForTesting();
@@ -35,6 +36,7 @@ class WizardTest : public Preamp5310PanelTest {
     wxWizardEvent event(wxEVT_WIZARD_PAGE_CHANGING, wizard_->GetId(), true, page);
     event.SetEventObject(wizard_);
     wizard_->GetEventHandler()->ProcessEvent(event);
+    Settle();
     return event.IsAllowed();
   }
 
@@ -52,6 +54,7 @@ TEST_F(WizardTest, EightValuesGiveTheirMeanAndStreamingStopsThroughTheDevice) {
   EXPECT_EQ(device_->GetPreampOffset(0), 2.0f);  // kept while measuring
   EXPECT_FALSE(Changing(page_));                 // the page holds the user
   ASSERT_TRUE(PumpUntil([&] { return !page_->IsMeasuring(); }));
+  Settle();  // the stream switched off
 
   const auto taken = values.Of(0);
   ASSERT_GE(taken.size(), 8u);
@@ -88,6 +91,7 @@ TEST_F(WizardTest, RefusalsAreToldAndChangeNothing) {
   jex::test::MessageBoxRecorder boxes;
   p5310_PreampZeroWizard loose(frame_);
   loose.GetZeroingPageForTesting()->Begin();
+  Settle();
   page_->SetChannel(4);
   EXPECT_EQ(page_->GetOffsetLabelForTesting()->GetLabel(), "Offset = Unknown");
   page_->Begin();
@@ -114,6 +118,7 @@ TEST_F(WizardTest, MeasureOffsetRunsTheWizardFromItsFirstPage) {
   });
   wxCommandEvent measure(wxEVT_BUTTON, p5310_SimpleChannelPanel::kMeasureOffsetId);
   panel_->GetEventHandler()->ProcessEvent(measure);
+  Settle();
   EXPECT_EQ(answer.Shown(), 1);
   EXPECT_EQ(shown, wizard_->GetFirstPageForTesting());
 

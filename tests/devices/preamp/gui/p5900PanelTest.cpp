@@ -26,6 +26,7 @@ class p5900PanelTest : public PanelTest {
     device_->AttachConnection(usb_.Open(p5900::kBaudRate));
     ASSERT_TRUE(device_->GetConnection()->IsConnected());
     panel_ = dynamic_cast<p5900_ControlPanel*>(CreatePodControlPanel(frame_, device_.get()));
+    Settle();
     ASSERT_NE(panel_, nullptr);
     Hold(panel_);
   }
@@ -33,6 +34,7 @@ class p5900PanelTest : public PanelTest {
   void Click(int id) {
     wxCommandEvent click(wxEVT_BUTTON, id);
     panel_->GetEventHandler()->ProcessEvent(click);
+    Settle();
   }
   void Toggle(int id) {
     awxCheckButton* toggle = panel_->GetSwitch(id);
@@ -43,6 +45,7 @@ class p5900PanelTest : public PanelTest {
     panel_->GetMode()->SetSelection(id);
     wxCommandEvent selected(wxEVT_RADIOBUTTON, id);
     panel_->GetEventHandler()->ProcessEvent(selected);
+    Settle();
   }
 
   Usb5900 usb_;

@@ -29,6 +29,7 @@ class PodConfigPanelTest : public RfPanelFrame {
   void Attach() {
     panel_->SetBand(emulated_->receiver->GetDeviceType() == 25 ? 2 : 1);
     panel_->SetDevice(receiver_.get());
+    Settle();
   }
   wxButton* Button(int id) { return static_cast<wxButton*>(panel_->FindWindow(id)); }
   int AddPod(uint16_t type, uint16_t id) {
@@ -300,6 +301,7 @@ TEST_F(PodPanelsTest, The5311Panel) {
   Press(panel->GetSetButtonForTesting());
   Press(panel->GetClearButtonForTesting());
   panel->UpdateFromPod();
+  Settle();
   EXPECT_EQ(panel->GetChannelLabelForTesting()->GetLabel(), "RF Channel #X");
   EXPECT_EQ(panel->GetIdControlForTesting()->GetMax(), 65520);
   EXPECT_EQ(panel->GetIdControlForTesting()->GetMin(), 1);
@@ -309,6 +311,7 @@ TEST_F(PodPanelsTest, The5311Panel) {
   ASSERT_EQ(receiver_->Query("ConnectRFPod"), kPodOk);
   panel->commandSet = &set;
   panel->UpdateFromPod();
+  Settle();
   EXPECT_TRUE(panel->IsReadBack());
   EXPECT_EQ(panel->GetSampleRateChoiceForTesting()->GetSelection(), 0);  // 350 is not in the list
   EXPECT_EQ(panel->GetConfigurationChoice()->GetSelection(), wxNOT_FOUND);
@@ -339,6 +342,7 @@ TEST_F(PodPanelsTest, The5311Panel) {
   pod.sampleRate = 1000;
   emulated_->receiver->SetRfPod(index, pod);
   panel->UpdateFromPod();
+  Settle();
   EXPECT_EQ(panel->GetSampleRateChoiceForTesting()->GetSelection(), 9);
   Press(panel->GetClearButtonForTesting());
   EXPECT_FALSE(emulated_->receiver->GetRfPod(index).configFlag);
@@ -368,6 +372,7 @@ TEST_F(PodPanelsTest, ChannelTextsAndReferenceRoundTrips) {
     pod.vrefCorrection = static_cast<uint8_t>(correction);
     emulated_->receiver->SetRfPod(index, pod);
     panel->UpdateFromPod();
+    Settle();
     ASSERT_TRUE(panel->IsReadBack());
     Press(panel->GetSetButtonForTesting());
     EXPECT_EQ(emulated_->receiver->GetRfPod(index).vrefCorrection, correction > 250 ? 250 : correction);

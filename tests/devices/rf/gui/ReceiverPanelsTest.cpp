@@ -51,6 +51,7 @@ TEST_F(ReceiverPanelsTest, TheFactorysPanelOfAnEuReceiverHasTheEuListsAndItsPage
   auto* panel = dynamic_cast<p5463_SettingsPanel*>(CreatePodControlPanel(frame_, receiver_.get()));
   ASSERT_NE(panel, nullptr);
   Fill(panel);
+  Settle();
   EXPECT_EQ(panel->GetDevice(), receiver_.get());
   EXPECT_EQ(panel->GetFirmwareLabelForTesting()->GetLabel(), "Firmware 2.4.17");
   EXPECT_EQ(panel->GetName(), "Wireless EEG/EMG/BIO Settings Panel");
@@ -97,6 +98,7 @@ TEST_F(ReceiverPanelsTest, TypesOtherThanTheReceiversAreToldAndTakenAsNa) {
   emulated_->pod().SetIdentity(identity);
   jex::test::MessageBoxRecorder boxes;
   panel->SetDevice(receiver_.get());
+  Settle();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "Invalid device type 30");
   EXPECT_EQ(panel->GetConfigPanelForTesting()->GetChannelChoice(0)->GetCount(), 92u);
@@ -120,6 +122,7 @@ TEST_F(ReceiverPanelsTest, StreamRows) {
   receiver_->ReadState();
   receiver_->SetStreamEnabled(0, true);
   panel->SetDevice(receiver_.get());
+  Settle();
   p5463_ReceiverControlPanel* rowsA = panel->GetReceiverPanelForTesting(0);
   p5463_ReceiverControlPanel* rowsB = panel->GetReceiverPanelForTesting(1);
   // A 5311 beside a 5462 on B is let go; A keeps its 5311.
@@ -184,6 +187,7 @@ TEST_F(ReceiverPanelsTest, StrengthsReachTheBarsThroughTheGuiThread) {
   p5463_SettingsPanel* panel = Build();
   const int pod = BioPodOn(0, 80);
   panel->SetDevice(receiver_.get());
+  Settle();
   ASSERT_EQ(receiver_->GetStreamInfo(0, nullptr, nullptr, nullptr, nullptr), kPodOk);
   p5463_PodLCDPanel* lcd = panel->GetLcdPanelForTesting();
 
@@ -221,6 +225,7 @@ TEST_F(ReceiverPanelsTest, StrengthsAfterThePanelWentDoNoHarm) {
   p5463_SettingsPanel* panel = Build();
   const int pod = BioPodOn(0, 90);
   panel->SetDevice(receiver_.get());
+  Settle();
   ASSERT_EQ(receiver_->GetStreamInfo(0, nullptr, nullptr, nullptr, nullptr), kPodOk);
   panel->GetNotebook()->SetSelection(p5463_SettingsPanel::kLcdPage);
   jex::test::PumpEvents();

@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 
+#include "core/pod/gui/PanelProcedures.h"
 #include "devices/rf/ReceiverFixture.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
@@ -48,12 +49,18 @@ class RfPanelFrame : public ::testing::Test {
     receiver_ = emulated_->Connect();
   }
 
-  // A command event of `type` from `control` (its id), handed to its handlers.
+  // What the panels started on the receiver is done and shown.
+  static void Settle() {
+    ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+  }
+  // A command event of `type` from `control` (its id), handed to its
+  // handlers; then what it started is done.
   static void Fire(wxWindow* control, wxEventType type, int value = 0) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     event.SetInt(value);
     control->GetEventHandler()->ProcessEvent(event);
+    Settle();
   }
   static void Press(wxWindow* button) { Fire(button, wxEVT_BUTTON); }
   static void Choose(wxComboBox* combo, int item) {

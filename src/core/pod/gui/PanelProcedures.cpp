@@ -1,0 +1,109 @@
+#include "core/pod/gui/PanelProcedures.h"
+
+#include <vector>
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+void PanelProcedures::Context::Progress(const wxString& text) const {
+  PanelProcedures* owner = owner_;
+  Deliver([owner, text]() { owner->ShowStatus(text); });
+}
+
+void PanelProcedures::Context::Deliver(std::function<void()> what) const {
+  PanelProcedures* owner = owner_;
+  const uint64_t generation = generation_;
+  owner->owner_->CallAfter([owner, generation, what = std::move(what)]() {
+    if (generation == owner->generation_.load()) what();
+  });
+}
+
+bool PanelProcedures::Context::IsCancelled() const {
+  PodCancelToken* token = PodCancelToken::Current();
+  return generation_ != owner_->generation_.load() || (token && token->IsCancelled());
+}
+
+namespace {
+// Every live object, on the GUI thread.
+std::vector<const PanelProcedures*>& Live() {
+  static std::vector<const PanelProcedures*> live;
+  return live;
+}
+}  // namespace
+
+PanelProcedures::PanelProcedures(wxWindow* owner, const char* threadName)
+    : owner_(owner), runner_(std::make_unique<PodProcedureRunner>(threadName)) {
+  Live().push_back(this);
+}
+
+PanelProcedures::~PanelProcedures() {
+  ++generation_;
+  runner_.reset();  // cancels and joins
+  std::erase(Live(), this);
+}
+
+bool PanelProcedures::AnyBusy() {
+  for (const PanelProcedures* procedures : Live())
+    if (procedures->IsBusy()) return true;
+  return false;
+}
+
+wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {
+  status_ = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "procedureStatus");
+  // Room for one line of text even while idle, so nothing moves when it fills.
+  status_->SetMinSize(wxSize(-1, status_->GetCharHeight() + 4));
+  status_->SetForegroundColour(wxColour(0, 0, 160));
+  return status_;
+}
+
+void PanelProcedures::Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
+                           bool reading) {
+  const bool wasBusy = IsBusy();
+  pending_.push_back({what, reading});
+  if (pending_.size() == 1) ShowStatus(what);
+  UpdateRacingWindows();
+  if (!wasBusy && onBusyChanged) onBusyChanged(true);
+
+  const uint64_t generation = generation_.load();
+  runner_->Post([this, generation, work = std::move(work), done = std::move(done)]() {
+    if (generation != generation_.load()) return;
+    const Context context(this, generation);
+    work(context);
+    owner_->CallAfter([this, generation, done]() {
+      if (generation != generation_.load()) return;
+      done();
+      // `done` may have cancelled (and so emptied the list) itself.
+      if (generation == generation_.load()) Finish();
+    });
+  });
+}
+
+void PanelProcedures::Finish() {
+  if (pending_.empty()) return;
+  pending_.pop_front();
+  ShowStatus(pending_.empty() ? wxString() : pending_.front().what);
+  UpdateRacingWindows();
+  if (pending_.empty() && onBusyChanged) onBusyChanged(false);
+}
+
+void PanelProcedures::Cancel() {
+  ++generation_;
+  runner_->CancelAll();
+  if (pending_.empty()) return;
+  pending_.clear();
+  ShowStatus(wxString());
+  UpdateRacingWindows();
+  if (onBusyChanged) onBusyChanged(false);
+}
+
+void PanelProcedures::ShowStatus(const wxString& text) {
+  if (status_ && status_->GetLabel() != text) status_->SetLabel(text);
+}
+
+void PanelProcedures::UpdateRacingWindows() {
+  bool reading = false;
+  for (const Pending& pending : pending_) reading = reading || pending.reading;
+  if (reading == racingDisabled_) return;
+  racingDisabled_ = reading;
+  for (wxWindow* window : racing_) window->Enable(!reading);
+}

@@ -1,0 +1,120 @@
+// The device procedures of one window: each runs on the window's own worker
+// thread, and its progress and result come back to the window on the GUI
+// thread (CallAfter), so the window never waits for a unit. While any runs or
+// waits its turn, the window shows it: the status line names the procedure,
+// and the windows that would race with a reading procedure are disabled.
+//
+// Lifetime: Cancel() (which the holder of the unit calls before it takes the
+// unit away, and the destructor calls) ends the running procedure at once,
+// drops the queued ones and returns once none runs; no result of theirs is
+// delivered after it. Make this object a member of the window, so it is
+// destroyed before the window's own event handler: results already posted
+// then go with the window's pending events.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <wx/string.h>
+
+#include "core/pod/PodProcedureRunner.h"
+#include "core/pod/PodResult.h"
+
+class wxStaticText;
+class wxWindow;
+
+class PanelProcedures {
+ public:
+  // What a procedure's work gets on the worker thread.
+  class Context {
+   public:
+    // Shown in the status line (from any thread).
+    void Progress(const wxString& text) const;
+    // Runs `what` on the GUI thread, unless the procedure is cancelled first.
+    void Deliver(std::function<void()> what) const;
+    bool IsCancelled() const;
+
+   private:
+    friend class PanelProcedures;
+    Context(PanelProcedures* owner, uint64_t generation) : owner_(owner), generation_(generation) {}
+    PanelProcedures* owner_;
+    uint64_t generation_;
+  };
+
+  // `owner` receives the results; `threadName` names the worker (15 characters at most).
+  PanelProcedures(wxWindow* owner, const char* threadName);
+  ~PanelProcedures();
+  PanelProcedures(const PanelProcedures&) = delete;
+  PanelProcedures& operator=(const PanelProcedures&) = delete;
+
+  // The status line, made in `parent`: the running procedure's name and
+  // progress, empty when idle.
+  wxStaticText* CreateStatusLine(wxWindow* parent);
+  // A window that a reading procedure disables while it runs (a section, so
+  // that the states the panel gives its controls come back afterwards).
+  void AddRacingWindow(wxWindow* window) { racing_.push_back(window); }
+
+  // Runs `work` on the worker after the procedures posted before, then
+  // `done` with its result on the GUI thread (never after a Cancel). With
+  // `reading` set the racing windows are disabled until it is done.
+  template <typename Result>
+  void Run(const wxString& what, std::function<Result(const Context&)> work,
+           std::function<void(const Result&)> done = nullptr, bool reading = false) {
+    auto result = std::make_shared<Result>();
+    Post(
+        what, [work = std::move(work), result](const Context& context) { *result = work(context); },
+        [done = std::move(done), result]() {
+          if (done) done(*result);
+        },
+        reading);
+  }
+
+  // One command (or a short series) on `device` (nothing without one); `done`
+  // hears its result on the GUI thread.
+  template <typename Device>
+  void RunOn(Device* device, const wxString& what, std::function<PodResult(Device&)> command,
+             std::function<void(PodResult)> done = nullptr, bool reading = false) {
+    if (!device) return;
+    Run<PodResult>(
+        what, [device, command = std::move(command)](const Context&) { return command(*device); },
+        [done = std::move(done)](const PodResult& result) {
+          if (done) done(result);
+        },
+        reading);
+  }
+
+  // Cancels the running procedure and drops the queued ones; returns once
+  // none runs. Their results never arrive; the window is idle afterwards.
+  void Cancel();
+  // A procedure runs or waits, or its result is not yet delivered (GUI thread).
+  bool IsBusy() const { return !pending_.empty(); }
+  // Called on the GUI thread whenever the window becomes busy or idle.
+  std::function<void(bool busy)> onBusyChanged;
+  // Whether any window's procedures are busy (GUI thread): tests and
+  // benchmarks wait for the windows to be done.
+  static bool AnyBusy();
+
+ private:
+  struct Pending {
+    wxString what;
+    bool reading;
+  };
+
+  void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done, bool reading);
+  // On the GUI thread: the oldest pending procedure delivered its result.
+  void Finish();
+  void ShowStatus(const wxString& text);
+  void UpdateRacingWindows();
+
+  wxWindow* owner_;
+  std::atomic<uint64_t> generation_{0};
+  std::deque<Pending> pending_;  // GUI thread
+  wxStaticText* status_ = nullptr;
+  std::vector<wxWindow*> racing_;
+  bool racingDisabled_ = false;
+  // Last: it goes first, so no worker runs while the fields above go.
+  std::unique_ptr<PodProcedureRunner> runner_;
+};

@@ -1,0 +1,60 @@
+// The sequences of waiting calls the deprivation unit's settings panel makes,
+// as procedures for a worker thread: the window never waits for the unit.
+// Each reads into a plain value that the window shows once it is done.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/pod/PodResult.h"
+#include "units/DaySchedule.h"
+
+class Rotavex;
+
+// What the panel shows of the motor: speed, reverse times, motor state and
+// firmware (0.0.0 when it cannot be read). Unset: the unit did not answer.
+struct RotavexMotorReading {
+  std::optional<uint16_t> speed;
+  std::optional<uint16_t> reverseBase;
+  std::optional<uint16_t> reverseRandom;
+  std::optional<uint16_t> motorState;
+  uint8_t major = 0;
+  uint8_t minor = 0;
+  uint16_t build = 0;
+};
+
+// "GetMotorSpeed" (the unit keeps it), "GetReverseParams", "GetMotorState"
+// and the firmware version.
+RotavexMotorReading ReadRotavexMotor(Rotavex& unit);
+
+// Everything the panel reads when a unit is attached.
+struct RotavexSettingsReading {
+  enum class Direction { kUnknown, kAuto, kClockwise, kCounterClockwise };
+  Direction direction = Direction::kUnknown;
+  std::optional<uint8_t> mode;  // also kept in the unit
+  DaySchedule schedule;         // the first scheduleDays days read
+  int scheduleDays = 0;
+  RotavexMotorReading motor;
+};
+
+// "GetRandomReverse", the direction when random reverse is off, "GetMode",
+// the seven days of the schedule (stopping at the first one not delivered)
+// and ReadRotavexMotor. `progress` hears what is being read.
+RotavexSettingsReading ReadRotavexSettings(Rotavex& unit, const std::function<void(const std::string&)>& progress);
+
+// The days of the schedule in order, stopping at the first not delivered;
+// how many came (7: all).
+int ReadRotavexSchedule(Rotavex& unit, DaySchedule* schedule);
+
+// "Clockwise" (1) or "Counter Clockwise" (0): random reverse off, asked
+// back, then the direction. The direction's result.
+PodResult SetRotavexFixedDirection(Rotavex& unit, uint16_t direction);
+
+// Sends the seven days with a pause after each (the unit stores each day
+// before it takes the next); `progress` hears each day before it goes. The
+// days the unit did not take, in order.
+std::vector<int> SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,
+                                     const std::function<void(int day)>& progress);

@@ -1,0 +1,95 @@
+// Procedures on a worker: a cancel lets a waiting device call go at once,
+// and waits on the watched (window's) thread are counted.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "core/pod/GenericPodDevice.h"
+#include "core/pod/PodCancel.h"
+#include "core/pod/PodDeviceFixture.h"
+#include "core/pod/PodProcedureRunner.h"
+#include "core/pod/PodWaitWatch.h"
+
+namespace {
+
+using namespace podtest;
+
+class PodProcedureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = std::make_unique<GenericPodDevice>("Generic");
+    device_->AttachConnection(unit_.Open());
+    Shorten(*device_);
+    device_->SetPingEnabled(false);
+  }
+  int Asked() const { return unit_.pod->CountReceived("Firmware"); }
+  PodResult AskFirmware() {
+    uint8_t major = 0, minor = 0;
+    uint16_t build = 0;
+    return device_->GetFirmwareVersion(&major, &minor, &build);
+  }
+
+  EmulatedUnit unit_;
+  std::unique_ptr<GenericPodDevice> device_;
+};
+
+TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRunsAfresh) {
+  // A wait far longer than the test: should the cancel not end it, the
+  // query times out instead.
+  device_->GetPacketEngine()->replyTimeout = 30000;
+  device_->GetPacketEngine()->retries = 0;
+  unit_.pod->SetSilent(true);
+  const size_t handlers = device_->GetPacketEngine()->GetHandlerCountForTesting();
+  PodProcedureRunner runner("test-runner");
+  std::atomic<PodResult> first{kPodOk}, second{kPodOk};
+  std::atomic<bool> paused{true}, queuedRan{false};
+  runner.Post([&] {
+    first = AskFirmware();
+    second = AskFirmware();  // after the cancel: nothing is sent
+    paused = PodPause(30000);
+  });
+  runner.Post([&] { queuedRan = true; });
+  ASSERT_TRUE(WaitUntil([&] { return Asked() == 1; }));
+  runner.CancelAll();
+  EXPECT_TRUE(runner.IsIdle());
+  EXPECT_EQ(first.load(), kPodCancelled);
+  EXPECT_EQ(second.load(), kPodCancelled);
+  EXPECT_FALSE(paused.load());
+  EXPECT_FALSE(queuedRan.load());
+  EXPECT_EQ(Asked(), 1);
+
+  // The engine took the cancelled wait's handler away; the next procedure is not cancelled.
+  device_->GetPacketEngine()->replyTimeout = 100;
+  unit_.pod->SetSilent(false);
+  std::atomic<PodResult> later{kPodTimeout};
+  std::atomic<bool> done{false};
+  runner.Post([&] {
+    later = AskFirmware();
+    done = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+  EXPECT_EQ(later.load(), kPodOk);
+  EXPECT_EQ(device_->GetPacketEngine()->GetHandlerCountForTesting(), handlers);
+}
+
+TEST_F(PodProcedureTest, WaitsOnTheWatchedThreadAreCountedWithTheirLongestWait) {
+  device_->GetPacketEngine()->replyTimeout = 100;
+  device_->GetPacketEngine()->retries = 3;
+  PodWaitWatch::Clear();
+  PodWaitWatch::WatchThread(std::this_thread::get_id());
+  ASSERT_EQ(AskFirmware(), kPodOk);
+  // Another thread's waits are not the window's.
+  std::thread([&] { AskFirmware(); }).join();
+  PodWaitWatch::WatchThread(std::thread::id());
+  AskFirmware();
+
+  const auto records = PodWaitWatch::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(PodWaitWatch::Count(), 1u);
+  const PodCommand* firmware = device_->FindCommand("Firmware");
+  EXPECT_EQ(records[0].commandId, firmware->GetId());
+  EXPECT_EQ(records[0].boundMs, 4 * (100 + firmware->GetExtraTimeout()));  // the first try and three resends
+  PodWaitWatch::Clear();
+}
+
+}  // namespace
