@@ -242,11 +242,12 @@ wxWindow* NewExperimentDialog::BuildVideoPage() {
   return page;
 }
 
-// Each control has its own handler: the panels inside the dialog use the
-// same small ids for their controls, and their events never reach these.
+// Each control's events, taken here once the control's own handlers have
+// run; the panels inside the dialog use the same small ids for their
+// controls, and their events never reach these.
 void NewExperimentDialog::BindControls() {
-  const auto on = [](wxWindow* control, const wxEventTypeTag<wxCommandEvent>& type, std::function<void()> action) {
-    if (control) control->Bind(type, [action](wxCommandEvent&) { action(); });
+  const auto on = [this](wxWindow* control, const wxEventTypeTag<wxCommandEvent>& type, std::function<void()> action) {
+    if (control) jex::widgets::BindFrom(this, type, control, [action](wxCommandEvent&) { action(); });
   };
   on(videoCapture_, wxEVT_CHECKBOX, [this] { SetVideoCapture(videoCapture_->GetValue()); });
   on(acquisition_->GetList(), wxEVT_LISTBOX, [this] { ConnectAcquisitionUnit(); });

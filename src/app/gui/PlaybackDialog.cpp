@@ -28,10 +28,11 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
   pods_ =
       new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
-  useVideo_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetUseVideo(useVideo_->GetValue()); });
-  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButton(wxID_OK); });
-  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButton(wxID_CANCEL); });
-  pods_->Bind(wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnPodChosen(); });
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_CHECKBOX, useVideo_, [this](wxCommandEvent&) { SetUseVideo(useVideo_->GetValue()); });
+  BindFrom(this, wxEVT_BUTTON, ok_, [this](wxCommandEvent&) { OnButton(wxID_OK); });
+  BindFrom(this, wxEVT_BUTTON, cancel_, [this](wxCommandEvent&) { OnButton(wxID_CANCEL); });
+  BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, pods_, [this](wxCommandEvent&) { OnPodChosen(); });
 
   // Room for a typical path without scrolling through it.
   for (wxFileTextCtrl* path : {dataFile_, videoFile_}) {

@@ -30,7 +30,7 @@ wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
-  button_->Bind(wxEVT_BUTTON, &wxFileTextCtrl::OnBrowse, this);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent& event) { OnBrowse(event); });
   dialog_ = new wxFileDialog(this, message, defaultDir, defaultFile, wildcard, dialogStyle, wxDefaultPosition,
                              wxDefaultSize, "filedlg");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -66,7 +66,7 @@ wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, 
       flags_(wxFD_OPEN) {
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
-  button_->Bind(wxEVT_BUTTON, &wxFileBrowserCtrl::OnBrowse, this);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent& event) { OnBrowse(event); });
   text_ =
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);

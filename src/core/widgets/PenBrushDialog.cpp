@@ -13,8 +13,10 @@ wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, const wxString& title, cons
   penPanel_ = new wxPenSettingsPanel(this);
   brushPanel_ = new wxBrushSettingsPanel(this, "brush_settings_panel");
   sample_ = new wxSampleDrawPanel(this, "sample_draw_panel");
-  penPanel_->Bind(wxEVT_COMMAND_PEN_CHANGED, &wxPenBrushDialog::OnSettingsChanged, this);
-  brushPanel_->Bind(wxEVT_COMMAND_BRUSH_CHANGED, &wxPenBrushDialog::OnSettingsChanged, this);
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_PEN_CHANGED, penPanel_,
+                         [this](wxCommandEvent& event) { OnSettingsChanged(event); });
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_BRUSH_CHANGED, brushPanel_,
+                         [this](wxCommandEvent& event) { OnSettingsChanged(event); });
   brushLabel_ = label("Brush Settings");
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);

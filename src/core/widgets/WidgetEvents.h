@@ -35,13 +35,14 @@ namespace jex::widgets {
 // handler up the parent chain has run. Returns whether one handled it.
 bool PostChange(wxWindow* window, wxEventType type, int value = 0);
 
-// Binds `handler` at `receiver` to the command events of `type` that come
-// from `source` itself. The same event from anything inside it (composite
-// controls reuse small ids) passes on up as if nothing were bound.
-template <typename Handler>
-void BindFrom(wxEvtHandler* receiver, const wxEventTypeTag<wxCommandEvent>& type, const wxObject* source,
-              Handler handler) {
-  receiver->Bind(type, [source, handler](wxCommandEvent& event) {
+// Binds `handler` at `receiver` (a window the event reaches on its way up)
+// to the command events of `type` that come from `source` itself: the
+// source's own handlers have run first, as with an event table at the
+// receiver. The same event from anything else (composite controls reuse
+// small ids) passes on up as if nothing were bound.
+template <typename Event, typename Handler>
+void BindFrom(wxEvtHandler* receiver, const wxEventTypeTag<Event>& type, const wxObject* source, Handler handler) {
+  receiver->Bind(type, [source, handler](Event& event) {
     if (event.GetEventObject() != source) {
       event.Skip();
       return;
@@ -51,8 +52,8 @@ void BindFrom(wxEvtHandler* receiver, const wxEventTypeTag<wxCommandEvent>& type
 }
 
 // The events of `type` that `window` raises itself.
-template <typename Handler>
-void BindOwn(wxWindow* window, const wxEventTypeTag<wxCommandEvent>& type, Handler handler) {
+template <typename Event, typename Handler>
+void BindOwn(wxWindow* window, const wxEventTypeTag<Event>& type, Handler handler) {
   BindFrom(window, type, window, std::move(handler));
 }
 

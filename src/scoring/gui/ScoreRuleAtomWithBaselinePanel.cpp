@@ -92,7 +92,8 @@ ScoreRuleAtomWithBaselinePanel::ScoreRuleAtomWithBaselinePanel(wxWindow* parent,
   SetSizer(column);
 
   viewBand_->Bind(wxEVT_BUTTON, &ScoreRuleAtomWithBaselinePanel::OnViewBand, this);
-  jex::widgets::BindOwn(atomPanel_, wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { UpdateThresholdLines(); });
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, atomPanel_,
+                         [this](wxCommandEvent&) { UpdateThresholdLines(); });
   for (pglMovableConstantLine* line : {&lowLine_, &highLine_})
     jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, line, [this, line](wxCommandEvent&) { OnLineMoved(*line); });
   // The plot's own notices stop here.

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 
 namespace {
@@ -54,7 +55,7 @@ RVX_Amulet_LCD_Panel::RVX_Amulet_LCD_Panel(wxWindow* parent, const wxString& nam
   file_ = new wxFileTextCtrl(this, wxID_ANY, "Choose a file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
                              wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
   button_ = new wxButton(this, kUploadId, "Upload");
-  button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Upload(); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent&) { Upload(); });
   auto* grid = new wxFlexGridSizer(3, 2, 2);
   grid->AddGrowableCol(1);
   grid->Add(new wxStaticText(this, wxID_ANY, "LCD Firmware"), 0, wxALIGN_CENTER_VERTICAL);

@@ -84,7 +84,6 @@ void RotavexHourBitmapButton::OnEraseBackground(wxEraseEvent&) {}
 void RotavexHourBitmapButton::OnMouseDown(wxMouseEvent& event) {
   wxCommandEvent click(wxEVT_BUTTON, GetId());
   click.SetEventObject(this);
-  // Through its own handler first (where the day panel listens), then up.
-  GetEventHandler()->ProcessEvent(click);
+  GetParent()->GetEventHandler()->ProcessEvent(click);
   event.Skip();
 }

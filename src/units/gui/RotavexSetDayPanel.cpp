@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 #include "units/RotavexProcedures.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
+// A button whose clicks run `action`, taken at its parent.
 wxButton* SmallButton(wxWindow* parent, int id, const wxString& label, std::function<void()> action) {
   auto* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  button->Bind(wxEVT_BUTTON, [action](wxCommandEvent&) { action(); });
+  jex::widgets::BindFrom(parent, wxEVT_BUTTON, button, [action](wxCommandEvent&) { action(); });
   return button;
 }
 
@@ -28,13 +30,15 @@ RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
   wxArrayString days;
   for (int day = 0; day < kScheduleDays; ++day) days.Add(ScheduleDayName(day));
   dayChoice_ = new wxComboBox(this, kDayChoiceId, "Sunday", wxDefaultPosition, wxDefaultSize, days, wxCB_READONLY);
-  dayChoice_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SelectDay(dayChoice_->GetSelection()); });
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, dayChoice_,
+                         [this](wxCommandEvent&) { SelectDay(dayChoice_->GetSelection()); });
 
   auto* grid = new wxGridSizer(8, 0, 0);
   for (int hour = 0; hour < kScheduleHours; ++hour) {
     hours_[static_cast<size_t>(hour)] =
         new RotavexHourBitmapButton(this, kFirstHourId + hour, static_cast<uint8_t>(hour));
-    hours_[static_cast<size_t>(hour)]->Bind(wxEVT_BUTTON, [this, hour](wxCommandEvent&) { ToggleHour(hour); });
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, hours_[static_cast<size_t>(hour)],
+                           [this, hour](wxCommandEvent&) { ToggleHour(hour); });
     grid->Add(hours_[static_cast<size_t>(hour)], 0, wxALL, 1);
   }
   auto* week = new wxBoxSizer(wxHORIZONTAL);

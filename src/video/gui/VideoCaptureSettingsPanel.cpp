@@ -48,26 +48,28 @@ wxVideoCaptureSettingsPanel::wxVideoCaptureSettingsPanel(wxWindow* parent, wxWin
   file_ = new wxFileTextCtrl(this, kFileId, "Select Capture Location", wxEmptyString, "capture.avi.multi", kWildcard,
                              wxFD_SAVE, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
   file_->GetTextCtrl()->Bind(wxEVT_TEXT, &wxVideoCaptureSettingsPanel::OnFileTyped, this);
-  jex::widgets::BindOwn(file_, wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnFileBrowsed(); });
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, file_, [this](wxCommandEvent&) { OnFileBrowsed(); });
   row(label("File"), file_, nullptr);
 
   source_ = wxGStreamerVideoCaptureCtrl::CreateSourceComboBox(this, kSourceId);
   sourceRefresh_ = new wxButton(this, kSourceRefreshId, "Refresh");
   row(label("Source"), source_, sourceRefresh_);
-  source_->Bind(wxEVT_COMBOBOX, &wxVideoCaptureSettingsPanel::OnSource, this);
-  sourceRefresh_->Bind(wxEVT_BUTTON, &wxVideoCaptureSettingsPanel::OnRefreshSources, this);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, source_, [this](wxCommandEvent& event) { OnSource(event); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, sourceRefresh_,
+                         [this](wxCommandEvent& event) { OnRefreshSources(event); });
 
   compressor_ = wxGStreamerVideoCaptureCtrl::CreateCompressorComboBox(this, wxID_ANY);
   auto* compressorRefresh = new wxButton(this, kCompressorRefreshId, "Refresh");
   row(label("Compression"), compressor_, compressorRefresh);
-  compressorRefresh->Bind(wxEVT_BUTTON, &wxVideoCaptureSettingsPanel::OnRefreshCompressors, this);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, compressorRefresh,
+                         [this](wxCommandEvent& event) { OnRefreshCompressors(event); });
 
   resolution_ = new wxComboBox(this, kResolutionId, "Default", wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                wxDefaultValidator, "comboBox");
   for (const wxSize& s : ResolutionTable()) resolution_->Append(wxString::Format("%dx%d", s.x, s.y));
   resolution_->SetValue("Default");
   row(label("Resolution"), resolution_, nullptr);
-  resolution_->Bind(wxEVT_COMBOBOX, &wxVideoCaptureSettingsPanel::OnResolution, this);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, resolution_, [this](wxCommandEvent& event) { OnResolution(event); });
 
   nameLabel_ = label("Name:");
   name_ = new wxTextCtrl(this, wxID_ANY, "Camera");
@@ -79,7 +81,8 @@ wxVideoCaptureSettingsPanel::wxVideoCaptureSettingsPanel(wxWindow* parent, wxWin
   multipleFiles_ = new wxCheckBox(this, kMultipleFilesId, wxEmptyString);
   multipleFiles_->SetValue(true);
   row(label("Multiple Files:"), multipleFiles_, nullptr);
-  multipleFiles_->Bind(wxEVT_CHECKBOX, &wxVideoCaptureSettingsPanel::OnMultipleFiles, this);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, multipleFiles_,
+                         [this](wxCommandEvent& event) { OnMultipleFiles(event); });
   intervalLabel_ = label("Time Between (min)");
   interval_ = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                              kMinutesMin, kMinutesMax, kMinutesDefault);

@@ -117,7 +117,7 @@ wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, w
     auto* button = new wxBitmapButton(this, buttonId, ButtonPicture(picture), wxDefaultPosition, wxDefaultSize,
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
     button->SetToolTip(tip);
-    button->Bind(wxEVT_BUTTON, [action](wxCommandEvent&) { action(); });
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, button, [action](wxCommandEvent&) { action(); });
     buttons->Add(button, 0, wxALL, 1);
     return button;
   };

@@ -10,6 +10,7 @@
 #include "core/pod/PodBootloader.h"
 #include "core/pod/PodDevice.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 
 namespace {
@@ -36,7 +37,7 @@ void PodBootloaderPanel::CreateControls() {
   status_ = new wxStaticText(this, wxID_ANY, "Unknown", wxDefaultPosition, wxDefaultSize, 0, "staticText");
   upload_ =
       new wxButton(this, kUploadButtonId, "Upload", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
-  upload_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Upload(); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, upload_, [this](wxCommandEvent&) { Upload(); });
   file_ = new wxFileBrowserCtrl(this, "Open File", wxEmptyString, wxEmptyString, "*", wxDefaultPosition, wxDefaultSize,
                                 0, "wxFileBrowserCtrl");
 

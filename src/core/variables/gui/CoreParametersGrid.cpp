@@ -5,6 +5,7 @@
 
 #include "core/variables/CoreType.h"
 #include "core/variables/CoreVariableSet.h"
+#include "core/widgets/WidgetEvents.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreVariableSet* variab
   buttonSizer_ = new wxBoxSizer(wxHORIZONTAL);
   commitButton_ = new wxButton(this, ID_COMMIT, "Commit", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   revertButton_ = new wxButton(this, ID_REVERT, "Revert", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  commitButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Commit(); });
-  revertButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Revert(); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, commitButton_, [this](wxCommandEvent&) { Commit(); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, revertButton_, [this](wxCommandEvent&) { Revert(); });
   buttonSizer_->Add(commitButton_, 0, wxALIGN_CENTER | wxALL, 2);
   buttonSizer_->Add(revertButton_, 0, wxALIGN_CENTER | wxALL, 2);
 

@@ -5,6 +5,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/gui/RfSignalBar.h"
 #include "devices/rf/p5463.h"
@@ -34,7 +35,7 @@ p5463_PodLCDPanel::p5463_PodLCDPanel(wxWindow* parent, const wxString& name)
   sizer->Add(Label(this, "  "));
   auto* lcdRow = new wxBoxSizer(wxHORIZONTAL);
   lcdBox_ = new wxCheckBox(this, kLcdId, "", wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
-  lcdBox_->Bind(wxEVT_CHECKBOX, &p5463_PodLCDPanel::OnLCDControl, this);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, lcdBox_, [this](wxCommandEvent& event) { OnLCDControl(event); });
   lcdBox_->SetValue(true);
   lcdRow->Add(lcdBox_, 0, wxALIGN_CENTER_VERTICAL);
   lcdRow->Add(Label(this, "  LCD On/Off Control", wxBORDER_SIMPLE), 0, wxALIGN_CENTER_VERTICAL);
