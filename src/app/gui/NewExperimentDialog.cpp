@@ -322,57 +322,69 @@ void NewExperimentDialog::OnExperimentFileChanged(wxCommandEvent& event) {
   event.Skip();
 }
 
-bool NewExperimentDialog::Confirm() {
+void NewExperimentDialog::Confirm() {
   Tamsel1740* unit = GetAcquisitionUnit();
   if (!unit) {
     Tell(this, "Need to select an 5730");
-    return false;
+    return;
   }
   // The controls show what the unit holds only once it has been read.
   if (acquisitionPanel_->IsBusy()) {
-    Tell(this, "The 5730 is still being read: press OK once it is done.");
-    return false;
+    Tell(this, "The 5730 is still busy: press OK once it is done.");
+    return;
   }
   const wxString path = edf_->GetFileName();
   wxString problem;
   double epoch = 0.0;
-  std::string refusal;
-  if (!CheckExperimentFilePath(path, &problem) || !edf_->GetEpochLength(&epoch, &problem) ||
-      !acquisitionPanel_->ApplySettings(&problem)) {
+  if (!CheckExperimentFilePath(path, &problem) || !edf_->GetEpochLength(&epoch, &problem)) {
     Tell(this, problem);
-    return false;
+    return;
   }
+  // The unit takes the settings on the panel's worker; the window goes on
+  // meanwhile. Cancel or a new unit drops the answer.
+  const auto taken = [this, path, epoch](bool applied, const wxString& error) {
+    if (!applied) {
+      Tell(this, error);
+      return;
+    }
+    FinishConfirm(path, epoch);
+  };
+  if (!acquisitionPanel_->ApplySettings(taken, &problem)) Tell(this, problem);
+}
+
+void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
+  Tamsel1740* unit = GetAcquisitionUnit();
+  if (!unit) return;
+  std::string refusal;
+  wxString problem;
   if (!ValidateEpochSettings(epoch, unit->GetKeptConfiguration().dataRate, &refusal)) {
     Tell(this, wxString::FromUTF8(refusal));
-    return false;
+    return;
   }
   if (wxFileExists(path) && jex::modal::MessageBox(wxString::Format("File %s exists.  Overwrite?", path), "File Exists",
                                                    wxYES_NO, this) != wxYES)
-    return false;
+    return;
   if (!MakeExperimentFile(path, &problem)) {
     Tell(this, problem);
-    return false;
+    return;
   }
   video_->SetExperimentFile(path);
   video_->SetPreview(false);
   SetReturnCode(wxID_OK);  // also when it is not shown modally
   EndDialog(wxID_OK);
-  return true;
 }
 
 void NewExperimentDialog::Cancel() {
+  // Settings still on their way to the unit end the dialog no more.
+  acquisitionPanel_->GetProcedures().Cancel();
   video_->SetPreview(false);
   SetReturnCode(wxID_CANCEL);
   EndDialog(wxID_CANCEL);
 }
 
 std::unique_ptr<Tamsel1740> NewExperimentDialog::TakeAcquisitionUnit() {
+  // OK sent the settings and the unit took them.
   if (!GetAcquisitionUnit()) return nullptr;
-  wxString error;
-  if (!acquisitionPanel_->ApplySettings(&error)) {
-    Tell(this, error);
-    return nullptr;
-  }
   acquisitionPanel_->SetDevice(nullptr);
   return std::unique_ptr<Tamsel1740>(static_cast<Tamsel1740*>(acquisition_->TakeUnit().release()));
 }

@@ -64,9 +64,8 @@ class NewExperimentDialog : public wxDialog {
   // video preview runs exactly when "Do Video Capture?" is checked.
   void PrepareToShow();
   // After ShowModal returned wxID_OK, in this order:
-  // The acquisition unit with the settings page's configuration sent to it
-  // (now the caller's), or null when none is held. When the unit refuses the
-  // configuration the user is told and the unit stays here (null).
+  // The acquisition unit, which took the settings page's configuration at
+  // OK (now the caller's), or null when none is held.
   std::unique_ptr<Tamsel1740> TakeAcquisitionUnit();
   // Opens the EDF file at the chosen path (created anew when `create`) with
   // the identifications and the epoch length as record duration; false with
@@ -91,9 +90,10 @@ class NewExperimentDialog : public wxDialog {
   void SetVideoCapture(bool on);
   void UploadFirmware(PodDevice* unit);
   // OK: checks what the experiment needs (messages for what is missing or
-  // wrong, and the question before an existing file is replaced); true when
-  // the dialog ended with wxID_OK.
-  bool Confirm();
+  // wrong), sends the 5730 its settings on the panel's worker and, once it
+  // took them, asks before an existing file is replaced and ends the dialog
+  // with wxID_OK.
+  void Confirm();
   // Cancel: stops the preview and ends with wxID_CANCEL; the units stay.
   void Cancel();
 
@@ -118,6 +118,8 @@ class NewExperimentDialog : public wxDialog {
   PodBootloadDialog* GetBootloadDialogForTesting() const { return bootDialog_; }
 
  private:
+  // The rest of OK once the unit took its settings.
+  void FinishConfirm(const wxString& path, double epoch);
   wxWindow* BuildExperimentPage();
   wxWindow* BuildAcquisitionPage();
   wxWindow* BuildDeprivationPage();

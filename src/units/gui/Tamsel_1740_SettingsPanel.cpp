@@ -166,7 +166,7 @@ void Tamsel_1740_SettingsPanel::Read(bool stopStreaming, bool ttl, bool apply) {
       },
       [this, apply](const TamselReading& reading) {
         ShowReading(reading);
-        if (apply) ApplySettingsLater(nullptr);
+        if (apply) ApplySettings(nullptr);
       },
       true);
 }
@@ -214,16 +214,8 @@ bool Tamsel_1740_SettingsPanel::GetSettings(TamselSettings* settings, wxString* 
   return true;
 }
 
-bool Tamsel_1740_SettingsPanel::ApplySettings(wxString* error) {
-  TamselSettings settings;
-  if (!GetSettings(&settings, error)) return false;
-  if (ApplyTamselSettings(*unit_, settings) == kPodOk) return true;
-  if (error) *error = "The acquisition unit did not take the settings.";
-  return false;
-}
-
-bool Tamsel_1740_SettingsPanel::ApplySettingsLater(std::function<void(bool applied, const wxString& error)> done,
-                                                   wxString* error) {
+bool Tamsel_1740_SettingsPanel::ApplySettings(std::function<void(bool applied, const wxString& error)> done,
+                                              wxString* error) {
   TamselSettings settings;
   if (!GetSettings(&settings, error)) return false;
   Tamsel1740* attached = unit_;
@@ -262,7 +254,7 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
         if (!applied) jex::modal::MessageBox(error, "Message", wxOK | wxCENTRE, this);
       };
       wxString error;
-      if (!ApplySettingsLater(tell, &error)) tell(false, error);
+      if (!ApplySettings(tell, &error)) tell(false, error);
       break;
     }
     case kTtlRiseId:
@@ -285,5 +277,6 @@ void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
 
 void Tamsel_1740_SettingsPanel::OnChannelName(wxCommandEvent& event) {
   const int channel = event.GetId() - kFirstNameId;
-  if (unit_ && channel >= 0 && channel < 3) unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
+  if (unit_ && channel >= 0 && channel < 3)
+    unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
 }

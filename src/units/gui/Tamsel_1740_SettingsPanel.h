@@ -59,15 +59,12 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   // given, for input that is not sound (a rate not in the list, a
   // preamplifier gain not above 0, no gain step chosen).
   bool GetSettings(TamselSettings* settings, wxString* error = nullptr) const;
-  // Sends the configuration the controls show and, once the unit has taken
-  // it, gives the three streams its rate and their gain and keeps the
-  // preamplifier gain with the unit. Refuses unsound input before anything
-  // is sent. True when the unit took it; otherwise `error` (when given) says
-  // why. It waits for the unit: for the holder's hand-over only.
-  bool ApplySettings(wxString* error = nullptr);
-  // The same on the panel's worker; `done` hears whether the unit took it
-  // and why not. False at once (nothing sent) for unsound input.
-  bool ApplySettingsLater(std::function<void(bool applied, const wxString& error)> done, wxString* error = nullptr);
+  // Sends the configuration the controls show on the panel's worker and,
+  // once the unit has taken it, gives the three streams its rate and their
+  // gain and keeps the preamplifier gain with the unit; `done` then hears
+  // whether the unit took it and why not. False at once, with `error` when
+  // given, for unsound input (nothing sent).
+  bool ApplySettings(std::function<void(bool applied, const wxString& error)> done, wxString* error = nullptr);
 
   // Shows what the unit was last told (rate, gains, low-pass corners,
   // preamplifier gain, channel names, TTL output) without a word to it and

@@ -68,6 +68,13 @@ inline wxWindow* OwnChild(wxWindow* parent, int id) {
   return nullptr;
 }
 
+// Presses the dialog's OK; the user then waits until what it started on
+// the units is done (the dialog ends once the units took their settings).
+inline void PressOk(wxWindow* dialog) {
+  Click(OwnChild(dialog, wxID_OK));
+  ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+}
+
 // Saves the window's picture and checks that it is one: the window's size,
 // more than a few colours (text and frames drawn, not a blank area), and
 // nothing in it cut off by its parent.

@@ -215,7 +215,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
     file->SetAnimal("mouse 23");
     file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
     SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-    Click(OwnChild(dialog, wxID_OK));
+    PressOk(dialog);
     return dialog->GetReturnCode();
   });
   CommandThroughDialog(frame::kNewExperimentId);
@@ -360,7 +360,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
       file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
       file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
       SetChecked(dialog->GetVideoCaptureBoxForTesting(), video);
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
   };

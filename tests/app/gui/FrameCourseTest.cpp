@@ -322,7 +322,7 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
       file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run" + std::to_string(round) + ".edf")));
       file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
       if (round == 0) SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
     Command(frame::kNewExperimentId);
@@ -352,7 +352,7 @@ TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
       dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(played));
       SetChecked(dialog->GetUseVideoBoxForTesting(), false);
       PickLine(list, rotor.ListLine());
-      Click(OwnChild(dialog, wxID_OK));
+      PressOk(dialog);
       return dialog->GetReturnCode();
     });
     Command(frame::kPlayBackId);

@@ -6,20 +6,23 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
-#include <wx/uiaction.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/gui/DialogTestSupport.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/UnitSlot.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/pod/PodWaitWatch.h"
+#include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodBootloaderPanel.h"
 #include "core/streams/AnalogDataStream.h"
@@ -334,7 +337,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
     if (std::string(c.message).starts_with("The epoch")) EXPECT_EQ(epoch->GetValue(), c.epoch);
     jex::test::MessageBoxRecorder boxes;
     dialog_->SetReturnCode(0);
-    Click(Ok());
+    PressOk(dialog_);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_TRUE(boxes.shown()[0].message.StartsWith(c.message)) << boxes.shown()[0].message;
     EXPECT_EQ(boxes.shown()[0].caption, "Message");
@@ -347,7 +350,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
   for (int answer : {wxNO, wxYES}) {
     jex::test::MessageBoxRecorder boxes(answer);
-    Click(Ok());
+    PressOk(dialog_);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].message, wxString::Format("File %s exists.  Overwrite?", existing));
     EXPECT_EQ(boxes.shown()[0].caption, "File Exists");
@@ -366,7 +369,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 100;
   acquisition_.acquisition->SetSilent(true);
   jex::test::MessageBoxRecorder boxes;
-  Click(Ok());
+  PressOk(dialog_);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "The acquisition unit did not take the settings.");
   EXPECT_EQ(dialog_->GetReturnCode(), 0);
@@ -381,7 +384,7 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
   dialog_->GetAcquisitionPanelForTesting()->GetPreampGainSpinForTesting()->SetValue(50.0);
   {
     jex::test::MessageBoxRecorder boxes;
-    Click(Ok());
+    PressOk(dialog_);
     EXPECT_TRUE(boxes.shown().empty());
   }
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
@@ -504,6 +507,47 @@ TEST_F(NewExperimentDialogTest, CancelKeepsTheUnitsAndTheDialogsEndReleasesThemA
 
   Close();
   for (const EmulatedPodOnUsb* pod : {&acquisition_, &deprivation_, &yoke_}) EXPECT_FALSE(pod->usb->IsOpen());
+}
+
+// OK sends the 5730 its settings without the window waiting for the unit:
+// the dialog ends once the unit took them, and Cancel meanwhile keeps the
+// late answer from ending it with OK.
+TEST_F(NewExperimentDialogTest, OkNeverWaitsForTheUnitAndCancelWhileItIsSentWins) {
+  Pick(Acquisition(), acquisition_);
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  podsim::EmulatedPod& pod = acquisition_.acquisition->GetPod();
+  // Held is silent for as long as the test holds it, however slow the machine.
+  dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 120000;
+  PodWaitWatch::Clear();
+  PodWaitWatch::WatchThread(std::this_thread::get_id());
+  jex::test::MessageBoxRecorder boxes(wxYES);
+  int n = 0;
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Cancel while it is sent" : "the unit answers");
+    Edf()->SetFileName(wxString::FromUTF8(dir_.File("run" + std::to_string(++n) + ".edf")));
+    dialog_->Show();
+    dialog_->SetReturnCode(0);
+    pod.Hold(true);
+    Click(Ok());
+    EXPECT_TRUE(dialog_->GetAcquisitionPanelForTesting()->IsBusy());
+    EXPECT_EQ(dialog_->GetReturnCode(), 0);
+    // The window goes on working while the unit is silent.
+    bool handled = false;
+    dialog_->CallAfter([&handled] { handled = true; });
+    ASSERT_TRUE(jex::test::PumpUntil([&handled] { return handled; }, 60000));
+    EXPECT_EQ(dialog_->GetReturnCode(), 0);
+    if (cancel) Click(CancelButton());
+    pod.Hold(false);
+    ASSERT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+    jex::test::PumpEvents();
+    EXPECT_EQ(dialog_->GetReturnCode(), cancel ? wxID_CANCEL : wxID_OK);
+    EXPECT_FALSE(dialog_->IsShown());
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_TRUE(PodWaitWatch::Records().empty()) << PodWaitWatch::Records().size() << " waits on the window's thread";
+  PodWaitWatch::WatchThread(std::thread::id());
+  // The unit took the settings the first time: it is handed over as it is.
+  EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {

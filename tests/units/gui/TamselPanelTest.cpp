@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
@@ -41,6 +42,19 @@ class TamselPanelTest : public unitgui::PanelFrame {
   static void Settle(Panel* panel) {
     ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }, 30000));
   }
+  // The settings shown sent as the panel sends them, and the unit's answer awaited.
+  static bool Apply(Panel* panel, wxString* error = nullptr) {
+    std::optional<bool> taken;
+    wxString why;
+    const auto done = [&](bool applied, const wxString& said) {
+      taken = applied;
+      why = said;
+    };
+    if (!panel->ApplySettings(done, error)) return false;
+    Settle(panel);
+    if (error && taken == false) *error = why;
+    return taken.value_or(false);
+  }
   double StreamGain(const char* name) {
     return dynamic_cast<AnalogDataStream*>(unit_->FindStream(name))->GetAnalogProperties().gain;
   }
@@ -59,7 +73,7 @@ TEST_F(TamselPanelTest, WithoutUnitItIsDisabled) {
   EXPECT_EQ(panel_->GetName(), "Tamsel_1740_SettingsPanel");
   EXPECT_EQ(panel_->GetNameBoxForTesting(2)->GetValue(), "EMG");
   EXPECT_EQ(Text(panel_->GetPreampGainSpinForTesting()), "100.000");
-  EXPECT_FALSE(panel_->ApplySettings());
+  EXPECT_FALSE(Apply(panel_));
 }
 
 TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
@@ -146,7 +160,7 @@ TEST_F(TamselPanelTest, ASecondPanelScalesWithThePreampGainTheFirstApplied) {
   panel_->SetDevice(unit_.get());
   Settle(panel_);
   panel_->GetPreampGainSpinForTesting()->SetValue(33.3);
-  ASSERT_TRUE(panel_->ApplySettings());
+  ASSERT_TRUE(Apply(panel_));
   const double scaled = StreamGain("EEG1");
   EXPECT_NEAR(scaled, 33.3 * 50.78, 1e-3);
   panel_->SetDevice(nullptr);
@@ -182,7 +196,7 @@ TEST_F(TamselPanelTest, RefusesUnsoundInputBeforeItReachesTheUnit) {
     panel_->GetPreampGainSpinForTesting()->SetValue(c.preamp);
     panel_->GetEegGainBoxForTesting()->SetSelection(c.eegGain);
     wxString error;
-    EXPECT_FALSE(panel_->ApplySettings(&error));
+    EXPECT_FALSE(Apply(panel_, &error));
     EXPECT_FALSE(error.empty());
     // Through the controls the user is told.
     jex::test::MessageBoxRecorder boxes;
@@ -203,7 +217,7 @@ TEST_F(TamselPanelTest, StreamsKeepTheirScalingWhenTheUnitRefuses) {
   emulated_.unit->SetSilent(true);
   unit_->GetPacketEngine()->replyTimeout = 20;
   wxString error;
-  EXPECT_FALSE(panel_->ApplySettings(&error));
+  EXPECT_FALSE(Apply(panel_, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_DOUBLE_EQ(StreamGain("EEG1"), 5078.0);
 }
@@ -234,7 +248,7 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   EXPECT_EQ(unit_->GetStreamName(1), "Frontal");
   // The panel still finds the stream under its first name.
   panel_->GetEegGainBoxForTesting()->SetSelection(1);
-  ASSERT_TRUE(panel_->ApplySettings());
+  ASSERT_TRUE(Apply(panel_));
   EXPECT_DOUBLE_EQ(StreamGain("EEG2"), 2 * 100 * 50.78);
 
   // A second panel shows what the unit holds.
