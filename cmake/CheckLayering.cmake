@@ -7,10 +7,16 @@
 # include a header of a folder with windows, nor a wx header of the GUI.
 # Every quoted include in tests/ and bench/ must name its folder from src/,
 # tests/ or tools/ (bench/ too, for the benchmarks' own helpers) (no bare "Header.h" through extra include roots).
+# The application's window reads the experiment engine through its methods
+# only: src/app/gui must not include the engine's inside (its shared state
+# with the locks, and the epoch cycle that works on it).
 
 # The wx headers that a library without windows may use.
 set(wx_base_headers wx/string.h wx/datetime.h wx/filefn.h wx/module.h wx/wxsqlite3.h wx/defs.h wx/log.h
                     wx/event.h wx/thread.h wx/file.h wx/filename.h wx/tokenzr.h wx/xml/xml.h)
+
+# "<folder>|<header>": a header that the files of a folder must not include.
+set(closed_headers "app/gui|app/engine/EngineState.h" "app/gui|app/engine/EpochCycle.h")
 
 # The folder (as listed) that holds a path under src/ or tools/: the longest
 # listed prefix. Sets <out> to its index, or -1.
@@ -90,6 +96,11 @@ foreach(file IN LISTS files)
     endif()
     if(own EQUAL -1)
       continue()
+    endif()
+    list(GET FOLDERS ${own} own_folder)
+    list(FIND closed_headers "${own_folder}|${header}" closed)
+    if(NOT closed EQUAL -1)
+      list(APPEND problems "${file}: includes \"${header}\", which ${own_folder} may not use")
     endif()
     folder_index(${target} theirs)
     if(theirs GREATER own)

@@ -5,10 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/dsp/ComplexOps.h"
-#include "core/dsp/Fft.h"
-#include "core/dsp/RealFft.h"
 #include "core/util/LogWriter.h"
+#include "scoring/BaselineWindows.h"
 #include "storage/datafiles/CreateDataFile.h"
 
 namespace {
@@ -16,13 +14,6 @@ namespace {
 bool Fail(wxString* error, const wxString& text) {
   if (error) *error = text;
   return false;
-}
-
-// The entry whose name is exactly `name`, -1 when none is.
-int FindExactEntry(const DataFileInterface& file, const wxString& name) {
-  for (int i = 0; i < file.GetEntryCount(); ++i)
-    if (file.GetEntryName(i) == name) return i;
-  return -1;
 }
 
 }  // namespace
@@ -58,51 +49,46 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
   }
   const auto total = static_cast<int64_t>(std::floor(span + 1e-9));
 
-  // Whole windows over the stretches that hold samples: a pause is skipped,
-  // and a window without samples yields nothing. The first window with
-  // samples fixes the transform length.
+  // One window a block; the first window with samples fixes the transform length.
   ScoreRuleAtom measure(condition);  // the live condition is not evaluated here
-  std::unique_ptr<dsp_real_fft> forward;  // the samples are real: half the work of a complex transform
-  uint32_t length = 0;
-  ComplexArray times, samples, spectrum, values;
-  for (cpHighTime from = entry->NextSampleTime(start, channel);
-       SecondsBetween(end, from) >= kBaselineWindowSeconds - 1e-9;) {
-    if (progress && !progress(static_cast<int64_t>(std::floor(SecondsBetween(from, start))), total)) {
-      return Fail(error, "The baseline analysis was cancelled.");
-    }
-    cpHighTime window_start = from, to = from + kBaselineWindowSeconds;
-    const int n = entry->ReadTimeRange(window_start, to, times, samples, channel, -1);
-    if (n < 0) {
+  std::vector<BaselineChannel> channels(1);
+  channels[0].reader = entry;
+  channels[0].entry = channel;
+  channels[0].windowSeconds = kBaselineWindowSeconds;
+  channels[0].measure = [&measure](ComplexArray& spectrum) {
+    measure.Evaluate(spectrum, kBaselineResolution);
+    return measure.GetValue();
+  };
+  BaselineBlocks blocks;
+  blocks.start = start;
+  blocks.end = end;
+  blocks.blockSeconds = kBaselineWindowSeconds;
+  if (progress) {
+    blocks.progress = [&](int64_t, const cpHighTime& from) {
+      return progress(static_cast<int64_t>(std::floor(SecondsBetween(from, start))), total);
+    };
+  }
+  const BaselineReadResult read = ReadBaselineWindows(blocks, channels);
+  switch (read.end) {
+    case BaselineReadResult::kCancelled: return Fail(error, "The baseline analysis was cancelled.");
+    case BaselineReadResult::kNoMemory: return Fail(error, "There is not enough memory for the baseline's transform.");
+    case BaselineReadResult::kUnreadable: {
       wxString text = wxString::Format("The baseline's channel \"%s\" cannot be read", channelName);
-      if (!entry->GetLastError().empty()) text += ": " + entry->GetLastError();
+      if (!read.readerError.empty()) text += ": " + read.readerError;
       return Fail(error, text + ".");
     }
-    if (n > 0) {
-      if (!forward) {
-        length = dsp_fft_length(static_cast<uint32_t>(n));
-        forward = std::make_unique<dsp_real_fft>(length);
-        if (!forward->IsReady()) return Fail(error, "There is not enough memory for the baseline's transform.");
-        spectrum.Resize(length);
-      }
-      if (static_cast<uint32_t>(n) != length) samples = dsp_resample(samples, length);
-      forward->Transform(samples, spectrum);
-      measure.Evaluate(spectrum, kBaselineResolution);
-      values.Append(complex_t{measure.GetValue(), 0.0});
-    }
-    // Never back: a reader's answer before the window's end is not taken.
-    const cpHighTime next = entry->NextSampleTime(to, channel);
-    from = next > to ? next : to;
+    case BaselineReadResult::kDone: break;
   }
-  if (values.GetCount() == 0) {
+  if (channels[0].values.empty()) {
     return Fail(error, wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
                                         channelName, kBaselineWindowSeconds));
   }
   if (progress) progress(total, total);
 
-  result->values = std::move(values);
+  result->values.LoadDoubles(channels[0].values.data(), static_cast<uint32_t>(channels[0].values.size()));
   result->start = start;
   result->totalSeconds = total;
-  result->transformLength = length;
+  result->transformLength = read.transformLength;
   return true;
 }
 

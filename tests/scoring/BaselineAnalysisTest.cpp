@@ -28,6 +28,15 @@ ScoreRuleAtom Condition(int preset) {
   return condition;
 }
 
+// A recording as the application writes it, with a 100 uV 2 Hz sine on
+// "EEG1" (and 40 uV at 6 Hz on "EEG2"), in the test's folder.
+std::string Baseline(const jex::test::TempDir& dir, const char* name, int seconds, double rate) {
+  const std::string path = dir.File(name);
+  std::string why;
+  EXPECT_TRUE(WriteApplicationBaseline(path, seconds, rate, 100.0, 2.0, &why)) << why;
+  return path;
+}
+
 std::vector<double> Reals(const ComplexArray& a) {
   std::vector<double> out;
   for (uint32_t i = 0; i < a.GetCount(); ++i) out.push_back(a.Get(i).re);
@@ -36,9 +45,7 @@ std::vector<double> Reals(const ComplexArray& a) {
 
 TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
   jex::test::TempDir dir;
-  const std::string path = dir.File("baseline.edf");
-  std::string why;
-  ASSERT_TRUE(WriteApplicationBaseline(path, 60, 1000.0, 100.0, 2.0, &why)) << why;
+  const std::string path = Baseline(dir, "baseline.edf", 60, 1000.0);
 
   struct Case {
     const char* channel;
@@ -81,10 +88,8 @@ TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
 
 TEST(BaselineAnalysis, OtherWindowCountsAreResampledAndOnlyWholeWindowsCount) {
   jex::test::TempDir dir;
-  const std::string path = dir.File("odd.edf");
-  std::string why;
   // 666 samples a window is no fast length: each window is resampled to 672.
-  ASSERT_TRUE(WriteApplicationBaseline(path, 61, 333.0, 100.0, 2.0, &why)) << why;
+  const std::string path = Baseline(dir, "odd.edf", 61, 333.0);
   BaselineAnalysis result;
   wxString error;
   ASSERT_TRUE(AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &error)) << error;
@@ -96,12 +101,9 @@ TEST(BaselineAnalysis, OtherWindowCountsAreResampledAndOnlyWholeWindowsCount) {
 
 TEST(BaselineAnalysis, WhatCannotBeAnalysedIsSaidAndNothingIsProduced) {
   jex::test::TempDir dir;
-  const std::string path = dir.File("baseline.edf");
-  const std::string tiny = dir.File("tiny.edf");
+  const std::string path = Baseline(dir, "baseline.edf", 10, 400.0);
+  const std::string tiny = Baseline(dir, "tiny.edf", 1, 400.0);
   const std::string text = dir.File("notes.edf");
-  std::string why;
-  ASSERT_TRUE(WriteApplicationBaseline(path, 10, 400.0, 100.0, 2.0, &why)) << why;
-  ASSERT_TRUE(WriteApplicationBaseline(tiny, 1, 400.0, 100.0, 2.0, &why)) << why;
   { std::ofstream(text) << "not an EDF file"; }
 
   struct Case {
@@ -175,9 +177,7 @@ TEST(BaselineAnalysis, WorkAndMemoryFollowTheSamplesNotTheClaimedTimes) {
 // Cancel stops the analysis at once and leaves the result as it was.
 TEST(BaselineAnalysis, StoppedByItsProgressCallItChangesNothing) {
   jex::test::TempDir dir;
-  const std::string path = dir.File("baseline.edf");
-  std::string why;
-  ASSERT_TRUE(WriteApplicationBaseline(path, 60, 400.0, 100.0, 2.0, &why)) << why;
+  const std::string path = Baseline(dir, "baseline.edf", 60, 400.0);
   BaselineAnalysis result;
   result.values.Append({7, 0});
   wxString error;

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"

@@ -1,14 +1,17 @@
 #include "app/engine/BaselineThresholds.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "app/engine/MotorModes.h"
-#include "core/dsp/ButterworthMasks.h"
-#include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
+#include "core/dsp/FftWorkspace.h"
 #include "scoring/BandPreset.h"
+#include "scoring/BaselineWindows.h"
 #include "scoring/ScoreRuleSet.h"
-#include "storage/edf/EDFFile.h"
+#include "storage/datafiles/EDFDataFile.h"
 
 namespace {
 
@@ -22,15 +25,6 @@ bool Refuse(std::string* message, const wxString& text) {
   if (message) *message = text.utf8_string();
   return false;
 }
-
-struct ChannelWork {
-  int signal = -1;
-  int samplesPerRecord = 0;
-  std::vector<float> samples;
-  ComplexArray mask;
-  ComplexArray spectrum;
-  ComplexArray window;
-};
 
 ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowThreshold, float highThreshold,
                            int preset, const std::vector<double>& values) {
@@ -46,78 +40,85 @@ ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowT
 
 bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::string* message,
                          const BaselineProgressCall& progress) {
-  EDFFile file;
-  if (!file.Open(path, false)) {
+  // An EDF file whatever its name: the EDF reader itself, not the factory's choice by the name.
+  EDFDataFile file(path);
+  if (!file.IsOpen()) {
     return Refuse(
         message, wxString::Format("The baseline file %s cannot be read as an EDF file: %s", path, file.GetLastError()));
   }
-  const int32_t records = file.GetRecordCount();
-  const double duration = file.GetRecordDuration();
+  const EDFFile& header = file.GetEDFFile();
+  const int32_t records = header.GetRecordCount();
+  const double duration = header.GetRecordDuration();
   if (records <= 0) return Refuse(message, wxString::Format("The baseline file %s holds no records.", path));
   if (!(duration > 0.0)) {
     return Refuse(message, wxString::Format("The baseline file %s gives its records no duration.", path));
   }
 
-  std::array<ChannelWork, kBaselineChannels> work;
+  std::vector<BaselineChannel> channels(kBaselineChannels);
+  std::array<int, kBaselineChannels> samplesPerRecord{};
   for (int c = 0; c < kBaselineChannels; ++c) {
-    work[c].signal = file.FindSignal(kBaselineLabels[c]);
-    if (work[c].signal < 0) {
+    const int signal = header.FindSignal(kBaselineLabels[c]);
+    channels[c].entry = file.FindEntry(kBaselineLabels[c]);
+    if (signal < 0 || channels[c].entry < 0) {
       return Refuse(message, wxString::Format("The baseline file %s has no \"%s\" signal.", path, kBaselineLabels[c]));
     }
-    work[c].samplesPerRecord = file.GetSignal(work[c].signal).GetSamplesPerRecord();
+    samplesPerRecord[c] = header.GetSignal(signal).GetSamplesPerRecord();
   }
   // About two seconds of the EMG's samples, at a length the FFT handles fast.
-  const double emgRate = work[kEmg].samplesPerRecord / duration;
+  const double emgRate = samplesPerRecord[kEmg] / duration;
   const double wanted = std::floor(emgRate * kBaselineWindowSeconds);
   // A window must fit in every record: a rate beyond that (a record of 1e-30
   // seconds) is refused before it becomes a count.
   bool fits = wanted >= 1.0;
-  for (int c = 0; c < kBaselineChannels; ++c) fits = fits && wanted <= work[c].samplesPerRecord;
+  for (int c = 0; c < kBaselineChannels; ++c) fits = fits && wanted <= samplesPerRecord[c];
   const uint32_t length = fits ? dsp_fft_length(static_cast<uint32_t>(wanted)) : 0;
   for (int c = 0; c < kBaselineChannels; ++c) {
-    if (length == 0 || static_cast<uint32_t>(work[c].samplesPerRecord) < length) {
+    if (length == 0 || static_cast<uint32_t>(samplesPerRecord[c]) < length) {
       return Refuse(message, wxString::Format("The baseline file's records are too short for one %g-second window "
                                               "of \"%s\".",
                                               kBaselineWindowSeconds, kBaselineLabels[c]));
     }
   }
-  dsp_fft_config_ptr forward(dsp_fft_config_create(length));
-  dsp_fft_config_ptr inverse(dsp_inverse_fft_config_create(length));
-  if (!forward || !inverse) return Refuse(message, "There is not enough memory for the baseline's transforms.");
+  // Each record holds every channel's whole windows of `length` samples; a
+  // shorter tail would be measured as partly silent.
+  const std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(length);
   for (int c = 0; c < kBaselineChannels; ++c) {
-    const double spacing = (work[c].samplesPerRecord / duration) / length;
-    work[c].mask = c == kEmg ? dsp_band_pass_mask(kEmgLow, kEmgHigh, spacing, kMaskOrder, length)
-                             : dsp_band_pass_mask(kDeltaLow, kDeltaHigh, spacing, kMaskOrder, length);
-    work[c].samples.resize(static_cast<size_t>(work[c].samplesPerRecord));
-    work[c].spectrum.Resize(length);
-    work[c].window.Resize(length);
+    const double rate = samplesPerRecord[c] / duration;
+    std::shared_ptr<const BandPassMask> mask =
+        c == kEmg ? dsp_shared_band_pass_mask(kEmgLow, kEmgHigh, rate / length, kMaskOrder, length)
+                  : dsp_shared_band_pass_mask(kDeltaLow, kDeltaHigh, rate / length, kMaskOrder, length);
+    if (!workspace || !mask) return Refuse(message, "There is not enough memory for the baseline's transforms.");
+    channels[c].reader = &file;
+    channels[c].windowSeconds = length / rate;
+    channels[c].windowsPerBlock = samplesPerRecord[c] / static_cast<int>(length);
+    channels[c].measure = [workspace, mask](ComplexArray& spectrum) {
+      return workspace->BandAmplitude(spectrum, *mask);
+    };
   }
 
+  BaselineBlocks blocks;  // a block is a record
+  blocks.start = file.GetStartTime();
+  blocks.end = file.GetEndTime();
+  blocks.blockSeconds = duration;
+  blocks.transformLength = length;
+  blocks.progress = [&](int64_t record, const cpHighTime&) {
+    if (progress && record % kBaselineProgressStep == 0) progress(static_cast<int32_t>(record), records);
+    return true;
+  };
+  const BaselineReadResult read = ReadBaselineWindows(blocks, channels);
+  if (read.end == BaselineReadResult::kUnreadable) {
+    return Refuse(message, wxString::Format("Record %d of the baseline file cannot be read: %s",
+                                            static_cast<int>(read.block), read.readerError));
+  }
+  if (read.end != BaselineReadResult::kDone) {
+    return Refuse(message, "There is not enough memory for the baseline's transforms.");
+  }
+  if (progress) progress(records, records);
   BaselineThresholds out;
   out.windowLength = length;
   out.records = records;
-  EDFDataRecord record = file.MakeRecord();
-  for (int32_t r = 0; r < records; ++r) {
-    if (progress && r % kBaselineProgressStep == 0) progress(r, records);
-    if (!file.ReadRecord(r, record)) {
-      return Refuse(message,
-                    wxString::Format("Record %d of the baseline file cannot be read: %s", r, file.GetLastError()));
-    }
-    for (int c = 0; c < kBaselineChannels; ++c) {
-      ChannelWork& channel = work[c];
-      record.GetPhysicalSamples(channel.signal, channel.samples.data());
-      // Whole windows only: a shorter tail would be measured as partly silent.
-      for (uint32_t start = 0; start + length <= static_cast<uint32_t>(channel.samplesPerRecord); start += length) {
-        channel.window.LoadFloats(channel.samples.data() + start, length);
-        dsp_fft_to(channel.window, channel.spectrum, forward.get());
-        dsp_multiply_in_place(channel.spectrum, channel.mask);
-        dsp_inverse_fft_to(channel.spectrum, channel.window, inverse.get());
-        out.windows[c].push_back(dsp_mean_magnitude(channel.window));
-      }
-    }
-  }
-  if (progress) progress(records, records);
   for (int c = 0; c < kBaselineChannels; ++c) {
+    out.windows[c] = std::move(channels[c].values);
     double sum = 0.0;
     for (double value : out.windows[c]) sum += value;
     out.thresholds[c] = sum / static_cast<double>(out.windows[c].size());

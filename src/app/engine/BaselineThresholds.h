@@ -6,7 +6,10 @@
 // EMG's samples; a trailing part shorter than a window is left out). Each
 // window is band-limited (0.5-4 Hz for the EEG channels, 50-150 Hz for the
 // EMG) and its mean amplitude kept; a channel's threshold is the mean of its
-// window means. The file is opened read-only and never written.
+// window means. The file is read through the recorded-data interface's EDF
+// reader, with the windowed reading the rule editor's view uses
+// (ReadBaselineWindows), a record being a block; it is opened read-only and
+// never written.
 #pragma once
 
 #include <array>

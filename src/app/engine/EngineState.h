@@ -1,6 +1,7 @@
 // The state the epoch cycle (on the acquisition unit's packet thread and the
-// cycle's scoring thread) and the window's handlers (on the GUI thread)
-// share, with what guards each part.
+// cycle's scoring thread) and the engine's methods (on the controlling
+// thread) share, with what guards each part. Only the engine and its cycle
+// include this: the window reads the engine through its methods.
 #pragma once
 
 #include <atomic>
@@ -45,7 +46,7 @@ class TtlPulse {
 };
 
 struct EngineState {
-  // Guards the epoch buffers and lines (and the window's repaint of them).
+  // Guards the epoch buffers and lines.
   cpMutex bufferMutex;
   // Guards the results of each epoch's evaluation below. Never held
   // together with the buffer mutex.

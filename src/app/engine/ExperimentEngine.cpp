@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/engine/EngineState.h"
 #include "app/engine/EngineTimerThread.h"
+#include "app/engine/EpochCycle.h"
 #include "app/engine/EpochSettings.h"
 #include "app/engine/OutputTables.h"
 #include "core/pod/PodResult.h"
@@ -13,7 +15,7 @@
 #include "units/Rotavex.h"
 
 ExperimentEngine::ExperimentEngine(EngineView* view, EngineOptions options)
-    : view_(view), options_(std::move(options)) {
+    : view_(view), options_(std::move(options)), stateOwner_(std::make_unique<EngineState>()), state_(*stateOwner_) {
   if (!options_.clock) options_.clock = &cpHighTime::Now;
   ApplyDefaultRules(state_.rules, state_.wakeOffDelay.load(), epochLength_);
 }
@@ -292,6 +294,41 @@ void ExperimentEngine::SetTtlPulseSettings(bool enabled, bool idlesHigh, int wid
   state_.ttlPulseWidthMs.store(widthMs);
 }
 
+bool ExperimentEngine::IsRecording() const { return state_.recording.load(); }
+int ExperimentEngine::GetMotorMode() const { return state_.motorMode.load(); }
+int ExperimentEngine::GetWakeOffDelay() const { return state_.wakeOffDelay.load(); }
+
+ExperimentEngine::TtlPulseSettings ExperimentEngine::GetTtlPulseSettings() const {
+  return {state_.ttlPulseEnabled.load(), state_.ttlIdlesHigh.load(), state_.ttlPulseWidthMs.load()};
+}
+
+ScoreRuleSet& ExperimentEngine::GetRuleSet() { return state_.rules; }
+
+void ExperimentEngine::ForgetMatchedRule() {
+  cpMutexLocker locker(state_.decisionMutex);
+  state_.matchedRule.reset();
+}
+
+// ---------------------------------------------------------------- playback
+
+bool ExperimentEngine::OpenPlayback(const wxString& path, std::string* message) {
+  return playback_.Open(path, message);
+}
+
+void ExperimentEngine::ClosePlayback() { playback_.Close(); }
+
+void ExperimentEngine::SetPlaybackDecision(bool on) {
+  state_.motorDecision.store(on ? 1 : 0);
+  SetMotorState(on);
+}
+
+PlaybackStep ExperimentEngine::PlaybackTick(const ExperimentPlayback::Point& point,
+                                            const ExperimentPlayback::Clear& clear) {
+  const PlaybackStep step = playback_.Tick(point, clear);
+  SetPlaybackDecision(step.motorOn);
+  return step;
+}
+
 // ---------------------------------------------------------------- outputs
 
 void ExperimentEngine::SetMotorState(bool on) {
@@ -360,6 +397,15 @@ void ExperimentEngine::WaitForScoring() {
 }
 
 // ---------------------------------------------------------------- read-outs
+
+bool ExperimentEngine::GetMotorDecision() const { return state_.motorDecision.load() != 0; }
+bool ExperimentEngine::GetMotorState() const { return state_.motorState.load() != 0; }
+int16_t ExperimentEngine::GetReverseCountdown() const { return state_.reverseCountdown.load(); }
+
+std::optional<int64_t> ExperimentEngine::GetEpochCount() const {
+  const EpochCycle* cycle = cycle_.load();
+  return cycle ? std::optional<int64_t>(cycle->GetEpochCount()) : std::nullopt;
+}
 
 DisplayReadouts ExperimentEngine::ReadDisplay() {
   DisplayReadouts out;

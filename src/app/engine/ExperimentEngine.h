@@ -27,20 +27,28 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "app/engine/EngineState.h"
+#include "app/engine/EngineDefaults.h"
 #include "app/engine/EngineUnits.h"
 #include "app/engine/EngineView.h"
-#include "app/engine/EpochCycle.h"
+#include "app/engine/ExperimentPlayback.h"
+#include "app/engine/MotorModes.h"
 #include "app/engine/RecordWriter.h"
 #include "core/util/PlainMutex.h"
+#include "core/util/cpHighTime.h"
 #include "storage/edf/EDFFile.h"
 
+// The engine's inside: only the engine and its epoch cycle see these (the
+// window reads the engine through its methods and holds none of its locks).
 class EngineTimerThread;
+class EpochCycle;
+struct EngineState;
+class ScoreRuleSet;
 
 // What an experiment starts with. NewExperiment takes the units only when it
 // starts; a refused setup keeps them.
@@ -69,7 +77,7 @@ struct EngineOptions {
   bool internalTimers = true;
   int displayPeriodMs = 500;
   int countdownPeriodMs = 1000;
-  EpochCycle::Clock clock;  // the wall clock (tests may replace it)
+  std::function<cpHighTime()> clock;  // the wall clock (tests may replace it)
 };
 
 // The texts of the read-outs the display tick shows.
@@ -124,16 +132,16 @@ class ExperimentEngine : public DataStreamListener {
   // ---- what the user sets
   // "Record": false (and nothing changes) while no experiment file is open.
   bool SetRecording(bool on);
-  bool IsRecording() const { return state_.recording.load(); }
+  bool IsRecording() const;
   // "User Set" (22), "Rule Trigger" (23), "PC Schedule" (24); others are ignored.
   void ApplyMotorMode(int mode);
-  int GetMotorMode() const { return state_.motorMode.load(); }
+  int GetMotorMode() const;
   // The dip switch (used while no deprivation unit is attached): the
   // decision becomes its value and goes out at once.
   void SetDipSwitch(bool on);
   // Wake-off delay in epochs: the hold is the delay times the epoch length.
   void SetWakeOffDelay(int epochs);
-  int GetWakeOffDelay() const { return state_.wakeOffDelay.load(); }
+  int GetWakeOffDelay() const;
   void SetTtlPulseSettings(bool enabled, bool idlesHigh, int widthMs);
 
   // ---- the outputs (the engine's timer thread calls these, or the caller)
@@ -149,19 +157,41 @@ class ExperimentEngine : public DataStreamListener {
 
   // ---- read-outs
   DisplayReadouts ReadDisplay();
-  bool GetMotorDecision() const { return state_.motorDecision.load() != 0; }
-  bool GetMotorState() const { return state_.motorState.load() != 0; }
-  int16_t GetReverseCountdown() const { return state_.reverseCountdown.load(); }
+  bool GetMotorDecision() const;
+  bool GetMotorState() const;
+  int16_t GetReverseCountdown() const;
   double GetEpochLength() const { return epochLength_; }
-  EngineState& GetState() { return state_; }
-  ScoreRuleSet& GetRuleSet() { return state_.rules; }
-  cpMutex& GetBufferMutex() { return state_.bufferMutex; }
-  cpMutex& GetDecisionMutex() { return state_.decisionMutex; }
+  // The running experiment's epochs so far; none while no experiment runs.
+  std::optional<int64_t> GetEpochCount() const;
+  // What the user set for the TTL pulses, as the epoch cycle takes it.
+  struct TtlPulseSettings {
+    bool enabled = false;
+    bool idlesHigh = false;
+    int widthMs = 0;
+  };
+  TtlPulseSettings GetTtlPulseSettings() const;
+  // The deprivation rules and the PC schedule; their own lock serialises
+  // editing with the epoch cycle's evaluation.
+  ScoreRuleSet& GetRuleSet();
+  // The rules changed under the matched rule: it is no longer shown.
+  void ForgetMatchedRule();
   // The experiment file (open while an experiment with a file runs).
   const EDFFile& GetExperimentFile() const { return file_; }
   // The running experiment's cycle, or null.
   const EpochCycle* GetEpochCycle() const { return cycle_.load(); }
   const StartResult& GetStartResult() const { return startResult_; }
+
+  // ---- playback of a recorded experiment (while none runs): the recorded
+  // scores give the decision, carried to the deprivation unit as the rules'
+  // would be
+  // Opens the file read-only (ExperimentPlayback::Open).
+  bool OpenPlayback(const wxString& path, std::string* message);
+  void ClosePlayback();
+  const ExperimentPlayback& GetPlayback() const { return playback_; }
+  // The decision becomes `on` and goes out at once.
+  void SetPlaybackDecision(bool on);
+  // One tick of the playback (ExperimentPlayback::Tick); its decision goes out.
+  PlaybackStep PlaybackTick(const ExperimentPlayback::Point& point, const ExperimentPlayback::Clear& clear);
 
   // ---- device entry points
   void OnDataStreamEvent(data_stream_event_t* event) override;
@@ -188,9 +218,14 @@ class ExperimentEngine : public DataStreamListener {
     if (view_) call(*view_);
   }
 
+  // Tests reach the inside through this.
+  friend struct EngineInside;
+
   EngineView* view_;
   EngineOptions options_;
-  EngineState state_;
+  std::unique_ptr<EngineState> stateOwner_;
+  EngineState& state_;
+  ExperimentPlayback playback_;
 
   // Changed only by the controlling thread, while no device thread uses them.
   std::unique_ptr<AcquisitionUnit> acquisition_;

@@ -39,11 +39,7 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
   for (int channel : {2, 0, 1}) SetBaselineThreshold(channel, baseline.thresholds[static_cast<size_t>(channel)]);
   ApplyBaselineRules(engine_->GetRuleSet(), baseline);
   runlog::Write(runlog::BaselineApplied(path.utf8_string(), baseline));
-  {
-    EngineState& state = engine_->GetState();
-    cpMutexLocker locker(state.decisionMutex);
-    state.matchedRule.reset();
-  }
+  engine_->ForgetMatchedRule();
   // The rule editor lists the new rules, and its condition editors analyse this file.
   windows_.ruleSetPanel->SetRules(&engine_->GetRuleSet());
   windows_.ruleSetPanel->SetBaselineFile(path);

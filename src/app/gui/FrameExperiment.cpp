@@ -102,7 +102,7 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
 }
 
 void SleepDep_wxFrame::EndExperiment(const std::string& how) {
-  const bool wasPlaying = playback_.IsOpen();
+  const bool wasPlaying = GetPlayback().IsOpen();
   StopPlayback();
   displayTimer_.Stop();
   SetPanelUnit(nullptr);

@@ -22,7 +22,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     return;
   }
   std::string message;
-  if (!playback_.Open(dialog->GetDataFileName(), &message)) {
+  if (!engine_->OpenPlayback(dialog->GetDataFileName(), &message)) {
     dialog->DisconnectDevice();
     jex::modal::MessageBox(wxString::FromUTF8(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
     return;
@@ -43,13 +43,12 @@ void SleepDep_wxFrame::PlayBackExperiment() {
   Rotavex* panelUnit = unit.get();
   engine_->AttachDeprivationUnit(MakeDeprivationUnit(std::move(unit)));
   SetPanelUnit(panelUnit);
-  engine_->GetState().motorDecision.store(0);
-  engine_->SetMotorState(false);
+  engine_->SetPlaybackDecision(false);
   for (ComplexPlottableLine& line : plots_.epochLines) {
-    line.SetMaxPoints(static_cast<unsigned>(playback_.GetSamplesPerRecord()));
+    line.SetMaxPoints(static_cast<unsigned>(GetPlayback().GetSamplesPerRecord()));
     line.Clear();
   }
-  SetPlotSpan(playback_.GetFile().GetRecordDuration());
+  SetPlotSpan(GetPlayback().GetFile().GetRecordDuration());
   if (playbackVideo_) SeekVideoToCursor();
   StartPlayback();
   // The recorded scores reach the unit as the rules' decisions would.
@@ -57,7 +56,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
 }
 
 bool SleepDep_wxFrame::StartPlayback() {
-  if (!playback_.IsOpen() || engine_->IsRunning()) {
+  if (!GetPlayback().IsOpen() || engine_->IsRunning()) {
     jex::modal::MessageBox(engine_->IsRunning()
                                ? "Play acts on a played-back experiment; an experiment is running. End it and "
                                  "choose Play Back Experiment first."
@@ -71,7 +70,7 @@ bool SleepDep_wxFrame::StartPlayback() {
 }
 
 bool SleepDep_wxFrame::PausePlayback() {
-  if (!playback_.IsOpen() || engine_->IsRunning()) return false;
+  if (!GetPlayback().IsOpen() || engine_->IsRunning()) return false;
   if (playbackVideo_) windows_.videoControl->Pause();
   playbackTimer_.Stop();
   return true;
@@ -79,12 +78,12 @@ bool SleepDep_wxFrame::PausePlayback() {
 
 void SleepDep_wxFrame::StopPlayback() {
   playbackTimer_.Stop();
-  if (!playback_.IsOpen()) return;
+  if (!GetPlayback().IsOpen()) return;
   if (!engine_->IsRunning()) {
     SetPanelUnit(nullptr);
     engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
   }
-  playback_.Close();
+  engine_->ClosePlayback();
   if (playbackVideo_) {
     windows_.videoControl->Stop();
     ShowVideo(false);
@@ -94,19 +93,20 @@ void SleepDep_wxFrame::StopPlayback() {
   Update();
 }
 
+const ExperimentPlayback& SleepDep_wxFrame::GetPlayback() const { return engine_->GetPlayback(); }
+
 void SleepDep_wxFrame::OnPlaybackTimer(wxTimerEvent&) { PlaybackTick(); }
 
 void SleepDep_wxFrame::PlaybackTick() {
-  if (!playback_.IsOpen()) return;  // a tick left over after the end
+  if (!GetPlayback().IsOpen()) return;  // a tick left over after the end
   if (playbackVideo_ && windows_.videoControl->GetPlaybackPosition() == 0) windows_.videoControl->Play();
-  const PlaybackStep step =
-      playback_.Tick([this](int channel, double seconds,
-                            double value) { plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value); },
-                     [this] {
-                       for (ComplexPlottableLine& line : plots_.epochLines) line.Clear();
-                     });
-  engine_->GetState().motorDecision.store(step.motorOn ? 1 : 0);
-  engine_->SetMotorState(step.motorOn);
+  const PlaybackStep step = engine_->PlaybackTick(
+      [this](int channel, double seconds, double value) {
+        plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value);
+      },
+      [this] {
+        for (ComplexPlottableLine& line : plots_.epochLines) line.Clear();
+      });
   SetReadout(kReadoutScore, PlaybackScoreName(step.score));
   const wxString motor = step.motorOn ? "On" : "Off";
   SetReadout(kReadoutMotor, engine_->IsDeprivationUnitAnswering() ? motor : motor + " (5790 not answering)");
@@ -124,6 +124,6 @@ void SleepDep_wxFrame::SeekVideoToCursor() {
   // start with the first record.
   const cpHighTime start = video->GetRecordingStart();
   const double offset =
-      video->IsMultiPartPlayback() ? (cpHighTime(playback_.GetFirstRecordStart(), 0.0) - start).ToDouble() : 0.0;
-  video->Seek(start + (offset + playback_.GetRecordedSeconds()));
+      video->IsMultiPartPlayback() ? (cpHighTime(GetPlayback().GetFirstRecordStart(), 0.0) - start).ToDouble() : 0.0;
+  video->Seek(start + (offset + GetPlayback().GetRecordedSeconds()));
 }

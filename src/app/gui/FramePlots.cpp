@@ -129,8 +129,8 @@ void SleepDep_wxFrame::UpdateReadouts() {
   const DisplayReadouts shown = engine_->ReadDisplay();
   SetReadout(kReadoutMotor, shown.deprivationSilent ? wxString::FromUTF8(shown.motor) + " (5790 not answering)"
                                                     : wxString::FromUTF8(shown.motor));
-  if (const EpochCycle* cycle = engine_->GetEpochCycle()) {
-    const wxString epochs = wxString::Format("%lld", static_cast<long long>(cycle->GetEpochCount()));
+  if (const std::optional<int64_t> count = engine_->GetEpochCount()) {
+    const wxString epochs = wxString::Format("%lld", static_cast<long long>(*count));
     SetReadout(kReadoutEpoch, shown.acquisitionSilent ? epochs + " (5730 not answering)" : epochs);
   }
   SetReadout(kReadoutScore, wxString::FromUTF8(shown.score));

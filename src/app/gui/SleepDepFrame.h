@@ -158,8 +158,8 @@ class SleepDep_wxFrame : public wxFrame {
   // One 250 ms step of the playback (the playback timer's work); at the
   // wrap to the first record the video goes back with the traces.
   void PlaybackTick();
-  bool IsPlaybackLoaded() const { return playback_.IsOpen(); }
-  const ExperimentPlayback& GetPlayback() const { return playback_; }
+  bool IsPlaybackLoaded() const { return GetPlayback().IsOpen(); }
+  const ExperimentPlayback& GetPlayback() const;
 
   // ---- baseline
   // Asks for a baseline file and analyses it.
@@ -221,7 +221,6 @@ class SleepDep_wxFrame : public wxFrame {
   bool showingProblem_ = false;
 
   Rotavex* panelUnit_ = nullptr;  // the engine's unit, shown on the deprivation panel
-  ExperimentPlayback playback_;
-  bool playbackVideo_ = false;  // the playback shows its video
+  bool playbackVideo_ = false;    // the playback shows its video
   std::array<double, kBaselineChannels> baselineThresholds_{};
 };

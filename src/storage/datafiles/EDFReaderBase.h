@@ -26,6 +26,8 @@ class EDFReaderBase : public LinearDataFileInterface {
   EDFReaderBase& operator=(const EDFReaderBase&) = delete;
 
   bool IsOpen() const { return file_.IsOpen(); }
+  // The file's header (records, their duration, the signals).
+  const EDFFile& GetEDFFile() const { return file_; }
 
   int GetType(int) const override { return kDataFileLinear; }
   DataFileInterface* GetEntry(int index) override;

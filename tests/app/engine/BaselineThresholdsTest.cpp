@@ -9,6 +9,7 @@
 
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/RecordedFiles.h"
+#include "scoring/BaselineAnalysis.h"
 #include "scoring/ScoreRuleSet.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
@@ -65,6 +66,35 @@ TEST(BaselineThresholdsTest, ThresholdsFollowTheInBandAmplitudeOverWholeWindows)
   const BaselineThresholds five = Analyse(shortRecords);
   EXPECT_EQ(five.windows[0].size(), 4u);
   EXPECT_NEAR(five.thresholds[0], one.thresholds[0], 0.05 * one.thresholds[0]) << "no partial window as silence";
+}
+
+// "Open Baseline" and the rule editor's "View Band" measure one file alike:
+// the window values the delta rules carry are what the view shows for their
+// conditions (their band masks differ only in order, 4 against 3).
+TEST(BaselineThresholdsTest, TheRuleEditorsViewMeasuresTheSameWindowsAlike) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("baseline.edf");
+  WriteEdfFile(path, kLabels, 400.0, 10.0, 3, [](int c, int r, int i) {
+    // The amplitude steps from window to window, so that each is told apart.
+    const double scale = 1.0 + 0.5 * r + 0.1 * (i / 800);
+    return c == 2 ? Tone(10.0 * scale, 100.0, 400.0, r, i, 4000) : Tone((c + 1) * 20.0 * scale, 2.0, 400.0, r, i, 4000);
+  });
+  const BaselineThresholds opened = Analyse(path);
+  ScoreRuleSet rules;
+  ApplyBaselineRules(rules, opened);
+  cpMutexLocker lock(rules.GetLock());
+  // Each channel's condition in the rules: EEG1's and EEG2's delta, the EMG's band.
+  const ScoreRuleAtom* conditions[] = {rules.GetRules().Get(0)->GetAtom(0), rules.GetRules().Get(1)->GetAtom(0),
+                                       rules.GetRules().Get(0)->GetAtom(1)};
+  for (size_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(kLabels[c]);
+    BaselineAnalysis viewed;
+    wxString error;
+    ASSERT_TRUE(AnalyzeBaseline(wxString::FromUTF8(path), kLabels[c], *conditions[c], &viewed, &error)) << error;
+    ASSERT_EQ(viewed.values.GetCount(), opened.windows[c].size());
+    for (uint32_t w = 0; w < viewed.values.GetCount(); ++w)
+      EXPECT_NEAR(viewed.values.Get(w).re, opened.windows[c][w], 0.01 * opened.windows[c][w]) << "window " << w;
+  }
 }
 
 TEST(BaselineThresholdsTest, TheTwoDeltaRulesAreRebuiltAndTheFirstRuleStays) {

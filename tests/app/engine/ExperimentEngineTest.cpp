@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "app/engine/EngineDoubles.h"
+#include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/ExperimentFileReaders.h"
+#include "app/engine/RecordedFiles.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -388,6 +390,30 @@ TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
   EXPECT_EQ(shown.reverseValue, "17 s");
 }
 
+// A played-back experiment's recorded scores reach the deprivation unit as
+// the rules' decisions would, tick by tick, and the playback starts Off.
+TEST_F(ExperimentEngineTest, PlaybackTicksCarryTheRecordedScoresToTheDeprivationUnit) {
+  const std::string path = dir_.File("played.edf");
+  WriteExperimentFile(path, 400.0, 1.0, {6, 1}, [](int, int, int) { return 0.0; });
+  std::string message;
+  ASSERT_TRUE(engine_->OpenPlayback(wxString::FromUTF8(path), &message)) << message;
+  engine_->AttachDeprivationUnit(std::make_unique<FakeDeprivationUnit>(log_));
+  engine_->SetPlaybackDecision(false);
+  EXPECT_EQ(log_->Copy(log_->motor), std::vector<int>{0});
+  const auto tick = [&] { return engine_->PlaybackTick([](int, double, double) {}, [] {}); };
+  std::vector<int> sent = {0};
+  for (int t = 0; t < 8; ++t) {
+    const PlaybackStep step = tick();
+    const bool asleep = step.record == 0;  // "sleep", then "wake"
+    EXPECT_EQ(step.motorOn, asleep) << t;
+    EXPECT_EQ(engine_->GetMotorDecision(), asleep) << t;
+    sent.push_back(asleep ? 1 : 0);
+  }
+  EXPECT_EQ(log_->Copy(log_->motor), sent);
+  engine_->ClosePlayback();
+  EXPECT_FALSE(engine_->GetPlayback().IsOpen());
+}
+
 TEST_F(ExperimentEngineTest, TheNextExperimentStartsWithTheMotorOffAndNoHoldLeft) {
   engine_->SetWakeOffDelay(100);  // a hold of 200 s at 2 s epochs
   ExperimentSetup first = NewSetup();
@@ -442,7 +468,7 @@ TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
     std::atomic<bool> painting{true};
     std::thread gui([&] {
       while (painting) {
-        cpMutexLocker locker(engine_->GetBufferMutex());
+        cpMutexLocker locker(EngineInside::State(*engine_).bufferMutex);
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(run % 5));

@@ -144,10 +144,7 @@ class ExperimentDayTest : public ::testing::Test {
     }
     jex::modal::SetShowModalHandler(nullptr);
   }
-  int64_t Epochs() {
-    const EpochCycle* cycle = Engine().GetEpochCycle();
-    return cycle ? cycle->GetEpochCount() : 0;
-  }
+  int64_t Epochs() { return Engine().GetEpochCount().value_or(0); }
   bool PumpUntilEpochs(int64_t count) {
     return PumpUntil([&] { return Epochs() >= count; }, 30000);
   }

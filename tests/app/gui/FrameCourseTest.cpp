@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
+#include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/engine/RecordedFiles.h"
@@ -412,7 +413,7 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
     Engine().GetRuleSet().AddRule(ScoreRule("Mine", kScoreRem));
   }
   {
-    EngineState& state = Engine().GetState();
+    EngineState& state = EngineInside::State(Engine());
     cpMutexLocker lock(state.decisionMutex);
     state.matchedRule = ScoreRuleMatch{"Mine", "", kScoreRem, false};
   }
@@ -502,7 +503,7 @@ TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWi
   setup.epochLength = 1.0;
   ASSERT_TRUE(frame_->StartExperiment(setup));
   ASSERT_TRUE(frame_->StartRecording());
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCycle()->GetEpochCount() >= 1; }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }));
   mouse.acquisition->SetSilent(true);
   // The display tick tells the user.
   EXPECT_TRUE(jex::test::PumpUntil(

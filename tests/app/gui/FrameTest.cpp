@@ -19,6 +19,7 @@
 #include <wx/toolbar.h>
 
 #include "app/engine/EngineDoubles.h"
+#include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/PlaybackDialog.h"
@@ -343,9 +344,10 @@ TEST_F(FrameTest, ControlsReachTheEngine) {
   wxSpinEvent width(wxEVT_SPINCTRL, W().pulseWidth->GetId());
   width.SetEventObject(W().pulseWidth);
   W().pulseWidth->GetEventHandler()->ProcessEvent(width);
-  EXPECT_TRUE(Engine().GetState().ttlPulseEnabled.load());
-  EXPECT_FALSE(Engine().GetState().ttlIdlesHigh.load());
-  EXPECT_EQ(Engine().GetState().ttlPulseWidthMs.load(), 250);
+  const ExperimentEngine::TtlPulseSettings pulses = Engine().GetTtlPulseSettings();
+  EXPECT_TRUE(pulses.enabled);
+  EXPECT_FALSE(pulses.idlesHigh);
+  EXPECT_EQ(pulses.widthMs, 250);
 }
 
 TEST_F(FrameTest, CommandsWithoutAnActionAreIgnoredAndAboutShowsItsDialog) {
@@ -391,7 +393,7 @@ TEST_F(FrameTest, TheEngineReachesTheWindowsOnlyThroughTheGuiThread) {
 
 // The columns keep their places whatever the texts' lengths.
 TEST_F(FrameTest, ReadOutsShowTheHoldInWholeSecondsNeverBelowZeroInColumnsThatStayPut) {
-  EngineState& state = Engine().GetState();
+  EngineState& state = EngineInside::State(Engine());
   state.motorDecision.store(1);
   // The last sleep match lies far behind: the hold has run out.
   Engine().GetRuleSet().SetClock([] { return cpHighTime::Now() + 1e6; });

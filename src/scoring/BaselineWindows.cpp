@@ -1,0 +1,72 @@
+#include "scoring/BaselineWindows.h"
+
+#include <memory>
+
+#include "core/dsp/ComplexOps.h"
+#include "core/dsp/Fft.h"
+#include "core/dsp/RealFft.h"
+
+namespace {
+
+constexpr double kTimeSlack = 1e-9;  // seconds: a block this much short still fits
+
+}  // namespace
+
+BaselineReadResult ReadBaselineWindows(const BaselineBlocks& blocks, std::vector<BaselineChannel>& channels) {
+  BaselineReadResult result;
+  result.transformLength = blocks.transformLength;
+  if (channels.empty()) return result;
+  LinearDataFileInterface& lead = *channels.front().reader;
+  const int leadEntry = channels.front().entry;
+  std::unique_ptr<dsp_real_fft> forward;  // the samples are real: half the work of a complex transform
+  ComplexArray times, samples, spectrum;
+  int64_t block = 0;
+  for (cpHighTime from = lead.NextSampleTime(blocks.start, leadEntry);
+       SecondsBetween(blocks.end, from) >= blocks.blockSeconds - kTimeSlack; ++block) {
+    result.block = block;
+    if (blocks.progress && !blocks.progress(block, from)) {
+      result.end = BaselineReadResult::kCancelled;
+      return result;
+    }
+    for (size_t c = 0; c < channels.size(); ++c) {
+      BaselineChannel& channel = channels[c];
+      for (int w = 0; w < channel.windowsPerBlock; ++w) {
+        cpHighTime windowStart = from + w * channel.windowSeconds;
+        cpHighTime windowEnd = windowStart + channel.windowSeconds;
+        if (windowEnd > blocks.end) windowEnd = blocks.end;  // a rounding past the end is no window past it
+        const int n = channel.reader->ReadTimeRange(windowStart, windowEnd, times, samples, channel.entry, -1);
+        if (n < 0) {
+          result.end = BaselineReadResult::kUnreadable;
+          result.channel = static_cast<int>(c);
+          result.readerError = channel.reader->GetLastError();
+          return result;
+        }
+        if (n == 0) continue;
+        if (!forward) {
+          if (result.transformLength == 0) result.transformLength = dsp_fft_length(static_cast<uint32_t>(n));
+          forward = std::make_unique<dsp_real_fft>(result.transformLength);
+          if (!forward->IsReady()) {
+            result.end = BaselineReadResult::kNoMemory;
+            return result;
+          }
+          spectrum.Resize(result.transformLength);
+        }
+        if (static_cast<uint32_t>(n) != result.transformLength) samples = dsp_resample(samples, result.transformLength);
+        forward->Transform(samples, spectrum);
+        channel.values.push_back(channel.measure(spectrum));
+      }
+    }
+    // Never back: a reader's answer before the block's end is not taken.
+    const cpHighTime to = from + blocks.blockSeconds;
+    const cpHighTime next = lead.NextSampleTime(to, leadEntry);
+    from = next > to ? next : to;
+  }
+  result.block = block;
+  return result;
+}
+
+int FindExactEntry(const DataFileInterface& file, const wxString& name) {
+  for (int i = 0; i < file.GetEntryCount(); ++i)
+    if (file.GetEntryName(i) == name) return i;
+  return -1;
+}
