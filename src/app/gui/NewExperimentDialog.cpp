@@ -1,6 +1,7 @@
 #include "app/gui/NewExperimentDialog.h"
 
 #include <algorithm>
+#include <functional>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -41,24 +42,6 @@ void Tell(wxWindow* parent, const wxString& message) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(NewExperimentDialog, wxDialog)
-  EVT_CHECKBOX(NewExperimentDialog::kVideoCaptureId, NewExperimentDialog::OnCommand)
-  EVT_LISTBOX(NewExperimentDialog::kAcquisitionListId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kAcquisitionDisconnectId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kAcquisitionUploadId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kAcquisitionRefreshId, NewExperimentDialog::OnCommand)
-  EVT_LISTBOX(NewExperimentDialog::kDeprivationListId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kDeprivationDisconnectId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kDeprivationUploadId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kDeprivationRefreshId, NewExperimentDialog::OnCommand)
-  EVT_LISTBOX(NewExperimentDialog::kYokeListId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kYokeDisconnectId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(NewExperimentDialog::kYokeRefreshId, NewExperimentDialog::OnCommand)
-  EVT_CHECKBOX(NewExperimentDialog::kUseYokeId, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(wxID_OK, NewExperimentDialog::OnCommand)
-  EVT_BUTTON(wxID_CANCEL, NewExperimentDialog::OnCommand)
-wxEND_EVENT_TABLE()
-
 NewExperimentDialog::NewExperimentDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                          const wxSize& size, long style, const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name) {
@@ -87,6 +70,7 @@ NewExperimentDialog::NewExperimentDialog(wxWindow* parent, wxWindowID id, const 
 
   bootDialog_ = new PodBootloadDialog(this, wxID_ANY, "Bootload Pod Device", wxDefaultPosition, wxDefaultSize,
                                       wxDEFAULT_DIALOG_STYLE, "PodBootloadDialog");
+  BindControls();
 
   // Its contents' size, but never larger than the screen (the unit pages scroll).
   SetSize(wxSize(0, 0));
@@ -258,52 +242,28 @@ wxWindow* NewExperimentDialog::BuildVideoPage() {
   return page;
 }
 
-wxWindow* NewExperimentDialog::ControlOf(int id) const {
-  switch (id) {
-    case kVideoCaptureId: return videoCapture_;
-    case kAcquisitionListId: return acquisition_->GetList();
-    case kAcquisitionDisconnectId: return acquisition_->GetDisconnectButton();
-    case kAcquisitionUploadId: return acquisition_->GetUploadButton();
-    case kAcquisitionRefreshId: return acquisition_->GetRefreshButton();
-    case kDeprivationListId: return deprivation_->GetList();
-    case kDeprivationDisconnectId: return deprivation_->GetDisconnectButton();
-    case kDeprivationUploadId: return deprivation_->GetUploadButton();
-    case kDeprivationRefreshId: return deprivation_->GetRefreshButton();
-    case kYokeListId: return yoke_->GetList();
-    case kYokeDisconnectId: return yoke_->GetDisconnectButton();
-    case kYokeRefreshId: return yoke_->GetRefreshButton();
-    case kUseYokeId: return useYoke_;
-    case wxID_OK: return ok_;
-    case wxID_CANCEL: return cancel_;
-    default: return nullptr;
-  }
-}
-
-void NewExperimentDialog::OnCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
-  wxWindow* control = ControlOf(id);
-  if (!control || event.GetEventObject() != control) {  // a control inside one of the panels
-    event.Skip();
-    return;
-  }
-  switch (id) {
-    case kVideoCaptureId: SetVideoCapture(videoCapture_->GetValue()); break;
-    case kAcquisitionListId: ConnectAcquisitionUnit(); break;
-    case kAcquisitionDisconnectId: DisconnectAcquisitionUnit(); break;
-    case kAcquisitionUploadId: UploadFirmware(acquisition_->GetUnit()); break;
-    case kAcquisitionRefreshId: acquisition_->Refresh(); break;
-    case kDeprivationListId: ConnectDeprivationUnit(); break;
-    case kDeprivationDisconnectId: DisconnectDeprivationUnit(); break;
-    case kDeprivationUploadId: UploadFirmware(deprivation_->GetUnit()); break;
-    case kDeprivationRefreshId: deprivation_->Refresh(); break;
-    case kYokeListId: ConnectYokeUnit(); break;
-    case kYokeDisconnectId: DisconnectYokeUnit(); break;
-    case kYokeRefreshId: yoke_->Refresh(); break;
-    case kUseYokeId: SetUseYoke(useYoke_->GetValue()); break;
-    case wxID_OK: Confirm(); break;
-    case wxID_CANCEL: Cancel(); break;
-    default: event.Skip();
-  }
+// Each control's events, taken here once the control's own handlers have
+// run; the panels inside the dialog use the same small ids for their
+// controls, and their events never reach these.
+void NewExperimentDialog::BindControls() {
+  const auto on = [this](wxWindow* control, const wxEventTypeTag<wxCommandEvent>& type, std::function<void()> action) {
+    if (control) jex::widgets::BindFrom(this, type, control, [action](wxCommandEvent&) { action(); });
+  };
+  on(videoCapture_, wxEVT_CHECKBOX, [this] { SetVideoCapture(videoCapture_->GetValue()); });
+  on(acquisition_->GetList(), wxEVT_LISTBOX, [this] { ConnectAcquisitionUnit(); });
+  on(acquisition_->GetDisconnectButton(), wxEVT_BUTTON, [this] { DisconnectAcquisitionUnit(); });
+  on(acquisition_->GetUploadButton(), wxEVT_BUTTON, [this] { UploadFirmware(acquisition_->GetUnit()); });
+  on(acquisition_->GetRefreshButton(), wxEVT_BUTTON, [this] { acquisition_->Refresh(); });
+  on(deprivation_->GetList(), wxEVT_LISTBOX, [this] { ConnectDeprivationUnit(); });
+  on(deprivation_->GetDisconnectButton(), wxEVT_BUTTON, [this] { DisconnectDeprivationUnit(); });
+  on(deprivation_->GetUploadButton(), wxEVT_BUTTON, [this] { UploadFirmware(deprivation_->GetUnit()); });
+  on(deprivation_->GetRefreshButton(), wxEVT_BUTTON, [this] { deprivation_->Refresh(); });
+  on(yoke_->GetList(), wxEVT_LISTBOX, [this] { ConnectYokeUnit(); });
+  on(yoke_->GetDisconnectButton(), wxEVT_BUTTON, [this] { DisconnectYokeUnit(); });
+  on(yoke_->GetRefreshButton(), wxEVT_BUTTON, [this] { yoke_->Refresh(); });
+  on(useYoke_, wxEVT_CHECKBOX, [this] { SetUseYoke(useYoke_->GetValue()); });
+  on(ok_, wxEVT_BUTTON, [this] { Confirm(); });
+  on(cancel_, wxEVT_BUTTON, [this] { Cancel(); });
 }
 
 void NewExperimentDialog::ConnectAcquisitionUnit() {

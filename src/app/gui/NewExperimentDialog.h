@@ -129,12 +129,9 @@ class NewExperimentDialog : public wxDialog {
   void SizeDeprivationPage();
   // Sizes the dialog to its pages after a label or a settings panel changed.
   void FitToContents();
-  // The dialog's own control of an id, to tell its events from those of
-  // the panels inside it, which use the same small ids.
-  wxWindow* ControlOf(int id) const;
+  void BindControls();
   // The video recording follows the experiment file's name.
   void OnExperimentFileChanged(wxCommandEvent& event);
-  void OnCommand(wxCommandEvent& event);
   void LendYoke();
 
   std::unique_ptr<UnitSlot> acquisition_;
@@ -152,6 +149,4 @@ class NewExperimentDialog : public wxDialog {
   PodBootloadDialog* bootDialog_ = nullptr;
   wxButton* ok_ = nullptr;
   wxButton* cancel_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

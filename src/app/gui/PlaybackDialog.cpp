@@ -15,13 +15,6 @@
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 
-wxBEGIN_EVENT_TABLE(PlaybackDialog, wxDialog)
-  EVT_CHECKBOX(PlaybackDialog::kUseVideoId, PlaybackDialog::OnUseVideo)
-  EVT_BUTTON(wxID_OK, PlaybackDialog::OnButton)
-  EVT_BUTTON(wxID_CANCEL, PlaybackDialog::OnButton)
-  EVT_VALUE_CHANGED(PlaybackDialog::kPodPanelId, PlaybackDialog::OnPodChosen)
-wxEND_EVENT_TABLE()
-
 PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                const wxSize& size, long style, const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name) {
@@ -35,6 +28,11 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
   pods_ =
       new PodSelectUSBPanel(this, kPodPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PodSelectUSBPanel");
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_CHECKBOX, useVideo_, [this](wxCommandEvent&) { SetUseVideo(useVideo_->GetValue()); });
+  BindFrom(this, wxEVT_BUTTON, ok_, [this](wxCommandEvent&) { OnButton(wxID_OK); });
+  BindFrom(this, wxEVT_BUTTON, cancel_, [this](wxCommandEvent&) { OnButton(wxID_CANCEL); });
+  BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, pods_, [this](wxCommandEvent&) { OnPodChosen(); });
 
   // Room for a typical path without scrolling through it.
   for (wxFileTextCtrl* path : {dataFile_, videoFile_}) {
@@ -87,26 +85,14 @@ void PlaybackDialog::SetUseVideo(bool use) {
   videoFile_->Enable(use);
 }
 
-void PlaybackDialog::OnUseVideo(wxCommandEvent& event) {
-  if (event.GetEventObject() != useVideo_) {
-    event.Skip();
-    return;
-  }
-  SetUseVideo(useVideo_->GetValue());
-}
-
-void PlaybackDialog::OnButton(wxCommandEvent& event) {
-  if (event.GetEventObject() != ok_ && event.GetEventObject() != cancel_) {
-    event.Skip();
-    return;
-  }
+void PlaybackDialog::OnButton(int code) {
   // OK with a pod still being identified would go on without it.
-  if (event.GetId() == wxID_OK && pods_->IsBusy()) {
+  if (code == wxID_OK && pods_->IsBusy()) {
     jex::modal::MessageBox("The pod is still being identified: press OK once it is done.", "Message",
                            wxOK | wxCENTRE, this);
     return;
   }
-  Finish(event.GetId());
+  Finish(code);
 }
 
 void PlaybackDialog::Finish(int code) {
@@ -115,11 +101,7 @@ void PlaybackDialog::Finish(int code) {
   EndDialog(code);
 }
 
-void PlaybackDialog::OnPodChosen(wxCommandEvent& event) {
-  if (event.GetEventObject() != pods_) {
-    event.Skip();
-    return;
-  }
+void PlaybackDialog::OnPodChosen() {
   PodDevice* pod = pods_->GetDevice();
   if (!pod || GetDevice()) return;
   const PodKindDescriptor* kind = FindPodKind(pod->GetKnownDeviceType());

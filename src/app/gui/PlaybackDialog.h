@@ -50,10 +50,10 @@ class PlaybackDialog : public wxDialog {
   wxCheckBox* GetUseVideoBoxForTesting() const { return useVideo_; }
 
  private:
-  void OnUseVideo(wxCommandEvent& event);
-  void OnButton(wxCommandEvent& event);
+  // OK waits for a pod still being identified.
+  void OnButton(int code);
   // The panel opened a pod: keep it only when it is a deprivation unit.
-  void OnPodChosen(wxCommandEvent& event);
+  void OnPodChosen();
 
   wxFileTextCtrl* dataFile_ = nullptr;
   wxCheckBox* useVideo_ = nullptr;
@@ -61,6 +61,4 @@ class PlaybackDialog : public wxDialog {
   wxButton* ok_ = nullptr;
   wxButton* cancel_ = nullptr;
   PodSelectUSBPanel* pods_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

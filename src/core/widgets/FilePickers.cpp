@@ -22,10 +22,6 @@ wxString JoinPath(const wxString& dir, const wxString& file) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxFileTextCtrl, wxPanel)
-  EVT_BUTTON(kBrowseButtonId, wxFileTextCtrl::OnBrowse)
-wxEND_EVENT_TABLE()
-
 wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& message, const wxString& defaultDir,
                                const wxString& defaultFile, const wxString& wildcard, long dialogStyle,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
@@ -39,6 +35,7 @@ wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent& event) { OnBrowse(event); });
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(text_, 1, wxEXPAND | wxALL, 1);
   sizer->Add(button_, 0, wxEXPAND | wxALL, 1);
@@ -65,10 +62,6 @@ void wxFileTextCtrl::Browse() {
   jex::widgets::PostChange(this, wxEVT_COMMAND_VALUE_CHANGED);
 }
 
-wxBEGIN_EVENT_TABLE(wxFileBrowserCtrl, wxPanel)
-  EVT_BUTTON(kBrowseButtonId, wxFileBrowserCtrl::OnBrowse)
-wxEND_EVENT_TABLE()
-
 wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, const wxString& path,
                                      const wxString& defaultExtension, const wxString& wildcard, const wxPoint& pos,
                                      const wxSize& size, long style, const wxString& name)
@@ -79,6 +72,7 @@ wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, 
       flags_(wxFD_OPEN) {
   button_ = new wxButton(this, kBrowseButtonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                          wxDefaultValidator, "button");
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent& event) { OnBrowse(event); });
   text_ =
       new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);

@@ -48,8 +48,6 @@ class wxFileTextCtrl : public wxPanel {
   wxString defaultFile_;
   wxString wildcard_;
   long dialogStyle_;
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 // A text field and a "..." button that asks the file selector afresh on every
@@ -78,6 +76,4 @@ class wxFileBrowserCtrl : public wxPanel {
   wxString defaultExtension_;
   wxString wildcard_;
   int flags_;
-
-  wxDECLARE_EVENT_TABLE();
 };

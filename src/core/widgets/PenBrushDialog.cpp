@@ -5,11 +5,6 @@
 
 #include "core/widgets/WidgetEvents.h"
 
-wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog)
-  EVT_PEN_CHANGED(0, wxPenBrushDialog::OnSettingsChanged)
-  EVT_BRUSH_CHANGED(1, wxPenBrushDialog::OnSettingsChanged)
-wxEND_EVENT_TABLE()
-
 wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, const wxString& title, const wxSize& size, const wxString& name)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_DIALOG_STYLE, name) {
   auto label = [this](const wxString& text) {
@@ -18,6 +13,10 @@ wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, const wxString& title, cons
   penPanel_ = new wxPenSettingsPanel(this);
   brushPanel_ = new wxBrushSettingsPanel(this, "brush_settings_panel");
   sample_ = new wxSampleDrawPanel(this, "sample_draw_panel");
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_PEN_CHANGED, penPanel_,
+                         [this](wxCommandEvent& event) { OnSettingsChanged(event); });
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_BRUSH_CHANGED, brushPanel_,
+                         [this](wxCommandEvent& event) { OnSettingsChanged(event); });
   brushLabel_ = label("Brush Settings");
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);

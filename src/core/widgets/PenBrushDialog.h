@@ -33,6 +33,4 @@ class wxPenBrushDialog : public wxDialog {
   wxBrushSettingsPanel* brushPanel_;
   wxSampleDrawPanel* sample_;
   wxStaticText* brushLabel_;
-
-  wxDECLARE_EVENT_TABLE();
 };

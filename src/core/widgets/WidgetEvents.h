@@ -6,6 +6,9 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/window.h>
+
+#include <utility>
 
 // The shared change notice: file pickers, the video control, plot widgets,
 // editor panels and wizards post it with their own window id.
@@ -31,5 +34,27 @@ namespace jex::widgets {
 // `value` as its int) to the window's own handler and returns when every
 // handler up the parent chain has run. Returns whether one handled it.
 bool PostChange(wxWindow* window, wxEventType type, int value = 0);
+
+// Binds `handler` at `receiver` (a window the event reaches on its way up)
+// to the command events of `type` that come from `source` itself: the
+// source's own handlers have run first, as with an event table at the
+// receiver. The same event from anything else (composite controls reuse
+// small ids) passes on up as if nothing were bound.
+template <typename Event, typename Handler>
+void BindFrom(wxEvtHandler* receiver, const wxEventTypeTag<Event>& type, const wxObject* source, Handler handler) {
+  receiver->Bind(type, [source, handler](Event& event) {
+    if (event.GetEventObject() != source) {
+      event.Skip();
+      return;
+    }
+    handler(event);
+  });
+}
+
+// The events of `type` that `window` raises itself.
+template <typename Event, typename Handler>
+void BindOwn(wxWindow* window, const wxEventTypeTag<Event>& type, Handler handler) {
+  BindFrom(window, type, window, std::move(handler));
+}
 
 }  // namespace jex::widgets

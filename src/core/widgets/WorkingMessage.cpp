@@ -9,13 +9,10 @@ constexpr int kTimerId = 0;
 constexpr std::uint8_t kMostDots = 4;
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxWorkingMessage, wxFrame)
-  EVT_TIMER(kTimerId, wxWorkingMessage::OnTimer)
-wxEND_EVENT_TABLE()
-
 wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wxWindowID id, const wxString& title,
                                    const wxString& name, const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, name), message_(message), timer_(this, kTimerId) {
+  Bind(wxEVT_TIMER, &wxWorkingMessage::OnTimer, this, kTimerId);
   SetBackgroundColour(*wxWHITE);
   text_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxALIGN_CENTRE | wxST_NO_AUTORESIZE, "staticText");

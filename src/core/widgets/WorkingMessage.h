@@ -36,6 +36,4 @@ class wxWorkingMessage : public wxFrame {
   wxFont font_;
   std::uint8_t dots_ = 0;
   wxTimer timer_;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -14,12 +14,9 @@ int TickCount(double ticks) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxDoubleScrollbar, wxScrollBar)
-  EVT_SIZE(wxDoubleScrollbar::OnSize)
-wxEND_EVENT_TABLE()
-
 wxDoubleScrollbar::wxDoubleScrollbar(wxWindow* parent, const wxString& name)
     : wxScrollBar(parent, kWindowId, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL, wxDefaultValidator, name) {
+  Bind(wxEVT_SIZE, &wxDoubleScrollbar::OnSize, this);
   Rescale(minimum_);
 }
 

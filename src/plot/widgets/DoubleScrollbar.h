@@ -44,6 +44,4 @@ class wxDoubleScrollbar : public wxScrollBar {
   int thumbSize_ = 1;
   int rangeTicks_ = 0;
   int pageTicks_ = 0;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -92,9 +92,10 @@ ScoreRuleAtomWithBaselinePanel::ScoreRuleAtomWithBaselinePanel(wxWindow* parent,
   SetSizer(column);
 
   viewBand_->Bind(wxEVT_BUTTON, &ScoreRuleAtomWithBaselinePanel::OnViewBand, this);
-  Bind(wxEVT_COMMAND_VALUE_CHANGED, &ScoreRuleAtomWithBaselinePanel::OnAtomChanged, this,
-       ScoreRuleAtomPanel::kWindowId);
-  Bind(wxEVT_COMMAND_VALUE_CHANGED, &ScoreRuleAtomWithBaselinePanel::OnLineMoved, this, ID_LOW_LINE, ID_HIGH_LINE);
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, atomPanel_,
+                         [this](wxCommandEvent&) { UpdateThresholdLines(); });
+  for (pglMovableConstantLine* line : {&lowLine_, &highLine_})
+    jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, line, [this, line](wxCommandEvent&) { OnLineMoved(*line); });
   // The plot's own notices stop here.
   Bind(wxEVT_COMMAND_VALUE_CHANGED, &ScoreRuleAtomWithBaselinePanel::Ignore, this, pgl_wxTimePlot::kWindowId);
   smoothing_->Bind(wxEVT_SPINCTRL, &ScoreRuleAtomWithBaselinePanel::OnSmoothing, this);
@@ -205,21 +206,9 @@ void ScoreRuleAtomWithBaselinePanel::AnalyzeBaseline() {
 
 void ScoreRuleAtomWithBaselinePanel::OnViewBand(wxCommandEvent&) { AnalyzeBaseline(); }
 
-void ScoreRuleAtomWithBaselinePanel::OnAtomChanged(wxCommandEvent& event) {
-  if (event.GetEventObject() != atomPanel_) {
-    event.Skip();
-    return;
-  }
-  UpdateThresholdLines();
-}
-
-void ScoreRuleAtomWithBaselinePanel::OnLineMoved(wxCommandEvent& event) {
-  if (event.GetEventObject() != &lowLine_ && event.GetEventObject() != &highLine_) {
-    event.Skip();
-    return;
-  }
-  const double level = event.GetId() == ID_LOW_LINE ? lowLine_.GetPosition().y : highLine_.GetPosition().y;
-  if (event.GetId() == ID_LOW_LINE)
+void ScoreRuleAtomWithBaselinePanel::OnLineMoved(pglMovableConstantLine& line) {
+  const double level = line.GetPosition().y;
+  if (&line == &lowLine_)
     atomPanel_->SetThreshLow(level);
   else
     atomPanel_->SetThreshHigh(level);

@@ -68,8 +68,7 @@ class ScoreRuleAtomWithBaselinePanel : public wxPanel {
 
  private:
   void OnViewBand(wxCommandEvent& event);
-  void OnAtomChanged(wxCommandEvent& event);
-  void OnLineMoved(wxCommandEvent& event);
+  void OnLineMoved(pglMovableConstantLine& line);
   void OnSmoothing(wxCommandEvent& event);
   void Ignore(wxCommandEvent&) {}
 

@@ -53,8 +53,10 @@ ScoreRuleSetPanel::ScoreRuleSetPanel(wxWindow* parent, ScoreRuleSet* rules, cons
   buttons_ = {open, add, remove, clear};
   for (wxButton* button : buttons_) button->Bind(wxEVT_BUTTON, &ScoreRuleSetPanel::OnButton, this);
   list_->Bind(wxEVT_LISTBOX, &ScoreRuleSetPanel::OnSelect, this);
-  rulePanel_->Bind(wxEVT_COMMAND_VALUE_CHANGED, &ScoreRuleSetPanel::OnRuleChanged, this);
-  file_->Bind(wxEVT_COMMAND_VALUE_CHANGED, &ScoreRuleSetPanel::OnFileChosen, this);
+  // Only the rule editor's and the file picker's own notices; those of the
+  // controls inside them travel on.
+  jex::widgets::BindOwn(rulePanel_, wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnRuleChanged(); });
+  jex::widgets::BindOwn(file_, wxEVT_COMMAND_VALUE_CHANGED, [this](wxCommandEvent&) { OnFileChosen(); });
 
   SetRules(rules);
   rulePanel_->SetChannelNames(channelCount, channelNames);
@@ -146,12 +148,7 @@ void ScoreRuleSetPanel::OnButton(wxCommandEvent& event) {
 
 void ScoreRuleSetPanel::OnSelect(wxCommandEvent&) { SelectRule(list_->GetSelection()); }
 
-void ScoreRuleSetPanel::OnRuleChanged(wxCommandEvent& event) {
-  // Only the rule editor's own notices; others travel on.
-  if (event.GetEventObject() != rulePanel_) {
-    event.Skip();
-    return;
-  }
+void ScoreRuleSetPanel::OnRuleChanged() {
   const int selected = list_->GetSelection();
   if (!rules_ || selected == wxNOT_FOUND) return;
   ScoreRuleDataStore& list = rules_->GetRules();
@@ -159,11 +156,7 @@ void ScoreRuleSetPanel::OnRuleChanged(wxCommandEvent& event) {
     list_->SetString(static_cast<unsigned>(selected), NameOf(list, static_cast<uint32_t>(selected)));
 }
 
-void ScoreRuleSetPanel::OnFileChosen(wxCommandEvent& event) {
-  if (event.GetEventObject() != file_) {
-    event.Skip();
-    return;
-  }
+void ScoreRuleSetPanel::OnFileChosen() {
   baselineFile_ = file_->GetValue();
   rulePanel_->SetBaselineFile(baselineFile_);
   file_->SetValue(baselineFile_);

@@ -64,8 +64,8 @@ class ScoreRuleSetPanel : public wxPanel {
  private:
   void OnButton(wxCommandEvent& event);
   void OnSelect(wxCommandEvent& event);
-  void OnRuleChanged(wxCommandEvent& event);
-  void OnFileChosen(wxCommandEvent& event);
+  void OnRuleChanged();
+  void OnFileChosen();
 
   ScoreRuleSet* rules_ = nullptr;
   wxString baselineFile_;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 
 namespace {
@@ -49,15 +50,12 @@ class ProgressObserver : public LcdUploadObserver {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(RVX_Amulet_LCD_Panel, wxPanel)
-  EVT_BUTTON(RVX_Amulet_LCD_Panel::kUploadId, RVX_Amulet_LCD_Panel::OnUpload)
-wxEND_EVENT_TABLE()
-
 RVX_Amulet_LCD_Panel::RVX_Amulet_LCD_Panel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   file_ = new wxFileTextCtrl(this, wxID_ANY, "Choose a file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
                              wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
   button_ = new wxButton(this, kUploadId, "Upload");
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, button_, [this](wxCommandEvent&) { Upload(); });
   auto* grid = new wxFlexGridSizer(3, 2, 2);
   grid->AddGrowableCol(1);
   grid->Add(new wxStaticText(this, wxID_ANY, "LCD Firmware"), 0, wxALIGN_CENTER_VERTICAL);
@@ -77,10 +75,6 @@ void RVX_Amulet_LCD_Panel::SetDevice(Rotavex* unit) {
   procedures_.Cancel();
   EndProgress();
   channel_.SetDevice(unit);
-}
-
-void RVX_Amulet_LCD_Panel::OnUpload(wxCommandEvent& event) {
-  if (event.GetId() == kUploadId) Upload();
 }
 
 void RVX_Amulet_LCD_Panel::Upload() {

@@ -47,8 +47,6 @@ class RVX_Amulet_LCD_Panel : public wxPanel {
   void EndProgress();
 
  private:
-  void OnUpload(wxCommandEvent& event);
-
   RVX_LCD_Channel channel_;
   LcdFirmwareUpload upload_{channel_};
   wxFileTextCtrl* file_ = nullptr;
@@ -57,6 +55,4 @@ class RVX_Amulet_LCD_Panel : public wxPanel {
   std::atomic<bool> stopRequested_{false};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-lcd"};
-
-  wxDECLARE_EVENT_TABLE();
 };

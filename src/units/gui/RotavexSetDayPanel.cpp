@@ -1,5 +1,6 @@
 #include "units/gui/RotavexSetDayPanel.h"
 
+#include <functional>
 #include <vector>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -7,20 +8,19 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 #include "units/RotavexProcedures.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 
-wxBEGIN_EVENT_TABLE(RotavexSetDayPanel, wxPanel)
-  EVT_BUTTON(wxID_ANY, RotavexSetDayPanel::OnCommand)
-  EVT_COMBOBOX(RotavexSetDayPanel::kDayChoiceId, RotavexSetDayPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 namespace {
 
-wxButton* SmallButton(wxWindow* parent, int id, const wxString& label) {
-  return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+// A button whose clicks run `action`, taken at its parent.
+wxButton* SmallButton(wxWindow* parent, int id, const wxString& label, std::function<void()> action) {
+  auto* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  jex::widgets::BindFrom(parent, wxEVT_BUTTON, button, [action](wxCommandEvent&) { action(); });
+  return button;
 }
 
 }  // namespace
@@ -30,26 +30,30 @@ RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
   wxArrayString days;
   for (int day = 0; day < kScheduleDays; ++day) days.Add(ScheduleDayName(day));
   dayChoice_ = new wxComboBox(this, kDayChoiceId, "Sunday", wxDefaultPosition, wxDefaultSize, days, wxCB_READONLY);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, dayChoice_,
+                         [this](wxCommandEvent&) { SelectDay(dayChoice_->GetSelection()); });
 
   auto* grid = new wxGridSizer(8, 0, 0);
   for (int hour = 0; hour < kScheduleHours; ++hour) {
     hours_[static_cast<size_t>(hour)] =
         new RotavexHourBitmapButton(this, kFirstHourId + hour, static_cast<uint8_t>(hour));
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, hours_[static_cast<size_t>(hour)],
+                           [this, hour](wxCommandEvent&) { ToggleHour(hour); });
     grid->Add(hours_[static_cast<size_t>(hour)], 0, wxALL, 1);
   }
   auto* week = new wxBoxSizer(wxHORIZONTAL);
-  week->Add(SmallButton(this, kPreviousId, "<"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  week->Add(SmallButton(this, kPreviousId, "<", [this] { SelectDay((day_ + kScheduleDays - 1) % kScheduleDays); }), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
   week->Add(grid, 0, wxALL, 1);
-  week->Add(SmallButton(this, kNextId, ">"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  week->Add(SmallButton(this, kNextId, ">", [this] { SelectDay((day_ + 1) % kScheduleDays); }), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
-  wxButton* get = SmallButton(this, kGetId, "Get");
-  wxButton* set = SmallButton(this, kSetId, "Set");
-  wxButton* load = SmallButton(this, kLoadId, "Load");
+  wxButton* get = SmallButton(this, kGetId, "Get", [this] { ReadFromUnit(); });
+  wxButton* set = SmallButton(this, kSetId, "Set", [this] { SendSchedule(); });
+  wxButton* load = SmallButton(this, kLoadId, "Load", [this] { OnLoad(); });
   actions->Add(get, 0, wxALL, 1);
   actions->Add(set, 0, wxALL, 1);
   actions->AddStretchSpacer();
-  actions->Add(SmallButton(this, kSaveId, "Save"), 0, wxALL, 1);
+  actions->Add(SmallButton(this, kSaveId, "Save", [this] { OnSave(); }), 0, wxALL, 1);
   actions->Add(load, 0, wxALL, 1);
   // What reading or sending the plan must not meet half-way.
   for (wxWindow* window : {static_cast<wxWindow*>(get), static_cast<wxWindow*>(set), static_cast<wxWindow*>(load)})
@@ -76,24 +80,6 @@ void RotavexSetDayPanel::UpdateButtons() {
   if (!schedule_) return;
   for (int hour = 0; hour < kScheduleHours; ++hour)
     hours_[static_cast<size_t>(hour)]->SetValue((*schedule_)[day_][static_cast<size_t>(hour)]);
-}
-
-void RotavexSetDayPanel::OnCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
-  switch (id) {
-    case kNextId: SelectDay((day_ + 1) % kScheduleDays); return;
-    case kPreviousId: SelectDay((day_ + kScheduleDays - 1) % kScheduleDays); return;
-    case kDayChoiceId: SelectDay(dayChoice_->GetSelection()); return;
-    case kGetId: ReadFromUnit(); return;
-    case kSetId: SendSchedule(); return;
-    case kSaveId: OnSave(); return;
-    case kLoadId: OnLoad(); return;
-    default:
-      if (id >= kFirstHourId && id < kFirstHourId + kScheduleHours)
-        ToggleHour(id - kFirstHourId);
-      else
-        event.Skip();
-  }
 }
 
 void RotavexSetDayPanel::ToggleHour(int hour) {

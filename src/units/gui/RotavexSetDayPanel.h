@@ -69,8 +69,6 @@ class RotavexSetDayPanel : public wxPanel {
   bool IsBusy() const { return procedures_.IsBusy(); }
 
  private:
-  void OnCommand(wxCommandEvent& event);
-
   uint8_t day_ = 0;
   DaySchedule* schedule_ = nullptr;
   Rotavex* unit_ = nullptr;
@@ -78,6 +76,4 @@ class RotavexSetDayPanel : public wxPanel {
   wxComboBox* dayChoice_ = nullptr;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-schedule"};
-
-  wxDECLARE_EVENT_TABLE();
 };

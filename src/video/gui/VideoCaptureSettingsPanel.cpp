@@ -24,15 +24,6 @@ constexpr int kMinutesDefault = 120;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxVideoCaptureSettingsPanel, wxPanel)
-  EVT_VALUE_CHANGED(wxVideoCaptureSettingsPanel::kFileId, wxVideoCaptureSettingsPanel::OnFileBrowsed)
-  EVT_COMBOBOX(wxVideoCaptureSettingsPanel::kSourceId, wxVideoCaptureSettingsPanel::OnSource)
-  EVT_COMBOBOX(wxVideoCaptureSettingsPanel::kResolutionId, wxVideoCaptureSettingsPanel::OnResolution)
-  EVT_BUTTON(wxVideoCaptureSettingsPanel::kCompressorRefreshId, wxVideoCaptureSettingsPanel::OnRefreshCompressors)
-  EVT_BUTTON(wxVideoCaptureSettingsPanel::kSourceRefreshId, wxVideoCaptureSettingsPanel::OnRefreshSources)
-  EVT_CHECKBOX(wxVideoCaptureSettingsPanel::kMultipleFilesId, wxVideoCaptureSettingsPanel::OnMultipleFiles)
-wxEND_EVENT_TABLE()
-
 const std::array<wxSize, 4>& wxVideoCaptureSettingsPanel::ResolutionTable() {
   static const std::array<wxSize, 4> table{wxSize(80, 60), wxSize(160, 120), wxSize(320, 240), wxSize(640, 480)};
   return table;
@@ -57,19 +48,28 @@ wxVideoCaptureSettingsPanel::wxVideoCaptureSettingsPanel(wxWindow* parent, wxWin
   file_ = new wxFileTextCtrl(this, kFileId, "Select Capture Location", wxEmptyString, "capture.avi.multi", kWildcard,
                              wxFD_SAVE, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "wxFileTextCtrl");
   file_->GetTextCtrl()->Bind(wxEVT_TEXT, &wxVideoCaptureSettingsPanel::OnFileTyped, this);
+  jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, file_, [this](wxCommandEvent&) { OnFileBrowsed(); });
   row(label("File"), file_, nullptr);
 
   source_ = wxGStreamerVideoCaptureCtrl::CreateSourceComboBox(this, kSourceId);
-  row(label("Source"), source_, new wxButton(this, kSourceRefreshId, "Refresh"));
+  sourceRefresh_ = new wxButton(this, kSourceRefreshId, "Refresh");
+  row(label("Source"), source_, sourceRefresh_);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, source_, [this](wxCommandEvent& event) { OnSource(event); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, sourceRefresh_,
+                         [this](wxCommandEvent& event) { OnRefreshSources(event); });
 
   compressor_ = wxGStreamerVideoCaptureCtrl::CreateCompressorComboBox(this, wxID_ANY);
-  row(label("Compression"), compressor_, new wxButton(this, kCompressorRefreshId, "Refresh"));
+  auto* compressorRefresh = new wxButton(this, kCompressorRefreshId, "Refresh");
+  row(label("Compression"), compressor_, compressorRefresh);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, compressorRefresh,
+                         [this](wxCommandEvent& event) { OnRefreshCompressors(event); });
 
   resolution_ = new wxComboBox(this, kResolutionId, "Default", wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                wxDefaultValidator, "comboBox");
   for (const wxSize& s : ResolutionTable()) resolution_->Append(wxString::Format("%dx%d", s.x, s.y));
   resolution_->SetValue("Default");
   row(label("Resolution"), resolution_, nullptr);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, resolution_, [this](wxCommandEvent& event) { OnResolution(event); });
 
   nameLabel_ = label("Name:");
   name_ = new wxTextCtrl(this, wxID_ANY, "Camera");
@@ -81,6 +81,8 @@ wxVideoCaptureSettingsPanel::wxVideoCaptureSettingsPanel(wxWindow* parent, wxWin
   multipleFiles_ = new wxCheckBox(this, kMultipleFilesId, wxEmptyString);
   multipleFiles_->SetValue(true);
   row(label("Multiple Files:"), multipleFiles_, nullptr);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, multipleFiles_,
+                         [this](wxCommandEvent& event) { OnMultipleFiles(event); });
   intervalLabel_ = label("Time Between (min)");
   interval_ = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                              kMinutesMin, kMinutesMax, kMinutesDefault);
@@ -186,11 +188,7 @@ void wxVideoCaptureSettingsPanel::SetExperimentFile(const wxString& experimentFi
   SetFile(jex::video::VideoFileForExperiment(experimentFile, multipleFiles_->GetValue()));
 }
 
-void wxVideoCaptureSettingsPanel::OnFileBrowsed(wxCommandEvent& event) {
-  if (event.GetEventObject() != file_) {  // another window's notice on its way up
-    event.Skip();
-    return;
-  }
+void wxVideoCaptureSettingsPanel::OnFileBrowsed() {
   userChoseFile_ = true;
   SetMultipleFiles(jex::video::IsMultiPartName(file_->GetValue()));
   Notify(kNoticeFile);

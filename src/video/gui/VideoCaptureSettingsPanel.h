@@ -12,6 +12,7 @@
 
 #include "video/VideoCaptureSettings.h"
 
+class wxButton;
 class wxCheckBox;
 class wxComboBox;
 class wxFileTextCtrl;
@@ -57,6 +58,7 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
   wxVideoPreviewCapturePlayCtrl* GetPreviewCtrlForTesting() const { return preview_; }
   wxFileTextCtrl* GetFileCtrlForTesting() const { return file_; }
   wxComboBox* GetSourceBoxForTesting() const { return source_; }
+  wxButton* GetSourceRefreshButtonForTesting() const { return sourceRefresh_; }
   wxComboBox* GetCompressorBoxForTesting() const { return compressor_; }
   wxComboBox* GetResolutionBoxForTesting() const { return resolution_; }
   wxCheckBox* GetMultipleFilesBoxForTesting() const { return multipleFiles_; }
@@ -66,7 +68,7 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
 
  private:
   void Notify(int code);
-  void OnFileBrowsed(wxCommandEvent& event);
+  void OnFileBrowsed();
   void OnFileTyped(wxCommandEvent& event);
   void OnSource(wxCommandEvent& event);
   void OnResolution(wxCommandEvent& event);
@@ -76,6 +78,7 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
 
   wxFileTextCtrl* file_;
   wxComboBox* source_;
+  wxButton* sourceRefresh_;
   wxComboBox* compressor_;
   wxComboBox* resolution_;
   wxStaticText* nameLabel_;
@@ -87,6 +90,4 @@ class wxVideoCaptureSettingsPanel : public wxPanel {
   wxSpinCtrl* interval_;
   wxVideoPreviewCapturePlayCtrl* preview_;
   bool userChoseFile_ = false;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,6 @@
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
-#include <cmath>
+#include <functional>
 #include <wx/bmpbuttn.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -65,24 +65,11 @@ wxBitmap ButtonPicture(Picture picture) {
   return bitmap;
 }
 
-// Whole milliseconds of a time span, rounded up.
-int64_t Milliseconds(const cpHighTime& span) { return span.ToMilliseconds(); }
-
 }  // namespace
-
-wxBEGIN_EVENT_TABLE(wxVideoPreviewCapturePlayCtrl, wxPanel)
-  EVT_BUTTON(wxID_ANY, wxVideoPreviewCapturePlayCtrl::OnButton)
-  EVT_TIMER(wxVideoPreviewCapturePlayCtrl::kPositionTimerId, wxVideoPreviewCapturePlayCtrl::OnPositionTimer)
-  EVT_COMMAND_SCROLL_LINEUP(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekLine)
-  EVT_COMMAND_SCROLL_LINEDOWN(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekLine)
-  EVT_COMMAND_SCROLL_PAGEUP(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-  EVT_COMMAND_SCROLL_PAGEDOWN(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-  EVT_COMMAND_SCROLL_THUMBTRACK(wxDoubleScrollbar::kWindowId, wxVideoPreviewCapturePlayCtrl::OnSeekJump)
-wxEND_EVENT_TABLE()
 
 wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                              const wxSize& size, long style, const wxString& name)
-    : wxPanel(parent, id, pos, size, style, name), player_(this), positionTimer_(this, kPositionTimerId) {
+    : wxPanel(parent, id, pos, size, style, name), timeline_(this), positionTimer_(this, kPositionTimerId) {
   auto* main = new wxBoxSizer(wxVERTICAL);
 
   mediaBox_ = new wxStaticBoxSizer(wxVERTICAL, this, "Media 1");
@@ -90,7 +77,7 @@ wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, w
   playerView_->SetMinSize(kVideoSize);
   mediaBox_->Add(playerView_, 1, wxEXPAND | wxALL, 0);
   main->Add(mediaBox_, 1, wxEXPAND | wxALL, 0);
-  player_.SetDisplay(playerView_->GetReceiver());
+  timeline_.SetDisplay(playerView_->GetReceiver());
 
   shade_ = new wxWindowShade(this, "Preview");
   auto* inner = new wxPanel(shade_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
@@ -119,21 +106,42 @@ wxVideoPreviewCapturePlayCtrl::wxVideoPreviewCapturePlayCtrl(wxWindow* parent, w
   seekBar_->SetStep(0.033);
   seekBar_->SetPageSize(1.0);
   main->Add(seekBar_, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN})
+    seekBar_->Bind(type, &wxVideoPreviewCapturePlayCtrl::OnSeekLine, this);
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK})
+    seekBar_->Bind(type, &wxVideoPreviewCapturePlayCtrl::OnSeekJump, this);
+  Bind(wxEVT_TIMER, &wxVideoPreviewCapturePlayCtrl::OnPositionTimer, this, kPositionTimerId);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto addButton = [&](int buttonId, Picture picture, const wxString& tip) {
+  auto addButton = [&](int buttonId, Picture picture, const wxString& tip, std::function<void()> action) {
     auto* button = new wxBitmapButton(this, buttonId, ButtonPicture(picture), wxDefaultPosition, wxDefaultSize,
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
     button->SetToolTip(tip);
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, button, [action](wxCommandEvent&) { action(); });
     buttons->Add(button, 0, wxALL, 1);
     return button;
   };
-  stop_ = addButton(kStopId, Picture::kStop, "Stop");
-  record_ = addButton(kRecordId, Picture::kRecord, "Record");
-  pause_ = addButton(kPauseId, Picture::kPause, "Pause");
-  play_ = addButton(kPlayId, Picture::kPlay, "Play");
-  stepBack_ = addButton(kStepBackId, Picture::kStepBack, "Step back");
-  stepForward_ = addButton(kStepForwardId, Picture::kStepForward, "Step forward");
+  // A button does only what its mode offers.
+  stop_ = addButton(kStopId, Picture::kStop, "Stop", [this] { Stop(); });
+  record_ = addButton(kRecordId, Picture::kRecord, "Record", [this] {
+    if (mode_ == kPreview) StartCapture();
+  });
+  pause_ = addButton(kPauseId, Picture::kPause, "Pause", [this] {
+    if (mode_ == kCapture) {
+      StartPreview();
+    } else if (mode_ == kPlay) {
+      Pause();
+    }
+  });
+  play_ = addButton(kPlayId, Picture::kPlay, "Play", [this] {
+    if (mode_ == kPlay) Play();
+  });
+  stepBack_ = addButton(kStepBackId, Picture::kStepBack, "Step back", [this] {
+    if (mode_ == kPlay) SeekBy(-kStepMilliseconds);
+  });
+  stepForward_ = addButton(kStepForwardId, Picture::kStepForward, "Step forward", [this] {
+    if (mode_ == kPlay) SeekBy(kStepMilliseconds);
+  });
   main->Add(buttons, 0, wxALL, 1);
   SetSizer(main);
 
@@ -174,15 +182,12 @@ void wxVideoPreviewCapturePlayCtrl::SetSettings(const VideoCaptureSettings& sett
   switch (running) {
     case kPreview: StartPreview(); break;
     case kCapture: StartCapture(); break;
-    case kPlay: {
-      cpMutexLocker lock(mutex_);
+    case kPlay:
       mode_ = kPlay;
-      playing_ = false;
-      pendingSeekMs_ = 0;
+      timeline_.Reset(IsMultiPart(), false);
       ShowMedia(true);
       RefreshButtons();
       break;
-    }
     case kIdle: break;
   }
 }
@@ -241,7 +246,6 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
       indexFailed_ = true;
       Report(index_.GetLastError() + "\nThe video is recorded without its index.");
     }
-    partNumber_ = 0;
     wxFileName base(baseName_);
     wxString folder = base.GetPath().empty() ? wxGetCwd() : base.GetPath();
     settings_.fileName = folder + wxFileName::GetPathSeparator() + jex::video::PartFileName(base.GetFullName(), 0);
@@ -258,19 +262,16 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
   return started;
 }
 
-void wxVideoPreviewCapturePlayCtrl::OnPartOpened(const std::string& path, const cpHighTime& start) {
+void wxVideoPreviewCapturePlayCtrl::OnPartOpened(const std::string& path, const cpHighTime&) {
   if (!IsMultiPart()) return;
   wxString file = wxString::FromUTF8(path);
-  recordingStart_ = start;
   settings_.fileName = file;
   shade_->SetTitle(wxString::Format("Capturing %s", file));
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnPartClosed(const std::string& path, const cpHighTime& start,
                                                  const cpHighTime& end) {
-  recordingEnd_ = end;
   if (!IsMultiPart()) return;
-  ++partNumber_;
   if (!index_.IsOpen()) return;
   if (!index_.AppendPart(wxFileName(wxString::FromUTF8(path)).GetFullName(), start, end) && !indexFailed_) {
     indexFailed_ = true;
@@ -303,15 +304,11 @@ void wxVideoPreviewCapturePlayCtrl::Stop() {
       capture_->StopCapture();
       if (IsMultiPart() && mode_ == kCapture) FinishIndex();
       break;
-    case kPlay: {
-      cpMutexLocker lock(mutex_);
+    case kPlay:
       positionTimer_.Stop();
-      player_.Unload();
+      timeline_.Close();
       playerView_->ClearPicture();
-      partLoaded_ = false;
-      index_.Close();
       break;
-    }
     case kIdle: break;
   }
   mode_ = kIdle;
@@ -330,142 +327,60 @@ bool wxVideoPreviewCapturePlayCtrl::LoadPlayback(bool playing) {
   Stop();
   mode_ = kPlay;
   ShowMedia(true);
-  playing_ = playing;
+  timeline_.Reset(IsMultiPart(), playing);
   RefreshButtons();
-  pendingSeekMs_ = 0;
-  partIndex_ = -1;
-  if (IsMultiPart()) {
-    if (!index_.Open(settings_.fileName)) {
-      SetMediaLabel("Load Failure");
-      Report(index_.GetLastError());
-      return false;
-    }
-    recordingStart_ = index_.GetFirstStart();
-    recordingEnd_ = index_.GetLastEnd();
-    seekBar_->SetRange(0.0, (recordingEnd_ - recordingStart_).ToDouble());
-    seekBar_->SetValue(0.0);
-    rate_ = 1.0;
-    partNumber_ = 0;
-    if (index_.GetPartCount() == 0) {
-      SetMediaLabel("Load Failure");
-      Report(wxString::Format("The video index %s lists no parts.", settings_.fileName));
-      return false;
-    }
-    return LoadPart(0);
-  }
-  SetMediaLabel(settings_.fileName);
+  if (!IsMultiPart()) seekBar_->SetValue(0.0);
+  return timeline_.Open(std::string(settings_.fileName.utf8_str()), IsMultiPart(), playing);
+}
+
+void wxVideoPreviewCapturePlayCtrl::OnTimelineLabel(const std::string& label) {
+  SetMediaLabel(wxString::FromUTF8(label));
+}
+
+void wxVideoPreviewCapturePlayCtrl::OnTimelineProblem(const std::string& text) { Report(wxString::FromUTF8(text)); }
+
+void wxVideoPreviewCapturePlayCtrl::OnTimelineError(const std::string& text) {
+  positionTimer_.Stop();
+  wxString reason = wxString::FromUTF8(text);
+  CallAfter([this, reason] { Report("The video cannot be played: " + reason); });
+}
+
+void wxVideoPreviewCapturePlayCtrl::OnTimelineOpened(double seconds) {
+  seekBar_->SetRange(0.0, seconds);
   seekBar_->SetValue(0.0);
-  rate_ = 1.0;
-  partStart_ = recordingStart_ = cpHighTime();
-  partLoaded_ = false;
-  std::string error;
-  if (!player_.Load(std::string(settings_.fileName.utf8_str()), &error)) {
-    SetMediaLabel("Load Failure");
-    Report(wxString::FromUTF8(error));
-    return false;
-  }
-  partIndex_ = 0;
-  return true;
 }
 
-bool wxVideoPreviewCapturePlayCtrl::LoadPart(int part) {
-  if (mode_ != kPlay || !IsMultiPart()) return false;
-  cpMutexLocker lock(mutex_);
-  player_.Unload();
-  partPath_ = "Load Failure";
-  partIndex_ = -1;
-  partStart_ = partEnd_ = cpHighTime();
-  partLoaded_ = false;
-  SetMediaLabel("Load Failure");
-  wxString path;
-  cpHighTime start, end;
-  if (!index_.ReadPart(part, &path, &start, &end)) {
-    Report(index_.GetLastError());
-    return false;
-  }
-  std::string error;
-  if (!player_.Load(std::string(path.utf8_str()), &error)) {
-    Report(wxString::Format("Part %d of the video cannot be played: %s", part, wxString::FromUTF8(error)));
-    return false;
-  }
-  partPath_ = path;
-  partIndex_ = part;
-  partStart_ = start;
-  partEnd_ = end;
-  SetMediaLabel(wxFileName(path).GetName());
-  return true;
-}
-
-void wxVideoPreviewCapturePlayCtrl::OnMediaLoaded() {
-  cpMutexLocker lock(mutex_);
-  partLoaded_ = true;
-  // The prerolled pipeline knows the length; the discoverer reads it when not.
-  int64_t lengthMs = player_.Length();
-  if (lengthMs <= 0) lengthMs = jex::video::DiscoverVideoFile(player_.GetPath()).durationMs;
-  if (IsMultiPart()) {
-    // Media time over wall time: a part that lost frames plays slower.
-    double media = static_cast<double>(lengthMs) / 1000.0;
-    double span = (partEnd_ - partStart_).ToDouble();
-    rate_ = (lengthMs > 0 && span > 0.0 && std::isfinite(media / span)) ? media / span : 1.0;
-  } else {
-    recordingStart_ = cpHighTime();
-    recordingEnd_ = cpHighTime(static_cast<double>(std::max<int64_t>(lengthMs, 0)) / 1000.0);
-    seekBar_->SetRange(0.0, recordingEnd_.ToDouble());
-  }
-  player_.Seek(static_cast<int64_t>(std::llround(static_cast<double>(pendingSeekMs_) * rate_)), rate_);
-  pendingSeekMs_ = 0;
-  if (playing_) {
-    player_.Play();
+void wxVideoPreviewCapturePlayCtrl::OnTimelineLoaded() {
+  if (!timeline_.IsMultiPart()) seekBar_->SetRange(0.0, timeline_.GetRecordingEnd().ToDouble());
+  if (timeline_.IsPlaying()) {
     StartPositionTimer();
   } else {
     positionTimer_.Stop();
   }
 }
 
-void wxVideoPreviewCapturePlayCtrl::OnMediaFinished() {
-  cpMutexLocker lock(mutex_);
-  ++partNumber_;
-  if (!IsMultiPart() || partNumber_ >= static_cast<unsigned>(index_.GetPartCount())) {
-    // The end: back to the start, paused.
-    partNumber_ = 0;
-    playing_ = false;
-    positionTimer_.Stop();
-    if (!IsMultiPart()) {
-      player_.Stop();
-      seekBar_->SetValue(0.0);
-    }
-    RefreshButtons();
-  } else {
-    pendingSeekMs_ = 0;
-  }
-  if (IsMultiPart()) LoadPart(static_cast<int>(partNumber_));
-}
-
-void wxVideoPreviewCapturePlayCtrl::OnMediaError(const std::string& text) {
-  cpMutexLocker lock(mutex_);
+void wxVideoPreviewCapturePlayCtrl::OnTimelineEnded() {
   positionTimer_.Stop();
-  partLoaded_ = false;
-  SetMediaLabel("Load Failure");
-  wxString reason = wxString::FromUTF8(text);
-  CallAfter([this, reason] { Report("The video cannot be played: " + reason); });
+  if (!timeline_.IsMultiPart()) seekBar_->SetValue(0.0);
+  RefreshButtons();
 }
 
 bool wxVideoPreviewCapturePlayCtrl::Play() {
   if (mode_ != kPlay && !LoadPlayback(true)) return false;
   StartPositionTimer();
   Notify(kNoticePlay);
-  playing_ = true;
+  bool played = timeline_.Play();
   RefreshButtons();
-  return partLoaded_ ? player_.Play() : true;  // a part still loading starts when it has loaded
+  return played;
 }
 
 bool wxVideoPreviewCapturePlayCtrl::Pause() {
   if (mode_ != kPlay) return false;
   Notify(kNoticePause);
   positionTimer_.Stop();
-  playing_ = false;
+  bool paused = timeline_.Pause();
   RefreshButtons();
-  return player_.Pause();
+  return paused;
 }
 
 void wxVideoPreviewCapturePlayCtrl::StartPositionTimer() { positionTimer_.Start(kPositionMilliseconds); }
@@ -477,65 +392,18 @@ cpHighTime wxVideoPreviewCapturePlayCtrl::CurrentTime() {
     case kIdle: return cpHighTime();
     case kPlay: break;
   }
-  cpMutexLocker lock(mutex_);
-  if (!IsMultiPart()) {
-    int64_t position = player_.Tell();
-    return cpHighTime(static_cast<double>(std::max<int64_t>(position, 0)) / 1000.0);
-  }
-  if (partIndex_ < 0) return recordingStart_;
-  int64_t position = partLoaded_ ? player_.Tell() : -1;
-  // While a part loads, the time it will start at.
-  double ms = position < 0 ? static_cast<double>(pendingSeekMs_) : std::trunc(static_cast<double>(position) / rate_);
-  return partStart_ + ms / 1000.0;
+  return timeline_.CurrentTime();
 }
 
-int64_t wxVideoPreviewCapturePlayCtrl::GetPlaybackPosition() {
-  if (mode_ != kPlay) return -1;
-  if (!IsMultiPart()) {
-    int64_t position = player_.Tell();
-    return position < 0 ? 0 : position;
-  }
-  return Milliseconds(CurrentTime() - recordingStart_);
-}
+int64_t wxVideoPreviewCapturePlayCtrl::GetPlaybackPosition() { return mode_ == kPlay ? timeline_.Position() : -1; }
 
 bool wxVideoPreviewCapturePlayCtrl::Seek(const cpHighTime& requested) {
   if (mode_ != kPlay) return false;
-  cpMutexLocker lock(mutex_);
-  // One file's length is known once it has loaded.
-  const bool endKnown = IsMultiPart() || partLoaded_;
-  cpHighTime time = requested < recordingStart_             ? recordingStart_
-                    : endKnown && requested > recordingEnd_ ? recordingEnd_
-                                                            : requested;
-  if (playing_) positionTimer_.Stop();
-  seekBar_->SetValue((time - recordingStart_).ToDouble());
-  if (!IsMultiPart()) {
-    // A file still loading goes there once loaded (loading ends at the start).
-    if (partLoaded_) {
-      player_.Seek(Milliseconds(time - recordingStart_));
-    } else {
-      pendingSeekMs_ = Milliseconds(time - recordingStart_);
-    }
-    if (playing_) StartPositionTimer();
-    return true;
-  }
-  int part = -1, next = -1;
-  if (!index_.FindPart(time, &part, &next)) return false;
-  if (part < 0) {
-    // Between two parts: on to the start of the next one.
-    part = next;
-    cpHighTime start, end;
-    if (!index_.ReadPart(part, nullptr, &start, &end)) return false;
-    time = start;
-  }
-  if (part == partIndex_ && partLoaded_) {
-    double ms = (time - partStart_).ToDouble() * rate_ * 1000.0;
-    player_.Seek(static_cast<int64_t>(std::llround(ms)), rate_);
-  } else {
-    if (!LoadPart(part)) return false;
-    partNumber_ = static_cast<unsigned>(part);
-    pendingSeekMs_ = Milliseconds(time - partStart_);
-  }
-  if (playing_) StartPositionTimer();
+  const cpHighTime time = timeline_.Clamp(requested);
+  if (timeline_.IsPlaying()) positionTimer_.Stop();
+  seekBar_->SetValue((time - timeline_.GetRecordingStart()).ToDouble());
+  if (!timeline_.Seek(time)) return false;
+  if (timeline_.IsPlaying()) StartPositionTimer();
   return true;
 }
 
@@ -544,30 +412,14 @@ bool wxVideoPreviewCapturePlayCtrl::SeekBy(int milliseconds) {
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnPositionTimer(wxTimerEvent&) {
-  if (mode_ == kPlay) seekBar_->SetValue((CurrentTime() - recordingStart_).ToDouble());
+  if (mode_ == kPlay) seekBar_->SetValue((CurrentTime() - timeline_.GetRecordingStart()).ToDouble());
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnSeekLine(wxScrollEvent& event) {
   SeekBy(event.GetEventType() == wxEVT_SCROLL_LINEUP ? -kStepMilliseconds : kStepMilliseconds);
 }
 
-void wxVideoPreviewCapturePlayCtrl::OnSeekJump(wxScrollEvent&) { Seek(recordingStart_ + seekBar_->GetValue()); }
-
-void wxVideoPreviewCapturePlayCtrl::OnButton(wxCommandEvent& event) {
-  int id = event.GetId();
-  if (id == kStopId) {
-    Stop();
-  } else if (mode_ == kPreview && id == kRecordId) {
-    StartCapture();
-  } else if (mode_ == kCapture && id == kPauseId) {
-    StartPreview();
-  } else if (mode_ == kPlay) {
-    if (id == kPauseId) Pause();
-    if (id == kPlayId) Play();
-    if (id == kStepForwardId) SeekBy(kStepMilliseconds);
-    if (id == kStepBackId) SeekBy(-kStepMilliseconds);
-  }
-}
+void wxVideoPreviewCapturePlayCtrl::OnSeekJump(wxScrollEvent&) { Seek(timeline_.GetRecordingStart() + seekBar_->GetValue()); }
 
 void wxVideoPreviewCapturePlayCtrl::ShowPlayButton(bool show) {
   showPlay_ = show;
@@ -607,9 +459,9 @@ void wxVideoPreviewCapturePlayCtrl::RefreshButtons() {
       seekBar_->Show(showSeekBar_);
       stepBack_->Show(showSteps_);
       stepForward_->Show(showSteps_);
-      stepBack_->Enable(!playing_);
-      stepForward_->Enable(!playing_);
-      if (playing_)
+      stepBack_->Enable(!timeline_.IsPlaying());
+      stepForward_->Enable(!timeline_.IsPlaying());
+      if (timeline_.IsPlaying())
         pause_->Show(showPause_);
       else
         play_->Show(showPlay_);

@@ -7,6 +7,9 @@
 // be written is reported and the parts are still recorded. A capture that
 // fails keeps the parts written so far and says why it stopped.
 //
+// Playback's time line (parts, gaps, rates) is a VideoTimeline; this window
+// shows it and drives it from the buttons and the seek bar.
+//
 // Everything runs on the GUI thread: calls, buttons, seek bar, timers, and
 // the player's events; pictures arrive through CallAfter.
 #pragma once
@@ -15,11 +18,10 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
-#include "core/util/cpMutex.h"
 #include "video/CapturePipeline.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoCaptureSettings.h"
-#include "video/VideoPlayer.h"
+#include "video/VideoTimeline.h"
 
 class wxBitmapButton;
 class wxDoubleScrollbar;
@@ -31,7 +33,7 @@ class VideoFrameView;
 
 class wxVideoPreviewCapturePlayCtrl : public wxPanel,
                                       private jex::video::CapturePipeline::Listener,
-                                      private jex::video::VideoPlayer::Listener {
+                                      private jex::video::VideoTimeline::Listener {
  public:
   enum Mode : uint8_t { kIdle = 0, kPreview = 1, kCapture = 2, kPlay = 3 };
   enum ButtonId { kRecordId = 5, kPauseId = 6, kStopId = 7, kPlayId = 8, kStepForwardId = 9, kStepBackId = 10 };
@@ -73,7 +75,7 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   // The played recording's start: the capture's start (wall clock) for a
   // multi-part recording, whose index holds it; 0 for one file, which
   // knows no wall-clock time.
-  cpHighTime GetRecordingStart() const { return recordingStart_; }
+  cpHighTime GetRecordingStart() const { return timeline_.GetRecordingStart(); }
   bool IsMultiPartPlayback() const { return mode_ == kPlay && IsMultiPart(); }
 
   void ShowPlayButton(bool show);
@@ -88,19 +90,18 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   wxSize SetResolution(int width, int height);
 
   Mode GetMode() const { return mode_; }
-  bool IsPlaying() const { return playing_; }
-  int GetCurrentPart() const { return partIndex_; }
-  double GetPlaybackRate() const { return rate_; }
+  bool IsPlaying() const { return timeline_.IsPlaying(); }
+  int GetCurrentPart() const { return timeline_.GetCurrentPart(); }
+  double GetPlaybackRate() const { return timeline_.GetRate(); }
   wxGStreamerVideoCaptureCtrl* GetCaptureCtrl() const { return capture_; }
   VideoFrameView* GetPlayerViewForTesting() const { return playerView_; }
   wxDoubleScrollbar* GetSeekBarForTesting() const { return seekBar_; }
   wxWindowShade* GetPreviewShadeForTesting() const { return shade_; }
   wxString GetMediaLabelForTesting() const;
-  bool IsPartLoaded() const { return partLoaded_; }
+  bool IsPartLoaded() const { return timeline_.IsPartLoaded(); }
 
  private:
   bool LoadPlayback(bool playing);
-  bool LoadPart(int part);
   cpHighTime CurrentTime();
   bool IsMultiPart() const { return settings_.multipleFiles; }
   void SetMediaLabel(const wxString& text);
@@ -111,7 +112,6 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   void Notify(int code);
   void Report(const wxString& text);
 
-  void OnButton(wxCommandEvent& event);
   void OnPositionTimer(wxTimerEvent& event);
   void OnSeekLine(wxScrollEvent& event);
   void OnSeekJump(wxScrollEvent& event);
@@ -120,17 +120,20 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   void OnPartOpened(const std::string& path, const cpHighTime& start) override;
   void OnPartClosed(const std::string& path, const cpHighTime& start, const cpHighTime& end) override;
   void OnCaptureError(const std::string& text) override;
-  // VideoPlayer::Listener.
-  void OnMediaLoaded() override;
-  void OnMediaFinished() override;
-  void OnMediaError(const std::string& text) override;
+  // VideoTimeline::Listener.
+  void OnTimelineLabel(const std::string& label) override;
+  void OnTimelineProblem(const std::string& text) override;
+  void OnTimelineError(const std::string& text) override;
+  void OnTimelineOpened(double seconds) override;
+  void OnTimelineLoaded() override;
+  void OnTimelineEnded() override;
 
   Mode mode_ = kIdle;
   VideoCaptureSettings settings_;
   wxString baseName_;  // the settings' file name without its ending
 
   wxGStreamerVideoCaptureCtrl* capture_;
-  jex::video::VideoPlayer player_;
+  jex::video::VideoTimeline timeline_;
   VideoFrameView* playerView_;
   wxStaticBoxSizer* mediaBox_;
   wxWindowShade* shade_;
@@ -139,22 +142,6 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   // Multi-part capture.
   MultiPartIndexFile index_;
   bool indexFailed_ = false;  // reported once per capture
-  unsigned partNumber_ = 0;
-
-  // The recording: while capturing the current part's start, while playing
-  // the first start and last end of the recording.
-  cpHighTime recordingStart_;
-  cpHighTime recordingEnd_;
-
-  cpMutex mutex_;  // guards the playback state below
-  int partIndex_ = -1;
-  wxString partPath_;
-  bool partLoaded_ = false;
-  cpHighTime partStart_;
-  cpHighTime partEnd_;
-  double rate_ = 1.0;  // media duration over the part's wall-clock span
-  bool playing_ = false;
-  int64_t pendingSeekMs_ = 0;
 
   wxTimer positionTimer_;
 
@@ -166,6 +153,4 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   wxBitmapButton* stepForward_;
   bool showStop_ = true, showRecord_ = true, showPause_ = true, showPlay_ = true, showSteps_ = true,
        showSeekBar_ = true;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -59,10 +59,13 @@ class DayPanelTest : public unitgui::PanelFrame {
     press.SetEventObject(target);
     target->GetEventHandler()->ProcessEvent(press);
   }
+  // Presses the panel's button of that id.
   void Press(int id) {
+    wxWindow* button = panel_->FindWindow(id);
+    ASSERT_NE(button, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(panel_);
-    panel_->GetEventHandler()->ProcessEvent(click);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
     Settle();
   }
   // What the panel started on the unit is done and shown.

@@ -68,6 +68,12 @@ class VideoPlayCtrlTest : public jex::test::WidgetTest {
     });
   }
 
+  // Presses the control's button of that id.
+  void Press(int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    Send(wxWindow::FindWindowById(id, ctrl_), click);
+  }
+
   Ctrl* ctrl_ = nullptr;
   TempDir dir_;
 };
@@ -104,17 +110,14 @@ TEST_F(VideoPlayCtrlTest, StartsIdleWithNoPositionAndTheButtonsOfEachMode) {
   EXPECT_TRUE(coloured);
 
   // Record in preview starts the capture; Pause in capture goes back to preview.
-  wxCommandEvent record(wxEVT_BUTTON, Ctrl::kRecordId);
-  Send(ctrl_, record);
+  Press(Ctrl::kRecordId);
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kCapture);
   EXPECT_TRUE(shown(Ctrl::kPauseId));
   EXPECT_FALSE(shown(Ctrl::kRecordId));
-  wxCommandEvent pause(wxEVT_BUTTON, Ctrl::kPauseId);
-  Send(ctrl_, pause);
+  Press(Ctrl::kPauseId);
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kPreview);
   EXPECT_TRUE(std::filesystem::file_size(dir_.File("cap.avi")) > 0);
-  wxCommandEvent stop(wxEVT_BUTTON, Ctrl::kStopId);
-  Send(ctrl_, stop);
+  Press(Ctrl::kStopId);
   EXPECT_EQ(ctrl_->GetMode(), Ctrl::kIdle);
   EXPECT_FALSE(ctrl_->GetCaptureCtrl()->IsRunning());
 }
@@ -300,13 +303,11 @@ TEST_F(VideoPlaybackTest, StepsAcrossAPartEndAndPlaysPastTheEndBackToPartZeroPau
   ASSERT_TRUE(ctrl_->Seek(At(0.98)));
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
   // Step forward: into the gap after part 0, which leads on to part 1.
-  wxCommandEvent step(wxEVT_BUTTON, Ctrl::kStepForwardId);
-  Send(ctrl_, step);
+  Press(Ctrl::kStepForwardId);
   EXPECT_EQ(ctrl_->GetCurrentPart(), 1);
   ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
   EXPECT_NEAR(static_cast<double>(ctrl_->GetPlaybackPosition()), 1500.0, 34.0);
-  wxCommandEvent back(wxEVT_BUTTON, Ctrl::kStepBackId);
-  Send(ctrl_, back);  // from 1.5 s back into the gap before part 1: part 1's start again
+  Press(Ctrl::kStepBackId);  // from 1.5 s back into the gap before part 1: part 1's start again
   EXPECT_EQ(ctrl_->GetCurrentPart(), 1);
 
   // Play the last part to its end.

@@ -77,7 +77,7 @@ TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
   settings_->SetPreview(true);  // nothing to show, nothing said, nothing runs
   EXPECT_FALSE(Camera()->IsRunning());
   wxCommandEvent refresh(wxEVT_BUTTON, Panel::kSourceRefreshId);
-  Send(settings_, refresh);
+  Send(settings_->GetSourceRefreshButtonForTesting(), refresh);
   EXPECT_EQ(settings_->GetSourceBoxForTesting()->GetCount(), 0u);
   EXPECT_EQ(Camera()->GetViewForTesting()->GetMessageForTesting(), "No camera found");
 

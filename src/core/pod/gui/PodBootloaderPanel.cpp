@@ -10,6 +10,7 @@
 #include "core/pod/PodBootloader.h"
 #include "core/pod/PodDevice.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 
 namespace {
@@ -22,13 +23,9 @@ int LoaderStatus(PodDevice* device) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(PodBootloaderPanel, wxPanel)
-  EVT_BUTTON(PodBootloaderPanel::kUploadButtonId, PodBootloaderPanel::OnUpload)
-  EVT_TIMER(PodBootloaderPanel::kTimerId, PodBootloaderPanel::OnTimer)
-wxEND_EVENT_TABLE()
-
 PodBootloaderPanel::PodBootloaderPanel(wxWindow* parent, const wxString& name, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL, name), timer_(this, kTimerId) {
+  Bind(wxEVT_TIMER, &PodBootloaderPanel::OnTimer, this, kTimerId);
   CreateControls();
 }
 
@@ -40,6 +37,7 @@ void PodBootloaderPanel::CreateControls() {
   status_ = new wxStaticText(this, wxID_ANY, "Unknown", wxDefaultPosition, wxDefaultSize, 0, "staticText");
   upload_ =
       new wxButton(this, kUploadButtonId, "Upload", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, upload_, [this](wxCommandEvent&) { Upload(); });
   file_ = new wxFileBrowserCtrl(this, "Open File", wxEmptyString, wxEmptyString, "*", wxDefaultPosition, wxDefaultSize,
                                 0, "wxFileBrowserCtrl");
 
@@ -59,10 +57,6 @@ void PodBootloaderPanel::SetDevice(PodDevice* device) {
     timer_.Start(pollIntervalMs);
   else
     timer_.Stop();
-}
-
-void PodBootloaderPanel::OnUpload(wxCommandEvent& event) {
-  if (event.GetId() == kUploadButtonId) Upload();
 }
 
 void PodBootloaderPanel::Upload() {

@@ -47,7 +47,6 @@ class PodBootloaderPanel : public wxPanel {
 
  private:
   void CreateControls();
-  void OnUpload(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
 
   PodDevice* device_ = nullptr;
@@ -56,6 +55,4 @@ class PodBootloaderPanel : public wxPanel {
   wxStaticText* status_ = nullptr;
   wxButton* upload_ = nullptr;
   wxFileBrowserCtrl* file_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -5,11 +5,7 @@
 
 #include "core/variables/CoreType.h"
 #include "core/variables/CoreVariableSet.h"
-
-wxBEGIN_EVENT_TABLE(CoreParametersGrid, wxScrolledWindow)
-  EVT_BUTTON(CoreParametersGrid::ID_COMMIT, CoreParametersGrid::OnButton)
-  EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnButton)
-wxEND_EVENT_TABLE()
+#include "core/widgets/WidgetEvents.h"
 
 namespace {
 
@@ -45,6 +41,8 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreVariableSet* variab
   buttonSizer_ = new wxBoxSizer(wxHORIZONTAL);
   commitButton_ = new wxButton(this, ID_COMMIT, "Commit", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   revertButton_ = new wxButton(this, ID_REVERT, "Revert", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, commitButton_, [this](wxCommandEvent&) { Commit(); });
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, revertButton_, [this](wxCommandEvent&) { Revert(); });
   buttonSizer_->Add(commitButton_, 0, wxALIGN_CENTER | wxALL, 2);
   buttonSizer_->Add(revertButton_, 0, wxALIGN_CENTER | wxALL, 2);
 
@@ -130,9 +128,4 @@ void CoreParametersGrid::UpdateCurrentValues() {
     if (const CoreVariable* variable = variables_->At(i))
       grid_->SetCellValue(static_cast<int>(i), COL_CURRENT, wxString::FromUTF8(variable->ToString()));
   }
-}
-
-void CoreParametersGrid::OnButton(wxCommandEvent& event) {
-  if (event.GetId() == ID_COMMIT) Commit();
-  if (event.GetId() == ID_REVERT) Revert();
 }

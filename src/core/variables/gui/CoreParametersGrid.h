@@ -38,7 +38,6 @@ class CoreParametersGrid : public wxScrolledWindow {
   wxGrid* GetGrid() const { return grid_; }
 
  private:
-  void OnButton(wxCommandEvent& event);
   // The text of a variable as its "New Value" editor expects it.
   static wxString EditText(const CoreVariable& variable);
 
@@ -48,6 +47,4 @@ class CoreParametersGrid : public wxScrolledWindow {
   wxBoxSizer* buttonSizer_ = nullptr;
   wxButton* commitButton_ = nullptr;
   wxButton* revertButton_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -5,13 +5,10 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/gui/RfSignalBar.h"
 #include "devices/rf/p5463.h"
-
-wxBEGIN_EVENT_TABLE(p5463_PodLCDPanel, wxPanel)
-  EVT_CHECKBOX(p5463_PodLCDPanel::kLcdId, p5463_PodLCDPanel::OnLCDControl)
-wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -38,6 +35,7 @@ p5463_PodLCDPanel::p5463_PodLCDPanel(wxWindow* parent, const wxString& name)
   sizer->Add(Label(this, "  "));
   auto* lcdRow = new wxBoxSizer(wxHORIZONTAL);
   lcdBox_ = new wxCheckBox(this, kLcdId, "", wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, lcdBox_, [this](wxCommandEvent& event) { OnLCDControl(event); });
   lcdBox_->SetValue(true);
   lcdRow->Add(lcdBox_, 0, wxALIGN_CENTER_VERTICAL);
   lcdRow->Add(Label(this, "  LCD On/Off Control", wxBORDER_SIMPLE), 0, wxALIGN_CENTER_VERTICAL);

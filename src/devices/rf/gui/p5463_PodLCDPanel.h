@@ -76,6 +76,4 @@ class p5463_PodLCDPanel : public wxPanel {
   std::array<SlotContext, kSlots> contexts_{};
   // The delivering thread's own.
   std::array<RfSignalHistory, kSlots> histories_;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/RfChannelTables.h"
 #include "devices/rf/RfPodTypes.h"
 #include "devices/rf/gui/RfPanelSupport.h"
@@ -14,13 +15,11 @@
 #include "devices/rf/gui/p5463_ReceiverControlPanel.h"
 #include "devices/rf/p5463.h"
 
-wxBEGIN_EVENT_TABLE(p5463_SettingsPanel, PodControlPanel)
-  EVT_NOTEBOOK_PAGE_CHANGED(p5463_SettingsPanel::kNotebookId, p5463_SettingsPanel::OnPageChanged)
-wxEND_EVENT_TABLE()
-
 p5463_SettingsPanel::p5463_SettingsPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   notebook_ = new wxNotebook(this, kNotebookId, wxDefaultPosition, wxDefaultSize, 0, "notebook");
+  jex::widgets::BindFrom(this, wxEVT_NOTEBOOK_PAGE_CHANGED, notebook_,
+                         [this](wxBookCtrlEvent& event) { OnPageChanged(event); });
   auto* channels =
       new wxPanel(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   auto* boxA = new wxStaticBoxSizer(wxHORIZONTAL, channels, "Transceiver A");

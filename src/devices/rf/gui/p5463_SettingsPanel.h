@@ -62,6 +62,4 @@ class p5463_SettingsPanel : public PodControlPanel {
   p5463_PodLCDPanel* lcd_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5463-settings"};
-
-  wxDECLARE_EVENT_TABLE();
 };
