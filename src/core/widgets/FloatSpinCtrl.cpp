@@ -61,24 +61,18 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
     FitText();
     if (GetParent()) GetParent()->Layout();
   });
-  // A field built on a page that is not shown yet (a notebook's other page)
-  // is styled only when that page first shows. Painting tells when: a field
-  // never shown costs nothing, unlike one measured at every idle time.
-  Bind(wxEVT_PAINT, &wxFloatSpinCtrl::OnFirstShownPaint, this);
+  // The toolkit may style the field later still: on a page not shown yet (a
+  // notebook's other page), or some frames after it maps it on a busy
+  // machine. Every frame drawn checks the measure; one that is still right
+  // costs a text measure and changes nothing.
+  Bind(wxEVT_PAINT, &wxFloatSpinCtrl::OnPaintCheckMeasure, this);
 }
 
-void wxFloatSpinCtrl::OnFirstShownPaint(wxPaintEvent& event) {
+void wxFloatSpinCtrl::OnPaintCheckMeasure(wxPaintEvent& event) {
   event.Skip();
-  if (!text_->IsShownOnScreen() || measurePending_) return;
-  // GTK styles a newly shown field at its next frame, not when it maps it:
-  // measure after every frame drawn in the field's first second on the
-  // screen (after, as sizes must not change while a frame is drawn).
-  const auto now = std::chrono::steady_clock::now();
-  if (!shownSince_) shownSince_ = now;
-  if (now - *shownSince_ > std::chrono::seconds(1)) {
-    Unbind(wxEVT_PAINT, &wxFloatSpinCtrl::OnFirstShownPaint, this);
-    return;
-  }
+  if (measurePending_ || !text_->IsShownOnScreen()) return;
+  if (NeededTextWidth() == text_->GetMinSize().x) return;
+  // Sizes must not change while a frame is drawn: measure after it.
   measurePending_ = true;
   CallAfter([this] {
     measurePending_ = false;

@@ -12,9 +12,6 @@
 // every value of the range shows whole.
 #pragma once
 
-#include <chrono>
-#include <optional>
-
 #include <wx/panel.h>
 
 class wxSpinButton;
@@ -67,8 +64,8 @@ class wxFloatSpinCtrl : public wxPanel {
   int NeededTextWidth() const;
   void Commit();
   void Step(wxSpinEvent& event, double delta);
-  // Measures the field again in the frames of its first second on the screen.
-  void OnFirstShownPaint(wxPaintEvent& event);
+  // Measures the field again when a drawn frame finds it restyled.
+  void OnPaintCheckMeasure(wxPaintEvent& event);
   void OnTextEnter(wxCommandEvent& event);
   void OnTextUpdated(wxCommandEvent& event);
   void OnKillFocus(wxFocusEvent& event);
@@ -84,8 +81,6 @@ class wxFloatSpinCtrl : public wxPanel {
   wxTextCtrl* text_;
   wxSpinButton* spin_;
   bool keepInvalid_ = false;
-  // When the field was first seen on the screen.
-  std::optional<std::chrono::steady_clock::time_point> shownSince_;
   bool measurePending_ = false;
 
   wxDECLARE_EVENT_TABLE();
