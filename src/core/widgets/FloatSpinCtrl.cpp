@@ -76,9 +76,7 @@ void wxFloatSpinCtrl::OnPaintCheckMeasure(wxPaintEvent& event) {
   measurePending_ = true;
   CallAfter([this] {
     measurePending_ = false;
-    const wxSize before = GetMinSize();
     FitText();
-    if (GetMinSize() != before) RelayoutAncestors(this);
   });
 }
 
@@ -110,12 +108,25 @@ wxSize wxFloatSpinCtrl::MeasureWhole() {
 
 void wxFloatSpinCtrl::FitText() {
   // Never smaller than the field needs, in a sizer or placed by hand.
+  const wxSize before = GetMinSize();
   const wxSize whole = MeasureWhole();
   SetMinSize(whole);
   wxSize size = GetSize();
   size.IncTo(whole);
   if (size != GetSize()) SetSize(size);
   Layout();
+  // A new size found by any caller (a new format or range measured after
+  // the toolkit restyled the field) must move what is placed around it.
+  if (whole != before && IsShownOnScreen()) RelayoutAncestorsSoon();
+}
+
+void wxFloatSpinCtrl::RelayoutAncestorsSoon() {
+  if (relayoutPending_) return;
+  relayoutPending_ = true;
+  CallAfter([this] {
+    relayoutPending_ = false;
+    RelayoutAncestors(this);
+  });
 }
 
 double wxFloatSpinCtrl::Clamp(double value) const {
