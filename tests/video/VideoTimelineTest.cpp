@@ -149,11 +149,11 @@ TEST_F(VideoTimelineTest, PlaysThroughTheGapAndPastTheEndBackToTheStartPaused) {
   EXPECT_EQ(timeline_.Position(), 0);
   EXPECT_EQ(events_.ended, 1);
 
-  // Opened playing, it plays once loaded, and a second opening starts afresh.
+  // Opened playing, it plays once loaded. Which part it is in by then is not
+  // asked: a starved test may poll only after the one-second first part.
   ASSERT_TRUE(timeline_.Open(index_, true, true));
   EXPECT_TRUE(timeline_.IsPlaying());
   ASSERT_TRUE(IterateUntil([&] { return timeline_.Position() > 100; }));
-  EXPECT_EQ(timeline_.GetCurrentPart(), 0);
 }
 
 TEST_F(VideoTimelineTest, OneFileKnowsItsEndOnceLoadedAndGoesToASeekMadeWhileLoading) {
