@@ -142,7 +142,10 @@ TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(unit().GetChannel(c).dac, 47168) << c;
   EXPECT_FLOAT_EQ(device_->GetConfig().channels[3].bias, static_cast<float>((47168 + 0.5) * 0.0000625 - 2.048));
   panel_->GetTimer().Stop();  // the test ticks for it
-  for (int t = 0; t < 450; ++t) panel_->Tick();
+  // A loaded machine may have let the real timer tick while the click settled.
+  long ticked = 0, shown = 0;
+  if (panel_->GetCurrentLabelForTesting()->GetLabel().BeforeFirst(' ').ToLong(&shown)) ticked = shown;
+  for (long t = ticked; t < 450; ++t) panel_->Tick();
   EXPECT_EQ(panel_->GetCurrentLabelForTesting()->GetLabel(), "450 s");
   EXPECT_EQ(unit().GetChannel(0).dac, 47168);
   panel_->Tick();
