@@ -19,6 +19,12 @@ void PumpEvents(int maxMilliseconds = 200);
 // with WaitUntil, the default bound only ends a wait for what never comes.
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
+// Shows a top-level window and waits until the X server mapped it. A
+// window hidden before its map notice arrived is taken for shown again
+// when the notice comes, so a test that shows and soon hides a window
+// shows it through this. Returns false if the map never came.
+bool ShowOnScreen(wxWindow* top);
+
 // Fits a top-level window to its contents as they are once the toolkit has
 // styled them on the screen: GTK measures a newly shown field's padding and
 // a box's frame only then, and number fields measure themselves again over

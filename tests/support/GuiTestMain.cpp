@@ -87,6 +87,22 @@ void FitWhenStyled(wxWindow* top) {
   }
 }
 
+bool ShowOnScreen(wxWindow* top) {
+  GtkWidget* widget = top->GetHandle();
+  if (top->IsShown()) return true;
+  if (!widget) return top->Show();
+  bool mapped = false;
+  const auto seen = +[](GtkWidget*, GdkEvent*, gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return FALSE;
+  };
+  const gulong handler = g_signal_connect_after(widget, "map-event", G_CALLBACK(seen), &mapped);
+  top->Show();
+  const bool done = PumpUntil([&mapped] { return mapped; }, 60000);
+  g_signal_handler_disconnect(widget, handler);
+  return done;
+}
+
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds) {
   for (wxStopWatch watch; watch.Time() < maxMilliseconds;) {
     PumpEvents(20);

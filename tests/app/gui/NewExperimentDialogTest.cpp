@@ -56,7 +56,7 @@ class NewExperimentDialogTest : public ::testing::Test {
     dialog_->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     dialog_->identifier.retries = 1;
     dialog_->Move(0, 0);
-    dialog_->Show();
+    ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
     jex::test::PumpEvents();
   }
   void Close() {
@@ -363,7 +363,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   EXPECT_EQ(text, "recording of last week");  // OK replaces nothing itself
 
   // A unit that does not take its settings is not started.
-  dialog_->Show();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
   dialog_->SetReturnCode(0);
   Edf()->SetFileName(wxString::FromUTF8(dir_.File("new.edf")));
   dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 100;
@@ -494,7 +494,7 @@ TEST_F(NewExperimentDialogTest, CancelKeepsTheUnitsAndTheDialogsEndReleasesThemA
   EXPECT_EQ(Label(Acquisition()), Named(acquisition_));
 
   // So does the Cancel button, and showing the dialog again finds the units.
-  dialog_->Show();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
   Click(CancelButton());
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
   EXPECT_FALSE(dialog_->IsShown());
@@ -525,7 +525,7 @@ TEST_F(NewExperimentDialogTest, OkNeverWaitsForTheUnitAndCancelWhileItIsSentWins
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "Cancel while it is sent" : "the unit answers");
     Edf()->SetFileName(wxString::FromUTF8(dir_.File("run" + std::to_string(++n) + ".edf")));
-    dialog_->Show();
+    ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
     dialog_->SetReturnCode(0);
     pod.Hold(true);
     Click(Ok());

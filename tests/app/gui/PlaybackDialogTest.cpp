@@ -29,7 +29,7 @@ class PlaybackDialogTest : public ::testing::Test {
     dialog_->GetPodPanelForTesting()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     dialog_->GetPodPanelForTesting()->identifier.retries = 1;
     dialog_->Move(0, 0);
-    dialog_->Show();
+    ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
     jex::test::PumpEvents();
   }
   void TearDown() override {
@@ -68,7 +68,7 @@ TEST_F(PlaybackDialogTest, UseVideoEnablesTheVideoFileAndKeepsItsText) {
   dialog_->GetDataFileCtrlForTesting()->SetValue("/data/run.edf");
   Click(OwnChild(dialog_, wxID_CANCEL));
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
-  dialog_->Show();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
   EXPECT_EQ(dialog_->GetDataFileName(), "/data/run.edf");
   EXPECT_EQ(dialog_->GetVideoFileName(), "/data/run.avi");
 }
@@ -97,7 +97,7 @@ TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(dialog_->GetDevice(), nullptr);
   EXPECT_EQ(PanelLabel(), "Connected to:  None");
-  dialog_->Show();  // as the next playback opens it
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));  // as the next playback opens it
   jex::test::PumpEvents();
   ExpectScreenshot(dialog_, "playback_dialog_handed_over");
   EXPECT_GE(refresh->GetSize().y, refresh->GetBestSize().y) << "Refresh is cut";
