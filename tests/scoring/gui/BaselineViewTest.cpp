@@ -162,33 +162,20 @@ TEST_F(BaselineViewTest, ARuleTunedOnTheBaselineScoresTheSameSignalAsSleep) {
   pgl_wxGLCanvas* canvas = view->GetPlot()->GetCanvas();
   ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen() && canvas->GetViewport()->GetHeight() > 60; }));
   pglViewport* port = canvas->GetViewport();
-  // The float fields settle their width during their first second on the
-  // screen, and a relayout moves the canvas: drag only once its mapping holds
-  // still, so the pixels aimed at are the pixels the view reads.
-  double lastTop = 0.0, lastBottom = 0.0;
-  auto steadySince = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        view->FitView();
-        canvas->RenderNow();
-        const double top = port->PixelToWorldY(0), bottom = port->PixelToWorldY(port->GetHeight());
-        const auto now = std::chrono::steady_clock::now();
-        if (top != lastTop || bottom != lastBottom) {
-          lastTop = top;
-          lastBottom = bottom;
-          steadySince = now;
-        }
-        return now - steadySince > std::chrono::milliseconds(1200);
-      },
-      5000));
+  // A relayout (the float fields settle their width during their first
+  // second on the screen) moves the canvas. The drag runs without events in
+  // between, against the mapping the canvas last drew with, so the pixels
+  // aimed at are the pixels the view reads.
+  view->FitView();
+  canvas->RenderNow();
   const wxPoint onLine(port->GetWidth() / 2, PixelOfY(port, 0.0));
   const wxPoint target(onLine.x + 20, PixelOfY(port, 55.0));
   Mouse(canvas, wxEVT_MOTION, onLine, false);
   Mouse(canvas, wxEVT_LEFT_DOWN, onLine, true);
   Mouse(canvas, wxEVT_MOTION, target, true);
   Mouse(canvas, wxEVT_LEFT_UP, target, false);
-  PumpEvents();
   const double dragged = port->PixelToWorldY(target.y + 4);
+  PumpEvents();
   EXPECT_NEAR(atom->GetLowThreshold(), dragged, 1e-3);
   EXPECT_GT(atom->GetLowThreshold(), 45.0f);
   EXPECT_LT(atom->GetLowThreshold(), 60.0f);
