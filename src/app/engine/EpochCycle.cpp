@@ -261,6 +261,7 @@ void EpochCycle::Score(FinishedEpoch& epoch) {
   if (epoch.recorded) {
     report.recorded =
         WriteRecord(epoch.number, epoch.samples, report.score, epoch.start, epoch.next, &epoch.annotations);
+    if (report.recorded && firstRecordedEpoch_.load() == 0) firstRecordedEpoch_.store(epoch.number);
     // What did not fit goes before what came since the epoch ended.
     if (epoch.annotations.count > 0) {
       PlainLock lock(annotationMutex_);

@@ -109,6 +109,8 @@ class EpochCycle {
   // Counts any thread may read. Epochs count once scored and reported.
   int64_t GetEpochCount() const { return epochCount_.load(); }
   int64_t GetRecordsWritten() const { return recordsWritten_.load(); }
+  // The number of the epoch the file's first record holds; 0 before one is written.
+  int64_t GetFirstRecordedEpoch() const { return firstRecordedEpoch_.load(); }
   int64_t GetFailedRecords() const { return failedRecords_.load(); }
   // Epoch ends that waited for the scoring of the epoch before.
   int64_t GetScoringWaits() const { return scoringWaits_.load(); }
@@ -194,6 +196,7 @@ class EpochCycle {
 
   std::atomic<int64_t> epochCount_{0};
   std::atomic<int64_t> recordsWritten_{0};
+  std::atomic<int64_t> firstRecordedEpoch_{0};
   std::atomic<int64_t> failedRecords_{0};
   std::atomic<int64_t> scoringWaits_{0};
 

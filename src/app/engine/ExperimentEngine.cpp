@@ -408,6 +408,12 @@ std::optional<int64_t> ExperimentEngine::GetEpochCount() const {
   return cycle ? std::optional<int64_t>(cycle->GetEpochCount()) : std::nullopt;
 }
 
+std::optional<int64_t> ExperimentEngine::GetFirstRecordedEpoch() const {
+  const EpochCycle* cycle = cycle_.load();
+  const int64_t first = cycle ? cycle->GetFirstRecordedEpoch() : 0;
+  return first > 0 ? std::optional<int64_t>(first) : std::nullopt;
+}
+
 DisplayReadouts ExperimentEngine::ReadDisplay() {
   DisplayReadouts out;
   out.deprivationSilent = !IsDeprivationUnitAnswering();

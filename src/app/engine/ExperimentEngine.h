@@ -166,6 +166,9 @@ class ExperimentEngine : public DataStreamListener {
   double GetEpochLength() const { return epochLength_; }
   // The running experiment's epochs so far; none while no experiment runs.
   std::optional<int64_t> GetEpochCount() const;
+  // The number (from 1) of the epoch in the file's first record: "Record" may
+  // come some epochs into the experiment. None before a record is written.
+  std::optional<int64_t> GetFirstRecordedEpoch() const;
   // What the user set for the TTL pulses, as the epoch cycle takes it.
   struct TtlPulseSettings {
     bool enabled = false;

@@ -152,18 +152,22 @@ inline std::vector<std::string> ReadStartWithMne(const std::string& path) {
 }
 
 // Sleep against wake, epoch by epoch, for the first `epochs` records, as the
-// emulated mouse truly slept. Each stage's first epoch mixes it with the one
-// before (a 1 s ramp); the comparison leaves those out.
-inline void ExpectScoresFollowTheMouse(podsim::Hypnogram& truth, const std::vector<int>& scores, int epochs) {
+// emulated mouse truly slept. `firstEpoch` is the experiment's epoch (from 0)
+// in the first record: "Record" may come after the first epoch ended. Each
+// stage's first epoch mixes it with the one before (a 1 s ramp); the
+// comparison leaves those out.
+inline void ExpectScoresFollowTheMouse(podsim::Hypnogram& truth, const std::vector<int>& scores, int epochs,
+                                       int64_t firstEpoch = 0) {
   ASSERT_GE(scores.size(), static_cast<size_t>(epochs));
   int compared = 0;
-  for (int k = 1; k < epochs; ++k) {
-    const auto epoch = static_cast<uint64_t>(k);
-    if (truth.BoutOfEpoch(epoch).firstEpoch == epoch) continue;
+  for (int k = 0; k < epochs; ++k) {
+    const auto epoch = static_cast<uint64_t>(firstEpoch + k);
+    if (epoch == 0 || truth.BoutOfEpoch(epoch).firstEpoch == epoch) continue;
     const bool asleep = truth.StageOfEpoch(epoch) != podsim::SleepStage::kWake;
     const int score = scores[static_cast<size_t>(k)];
     EXPECT_EQ(IsSleepScore(static_cast<ScoreCode>(score)), asleep)
-        << "epoch " << k << " scored " << score << ", truly " << podsim::SleepStageName(truth.StageOfEpoch(epoch));
+        << "record " << k << " (epoch " << epoch << ") scored " << score << ", truly "
+        << podsim::SleepStageName(truth.StageOfEpoch(epoch));
     ++compared;
   }
   EXPECT_GE(compared, epochs / 2);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -259,7 +260,11 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1 streaming";
   EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG streaming";
   EXPECT_NE(W().values[kReadoutEpoch]->GetLabel(), "0");
+  // "Record" came during the first epoch, or after it on a slow machine.
   ASSERT_TRUE(PumpUntilEpochs(kEpochs));
+  const std::optional<int64_t> firstRecorded = Engine().GetFirstRecordedEpoch();
+  ASSERT_TRUE(firstRecorded.has_value());
+  ASSERT_TRUE(PumpUntilEpochs(kEpochs + *firstRecorded - 1));
 
   // "Rule Trigger": the decision reached the 5790 every 500 ms.
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -291,7 +296,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
 
   const std::vector<int> scores = engine_test::ReadScores(edf);
   ASSERT_GE(scores.size(), static_cast<size_t>(kEpochs));
-  engine_test::ExpectScoresFollowTheMouse(*mouse_->GetHypnogram(), scores, kEpochs);
+  engine_test::ExpectScoresFollowTheMouse(*mouse_->GetHypnogram(), scores, kEpochs, *firstRecorded - 1);
   engine_test::ExpectThirdPartyReadersAgree(edf, scores);
 
   // ---- Play Back Experiment, with its video and the same 5790.
