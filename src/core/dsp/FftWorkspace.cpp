@@ -118,15 +118,16 @@ std::shared_ptr<FftWorkspace> FftWorkspace::ForLength(uint32_t n) {
   std::unique_ptr<dsp_real_chirp_z> real;
   std::shared_ptr<FftWorkspace> workspace;
   try {
-    if (TakesRealSampleForms(n)) {
+    if (PairsTransforms(n)) {
+      // Odd lengths that are not prime: one complex transform serves two real
+      // ones, or one alone. The real-sample form beside it would be quicker
+      // alone but would double the memory.
+      pair.reset(dsp_fft_config_create(n));
+      if (!pair) return nullptr;
+    } else if (TakesRealSampleForms(n)) {
+      // Even lengths and primes have real-sample forms cheaper than a pair's.
       real = std::make_unique<dsp_real_chirp_z>(n);
       if (!real->IsReady()) return nullptr;
-      // Even lengths and primes have cheaper real-sample forms than a pair's
-      // complex transform; the other odd lengths convolve over 1.5 n twice.
-      if (PairsTransforms(n)) {
-        pair.reset(dsp_fft_config_create(n));
-        if (!pair) return nullptr;
-      }
     } else {
       forward.reset(dsp_fft_config_create(n));
       if (!forward) return nullptr;
@@ -151,15 +152,20 @@ FftWorkspace::FftWorkspace(uint32_t n, dsp_fft_config_ptr forward, std::unique_p
 
 bool FftWorkspace::Forward(ComplexArray& input, ComplexArray& output) {
   PlainLock lock(mutex_);
-  if (!real_) return dsp_fft_to(input, output, forward_.get());
+  if (forward_) return dsp_fft_to(input, output, forward_.get());
   const uint32_t n = points_;
   if (output.GetCount() < n) return false;
   const uint32_t available = input.GetCount() < n ? input.GetCount() : n;
   const complex_t* in = input.Data();
   for (uint32_t i = 0; i < available; ++i)
     if (in[i].im != 0.0) return false;
-  real_->Forward(in, available, output.Data());
-  return true;
+  if (real_) {
+    real_->Forward(in, available, output.Data());
+    return true;
+  }
+  complex_t* z = work_.Data();
+  for (uint32_t i = 0; i < n; ++i) z[i] = {i < available ? in[i].re : 0.0, 0.0};
+  return SeparatePair(output.Data(), nullptr, 0);
 }
 
 bool FftWorkspace::ForwardReal(const double* samples, uint32_t count, ComplexArray& output) {
@@ -174,6 +180,11 @@ bool FftWorkspace::ForwardRealLocked(const double* samples, uint32_t count, Comp
   if (real_) {
     real_->Forward(samples, available, output.Data());
     return true;
+  }
+  if (pair_) {
+    complex_t* z = work_.Data();
+    for (uint32_t i = 0; i < n; ++i) z[i] = {i < available ? samples[i] : 0.0, 0.0};
+    return SeparatePair(output.Data(), nullptr, 0);
   }
   complex_t* w = work_.Data();
   for (uint32_t i = 0; i < available; ++i) w[i] = {samples[i], 0.0};
@@ -198,16 +209,21 @@ bool FftWorkspace::ForwardReal(const double* first, uint32_t firstCount, Complex
     scale = PairScale(firstExtent, secondExtent);
   }
   if (!scale) return ForwardRealLocked(first, a, firstOutput) && ForwardRealLocked(second, b, secondOutput);
-  const double up = std::ldexp(1.0, *scale), halfDown = std::ldexp(0.5, -*scale);
+  const double up = std::ldexp(1.0, *scale);
   complex_t* z = work_.Data();
   for (uint32_t i = 0; i < n; ++i) z[i] = {i < a ? first[i] : 0.0, i < b ? second[i] * up : 0.0};
+  return SeparatePair(firstOutput.Data(), secondOutput.Data(), *scale);
+}
+
+bool FftWorkspace::SeparatePair(complex_t* first, complex_t* second, int scale) {
+  const uint32_t n = points_;
   if (!dsp_fft_to(work_, work_, pair_.get())) return false;
-  complex_t* x = firstOutput.Data();
-  complex_t* y = secondOutput.Data();
+  const complex_t* z = work_.Data();
+  const double halfDown = std::ldexp(0.5, -scale);
   for (uint32_t k = 0; k < n; ++k) {
     const complex_t at = z[k], mirrored = z[k ? n - k : 0];
-    x[k] = {0.5 * (at.re + mirrored.re), 0.5 * (at.im - mirrored.im)};
-    y[k] = {halfDown * (at.im + mirrored.im), halfDown * (mirrored.re - at.re)};
+    first[k] = {0.5 * (at.re + mirrored.re), 0.5 * (at.im - mirrored.im)};
+    if (second) second[k] = {halfDown * (at.im + mirrored.im), halfDown * (mirrored.re - at.re)};
   }
   return true;
 }
@@ -247,24 +263,31 @@ bool FftWorkspace::PairedAmplitudes(const complex_t* first, const double* firstG
                                     const double* secondGains, std::pair<double, double>& amplitudes) {
   const uint32_t n = points_;
   const uint32_t half = n / 2;
-  // Bin 0 of a mirrored spectrum is real: its imaginary part is rounding.
-  Extent firstExtent, secondExtent;
-  firstExtent.Grow(first[0].re * firstGains[0]);
-  secondExtent.Grow(second[0].re * secondGains[0]);
-  for (uint32_t k = 1; k <= half; ++k) {
-    firstExtent.Grow(first[k].re * firstGains[k]);
-    firstExtent.Grow(first[k].im * firstGains[k]);
-    secondExtent.Grow(second[k].re * secondGains[k]);
-    secondExtent.Grow(second[k].im * secondGains[k]);
+  std::optional<int> scale = 0;
+  if (second) {
+    // Bin 0 of a mirrored spectrum is real: its imaginary part is rounding.
+    Extent firstExtent, secondExtent;
+    firstExtent.Grow(first[0].re * firstGains[0]);
+    secondExtent.Grow(second[0].re * secondGains[0]);
+    for (uint32_t k = 1; k <= half; ++k) {
+      firstExtent.Grow(first[k].re * firstGains[k]);
+      firstExtent.Grow(first[k].im * firstGains[k]);
+      secondExtent.Grow(second[k].re * secondGains[k]);
+      secondExtent.Grow(second[k].im * secondGains[k]);
+    }
+    scale = PairScale(firstExtent, secondExtent);
+    if (!scale) return false;
   }
-  const std::optional<int> scale = PairScale(firstExtent, secondExtent);
-  if (!scale) return false;
   const double up = std::ldexp(1.0, *scale);
+  // Nothing beside the first: V = 0.
+  const auto part = [&](uint32_t k, double complex_t::*which) {
+    return second ? second[k].*which * secondGains[k] * up : 0.0;
+  };
   complex_t* z = work_.Data();
-  z[0] = {first[0].re * firstGains[0], -second[0].re * secondGains[0] * up};
+  z[0] = {first[0].re * firstGains[0], -part(0, &complex_t::re)};
   for (uint32_t k = 1; k <= half; ++k) {
     const double yr = first[k].re * firstGains[k], yi = first[k].im * firstGains[k];
-    const double vr = second[k].re * secondGains[k] * up, vi = second[k].im * secondGains[k] * up;
+    const double vr = part(k, &complex_t::re), vi = part(k, &complex_t::im);
     // conj(Z[k]) = conj(Y) - i conj(V); conj(Z[n - k]) = Y - i V.
     z[k] = {yr - vi, -yi - vr};
     z[n - k] = {yr + vi, yi - vr};
@@ -284,6 +307,10 @@ double FftWorkspace::BandAmplitudeLocked(ComplexArray& spectrum, const double* m
   if (spectrum.GetCount() != n) return kNaN;
   const complex_t* s = spectrum.Data();
   if (real_) return Mirrors(s, mask, n) ? real_->MeanInverseModulus(s, mask) : kNaN;
+  if (pair_) {
+    std::pair<double, double> amplitudes;
+    return Mirrors(s, mask, n) && PairedAmplitudes(s, mask, nullptr, nullptr, amplitudes) ? amplitudes.first : kNaN;
+  }
   complex_t* w = work_.Data();
   // The product exactly as a complex one with the gain (gain, 0), conjugated.
   for (uint32_t i = 0; i < n; ++i) {

@@ -11,11 +11,11 @@
 // (dsp_real_chirp_z) rather than KISS FFT at n points; there the input must
 // be real and the spectrum must mirror itself, as the spectrum of real
 // samples does.
-// At such a length that is odd and not prime, two transforms asked for at
-// once (two channels, two bands) share one complex transform: the spectra
-// of real samples, and the band signals of mirrored spectra, are real, so
-// one goes in as the real and the other as the imaginary part. That costs
-// about two thirds of the two apart.
+// At such a length that is odd and not prime, the workspace has a complex
+// transform instead, and two transforms asked for at once (two channels, two
+// bands) share it: the spectra of real samples, and the band signals of
+// mirrored spectra, are real, so one goes in as the real and the other as
+// the imaginary part. That costs about two thirds of the two apart.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,8 @@ class FftWorkspace {
   static bool TakesRealSampleForms(uint32_t n);
   static bool PairsTransforms(uint32_t n);
 
-  // Either a forward configuration (KISS FFT at n points) or the real-sample
-  // chirp-z, and optionally with the latter a forward configuration that
-  // pairs transforms.
+  // One of: a forward configuration (KISS FFT at n points), the real-sample
+  // chirp-z, or a forward configuration that pairs transforms.
   FftWorkspace(uint32_t n, dsp_fft_config_ptr forward, std::unique_ptr<dsp_real_chirp_z> real,
                dsp_fft_config_ptr pair = nullptr);
   FftWorkspace(const FftWorkspace&) = delete;
@@ -81,8 +80,12 @@ class FftWorkspace {
  private:
   bool ForwardRealLocked(const double* samples, uint32_t count, ComplexArray& output) JEX_REQUIRES(mutex_);
   double BandAmplitudeLocked(ComplexArray& spectrum, const double* gains) JEX_REQUIRES(mutex_);
-  // The two amplitudes through the pairing configuration; false when the
-  // two should not share it.
+  // The forward transform of work_ through the pairing configuration,
+  // parted into the first's spectrum and (unless null) the second's, whose
+  // samples were scaled by 2^scale.
+  bool SeparatePair(complex_t* first, complex_t* second, int scale) JEX_REQUIRES(mutex_);
+  // The two amplitudes through the pairing configuration (the first alone
+  // when second is null); false when the two should not share it.
   bool PairedAmplitudes(const complex_t* first, const double* firstGains, const complex_t* second,
                         const double* secondGains, std::pair<double, double>& amplitudes) JEX_REQUIRES(mutex_);
 
@@ -90,11 +93,11 @@ class FftWorkspace {
   PlainMutex mutex_;  // guards the configuration's scratch, the chirp-z's arrays and the work array
   const dsp_fft_config_ptr forward_ JEX_PT_GUARDED_BY(mutex_);
   const std::unique_ptr<dsp_real_chirp_z> real_ JEX_PT_GUARDED_BY(mutex_);
-  // Odd lengths that are not prime on the chirp-z: the complex transform
-  // that takes two real ones at once.
+  // Odd lengths that are not prime on the real-sample forms: the complex
+  // transform that takes two real ones at once.
   const dsp_fft_config_ptr pair_ JEX_PT_GUARDED_BY(mutex_);
   // KISS FFT path: the band's product, the real samples as complex ones;
-  // pairing path: the two as one complex array.
+  // pairing path: the two (or one) as one complex array.
   ComplexArray work_ JEX_GUARDED_BY(mutex_);
   // The gains of masks that do not keep their own (two for a pair).
   std::vector<double> gains_ JEX_GUARDED_BY(mutex_);

@@ -345,7 +345,7 @@ TEST(FftWorkspace, ManyBandsOfOneLengthKeepFewGainsAndMeasureTheSame) {
 
 TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
   const double rate = 400;
-  for (uint32_t n : {4000u, 4001u, 1009u, 2018u}) {
+  for (uint32_t n : {4000u, 4001u, 1009u, 2018u, 3027u}) {
     SCOPED_TRACE(n);
     BandAmplitude plain(n, rate);
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
@@ -431,7 +431,7 @@ TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
 // At a detour length the workspace takes real samples and mirrored spectra
 // only, and says so instead of giving a wrong figure.
 TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
-  for (uint32_t n : {1009u, 2018u}) {
+  for (uint32_t n : {1009u, 2018u, 3027u}) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(FftWorkspace::TakesRealSampleForms(n));
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
