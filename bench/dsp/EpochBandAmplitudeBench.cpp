@@ -17,8 +17,8 @@
 // 4. Each length's forward transform against numpy's, and the epoch's
 //    transform of real samples (the shared workspace's) against numpy's.
 //
-// Prints "name: value unit" lines; --quick runs briefly. Exits 1 when a
-// result disagrees with numpy.
+// Prints "name: value unit" lines; --quick runs briefly, --sweep runs only
+// section 3 in full. Exits 1 when a result disagrees with numpy.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -416,6 +416,11 @@ bool TransformsAgainstNumpy() {
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The full sweep alone: it takes long, and prints its figures every round.
+  if (argc > 1 && std::strcmp(argv[1], "--sweep") == 0) {
+    SweepEpochLengths(false);
+    return 0;
+  }
   const int agreement = BandAmplitudeAgainstNumpy(quick);
   EpochEnds(quick);
   SweepEpochLengths(quick);

@@ -45,10 +45,16 @@ ScoreRuleAtom* ScoreRule::GetAtom(uint32_t index) const {
 
 bool ScoreRule::IsTrue(std::span<ComplexArray> spectra, float resolution) {
   bool result = true;
-  for (uint32_t i = 0; i < atoms_.GetCount(); ++i) {
-    // Evaluated even after a failed one, so that every value is this epoch's.
-    bool holds = atoms_.Get(i)->Evaluate(spectra, resolution);
-    result = result && holds;
+  // Evaluated even after a failed one, so that every value is this epoch's;
+  // two at a time, which is cheaper at some lengths.
+  const uint32_t count = atoms_.GetCount();
+  for (uint32_t i = 0; i < count; i += 2) {
+    if (i + 1 < count) {
+      const auto [first, second] = ScoreRuleAtom::EvaluatePair(*atoms_.Get(i), *atoms_.Get(i + 1), spectra, resolution);
+      result = result && first && second;
+    } else {
+      result = atoms_.Get(i)->Evaluate(spectra, resolution) && result;
+    }
   }
   return result;
 }

@@ -82,21 +82,48 @@ bool ScoreRuleAtom::NothingMeasured() {
 
 bool ScoreRuleAtom::Evaluate(ComplexArray& spectrum, float resolution) {
   cpMutexLocker locker(lock_);
-  const uint32_t length = spectrum.GetCount();
-  // Nothing to measure: leave the cache for the next proper spectrum.
-  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return NothingMeasured();
-  Prepare(length, resolution);
-  if (!workspace_ || !mask_) return NothingMeasured();
-  value_ = workspace_->BandAmplitude(spectrum, *mask_);
-  // Strict on both sides; NaN compares false.
-  truth_ = value_ > static_cast<double>(lowThreshold_) && value_ < static_cast<double>(highThreshold_);
-  return truth_;
+  if (!ReadyFor(spectrum, resolution)) return NothingMeasured();
+  return Measured(workspace_->BandAmplitude(spectrum, *mask_));
 }
 
 bool ScoreRuleAtom::Evaluate(std::span<ComplexArray> spectra, float resolution) {
   cpMutexLocker locker(lock_);  // held across the check and the evaluation (the lock is re-entrant)
   if (channel_ >= spectra.size()) return NothingMeasured();
   return Evaluate(spectra[channel_], resolution);
+}
+
+std::pair<bool, bool> ScoreRuleAtom::EvaluatePair(ScoreRuleAtom& first, ScoreRuleAtom& second,
+                                                  std::span<ComplexArray> spectra, float resolution) {
+  if (&first == &second) {
+    const bool truth = first.Evaluate(spectra, resolution);
+    return {truth, truth};
+  }
+  PairLocker locker(first.lock_, second.lock_);
+  ComplexArray* firstSpectrum = first.channel_ < spectra.size() ? &spectra[first.channel_] : nullptr;
+  ComplexArray* secondSpectrum = second.channel_ < spectra.size() ? &spectra[second.channel_] : nullptr;
+  if (!firstSpectrum || !secondSpectrum || !first.ReadyFor(*firstSpectrum, resolution) ||
+      !second.ReadyFor(*secondSpectrum, resolution) || first.workspace_ != second.workspace_)
+    return {first.Evaluate(spectra, resolution), second.Evaluate(spectra, resolution)};
+  const auto [firstValue, secondValue] =
+      first.workspace_->BandAmplitudes(*firstSpectrum, *first.mask_, *secondSpectrum, *second.mask_);
+  return {first.Measured(firstValue), second.Measured(secondValue)};
+}
+
+bool ScoreRuleAtom::ReadyFor(const ComplexArray& spectrum, float resolution) {
+  cpMutexLocker locker(lock_);
+  const uint32_t length = spectrum.GetCount();
+  // Nothing to measure: leave the cache for the next proper spectrum.
+  if (!(resolution > 0.0f) || !std::isfinite(resolution) || length == 0) return false;
+  Prepare(length, resolution);
+  return workspace_ && mask_;
+}
+
+bool ScoreRuleAtom::Measured(double value) {
+  cpMutexLocker locker(lock_);
+  value_ = value;
+  // Strict on both sides; NaN compares false.
+  truth_ = value_ > static_cast<double>(lowThreshold_) && value_ < static_cast<double>(highThreshold_);
+  return truth_;
 }
 
 void ScoreRuleAtom::Prepare(uint32_t length, float resolution) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "core/dsp/ComplexArray.h"
 #include "core/dsp/FftWorkspace.h"
@@ -38,6 +39,11 @@ class ScoreRuleAtom {
   // Evaluates on the entry of `spectra` that the channel selects; a channel
   // with no entry gives false (value NaN) and reads nothing.
   bool Evaluate(std::span<ComplexArray> spectra, float resolution);
+  // Evaluates two conditions as Evaluate does each, and returns their
+  // truths; at one spectrum length the two band amplitudes go through the
+  // workspace together (see FftWorkspace::BandAmplitudes).
+  static std::pair<bool, bool> EvaluatePair(ScoreRuleAtom& first, ScoreRuleAtom& second,
+                                            std::span<ComplexArray> spectra, float resolution);
 
   // Builds the mask and takes the workspace for spectra of `length` bins
   // `resolution` Hz apart, unless they are built already; evaluation does
@@ -86,6 +92,10 @@ class ScoreRuleAtom {
   void ResetCache() { cachedResolution_ = 0.0f; }
   // The epoch gave nothing to measure: no value, and the condition is false.
   bool NothingMeasured();
+  // Prepares for the spectrum; false when it gives nothing to measure.
+  bool ReadyFor(const ComplexArray& spectrum, float resolution);
+  // Takes the band amplitude measured and returns the new truth.
+  bool Measured(double value);
 
   uint16_t channel_;
   float lowFrequency_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +251,36 @@ TEST(ScoreRule, DescribeAndCopies) {
   EXPECT_EQ(copy.GetScore(), kScoreNonRem);
   copy.CopyFrom(copy);
   EXPECT_EQ(copy.GetAtomCount(), 2u);
+}
+
+// At a length where the workspace measures two conditions in one transform
+// (3027 = 3 x 1009 samples), a rule's conditions, taken two at a time, keep
+// each its own channel, band, value and truth, as each measured alone.
+TEST(ScoreRule, ConditionsTakenTwoAtATimeMeasureAsAlone) {
+  const double rate = 302.7, seconds = 10;
+  const auto resolution = static_cast<float>(rate / 3027);
+  std::vector<ComplexArray> spectra = {scoring_test::SineSpectrum(50.0, 2.0, rate, seconds),
+                                       scoring_test::SineSpectrum(0.001, 80.0, rate, seconds)};
+  ScoreRule rule("Mixed", kScoreNonRem);
+  rule.AddAtom(ScoreRuleAtom(0, 0.5f, 4.0f, 0.0f, 100.0f));
+  rule.AddAtom(ScoreRuleAtom(1, 50.0f, 150.0f, 0.0f, 0.0005f));
+  rule.AddAtom(ScoreRuleAtom(5, 0.5f, 4.0f, 0.0f, 100.0f));  // no such channel
+  rule.AddAtom(ScoreRuleAtom(1, 0.5f, 4.0f, 0.0f, 100.0f));
+  rule.AddAtom(ScoreRuleAtom(0, 50.0f, 150.0f, 0.0f, 100.0f));
+  EXPECT_FALSE(rule.IsTrue(spectra, resolution));
+  for (uint32_t i = 0; i < rule.GetAtomCount(); ++i) {
+    SCOPED_TRACE(i);
+    ScoreRuleAtom alone(*rule.GetAtom(i));
+    const bool truth = alone.Evaluate(spectra, resolution);
+    EXPECT_EQ(rule.GetAtom(i)->GetTruth(), truth);
+    if (i == 2) {
+      EXPECT_TRUE(std::isnan(rule.GetAtom(i)->GetValue()));
+    } else {
+      EXPECT_NEAR(rule.GetAtom(i)->GetValue(), alone.GetValue(), 1e-12 * alone.GetValue());
+    }
+  }
+  EXPECT_TRUE(rule.GetAtom(0)->GetTruth());
+  EXPECT_FALSE(rule.GetAtom(1)->GetTruth()) << "0.001 x 2/pi is above 0.0005";
 }
 
 TEST(ScoreCode, Names) {

@@ -248,8 +248,16 @@ int EpochCycle::RunScoring() {
 }
 
 void EpochCycle::Score(FinishedEpoch& epoch) {
-  for (size_t c = 0; c < epoch.samples.size(); ++c)
-    fft_->ForwardReal(epoch.samples[c].data(), static_cast<uint32_t>(epoch.samples[c].size()), spectra_[c]);
+  // Two channels at a time, which is cheaper at some lengths.
+  const size_t channels = epoch.samples.size();
+  const auto count = [&](size_t c) { return static_cast<uint32_t>(epoch.samples[c].size()); };
+  for (size_t c = 0; c < channels; c += 2) {
+    if (c + 1 < channels)
+      fft_->ForwardReal(epoch.samples[c].data(), count(c), spectra_[c], epoch.samples[c + 1].data(), count(c + 1),
+                        spectra_[c + 1]);
+    else
+      fft_->ForwardReal(epoch.samples[c].data(), count(c), spectra_[c]);
+  }
 
   EpochReport report;
   report.epochNumber = epoch.number;

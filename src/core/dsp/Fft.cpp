@@ -77,13 +77,12 @@ uint64_t WideLength(uint32_t n) { return dsp_smooth_length(2 * static_cast<uint6
 
 // The detour costs two transforms at the wide length and three passes over
 // it (the chirp, the kernel and the copy out, about 2 ns a point each).
-bool ChirpZIsCheaper(uint32_t n) {
-  if (n < 64) return false;
-  const double direct = static_cast<double>(n) * KissNanosPerPoint(n);
-  const auto wide = static_cast<double>(WideLength(n));
-  const double detour = 2 * wide * KissNanosPerPoint(static_cast<uint64_t>(wide)) + 6 * wide;
-  return detour < direct;
+double DetourNanos(uint32_t n) {
+  const uint64_t wide = WideLength(n);
+  return 2 * dsp_fft_direct_nanos(wide) + 6 * static_cast<double>(wide);
 }
+
+bool ChirpZIsCheaper(uint32_t n) { return n >= 64 && DetourNanos(n) < dsp_fft_direct_nanos(n); }
 
 // Runs one transform, so that KISS FFT's own scratch for odd radices is
 // allocated now and not at the first real transform.
@@ -215,6 +214,8 @@ dsp_fft_config_t* dsp_fft_config_create(uint32_t n) { return CreateConfig(n, fal
 dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n) { return CreateConfig(n, true, true); }
 dsp_fft_config_t* dsp_fft_config_create_plain(uint32_t n, bool inverse) { return CreateConfig(n, inverse, false); }
 bool dsp_fft_uses_chirp_z(uint32_t n) { return n > 0 && ChirpZIsCheaper(n); }
+double dsp_fft_direct_nanos(uint64_t n) { return static_cast<double>(n) * KissNanosPerPoint(n); }
+double dsp_fft_nanos(uint32_t n) { return ChirpZIsCheaper(n) ? DetourNanos(n) : dsp_fft_direct_nanos(n); }
 void dsp_fft_config_free(dsp_fft_config_t* config) { delete config; }
 uint32_t dsp_fft_config_points(const dsp_fft_config_t* config) { return config ? config->points : 0; }
 bool dsp_fft_config_is_inverse(const dsp_fft_config_t* config) { return config && config->inverse; }

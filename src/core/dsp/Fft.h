@@ -35,6 +35,11 @@ dsp_fft_config_t* dsp_inverse_fft_config_create(uint32_t n);
 dsp_fft_config_t* dsp_fft_config_create_plain(uint32_t n, bool inverse);
 // True when a configuration of n points takes the chirp-z detour.
 bool dsp_fft_uses_chirp_z(uint32_t n);
+// The modelled time of one transform of n points by KISS FFT directly, and
+// by the path a configuration takes (ns on a desktop core; only the ratios
+// count): what the choices between ways of working compare.
+double dsp_fft_direct_nanos(uint64_t n);
+double dsp_fft_nanos(uint32_t n);
 void dsp_fft_config_free(dsp_fft_config_t* config);
 uint32_t dsp_fft_config_points(const dsp_fft_config_t* config);
 bool dsp_fft_config_is_inverse(const dsp_fft_config_t* config);

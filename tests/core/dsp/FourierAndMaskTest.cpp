@@ -345,7 +345,7 @@ TEST(FftWorkspace, ManyBandsOfOneLengthKeepFewGainsAndMeasureTheSame) {
 
 TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
   const double rate = 400;
-  for (uint32_t n : {4000u, 4001u, 1009u, 2018u}) {
+  for (uint32_t n : {4000u, 4001u, 1009u, 2018u, 3027u}) {
     SCOPED_TRACE(n);
     BandAmplitude plain(n, rate);
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
@@ -360,7 +360,7 @@ TEST(FftWorkspace, BandAmplitudeIsThePlainPathsAndIsSharedByLength) {
     spectrum.Resize(n);
     ASSERT_TRUE(workspace->Forward(samples, spectrum));
     const double measured = workspace->BandAmplitude(spectrum, *mask);
-    if (dsp_fft_uses_chirp_z(n))
+    if (FftWorkspace::TakesRealSampleForms(n))
       EXPECT_NEAR(measured, expected, 1e-9 * expected);
     else
       EXPECT_EQ(measured, expected);
@@ -431,9 +431,9 @@ TEST(RealChirpZ, MatchesTheComplexTransformAtOddAndEvenLengths) {
 // At a detour length the workspace takes real samples and mirrored spectra
 // only, and says so instead of giving a wrong figure.
 TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
-  for (uint32_t n : {1009u, 2018u}) {
+  for (uint32_t n : {1009u, 2018u, 3027u}) {
     SCOPED_TRACE(n);
-    ASSERT_TRUE(dsp_fft_uses_chirp_z(n));
+    ASSERT_TRUE(FftWorkspace::TakesRealSampleForms(n));
     std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
     ASSERT_TRUE(workspace);
     ComplexArray samples = RandomSignal(n, 7);
@@ -451,6 +451,135 @@ TEST(FftWorkspace, ChirpZLengthRefusesWhatIsNotReal) {
     EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, lopsided)));
     spectrum.At(3).im += 1;
     EXPECT_TRUE(std::isnan(workspace->BandAmplitude(spectrum, *mask)));
+  }
+}
+
+namespace {
+
+// The real parts of a random signal times `size`.
+std::vector<double> RealSamples(uint32_t n, unsigned seed, double size) {
+  ComplexArray x = RandomSignal(n, seed);
+  std::vector<double> samples(n);
+  for (uint32_t i = 0; i < n; ++i) samples[i] = x.At(i).re * size;
+  return samples;
+}
+
+double Largest(ComplexArray& a) {
+  double largest = 0;
+  for (uint32_t k = 0; k < a.GetCount(); ++k) largest = std::fmax(largest, std::hypot(a.At(k).re, a.At(k).im));
+  return largest;
+}
+
+// Where the length shares one transform between two (odd, not prime, on the
+// detour) each result agrees with its own to 1e-12 of its own size, however
+// unlike the two are; elsewhere they are the same to the bit.
+void ExpectAsAlone(ComplexArray& paired, ComplexArray& alone, uint32_t n) {
+  if (!(FftWorkspace::PairsTransforms(n))) {
+    for (uint32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(paired.At(k).re, alone.At(k).re) << k;
+      ASSERT_EQ(paired.At(k).im, alone.At(k).im) << k;
+    }
+    return;
+  }
+  double worst = 0;
+  for (uint32_t k = 0; k < n; ++k)
+    worst = std::fmax(worst, std::hypot(paired.At(k).re - alone.At(k).re, paired.At(k).im - alone.At(k).im));
+  EXPECT_LE(worst, 1e-12 * Largest(alone));
+  // The spectrum of real samples, mirrored exactly as the band amplitude
+  // checks.
+  for (uint32_t k = 1; k < n; ++k) {
+    ASSERT_EQ(paired.At(k).re, paired.At(n - k).re) << k;
+    ASSERT_EQ(paired.At(k).im, -paired.At(n - k).im) << k;
+  }
+}
+
+// 3027 (3 x 1009) and 19943 (7^2 x 11 x 37) share; 2018, 1009 and 4000 do not.
+const uint32_t kPairingLengths[] = {3027u, 19943u, 2018u, 1009u, 4000u};
+
+}  // namespace
+
+TEST(FftWorkspace, TwoRealTransformsAtOnceAreEachAsAlone) {
+  for (uint32_t n : kPairingLengths) {
+    SCOPED_TRACE(n);
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    ASSERT_TRUE(workspace);
+    const std::vector<double> loud = RealSamples(n, 1, 1e4), quiet = RealSamples(n, 2, 1e-5);
+    std::vector<double> zeros(n, 0.0), spoilt = loud;
+    spoilt[n / 2] = NAN;
+    ComplexArray first, second, alone;
+    first.Resize(n);
+    second.Resize(n);
+    alone.Resize(n);
+    // Unlike sizes, a short second channel (padded with zeros), a channel of
+    // zeros (exact zeros, as alone) and a NaN that stays in its own channel.
+    struct Case {
+      const std::vector<double>* a;
+      const std::vector<double>* b;
+      uint32_t bCount;
+    };
+    for (const Case& c : {Case{&loud, &quiet, n}, Case{&quiet, &loud, n - n / 3}, Case{&loud, &zeros, n},
+                          Case{&spoilt, &quiet, n}}) {
+      ASSERT_TRUE(workspace->ForwardReal(c.a->data(), n, first, c.b->data(), c.bCount, second));
+      if (c.a != &spoilt) {
+        ASSERT_TRUE(workspace->ForwardReal(c.a->data(), n, alone));
+        ExpectAsAlone(first, alone, n);
+      } else {
+        EXPECT_TRUE(std::isnan(first.At(1).re));
+      }
+      ASSERT_TRUE(workspace->ForwardReal(c.b->data(), c.bCount, alone));
+      ExpectAsAlone(second, alone, n);
+    }
+    // Refused, and nothing written: one array for both, or one too short.
+    ASSERT_TRUE(workspace->ForwardReal(loud.data(), n, first, quiet.data(), n, second));
+    ComplexArray before = first, tooShort;
+    tooShort.Resize(n - 1);
+    EXPECT_FALSE(workspace->ForwardReal(loud.data(), n, first, quiet.data(), n, first));
+    EXPECT_FALSE(workspace->ForwardReal(loud.data(), n, first, quiet.data(), n, tooShort));
+    for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(first.At(k).re, before.At(k).re);
+  }
+}
+
+TEST(FftWorkspace, TwoBandAmplitudesAtOnceAreEachAsAlone) {
+  const double rate = 400;
+  for (uint32_t n : kPairingLengths) {
+    SCOPED_TRACE(n);
+    const double df = rate / n;
+    std::shared_ptr<FftWorkspace> workspace = FftWorkspace::ForLength(n);
+    ASSERT_TRUE(workspace);
+    // The length's stored masks are taken, so the pair's masks work their
+    // gains out as applied, each into its own scratch.
+    std::vector<std::shared_ptr<const BandPassMask>> held;
+    for (int i = 0; i < kStoredMasksPerLength; ++i) held.push_back(dsp_shared_band_pass_mask(1 + i, 9, df, 3, n));
+    auto delta = dsp_shared_band_pass_mask(0.5, 4, df, 3, n), emg = dsp_shared_band_pass_mask(50, 150, df, 3, n);
+    ASSERT_FALSE(delta->IsStored());
+    ASSERT_FALSE(emg->IsStored());
+    const std::vector<double> eeg = RealSamples(n, 3, 1e3), muscle = RealSamples(n, 4, 1e-3);
+    ComplexArray eegSpectrum, muscleSpectrum, zeros;
+    eegSpectrum.Resize(n);
+    muscleSpectrum.Resize(n);
+    zeros.Resize(n);
+    ASSERT_TRUE(workspace->ForwardReal(eeg.data(), n, eegSpectrum, muscle.data(), n, muscleSpectrum));
+    const double eegAlone = workspace->BandAmplitude(eegSpectrum, *delta);
+    const double muscleAlone = workspace->BandAmplitude(muscleSpectrum, *emg);
+    const auto [eegPaired, musclePaired] = workspace->BandAmplitudes(eegSpectrum, *delta, muscleSpectrum, *emg);
+    if (FftWorkspace::PairsTransforms(n)) {
+      EXPECT_NEAR(eegPaired, eegAlone, 1e-12 * eegAlone);
+      EXPECT_NEAR(musclePaired, muscleAlone, 1e-12 * muscleAlone);
+    } else {
+      EXPECT_EQ(eegPaired, eegAlone);
+      EXPECT_EQ(musclePaired, muscleAlone);
+    }
+    // A spectrum of zeros measures exactly 0, as alone; one that is not
+    // mirrored is NaN at a detour length, and the other keeps its own figure.
+    const auto [eegBesideZeros, zero] = workspace->BandAmplitudes(eegSpectrum, *delta, zeros, *emg);
+    EXPECT_EQ(eegBesideZeros, eegAlone);
+    EXPECT_EQ(zero, 0.0);
+    if (FftWorkspace::TakesRealSampleForms(n)) {
+      muscleSpectrum.At(3).im += 1;
+      const auto [eegBesideSpoilt, spoilt] = workspace->BandAmplitudes(eegSpectrum, *delta, muscleSpectrum, *emg);
+      EXPECT_EQ(eegBesideSpoilt, eegAlone);
+      EXPECT_TRUE(std::isnan(spoilt));
+    }
   }
 }
 
