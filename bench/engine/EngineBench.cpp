@@ -21,8 +21,8 @@
 //     measured from the score, as it was before, beside them;
 //   - resident memory after 1 and after 10 minutes of streaming.
 // Prints "name: value unit" lines; --quick runs every part briefly;
-// --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS run only those
-// parts (the CPU runs ROUNDS times); --one RATE
+// --cpu-only SECONDS [ROUNDS] and --latency-only SECONDS [EPOCH] run only
+// those parts (the CPU runs ROUNDS times); --one RATE
 // MODE SECONDS runs one CPU run alone (for a profiler); --agreement-only
 // scores the light phases alone.
 #include <unistd.h>
@@ -40,6 +40,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/engine/EpochCycle.h"
@@ -115,8 +116,14 @@ struct DecisionChange {
 class LiveView : public EngineView {
  public:
   // On the packet thread: every sample, and each epoch's end right after its last one.
-  void OnEpochSample(int, double, double) override { lastSample_ = Clock::now(); }
+  void OnEpochSample(int, double, double) override {
+    lastSample_ = Clock::now();
+    sampled_ = true;
+  }
+  // The engine also clears the plots as an experiment starts, before any
+  // sample: only a clear after samples ends an epoch.
   void OnEpochCleared() override {
+    if (!std::exchange(sampled_, false)) return;
     std::lock_guard<std::mutex> lock(mutex);
     epochLastSamples_.push_back(lastSample_);
   }
@@ -142,6 +149,7 @@ class LiveView : public EngineView {
 
  private:
   Clock::time_point lastSample_;  // the packet thread's
+  bool sampled_ = false;          // the packet thread's: a sample came since the last clear
   std::deque<Clock::time_point> epochLastSamples_;
 };
 
@@ -354,9 +362,14 @@ bool AgreementCpuAndMemory(bool quick) {
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   // --cpu-only SECONDS: only the CPU runs, each this long; --latency-only
-  // SECONDS: only the latency runs.
+  // SECONDS [EPOCH]: only the latency runs, at epochs of EPOCH seconds (1).
   const double cpuOnly = argc > 2 && std::strcmp(argv[1], "--cpu-only") == 0 ? std::atof(argv[2]) : 0;
   const double latencyOnly = argc > 2 && std::strcmp(argv[1], "--latency-only") == 0 ? std::atof(argv[2]) : 0;
+  const double latencyEpoch = latencyOnly > 0 && argc > 3 ? std::atof(argv[3]) : 1;
+  if (!(latencyEpoch >= 1 && latencyEpoch <= 60)) {
+    std::fprintf(stderr, "bench: the epoch must be 1 to 60 s\n");
+    return 1;
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   // --agreement-only: only the default rules against the model's signal.
@@ -407,11 +420,12 @@ int main(int argc, char** argv) {
   for (const Mode& mode : kModes) {
     Use(mode);
     LiveOptions changes;
-    changes.epoch = 1;
+    changes.epoch = latencyEpoch;
     changes.seconds = latencyOnly > 0 ? latencyOnly : quick ? 4.5 : 215;
     changes.wakeOffDelay = 1;
     changes.latency = true;
-    changes.hypnogram = podsim::Hypnogram::Scripted({{SleepStage::kWake, 2}, {SleepStage::kNonRem, 2}}, 1.0);
+    changes.hypnogram =
+        podsim::Hypnogram::Scripted({{SleepStage::kWake, 2}, {SleepStage::kNonRem, 2}}, latencyEpoch);
     LiveResult latency = LiveRun(changes, std::string("c") + mode.name);
     if (!latency.ok) return 1;
     const std::string m = mode.name;

@@ -4,7 +4,11 @@
 // 3600 s with the default rules, and at 300 s with 64 more rules on bands of
 // their own. For each:
 //   - the longest handling of one delivery on the feeding (packet) thread,
-//     wall clock and thread CPU (goal: under 5 ms);
+//     wall clock and thread CPU (goal: under 5 ms), the epoch it came in and
+//     the page faults it took, the deliveries over 1 ms of CPU and the page
+//     faults of all deliveries (the buffers' pages should all be there),
+//     beside the longest thread CPU of the same stores done without the
+//     cycle after each delivery (what the machine adds to any short work);
 //   - how often that thread waited for the scoring of the epoch before;
 //   - time from an epoch's last sample to its score: the first epoch and the
 //     mean of the others (at 10 s, goal: no worse than before, 8.1 ms mean);
@@ -21,6 +25,7 @@
 // Prints "name: value unit" lines with each goal beside; --quick runs short
 // epochs only.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,6 +57,13 @@ double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Page faults the calling thread has taken (minor and major).
+long ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
 
 // Bytes the allocator has handed out and not got back, in every arena.
@@ -126,6 +138,8 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
     podsim::MouseSleepSignal mouse(hypnogram, 3);
     for (int f = 0; f < frames; ++f) mouse.Next(rate, &signal[static_cast<size_t>(f) * 3]);
   }
+  // The control's buffer (below), made before the memory is measured.
+  std::vector<double> control(static_cast<size_t>(rate) * 3, 1.0);
   const std::string path = "/tmp/jex_bench_epoch_end_" + std::to_string(getpid()) + ".edf";
   EDFFile file;
   ExperimentSignalLayout signals;
@@ -156,6 +170,12 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   const int perDelivery = rate / 50;
   const long perEpoch = layout.samplesPerEpoch;
   double longest = 0, longestCpu = 0;
+  // Where the longest in thread CPU came, and the page faults it took.
+  int longestEpoch = 0;
+  bool longestAtEnd = false;
+  long longestFaults = 0, faults = 0, slowDeliveries = 0;
+  size_t controlAt = 0;
+  double longestControl = 0;
   std::vector<Clock::time_point> lastSample(static_cast<size_t>(epochs));
   Clock::time_point handedOver;
   long frame = 0;
@@ -178,16 +198,32 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
       // At 10 s the blocks after an epoch end come at their real pace until its score is out.
       if (seconds == 10 && k > 0 && view.Count() < k) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const Clock::time_point start = Clock::now();
+      const long faultsBefore = ThreadPageFaults();
       const double cpu = ThreadCpuMs();
       for (long f = 0; f < count; ++f) {
         if (boundary && f == count - 1) lastSample[static_cast<size_t>(k)] = Clock::now();
         const double* v = &signal[static_cast<size_t>(frame++ % frames) * 3];
         for (int c = 0; c < 3; ++c) cycle->OnSample(v[c]);
       }
+      const double used = ThreadCpuMs() - cpu;
+      const long taken = ThreadPageFaults() - faultsBefore;
       const Clock::time_point end = Clock::now();
       longest = std::max(longest, Ms(end - start));
-      longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
+      faults += taken;
+      if (used > 1.0) ++slowDeliveries;
+      if (used > longestCpu) {
+        longestCpu = used;
+        longestEpoch = k;
+        longestAtEnd = boundary;
+        longestFaults = taken;
+      }
       if (boundary) handedOver = end;
+      // The same handling of samples without the cycle: a store into a
+      // buffer whose pages are there. Its longest time is what the machine
+      // (preemption, other processes, the host) adds to any short work.
+      const double controlStart = ThreadCpuMs();
+      for (long f = 0; f < count * 3; ++f) control[static_cast<size_t>(controlAt++ % control.size())] = 0.5 * f;
+      longestControl = std::max(longestControl, ThreadCpuMs() - controlStart);
     }
   }
   while (view.Count() < epochs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -196,6 +232,11 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
 
   Print(tag + "_longest_delivery", longest, "ms", "< 5 ms");
   Print(tag + "_longest_delivery_cpu", longestCpu, "ms", "< 5 ms");
+  Print(tag + "_longest_delivery_cpu_in_epoch", longestEpoch + 1, longestAtEnd ? "(its last delivery)" : "");
+  Print(tag + "_longest_delivery_cpu_page_faults", static_cast<double>(longestFaults), "faults");
+  Print(tag + "_longest_control_cpu", longestControl, "ms");
+  Print(tag + "_deliveries_over_1ms_cpu", static_cast<double>(slowDeliveries), "deliveries");
+  Print(tag + "_page_faults_while_delivering", static_cast<double>(faults), "faults");
   Print(tag + "_scoring_waits", static_cast<double>(cycle->GetScoringWaits()), "epochs");
   Print(tag + "_scoring_prepared_after", prepared, "ms");
   Print(tag + "_first_score_latency", Ms(view.ScoredAt(0) - lastSample[0]), "ms");

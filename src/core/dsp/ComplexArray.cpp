@@ -93,6 +93,10 @@ void ComplexArray::Resize(uint32_t n) {
   }
   store_->make_contiguous();
   if (n > GetCount()) {
+    // An empty array sized is most often sized once (a spectrum, a work
+    // array): exactly n, no room to grow, which would cost per epoch sample
+    // at short epochs.
+    if (GetCount() == 0) store_->reserve(n, 2);
     store_->at(n - 1);  // zero-fills the new elements
   } else {
     while (GetCount() > n) store_->pop_tail(nullptr);

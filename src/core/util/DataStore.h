@@ -218,11 +218,12 @@ class data_store_t {
   // Makes room for index `highest`: nothing when highest + 1 is below the
   // capacity, else the array is made contiguous and grows to highest + 128
   // slots, the new ones zeroed. Two free slots always remain, so head == tail
-  // means empty.
-  int reserve(uint32_t highest) {
+  // means empty. An array whose size is known (an FFT's points) asks for a
+  // `growth` of 2: no slots beyond those two.
+  int reserve(uint32_t highest, uint32_t growth = kDataStoreGrowth) {
     uint64_t wanted = static_cast<uint64_t>(highest) + 1;
     if (data_ && wanted < capacity_) return DATA_STORE_OK;
-    uint64_t slots = static_cast<uint64_t>(highest) + kDataStoreGrowth;
+    uint64_t slots = static_cast<uint64_t>(highest) + (growth < 2 ? 2 : growth);
     if (slots > UINT32_MAX || slots > SIZE_MAX / sizeof(T)) return DATA_STORE_NO_MEMORY;
     if (data_) make_contiguous();
     T* grown = static_cast<T*>(std::realloc(static_cast<void*>(data_), slots * sizeof(T)));

@@ -57,6 +57,24 @@ TEST(ComplexArray, AtGrowsTheCountAndFillRampAccumulates) {
   EXPECT_EQ(a.At(1).im, 0);
 }
 
+// An array sized once (a spectrum) takes no room beyond its elements, and
+// still grows and works as a ring from there.
+TEST(ComplexArray, AnEmptyArraySizedHoldsJustItsElementsAndStillGrowsAndWraps) {
+  ComplexArray a;
+  a.Resize(1000);
+  ASSERT_EQ(a.GetCount(), 1000u);
+  EXPECT_LE(a.GetStore().capacity(), 1002u);
+  for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(a.Get(i).re, 0) << i;
+  for (uint32_t i = 0; i < 1000; ++i) a.At(i) = {double(i), 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(a.PopFront().re, i);
+  for (int i = 1000; i < 1015; ++i) a.Append({double(i), 0});  // wraps, then grows
+  ASSERT_EQ(a.GetCount(), 1005u);
+  for (uint32_t i = 0; i < 1005; ++i) ASSERT_EQ(a.Get(i).re, 10 + i) << i;
+  a.Resize(1200);
+  EXPECT_EQ(a.Get(1004).re, 1014);
+  EXPECT_EQ(a.Get(1199).re, 0);
+}
+
 TEST(ComplexOps, MultiplyPadsTheShorterOperandInPlace) {
   ComplexArray a = Reals({1, 2, 3, 4});
   ComplexArray b;
