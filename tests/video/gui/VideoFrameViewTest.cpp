@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <wx/image.h>
 
+#include "support/GrabAsShown.h"
 #include "support/WidgetTest.h"
 #include "video/gui/VideoFrameView.h"
 
 namespace {
 
+using jex::test::GrabAsShown;
 using jex::test::PumpEvents;
 using jex::test::PumpUntil;
 using jex::video::VideoFrame;
@@ -45,25 +45,6 @@ class VideoFrameViewTest : public jex::test::WidgetTest {
     PumpEvents(300);
   }
 
-  // What X shows where the view lies, as painted by the view itself (no
-  // extra refresh of the whole view, which would hide a missed part).
-  wxImage Grab() {
-    const wxRect rect = view_->GetScreenRect();
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
-    if (!pixbuf) return {};
-    wxImage image(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < image.GetHeight(); ++y)
-      for (int x = 0; x < image.GetWidth(); ++x) {
-        const guchar* p = pixels + y * stride + x * channels;
-        image.SetRGB(x, y, p[0], p[1], p[2]);
-      }
-    g_object_unref(pixbuf);
-    return image;
-  }
-
   static bool Is(const wxImage& image, int x, int y, const wxColour& colour) {
     return std::abs(image.GetRed(x, y) - colour.Red()) < 40 && std::abs(image.GetGreen(x, y) - colour.Green()) < 40 &&
            std::abs(image.GetBlue(x, y) - colour.Blue()) < 40;
@@ -87,7 +68,7 @@ TEST_F(VideoFrameViewTest, EachPictureFillsItsFittedPlaceAndOnlyBlackLiesBesideI
   };
   for (const Step& step : steps) {
     Show(Plain(step.width, step.height, step.colour));
-    const wxImage shot = Grab();
+    const wxImage shot = GrabAsShown(view_);
     ASSERT_TRUE(shot.IsOk()) << step.what;
     ASSERT_EQ(shot.GetSize(), wxSize(300, 100)) << step.what;
     for (int y : {1, 50, 98}) {
@@ -101,7 +82,7 @@ TEST_F(VideoFrameViewTest, EachPictureFillsItsFittedPlaceAndOnlyBlackLiesBesideI
   view_->ClearPicture();
   view_->Update();
   PumpEvents(300);
-  const wxImage shot = Grab();
+  const wxImage shot = GrabAsShown(view_);
   ASSERT_TRUE(shot.IsOk());
   for (int x : {1, 90, 210, 298}) EXPECT_TRUE(Is(shot, x, 5, *wxBLACK)) << x;
   EXPECT_EQ(view_->GetShownFrameForTesting(), nullptr);
