@@ -10,6 +10,7 @@
 //     `taskset -c 0,1 bench_video`, to load two cores as a busy lab PC).
 // Prints "name: value unit" lines; --quick runs a short smoke pass.
 #include <sched.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -51,6 +52,13 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the calling thread (the GUI thread here), in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void Pump() {
@@ -188,12 +196,13 @@ int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const Recording& recording, c
     return 1;
   }
   const int targets[] = {5, 2, 8, 8, 1, 9, 4, 7, 0, 6};
-  std::vector<double> times, loads;
+  std::vector<double> times, loads, guiCpu;
   for (int part : targets) {
     double within = recording.partSeconds * 0.5 + (times.size() % 3) * 0.1;
     cpHighTime target = recording.start + part * (recording.partSeconds + 0.2) + within;
     int64_t wantMs = std::llround(within * 1000.0);
     auto begin = Clock::now();
+    const double cpuBegin = ThreadCpuMs();
     if (!ctrl->Seek(target)) return 1;
     double loaded = -1;
     bool shown = PumpUntil(
@@ -213,12 +222,15 @@ int SeekTimes(wxVideoPreviewCapturePlayCtrl* ctrl, const Recording& recording, c
       return 1;
     }
     times.push_back(SecondsSince(begin) * 1000.0);
+    guiCpu.push_back(ThreadCpuMs() - cpuBegin);
     if (times.size() != 4) loads.push_back(loaded);
   }
   const std::string name = std::string("seek_10_parts_640x480_") + label;
   Print((name + "_median").c_str(), Median(times), "ms (goal < 200)");
   Print((name + "_worst").c_str(), *std::max_element(times.begin(), times.end()), "ms");
   Print((name + "_part_loaded_median").c_str(), Median(loads), "ms");
+  // How much of a seek the GUI thread itself works (the rest is waiting).
+  Print((name + "_gui_thread_cpu_median").c_str(), Median(guiCpu), "ms");
   Print((std::string("seek_within_part_") + label).c_str(), times[3], "ms");
   ctrl->Stop();
   return 0;

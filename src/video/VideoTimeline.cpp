@@ -14,7 +14,9 @@ std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 }  // namespace
 
-VideoTimeline::VideoTimeline(Listener* listener) : listener_(listener), player_(this) {}
+VideoTimeline::VideoTimeline(Listener* listener) : listener_(listener), player_(this) {
+  player_.SetDisplay(gate_.Receiver());
+}
 
 void VideoTimeline::Label(const std::string& label) {
   if (listener_) listener_->OnTimelineLabel(label);
@@ -32,6 +34,7 @@ void VideoTimeline::Reset(bool multiPart, bool playing) {
 
 void VideoTimeline::Close() {
   player_.Unload();
+  gate_.Open();
   partLoaded_ = false;
   index_.Close();
 }
@@ -67,7 +70,7 @@ bool VideoTimeline::OpenFile(const std::string& path) {
   rate_ = 1.0;
   partStart_ = recordingStart_ = cpHighTime();
   std::string error;
-  if (!player_.Load(path, &error)) {
+  if (!LoadMedia(path, &error)) {
     Label(kLoadFailure);
     Problem(error);
     return false;
@@ -90,7 +93,7 @@ bool VideoTimeline::LoadPart(int part) {
     return false;
   }
   std::string error;
-  if (!player_.Load(Utf8(path), &error)) {
+  if (!LoadMedia(Utf8(path), &error)) {
     Problem("Part " + std::to_string(part) + " of the video cannot be played: " + error);
     return false;
   }
@@ -99,6 +102,13 @@ bool VideoTimeline::LoadPart(int part) {
   partEnd_ = end;
   Label(std::filesystem::path(Utf8(path)).stem().string());
   return true;
+}
+
+bool VideoTimeline::LoadMedia(const std::string& path, std::string* error) {
+  gate_.Close();
+  if (player_.Load(path, error)) return true;
+  gate_.Open();
+  return false;
 }
 
 void VideoTimeline::OnMediaLoaded() {
@@ -115,7 +125,11 @@ void VideoTimeline::OnMediaLoaded() {
     recordingStart_ = cpHighTime();
     recordingEnd_ = cpHighTime(static_cast<double>(std::max<int64_t>(lengthMs, 0)) / 1000.0);
   }
-  player_.Seek(static_cast<int64_t>(std::llround(static_cast<double>(pendingSeekMs_) * rate_)), rate_);
+  // The prerolled pipeline hands over nothing more until the seek, which
+  // shows the picture asked for; the kept one shows only if it fails.
+  std::shared_ptr<const VideoFrame> first = gate_.Open();
+  if (!player_.Seek(static_cast<int64_t>(std::llround(static_cast<double>(pendingSeekMs_) * rate_)), rate_))
+    gate_.Show(std::move(first));
   pendingSeekMs_ = 0;
   if (playing_) player_.Play();
   if (listener_) listener_->OnTimelineLoaded();
@@ -137,6 +151,7 @@ void VideoTimeline::OnMediaFinished() {
 
 void VideoTimeline::OnMediaError(const std::string& text) {
   partLoaded_ = false;
+  gate_.Open();
   Label(kLoadFailure);
   if (listener_) listener_->OnTimelineError(text);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/util/cpHighTime.h"
+#include "video/FrameGate.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoFrame.h"
 #include "video/VideoPlayer.h"
@@ -44,7 +45,7 @@ class VideoTimeline : private VideoPlayer::Listener {
   VideoTimeline& operator=(const VideoTimeline&) = delete;
 
   // Set before the first Open.
-  void SetDisplay(FrameReceiver receiver) { player_.SetDisplay(std::move(receiver)); }
+  void SetDisplay(FrameReceiver receiver) { gate_.SetDisplay(std::move(receiver)); }
 
   // Opens one file or an ".avi.multi" index (`multiPart`) at its start,
   // playing once loaded when `playing`. False, after telling the listener,
@@ -84,6 +85,8 @@ class VideoTimeline : private VideoPlayer::Listener {
   bool OpenIndex(const std::string& path);
   bool OpenFile(const std::string& path);
   bool LoadPart(int part);
+  // Loads into the player with the gate closed; opens it again on failure.
+  bool LoadMedia(const std::string& path, std::string* error);
   void Label(const std::string& label);
   void Problem(const std::string& text);
 
@@ -93,6 +96,9 @@ class VideoTimeline : private VideoPlayer::Listener {
   void OnMediaError(const std::string& text) override;
 
   Listener* listener_;
+  // Keeps a loading part's first picture back: the seek that follows shows
+  // the one asked for. Outlives the player, whose threads call it.
+  FrameGate gate_;
   VideoPlayer player_;
   MultiPartIndexFile index_;
   bool multiPart_ = false;

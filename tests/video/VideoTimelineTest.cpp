@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "support/TestPaths.h"
 #include "video/MultiPartIndexFile.h"
@@ -39,6 +41,7 @@ class VideoTimelineTest : public ::testing::Test {
     timeline_.SetDisplay([this](std::shared_ptr<const VideoFrame> frame) {
       std::lock_guard<std::mutex> lock(mutex_);
       shownMs_ = frame->timestampNs / 1000000;
+      seenMs_.push_back(shownMs_);
     });
   }
   cpHighTime At(double seconds) const { return t0_ + seconds; }
@@ -60,7 +63,8 @@ class VideoTimelineTest : public ::testing::Test {
   Events events_;
   VideoTimeline timeline_{&events_};
   std::mutex mutex_;
-  int64_t shownMs_ = -1;
+  int64_t shownMs_ = INT64_MIN / 2;  // no picture yet: far from any time
+  std::vector<int64_t> seenMs_;  // every picture handed to the display
 };
 
 TEST_F(VideoTimelineTest, SeeksIntoPartsAndGapsAndTellsTheTime) {
@@ -106,6 +110,42 @@ TEST_F(VideoTimelineTest, SeeksIntoPartsAndGapsAndTellsTheTime) {
   EXPECT_EQ(events_.label, "run_0000");
   EXPECT_TRUE(events_.problems.empty());
   EXPECT_TRUE(events_.errors.empty());
+}
+
+TEST_F(VideoTimelineTest, ASeekIntoAnotherPartHandsOverOnlyThePictureAskedFor) {
+  ASSERT_TRUE(timeline_.Open(index_, true, false));
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(Shows(0));
+  struct Case {
+    const char* what;
+    double at;
+    int64_t picture;
+  } cases[] = {
+      {"into another part", 3.5, 500},
+      {"a gap: the next part's start", 1.25, 0},
+      {"back into the first part", 0.5, 500},
+      {"within the part shown", 0.75, 750},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seenMs_.clear();
+    }
+    ASSERT_TRUE(timeline_.Seek(At(c.at))) << c.what;
+    ASSERT_TRUE(Loaded()) << c.what;
+    ASSERT_TRUE(Shows(c.picture)) << c.what;
+    // The part's own first picture, prerolled while loading, never shows.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int64_t ms : seenMs_) EXPECT_NEAR(static_cast<double>(ms), static_cast<double>(c.picture), 34.0) << c.what;
+  }
+
+  // Playing on into the next part hands its pictures over again.
+  ASSERT_TRUE(timeline_.Seek(At(0.9)));
+  ASSERT_TRUE(timeline_.Play());
+  EXPECT_TRUE(IterateUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timeline_.GetCurrentPart() == 1 && shownMs_ >= 100;
+  }));
 }
 
 TEST_F(VideoTimelineTest, APartThatLostFramesPlaysAtItsOwnRate) {

@@ -39,7 +39,7 @@ void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
     case frame::kRecordId: StartRecording(); break;
     case frame::kVideoPlayId: StartPlayback(); break;
     case frame::kVideoPauseId: PausePlayback(); break;
-    case frame::kAboutId: jex::modal::ShowModal(aboutDialog_); break;
+    case frame::kAboutId: jex::modal::ShowModal(GetAboutDialog()); break;
     default: break;  // any other id in the range has no action
   }
 }

@@ -31,7 +31,7 @@ void SleepDep_wxFrame::NewExperiment() {
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
   EndExperiment("New Experiment");
-  NewExperimentDialog* dialog = newExperimentDialog_;
+  NewExperimentDialog* dialog = GetNewExperimentDialog();
   dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
 

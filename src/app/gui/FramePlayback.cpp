@@ -15,7 +15,7 @@
 void SleepDep_wxFrame::PlayBackExperiment() {
   if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
   EndExperiment("Play Back Experiment");  // also stops the playback before
-  PlaybackDialog* dialog = playbackDialog_;
+  PlaybackDialog* dialog = GetPlaybackDialog();
   dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) {
     dialog->DisconnectDevice();

@@ -29,7 +29,6 @@ SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
   BuildNotebook();
   BuildMenus();
   BuildToolBar();
-  BuildDialogs();
   BindEvents();
   // The tool bar took its place after the sizer was set.
   Layout();
@@ -63,14 +62,26 @@ void SleepDep_wxFrame::BuildNotebook() {
   SetIcon(FrameIcon());
 }
 
-void SleepDep_wxFrame::BuildDialogs() {
-  newExperimentDialog_ = new NewExperimentDialog(this, wxID_ANY, "New Experiment", wxDefaultPosition, wxSize(600, 600),
-                                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "NewExperimentDialog");
-  aboutDialog_ =
-      new AboutDialog(this, frame::kProgramName, frame::kVersion, frame::kBuildDate, frame::kBuildTime, wxID_ANY,
-                      "About", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE, "AboutDialog");
-  playbackDialog_ = new PlaybackDialog(this, wxID_ANY, "Load Playback Files", wxDefaultPosition, wxSize(500, 200),
-                                       wxDEFAULT_DIALOG_STYLE, "PlaybackDialog");
+NewExperimentDialog* SleepDep_wxFrame::GetNewExperimentDialog() {
+  if (!newExperimentDialog_)
+    newExperimentDialog_ = new NewExperimentDialog(this, wxID_ANY, "New Experiment", wxDefaultPosition, wxSize(600, 600),
+                                                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "NewExperimentDialog");
+  return newExperimentDialog_;
+}
+
+AboutDialog* SleepDep_wxFrame::GetAboutDialog() {
+  if (!aboutDialog_)
+    aboutDialog_ =
+        new AboutDialog(this, frame::kProgramName, frame::kVersion, frame::kBuildDate, frame::kBuildTime, wxID_ANY,
+                        "About", wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE, "AboutDialog");
+  return aboutDialog_;
+}
+
+PlaybackDialog* SleepDep_wxFrame::GetPlaybackDialog() {
+  if (!playbackDialog_)
+    playbackDialog_ = new PlaybackDialog(this, wxID_ANY, "Load Playback Files", wxDefaultPosition, wxSize(500, 200),
+                                         wxDEFAULT_DIALOG_STYLE, "PlaybackDialog");
+  return playbackDialog_;
 }
 
 void SleepDep_wxFrame::ApplyMotorMode(int mode) {

@@ -107,10 +107,11 @@ class SleepDep_wxFrame : public wxFrame {
   ExperimentEngine& GetEngine() { return *engine_; }
   const FrameWindows& GetWindows() const { return windows_; }
   FramePlotObjects& GetPlotObjects() { return plots_; }
-  AboutDialog* GetAboutDialog() const { return aboutDialog_; }
-  // Built once; they keep their units and settings from one showing to the next.
-  NewExperimentDialog* GetNewExperimentDialog() const { return newExperimentDialog_; }
-  PlaybackDialog* GetPlaybackDialog() const { return playbackDialog_; }
+  // Built once, at their first use (start-up need not wait for them); they
+  // keep their units and settings from one showing to the next.
+  AboutDialog* GetAboutDialog();
+  NewExperimentDialog* GetNewExperimentDialog();
+  PlaybackDialog* GetPlaybackDialog();
   wxTimer& GetDisplayTimer() { return displayTimer_; }
   wxTimer& GetPlaybackTimer() { return playbackTimer_; }
 
@@ -185,7 +186,6 @@ class SleepDep_wxFrame : public wxFrame {
   void BuildVideoPanel();
   void BuildMenus();
   void BuildToolBar();
-  void BuildDialogs();
   void BindEvents();
 
   void SetReadout(FrameReadout which, const wxString& text);

@@ -1,7 +1,9 @@
 #include "video/gui/VideoFrameView.h"
 
-#include <wx/dcbuffer.h>
+#include <algorithm>
+#include <wx/dcclient.h>
 #include <wx/image.h>
+#include <wx/region.h>
 
 using jex::video::VideoFrame;
 
@@ -39,10 +41,17 @@ void VideoFrameView::FetchFrame() {
     mailbox_->fetchPending = false;
   }
   if (!frame || frame->rgb.empty()) return;
+  const bool sameSize = shown_ && shown_->width == frame->width && shown_->height == frame->height;
   shown_ = std::move(frame);
   scaled_ = wxBitmap();
   ++framesShown_;
-  Refresh(false);
+  // A picture of the same size covers the same place: only that is redrawn.
+  const wxRect place = PicturePlace();
+  if (sameSize && !place.IsEmpty()) {
+    RefreshRect(place, false);
+  } else {
+    Refresh(false);
+  }
 }
 
 void VideoFrameView::SetMessage(const wxString& text) {
@@ -65,26 +74,41 @@ void VideoFrameView::OnSize(wxSizeEvent& event) {
   event.Skip();
 }
 
-void VideoFrameView::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  dc.SetBackground(*wxBLACK_BRUSH);
-  dc.Clear();
+wxRect VideoFrameView::PicturePlace() const {
   const wxSize area = GetClientSize();
-  if (!shown_ || area.x <= 0 || area.y <= 0) {
+  if (!shown_ || area.x <= 0 || area.y <= 0) return wxRect();
+  // Fit the picture, keeping its proportions.
+  double scale = std::min(static_cast<double>(area.x) / shown_->width, static_cast<double>(area.y) / shown_->height);
+  int w = std::max(1, static_cast<int>(shown_->width * scale));
+  int h = std::max(1, static_cast<int>(shown_->height * scale));
+  return wxRect((area.x - w) / 2, (area.y - h) / 2, w, h);
+}
+
+void VideoFrameView::OnPaint(wxPaintEvent&) {
+  // The toolkit buffers the window already; a second buffer would only copy.
+  wxPaintDC dc(this);
+  const wxSize area = GetClientSize();
+  const wxRect place = PicturePlace();
+  if (place.IsEmpty()) {
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
     dc.SetTextForeground(wxColour(220, 220, 220));
     wxSize text = dc.GetTextExtent(message_);
     dc.DrawText(message_, (area.x - text.x) / 2, (area.y - text.y) / 2);
     return;
   }
-  // Fit the picture, keeping its proportions.
-  double scale = std::min(static_cast<double>(area.x) / shown_->width, static_cast<double>(area.y) / shown_->height);
-  int w = std::max(1, static_cast<int>(shown_->width * scale));
-  int h = std::max(1, static_cast<int>(shown_->height * scale));
-  if (!scaled_.IsOk() || scaled_.GetWidth() != w || scaled_.GetHeight() != h) {
+  if (!scaled_.IsOk() || scaled_.GetSize() != place.GetSize()) {
     // The image borrows the frame's bytes; shown_ keeps them alive.
     wxImage image(shown_->width, shown_->height, const_cast<unsigned char*>(shown_->rgb.data()), true);
-    scaled_ = (w == shown_->width && h == shown_->height) ? wxBitmap(image)
-                                                          : wxBitmap(image.Scale(w, h, wxIMAGE_QUALITY_BILINEAR));
+    scaled_ = place.GetSize() == image.GetSize()
+                  ? wxBitmap(image)
+                  : wxBitmap(image.Scale(place.width, place.height, wxIMAGE_QUALITY_BILINEAR));
   }
-  dc.DrawBitmap(scaled_, (area.x - w) / 2, (area.y - h) / 2);
+  // Black only beside the picture: the picture covers its own place.
+  wxRegion bars(0, 0, area.x, area.y);
+  bars.Subtract(place);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  for (wxRegionIterator bar(bars); bar; ++bar) dc.DrawRectangle(bar.GetRect());
+  dc.DrawBitmap(scaled_, place.GetTopLeft());
 }

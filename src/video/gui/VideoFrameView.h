@@ -42,6 +42,9 @@ class VideoFrameView : public wxPanel {
   };
 
   void FetchFrame();
+  // Where the picture goes: fitted, proportions kept, centred; empty when
+  // there is no picture.
+  wxRect PicturePlace() const;
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
 

@@ -201,8 +201,11 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
   // The video control waits hidden above the notebook.
   EXPECT_EQ(W().videoControl->GetName(), "VideoCapturePlaybackControl");
   EXPECT_FALSE(W().videoControl->IsShown());
-  // The dialogs, built once.
+  // The dialogs, built at their first use and only once.
+  for (const char* name : {"NewExperimentDialog", "PlaybackDialog", "AboutDialog"})
+    EXPECT_EQ(wxWindow::FindWindowByName(name, frame_), nullptr) << name;
   ASSERT_NE(frame_->GetNewExperimentDialog(), nullptr);
+  EXPECT_EQ(frame_->GetNewExperimentDialog(), wxWindow::FindWindowByName("NewExperimentDialog", frame_));
   EXPECT_EQ(frame_->GetNewExperimentDialog()->GetTitle(), "New Experiment");
   EXPECT_EQ(frame_->GetNewExperimentDialog()->GetName(), "NewExperimentDialog");
   EXPECT_EQ(frame_->GetNewExperimentDialog()->GetParent(), frame_);
