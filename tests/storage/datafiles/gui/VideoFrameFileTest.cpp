@@ -104,8 +104,11 @@ TEST_F(VideoFrames, IndexAfter1800FramesAndSynchronisedFromTheFirst) {
     // The first frame is on disk before the store closes.
     zvfs_container_t* reader = zvfs_open(path_.c_str(), &error);
     ASSERT_NE(reader, nullptr) << error;
-    MJPGImageDataFile early(reader, "cam");
-    EXPECT_EQ(early.GetStore().GetFrameCount(), 1) << early.GetLastError();
+    {
+      MJPGImageDataFile early(reader, "cam");
+      EXPECT_EQ(early.GetStore().GetFrameCount(), 1) << early.GetLastError();
+    }
+    zvfs_container_free(reader);
   }
   for (int i = 1; i < 1800; ++i) ASSERT_TRUE(frames->AppendFrame(kFirst + i / 30.0, small));
   frames.reset();
