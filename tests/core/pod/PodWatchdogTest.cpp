@@ -19,7 +19,6 @@ using namespace podtest;
 class WatchedDevice : public PodDevice {
  public:
   explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
-  ~WatchedDevice() override { StopThreads(); }
 
   void RestoreState() override {
     if (restores.fetch_add(1) == 0 && countPings.load()) {
@@ -40,7 +39,8 @@ struct Rig {
   EmulatedUnit unit;
   CapturedLog log;
   DataStream stream{"EEG1", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
-  WatchedDevice device{unit};
+  const PodDevicePtr<WatchedDevice> deviceOwner = MakePodDevice<WatchedDevice>(unit);
+  WatchedDevice& device = *deviceOwner;
 
   std::string Line(const std::string& what) const {
     return "WatchDog of Watched - " + unit.usb->GetDescription() + " - " + unit.serial + ": " + what;
@@ -432,7 +432,6 @@ class SlowRestoreDevice : public PodDevice {
  public:
   SlowRestoreDevice() : PodDevice("Slow", false) {}
   ~SlowRestoreDevice() override {
-    StopThreads();
     restoreRunningAtStop.store(inRestore_.load());
     history_.clear();
   }
@@ -463,7 +462,7 @@ TEST(PodWatchdogLifetime, DestroyingADeviceWhileItIsRestoredIsClean) {
   unit.pod->SetReplyDelay(15ms);
   for (int round = 0; round < 8; ++round) {
     SlowRestoreDevice::entered = 0;
-    auto device = std::make_unique<SlowRestoreDevice>();
+    auto device = MakePodDevice<SlowRestoreDevice>();
     Shorten(*device);
     device->AttachConnection(unit.Open());
     device->GetWatchdog()->resetFlag = true;
