@@ -265,7 +265,7 @@ TEST_F(RotavexTest, DeletingTheYokedUnitWhileForwarding) {
     if (round % 2 == 0) {
       ASSERT_TRUE(first->SetYokedUnit(nullptr, true));
     } else {
-      delete first->GetYokedUnit();  // the application deletes it itself
+      PodDeviceDeleter()(first->GetYokedUnit());  // the application deletes it itself
       EXPECT_EQ(first->GetYokedUnit(), nullptr);
     }
   }

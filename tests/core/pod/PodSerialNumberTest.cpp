@@ -95,7 +95,7 @@ TEST(PodSerialNumber, NeedsAnFtdiConnection) {
   const PodDevicePtr<UnitDevice> deviceOwner = MakePodDevice<UnitDevice>();
   UnitDevice& device = *deviceOwner;
   EXPECT_FALSE(device.ProgramSerialNumber(12345));
-  device.AttachConnection(new SerialLikeConnection);
+  device.AttachConnection(std::make_unique<SerialLikeConnection>());
   EXPECT_FALSE(device.ProgramSerialNumber(12345));
   EXPECT_FALSE(ProgramPodSerialNumber(nullptr, 1));
   // A closed FTDI connection keeps no settings.

@@ -300,8 +300,9 @@ class AnsweredAtOnceLink : public IOConnection {
 TEST(PodWatchdogTicks, APingAnsweredBeforeItsSendReturnsStillCountsAsAnswered) {
   Rig rig;
   PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 40);
-  auto* link = new AnsweredAtOnceLink(watchdog);
-  rig.device.AttachConnection(link);
+  auto owned = std::make_unique<AnsweredAtOnceLink>(watchdog);
+  AnsweredAtOnceLink* link = owned.get();
+  rig.device.AttachConnection(std::move(owned));
   ASSERT_TRUE(WaitUntil([&] { return link->PingTicks().size() >= 601; }, 60000ms));
   const std::vector<uint32_t> ticks = link->PingTicks();
   int missed = 0;
