@@ -62,6 +62,10 @@ class wxFloatSpinCtrl : public wxPanel {
   // Sizes the field for GetWidestText.
   void FitText();
   int NeededTextWidth() const;
+  // The whole control's size for GetWidestText as the toolkit styles it now.
+  wxSize MeasureWhole();
+  // Lays out the windows around the control once the current event is done.
+  void RelayoutAncestorsSoon();
   void Commit();
   void Step(wxSpinEvent& event, double delta);
   // Measures the field again when a drawn frame finds it restyled.
@@ -82,6 +86,7 @@ class wxFloatSpinCtrl : public wxPanel {
   wxSpinButton* spin_;
   bool keepInvalid_ = false;
   bool measurePending_ = false;
+  bool relayoutPending_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };
