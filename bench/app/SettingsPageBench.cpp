@@ -46,7 +46,7 @@ Figures OpenAndClose(bool silent, double openSeconds) {
   auto usb = podsim::AddEmulatedDevice(unit, serial);
   FTDI_ConnectionSettings settings(usb->GetDescription(), serial, Rotavex::kBaudRate);
   // Made while the unit answers: the application builds it when the unit is picked.
-  auto device = std::make_unique<Rotavex>(new FTDI_IOConnection(&settings));
+  auto device = MakePodDevice<Rotavex>(std::make_unique<FTDI_IOConnection>(&settings));
   unit->SetSilent(silent);
 
   auto* frame = new wxFrame(nullptr, wxID_ANY, "5790 settings", wxPoint(0, 0), wxSize(600, 900));

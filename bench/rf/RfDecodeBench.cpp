@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   const double seconds = quick ? 0.3 : 5.0;
 
-  p5463 receiver(17);
+  const PodDevicePtr<p5463> receiverOwner = MakePodDevice<p5463>(17);
+  p5463& receiver = *receiverOwner;
   Counter counter;
   receiver.AddListener(&counter, "ALL");
 

@@ -77,7 +77,7 @@ void Run(uint16_t rate, double seconds, const char* mode) {
 
   const std::set<int> beforeDevice = Threads();
   FTDI_ConnectionSettings settings(usb->GetDescription(), serial + mode, Tamsel1740::kBaudRate);
-  auto device = std::make_unique<Tamsel1740>(new FTDI_IOConnection(&settings));
+  auto device = MakePodDevice<Tamsel1740>(std::make_unique<FTDI_IOConnection>(&settings));
   const std::set<int> deviceThreads = Minus(Threads(), beforeDevice);
   SampleCounter counter;
   device->AddListener(&counter, "ALL");

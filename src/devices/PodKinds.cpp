@@ -13,16 +13,24 @@
 
 namespace {
 
+// The units take their connection at construction (the 5790 asks its mode).
 template <typename Device>
-PodDevice* MakeUnit(uint16_t) {
-  return new Device(nullptr);
+PodDevicePtr<> MakeUnit(uint16_t, std::unique_ptr<IOConnection> connection) {
+  return MakePodDevice<Device>(std::move(connection));
 }
 
 template <typename Device>
-PodDevice* MakePod(uint16_t) {
-  return new Device();
+PodDevicePtr<> MakePod(uint16_t, std::unique_ptr<IOConnection> connection) {
+  PodDevicePtr<> device = MakePodDevice<Device>();
+  device->AttachConnection(std::move(connection));
+  return device;
 }
-PodDevice* MakeReceiver(uint16_t type) { return new p5463(type); }
+
+PodDevicePtr<> MakeReceiver(uint16_t type, std::unique_ptr<IOConnection> connection) {
+  PodDevicePtr<> device = MakePodDevice<p5463>(type);
+  device->AttachConnection(std::move(connection));
+  return device;
+}
 
 constexpr PodKindDescriptor kKinds[] = {
     {Tamsel1740::kDeviceType, "5730 acquisition unit", "Tamsel1740", Tamsel1740::kBaudRate, &MakeUnit<Tamsel1740>},

@@ -7,18 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
-class PodDevice;
+#include "core/pod/PodDevice.h"
 
 struct PodKindDescriptor {
   uint16_t type;            // the type code the pod answers to "Get_Dev_Type"
   const char* name;         // what users call it
   const char* className;    // the device class
   int32_t workingBaudRate;  // 0: keeps the rate it was found at
-  // Builds the device without a connection (the caller attaches one and owns
-  // the device); given the type so that one class may serve several codes.
-  PodDevice* (*make)(uint16_t type);
+  // Builds the device on the connection (null: none yet); given the type so
+  // that one class may serve several codes.
+  PodDevicePtr<> (*make)(uint16_t type, std::unique_ptr<IOConnection> connection);
 };
 
 // Every kind with a class of its own, in type order.

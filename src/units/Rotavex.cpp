@@ -52,12 +52,12 @@ class Rotavex::YokeUse {
 
 PlainMutex Rotavex::yokeLock_;
 
-Rotavex::Rotavex(IOConnection* connection) : PodDevice("Razoz Ivi Unit", false) {
+Rotavex::Rotavex(std::unique_ptr<IOConnection> connection) : PodDevice("Razoz Ivi Unit", false) {
   AddCommandTable();
   GetPacketEngine()->replyTimeout.store(kReplyTimeoutMs);
   RegisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
   SetDeviceType(kDeviceType);
-  AttachConnection(connection);
+  AttachConnection(std::move(connection));
   uint8_t mode = 0;
   if (Query("GetMode", &mode) == kPodOk) {
     lastMode_.store(mode);
@@ -70,7 +70,6 @@ Rotavex::Rotavex(IOConnection* connection) : PodDevice("Razoz Ivi Unit", false) 
 Rotavex::~Rotavex() {
   LeaveLeader();
   UnlinkYoke();
-  StopThreads();
   UnregisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
   DetachConnection();
 }
@@ -329,7 +328,7 @@ bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
     if (unit) unit->leader_ = this;
   }
   // Its destructor waits for any forwarding to it still in progress.
-  if (deletePrevious && previous && previous != unit) delete previous;
+  if (deletePrevious && previous && previous != unit) PodDeviceDeleter()(previous);
   if (!unit) return true;
 
   YokeUse yoked{*this};

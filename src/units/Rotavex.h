@@ -50,7 +50,7 @@ class Rotavex : public PodDevice {
 
   // Builds the unit on the connection (owned from now; may be null) and asks
   // it its mode.
-  explicit Rotavex(IOConnection* connection = nullptr);
+  explicit Rotavex(std::unique_ptr<IOConnection> connection = nullptr);
   // Leaves its leader's yoke, then detaches the connection; the yoked unit
   // is neither touched nor deleted.
   ~Rotavex() override;

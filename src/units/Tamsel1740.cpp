@@ -51,7 +51,7 @@ void Put(T* out, T value) {
 
 }  // namespace
 
-Tamsel1740::Tamsel1740(IOConnection* connection) : PodDevice("1740", false), data_("Data", "double") {
+Tamsel1740::Tamsel1740(std::unique_ptr<IOConnection> connection) : PodDevice("1740", false), data_("Data", "double") {
   data_stream_event_init(&event_, cpHighTime::Now());
   size_t count = 0;
   const PodCommand* table = CommandTable(&count);
@@ -79,14 +79,12 @@ Tamsel1740::Tamsel1740(IOConnection* connection) : PodDevice("1740", false), dat
   parameters.AddWithStorage("ttl_in", "bool", &ttlIn_);
 
   SetDeviceType(kDeviceType);
-  AttachConnection(connection);
+  AttachConnection(std::move(connection));
 }
 
 Tamsel1740::~Tamsel1740() {
-  // The handler goes first (waiting for a packet being handled): it tells the
-  // watchdog about blocks, and the watchdog goes next.
+  // The handler goes first (waiting for a packet being handled).
   UnregisterPacketCallback(kPodAnyId, &Tamsel1740::OnPacket, this);
-  StopThreads();
   DetachConnection();
   cpMutexLocker lock(deviceMutex_);
   for (const std::string& name : firstNames_) RemoveStream(name);

@@ -66,7 +66,7 @@ class Tamsel1740 : public PodDevice {
   };
 
   // Builds the device on the connection (owned from now; may be null).
-  explicit Tamsel1740(IOConnection* connection = nullptr);
+  explicit Tamsel1740(std::unique_ptr<IOConnection> connection = nullptr);
   ~Tamsel1740() override;
 
   // "SetConfig"; on success keeps the values, sets the configured flag and

@@ -61,7 +61,7 @@ TEST(IdentificationTest, FindsEachPodAndBuildsItsDevice) {
     identifier.replyTimeoutMs = row.device ? jex::test::kReplyWaitMs : 150;
     EmulatedPodOnUsb pod(row.kind, row.type);
     const FTDI_ConnectionSettings settings = pod.Settings(row.probeRate);
-    std::unique_ptr<PodDevice> device(identifier.Identify(&settings));
+    PodDevicePtr<> device(identifier.Identify(&settings));
     if (!row.device) {
       EXPECT_EQ(device, nullptr);
       EXPECT_FALSE(pod.usb->IsOpen());  // the probes closed it again
@@ -97,9 +97,62 @@ TEST(IdentificationTest, AskingTheTypeOpensNothingForGood) {
   }
   // A device open elsewhere cannot be asked.
   const FTDI_ConnectionSettings settings = unit.Settings(250000);
-  std::unique_ptr<IOConnection> held(CreateConnection(&settings));
+  std::unique_ptr<IOConnection> held = CreateConnection(&settings);
   ASSERT_TRUE(held->IsConnected());
   EXPECT_EQ(identifier.AskType(&settings), PodIdentifier::kNoConnection);
+}
+
+// A unit of one kind is asked and opened at its kind's rate, whatever rate
+// the settings name; a pod of another kind, or none, is refused with what it
+// answered, and nothing stays open.
+TEST(IdentificationTest, OpensAUnitOnlyOfItsKind) {
+  struct Row {
+    const char* what;
+    PodKind pod;
+    unsigned podType;
+    int kind;
+    int settingsRate;
+    int answered;
+    const std::type_info* device;  // null: refused
+    int workingRate;
+  };
+  const Row rows[] = {
+      {"a 5730 as a 5730", PodKind::k5730, 1, Tamsel1740::kDeviceType, 19200, 1, &typeid(Tamsel1740), 250000},
+      {"a 5790 as a 5790", PodKind::k5790, 14, Rotavex::kDeviceType, 250000, 14, &typeid(Rotavex), 19200},
+      {"a 5790 as a 5730", PodKind::k5790, 14, Tamsel1740::kDeviceType, 19200, 0, nullptr, 0},
+      {"a 5900 as a 5790", PodKind::k5900, 16, Rotavex::kDeviceType, 19200, 16, nullptr, 0},
+      {"a silent pod as a 5790", PodKind::kSilent, 14, Rotavex::kDeviceType, 19200, 0, nullptr, 0},
+  };
+  PodIdentifier identifier;
+  identifier.retries = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    identifier.replyTimeoutMs = row.answered ? jex::test::kReplyWaitMs : 150;
+    EmulatedPodOnUsb pod(row.pod, row.podType);
+    PodIdentifier::Opening opening = identifier.OpenUnit(row.kind, pod.Settings(row.settingsRate));
+    EXPECT_EQ(opening.answeredType, row.answered);
+    if (!row.device) {
+      EXPECT_EQ(opening.device, nullptr);
+      EXPECT_FALSE(pod.usb->IsOpen());
+      continue;
+    }
+    ASSERT_NE(opening.device, nullptr);
+    const PodDevice& opened = *opening.device;
+    EXPECT_TRUE(typeid(opened) == *row.device) << typeid(opened).name();
+    EXPECT_EQ(pod.usb->GetLineSettings().baudRate, row.workingRate);
+    opening.device.reset();
+    EXPECT_FALSE(pod.usb->IsOpen());
+  }
+
+  // A device open elsewhere: refused with the reason.
+  EmulatedPodOnUsb unit(PodKind::k5790);
+  const FTDI_ConnectionSettings settings = unit.Settings(Rotavex::kBaudRate);
+  std::unique_ptr<IOConnection> held = CreateConnection(&settings);
+  ASSERT_TRUE(held->IsConnected());
+  const PodIdentifier::Opening refused = identifier.OpenUnit(Rotavex::kDeviceType, settings);
+  EXPECT_EQ(refused.device, nullptr);
+  EXPECT_EQ(refused.answeredType, PodIdentifier::kNoConnection);
+  EXPECT_FALSE(refused.error.empty());
 }
 
 std::string Demangled(const std::type_info& type) {
@@ -116,7 +169,7 @@ TEST(IdentificationTest, EveryKindBuildsItsClassAtItsRate) {
   for (const PodKindDescriptor& kind : PodKinds()) {
     SCOPED_TRACE(kind.name);
     EXPECT_TRUE(types.insert(kind.type).second) << "type listed twice";
-    std::unique_ptr<PodDevice> device(CreatePodDevice(kind.type));
+    PodDevicePtr<> device(CreatePodDevice(kind.type));
     ASSERT_NE(device, nullptr);
     const PodDevice& built = *device;
     EXPECT_EQ(Demangled(typeid(built)), kind.className);
@@ -128,11 +181,11 @@ TEST(IdentificationTest, EveryKindBuildsItsClassAtItsRate) {
 
 TEST(IdentificationTest, FactoryEdges) {
   EXPECT_EQ(CreatePodDevice(0), nullptr);
-  std::unique_ptr<PodDevice> legacy(CreateGenericLegacyPodDevice());
+  PodDevicePtr<> legacy(CreateGenericLegacyPodDevice());
   EXPECT_EQ(legacy->GetName(), "GenericLegacyPod");
   EXPECT_TRUE(legacy->IsLegacy());
   EXPECT_EQ(legacy->GetConnection(), nullptr);
-  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
+  PodDevicePtr<> generic(CreatePodDevice(99));
   EXPECT_NE(dynamic_cast<GenericPodDevice*>(generic.get()), nullptr);
   EXPECT_FALSE(generic->IsLegacy());
   EXPECT_EQ(PodWorkingBaudRate(99), 0);

@@ -15,7 +15,7 @@ using podsim::EmulatedLcd;
 class LcdChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
+    unit = MakePodDevice<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
     // Tests of a silent unit set their own reply wait.
     Shorten(*unit, jex::test::kReplyWaitMs);
     channel.readPolls = 50;  // half a second
@@ -53,7 +53,7 @@ class LcdChannelTest : public ::testing::Test {
   }
 
   Emulated5790Unit emu;
-  std::unique_ptr<Rotavex> unit;
+  PodDevicePtr<Rotavex> unit;
   RVX_LCD_Channel channel;
 };
 

@@ -67,7 +67,7 @@ class LcdFirmwareUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     emulated_.unit->SetLcdBeaconInterval(5ms);
-    unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
+    unit_ = MakePodDevice<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
     Shorten(*unit_, jex::test::kReplyWaitMs);
     channel_.readPolls = 100;
     channel_.pollMs = 2;
@@ -94,7 +94,7 @@ class LcdFirmwareUploadTest : public ::testing::Test {
 
   jex::test::TempDir dir_;
   Emulated5790Unit emulated_;
-  std::unique_ptr<Rotavex> unit_;
+  PodDevicePtr<Rotavex> unit_;
   RVX_LCD_Channel channel_;
   LcdFirmwareUpload upload_{channel_};
   RecordingObserver observer_;

@@ -16,8 +16,8 @@ namespace {
 using namespace unittest;
 using Motor = podsim::Emulated5790::Motor;
 
-std::unique_ptr<Rotavex> OpenRotavex(const Emulated5790Unit& emu, int replyMs = jex::test::kReplyWaitMs) {
-  auto unit = std::make_unique<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
+PodDevicePtr<Rotavex> OpenRotavex(const Emulated5790Unit& emu, int replyMs = jex::test::kReplyWaitMs) {
+  auto unit = MakePodDevice<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
   Shorten(*unit, replyMs);
   return unit;
 }
@@ -40,7 +40,7 @@ class RotavexTest : public ::testing::Test {
   }
 
   Emulated5790Unit emuFirst, emuSecond;
-  std::unique_ptr<Rotavex> first, second;
+  PodDevicePtr<Rotavex> first, second;
 };
 
 TEST_F(RotavexTest, ConstructionReadsTheModeAndSetsDefaults) {
@@ -265,7 +265,7 @@ TEST_F(RotavexTest, DeletingTheYokedUnitWhileForwarding) {
     if (round % 2 == 0) {
       ASSERT_TRUE(first->SetYokedUnit(nullptr, true));
     } else {
-      delete first->GetYokedUnit();  // the application deletes it itself
+      PodDeviceDeleter()(first->GetYokedUnit());  // the application deletes it itself
       EXPECT_EQ(first->GetYokedUnit(), nullptr);
     }
   }
@@ -297,7 +297,8 @@ TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {
   ASSERT_TRUE(first->ReopenConnection());
   EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
 
-  Rotavex unconnected(nullptr);
+  const PodDevicePtr<Rotavex> unconnectedOwner = MakePodDevice<Rotavex>(nullptr);
+  Rotavex& unconnected = *unconnectedOwner;
   unconnected.EnterBootloadMode();
   EXPECT_EQ(unconnected.GetPacketEngine()->replyTimeout.load(), 50);
 }
@@ -328,7 +329,8 @@ TEST_F(RotavexTest, FirmwareUploadRunsAtTheBootLoadersRate) {
 
 TEST(RotavexRateTest, HearsNothingAtTheAcquisitionUnitsRate) {
   Emulated5790Unit emu;
-  Rotavex unit(OpenFtdi(emu.usb, 250000));
+  const PodDevicePtr<Rotavex> unitOwner = MakePodDevice<Rotavex>(OpenFtdi(emu.usb, 250000));
+  Rotavex& unit = *unitOwner;
   Shorten(unit, 30);
   EXPECT_EQ(unit.SetMotorState(1), kPodTimeout);
   EXPECT_EQ(emu.unit->GetMotor().state, 0);

@@ -81,7 +81,7 @@ double Microvolts(int raw, double gain = 5078.0) { return (raw + 0.5) * 4.096 / 
 class Tamsel1740Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    device = MakePodDevice<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
     Shorten(*device, jex::test::kReplyWaitMs);
     samples.Attach(*device);
   }
@@ -91,7 +91,7 @@ class Tamsel1740Test : public ::testing::Test {
   }
 
   Emulated5730Unit emu;
-  std::unique_ptr<Tamsel1740> device;
+  PodDevicePtr<Tamsel1740> device;
   SampleLog samples;
 };
 
@@ -260,7 +260,8 @@ TEST(Tamsel1740StreamTest, StreamsTheEmulatedMouseThroughTheWholeStack) {
   podsim::Emulated5730::Options options;
   options.seed = 31;
   Emulated5730Unit emu(options);
-  Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+  const PodDevicePtr<Tamsel1740> deviceOwner = MakePodDevice<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+  Tamsel1740& device = *deviceOwner;
   Shorten(device, jex::test::kReplyWaitMs);
   SampleLog samples;
   samples.Attach(device);
@@ -286,7 +287,8 @@ TEST(Tamsel1740StreamTest, StreamsTheEmulatedMouseThroughTheWholeStack) {
 TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMaskOf32Bits) {
   Emulated5730Unit emu;
   {
-    Tamsel1740 device(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    const PodDevicePtr<Tamsel1740> deviceOwner = MakePodDevice<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    Tamsel1740& device = *deviceOwner;
     uint32_t serial = 0;
     EXPECT_TRUE(device.ReadSerialNumber(&serial));
     EXPECT_EQ(std::to_string(serial), emu.serial);
@@ -302,24 +304,28 @@ TEST(Tamsel1740SerialTest, SerialNumberOnlyFromAWholeDecimalMaskOf32Bits) {
     auto unit = std::make_shared<podsim::Emulated5730>();
     auto usb = podsim::AddEmulatedDevice(unit, c.serial, "Serial Test 5730");
     FTDI_ConnectionSettings settings(usb->GetDescription(), c.serial, Tamsel1740::kBaudRate);
-    Tamsel1740 device(new FTDI_IOConnection(&settings));
+    const PodDevicePtr<Tamsel1740> deviceOwner = MakePodDevice<Tamsel1740>(std::make_unique<FTDI_IOConnection>(&settings));
+    Tamsel1740& device = *deviceOwner;
     uint32_t serial = kUntouched;
     EXPECT_EQ(device.ReadSerialNumber(&serial), c.readable) << c.serial;
     EXPECT_EQ(serial, c.readable ? c.value : kUntouched) << c.serial;
     emulation::RemoveDevice(usb);
   }
-  Tamsel1740 unconnected(nullptr);
+  const PodDevicePtr<Tamsel1740> unconnectedOwner = MakePodDevice<Tamsel1740>(nullptr);
+  Tamsel1740& unconnected = *unconnectedOwner;
   uint32_t serial = kUntouched;
   EXPECT_FALSE(unconnected.ReadSerialNumber(&serial));
   SerialIOConnectionSettings port("/dev/jex-no-such-port", 250000);
-  Tamsel1740 onSerialPort(new SerialIOConnection(&port));
+  const PodDevicePtr<Tamsel1740> onSerialPortOwner = MakePodDevice<Tamsel1740>(std::make_unique<SerialIOConnection>(&port));
+  Tamsel1740& onSerialPort = *onSerialPortOwner;
   EXPECT_FALSE(onSerialPort.ReadSerialNumber(&serial));
   EXPECT_EQ(serial, kUntouched);
 }
 
 TEST(Tamsel1740RateTest, HearsNothingAtAnotherRate) {
   Emulated5730Unit emu;
-  Tamsel1740 device(OpenFtdi(emu.usb, 19200));
+  const PodDevicePtr<Tamsel1740> deviceOwner = MakePodDevice<Tamsel1740>(OpenFtdi(emu.usb, 19200));
+  Tamsel1740& device = *deviceOwner;
   Shorten(device, 50);
   uint16_t rate = 0;
   EXPECT_EQ(device.GetConfig(nullptr, nullptr, nullptr, nullptr, &rate), kPodTimeout);
@@ -334,7 +340,7 @@ namespace {
 TEST(Tamsel1740LifetimeTest, DestroyedWhileStreaming) {
   Emulated5730Unit emu;
   for (int round = 0; round < 5; ++round) {
-    auto device = std::make_unique<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
+    auto device = MakePodDevice<Tamsel1740>(OpenFtdi(emu.usb, Tamsel1740::kBaudRate));
     Shorten(*device, jex::test::kReplyWaitMs);
     device->GetWatchdog()->pokeInterval = 20;  // the watchdog busy too
     ASSERT_EQ(device->SetConfig(4000, 0, 10000, 0, 2000), kPodOk);

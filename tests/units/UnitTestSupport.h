@@ -34,9 +34,9 @@ inline std::string NextSerial() {
   return std::to_string(++next);
 }
 
-inline FTDI_IOConnection* OpenFtdi(const std::shared_ptr<emulation::EmulatedDevice>& usb, int baudRate) {
+inline std::unique_ptr<FTDI_IOConnection> OpenFtdi(const std::shared_ptr<emulation::EmulatedDevice>& usb, int baudRate) {
   FTDI_ConnectionSettings settings(usb->GetDescription(), usb->GetSerialNumber(), baudRate);
-  return new FTDI_IOConnection(&settings);
+  return std::make_unique<FTDI_IOConnection>(&settings);
 }
 
 // Every request of one command the emulated pod received, as packets.

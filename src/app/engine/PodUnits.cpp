@@ -9,9 +9,11 @@
 #include <functional>
 #include <thread>
 
-#include "core/io/FTDI_IOConnection.h"
 #include "core/io/IOConnectionSettings.h"
 #include "core/util/PlainMutex.h"
+#include "devices/PodDeviceFactory.h"
+#include "devices/PodIdentification.h"
+#include "devices/PodKinds.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 
@@ -24,7 +26,7 @@ constexpr int kSilentReplyTimeoutMs = 200;
 
 class Tamsel1740Unit : public AcquisitionUnit {
  public:
-  explicit Tamsel1740Unit(std::unique_ptr<Tamsel1740> device) : device_(std::move(device)) {
+  explicit Tamsel1740Unit(PodDevicePtr<Tamsel1740> device) : device_(std::move(device)) {
     device_->RegisterPacketCallback(kPodAnyId, &Tamsel1740Unit::OnPacket, this);
   }
   // Deleting the device switches streaming off and waits for the answer,
@@ -84,7 +86,7 @@ class Tamsel1740Unit : public AcquisitionUnit {
       unit->lastPacket_.store(std::chrono::steady_clock::now().time_since_epoch());
   }
 
-  std::unique_ptr<Tamsel1740> device_;
+  PodDevicePtr<Tamsel1740> device_;
   std::atomic<std::chrono::steady_clock::duration> lastPacket_{std::chrono::steady_clock::now().time_since_epoch()};
 };
 
@@ -97,7 +99,7 @@ class Tamsel1740Unit : public AcquisitionUnit {
 // lets the commands already given go out first.
 class RotavexUnit : public DeprivationUnit {
  public:
-  explicit RotavexUnit(std::unique_ptr<Rotavex> device) : device_(std::move(device)) {
+  explicit RotavexUnit(PodDevicePtr<Rotavex> device) : device_(std::move(device)) {
     device_->RegisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
     sender_ = std::thread([this] { Run(); });
     pthread_setname_np(sender_.native_handle(), "rvx-sender");
@@ -201,7 +203,7 @@ class RotavexUnit : public DeprivationUnit {
     if (auto* unit = static_cast<RotavexUnit*>(event->GetContext())) unit->answering_.store(true);
   }
 
-  std::unique_ptr<Rotavex> device_;
+  PodDevicePtr<Rotavex> device_;
   std::atomic<bool> answering_{true};
   PlainMutex mutex_;
   std::condition_variable_any wake_;  // signalled under mutex_
@@ -210,32 +212,40 @@ class RotavexUnit : public DeprivationUnit {
   std::thread sender_;
 };
 
-// The connection to the device with that serial number at the rate, or null.
-IOConnection* OpenFtdi(const std::string& serialNumber, int baudRate, std::string* error) {
-  FTDI_ConnectionSettings settings("*", serialNumber, baudRate);
-  auto connection = std::make_unique<FTDI_IOConnection>(&settings);
-  if (!connection->IsOpen()) {
-    if (error) *error = "The device " + serialNumber + " cannot be opened: " + connection->GetErrorText();
-    return nullptr;
+// The unit of that kind on the FTDI device with this serial number, or null
+// with the reason.
+PodDevicePtr<> OpenFtdiUnit(const std::string& serialNumber, int type, std::string* error) {
+  const FTDI_ConnectionSettings settings("*", serialNumber, PodWorkingBaudRate(type));
+  PodIdentifier::Opening opening = PodIdentifier().OpenUnit(type, settings);
+  if (opening.device || !error) return std::move(opening.device);
+  const std::string wanted = FindPodKind(type)->name;
+  if (opening.answeredType == PodIdentifier::kNoConnection) {
+    *error = "The device " + serialNumber + " cannot be opened: " + opening.error;
+  } else if (opening.answeredType == 0) {
+    *error = "The device " + serialNumber + " does not answer as a " + wanted + ".";
+  } else {
+    const PodKindDescriptor* found = FindPodKind(opening.answeredType);
+    *error = "The device " + serialNumber + " is a " +
+             (found ? std::string(found->name) : "pod of type " + std::to_string(opening.answeredType)) +
+             ", not a " + wanted + ".";
   }
-  return connection.release();
+  return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<AcquisitionUnit> MakeAcquisitionUnit(std::unique_ptr<Tamsel1740> device) {
+std::unique_ptr<AcquisitionUnit> MakeAcquisitionUnit(PodDevicePtr<Tamsel1740> device) {
   return device ? std::make_unique<Tamsel1740Unit>(std::move(device)) : nullptr;
 }
 
-std::unique_ptr<DeprivationUnit> MakeDeprivationUnit(std::unique_ptr<Rotavex> device) {
+std::unique_ptr<DeprivationUnit> MakeDeprivationUnit(PodDevicePtr<Rotavex> device) {
   return device ? std::make_unique<RotavexUnit>(std::move(device)) : nullptr;
 }
 
 std::unique_ptr<AcquisitionUnit> OpenAcquisitionUnit(const std::string& serialNumber, int sampleRate,
                                                      std::string* error) {
-  IOConnection* connection = OpenFtdi(serialNumber, Tamsel1740::kBaudRate, error);
-  if (!connection) return nullptr;
-  auto device = std::make_unique<Tamsel1740>(connection);
+  PodDevicePtr<Tamsel1740> device = StaticPodCast<Tamsel1740>(OpenFtdiUnit(serialNumber, Tamsel1740::kDeviceType, error));
+  if (!device) return nullptr;
   const PodResult result = device->SetConfig(4000, 0, 10000, 0, static_cast<uint16_t>(sampleRate));
   if (result != kPodOk) {
     if (error) {
@@ -248,7 +258,5 @@ std::unique_ptr<AcquisitionUnit> OpenAcquisitionUnit(const std::string& serialNu
 }
 
 std::unique_ptr<DeprivationUnit> OpenDeprivationUnit(const std::string& serialNumber, std::string* error) {
-  IOConnection* connection = OpenFtdi(serialNumber, Rotavex::kBaudRate, error);
-  if (!connection) return nullptr;
-  return MakeDeprivationUnit(std::make_unique<Rotavex>(connection));
+  return MakeDeprivationUnit(StaticPodCast<Rotavex>(OpenFtdiUnit(serialNumber, Rotavex::kDeviceType, error)));
 }

@@ -35,7 +35,7 @@ void SleepDep_wxFrame::NewExperiment() {
   dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
 
-  std::unique_ptr<Tamsel1740> acquisition = dialog->TakeAcquisitionUnit();
+  PodDevicePtr<Tamsel1740> acquisition = dialog->TakeAcquisitionUnit();
   if (!acquisition) {
     jex::modal::MessageBox("No Acquisition Device Selected", "Message", wxOK | wxCENTRE, this);
     return;
@@ -51,7 +51,7 @@ void SleepDep_wxFrame::NewExperiment() {
     return;  // the unit taken is released
   }
   const Tamsel1740* shownUnit = acquisition.get();
-  std::unique_ptr<Rotavex> deprivation = dialog->TakeDeprivationUnit();
+  PodDevicePtr<Rotavex> deprivation = dialog->TakeDeprivationUnit();
   Rotavex* panelUnit = deprivation.get();
   const VideoCaptureSettings video = dialog->GetVideoSettings();
   const bool capture = dialog->IsVideoCaptureOn();

@@ -39,7 +39,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     }
     Layout();
   }
-  std::unique_ptr<Rotavex> unit = dialog->ReleaseDevice();
+  PodDevicePtr<Rotavex> unit = dialog->ReleaseDevice();
   Rotavex* panelUnit = unit.get();
   engine_->AttachDeprivationUnit(MakeDeprivationUnit(std::move(unit)));
   SetPanelUnit(panelUnit);

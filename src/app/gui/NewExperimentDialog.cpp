@@ -85,15 +85,9 @@ NewExperimentDialog::~NewExperimentDialog() {
 }
 
 void NewExperimentDialog::MakeSlots() {
-  acquisition_ = std::make_unique<UnitSlot>(
-      UnitSlot::Kind{"5730 acquisition unit", Tamsel1740::kDeviceType, Tamsel1740::kBaudRate,
-                     [](IOConnection* connection) -> PodDevice* { return new Tamsel1740(connection); }},
-      identifier);
-  const auto makeRotavex = [](IOConnection* connection) -> PodDevice* { return new Rotavex(connection); };
-  deprivation_ = std::make_unique<UnitSlot>(
-      UnitSlot::Kind{"5790 deprivation unit", Rotavex::kDeviceType, Rotavex::kBaudRate, makeRotavex}, identifier);
-  yoke_ = std::make_unique<UnitSlot>(
-      UnitSlot::Kind{"5790 yoke unit", Rotavex::kDeviceType, Rotavex::kBaudRate, makeRotavex}, identifier);
+  acquisition_ = std::make_unique<UnitSlot>(UnitSlot::Kind{"5730 acquisition unit", Tamsel1740::kDeviceType}, identifier);
+  deprivation_ = std::make_unique<UnitSlot>(UnitSlot::Kind{"5790 deprivation unit", Rotavex::kDeviceType}, identifier);
+  yoke_ = std::make_unique<UnitSlot>(UnitSlot::Kind{"5790 yoke unit", Rotavex::kDeviceType}, identifier);
 
   acquisition_->onAttached = [this](PodDevice* unit) { acquisitionPanel_->SetDevice(static_cast<Tamsel1740*>(unit)); };
   acquisition_->onReleasing = [this](PodDevice*) { acquisitionPanel_->SetDevice(nullptr); };
@@ -382,18 +376,18 @@ void NewExperimentDialog::Cancel() {
   EndDialog(wxID_CANCEL);
 }
 
-std::unique_ptr<Tamsel1740> NewExperimentDialog::TakeAcquisitionUnit() {
+PodDevicePtr<Tamsel1740> NewExperimentDialog::TakeAcquisitionUnit() {
   // OK sent the settings and the unit took them.
   if (!GetAcquisitionUnit()) return nullptr;
   acquisitionPanel_->SetDevice(nullptr);
-  return std::unique_ptr<Tamsel1740>(static_cast<Tamsel1740*>(acquisition_->TakeUnit().release()));
+  return StaticPodCast<Tamsel1740>(acquisition_->TakeUnit());
 }
 
-std::unique_ptr<Rotavex> NewExperimentDialog::TakeDeprivationUnit() {
+PodDevicePtr<Rotavex> NewExperimentDialog::TakeDeprivationUnit() {
   if (!GetDeprivationUnit()) return nullptr;
   deprivationPanel_->SetDevice(nullptr);
   deprivationPanel_->Disable();
-  return std::unique_ptr<Rotavex>(static_cast<Rotavex*>(deprivation_->TakeUnit().release()));
+  return StaticPodCast<Rotavex>(deprivation_->TakeUnit());
 }
 
 bool NewExperimentDialog::ApplyToEDFFile(EDFFile& file, bool create, wxString* error) {

@@ -66,7 +66,7 @@ class NewExperimentDialog : public wxDialog {
   // After ShowModal returned wxID_OK, in this order:
   // The acquisition unit, which took the settings page's configuration at
   // OK (now the caller's), or null when none is held.
-  std::unique_ptr<Tamsel1740> TakeAcquisitionUnit();
+  PodDevicePtr<Tamsel1740> TakeAcquisitionUnit();
   // Opens the EDF file at the chosen path (created anew when `create`) with
   // the identifications and the epoch length as record duration; false with
   // the reason in `error` when that fails.
@@ -77,7 +77,7 @@ class NewExperimentDialog : public wxDialog {
   VideoCaptureSettings GetVideoSettings() const;
   // The deprivation unit (now the caller's; the yoke held here stays yoked
   // to it), or null when none is held.
-  std::unique_ptr<Rotavex> TakeDeprivationUnit();
+  PodDevicePtr<Rotavex> TakeDeprivationUnit();
 
   // ---- what the controls do
   void ConnectAcquisitionUnit();

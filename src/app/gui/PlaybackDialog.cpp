@@ -70,12 +70,12 @@ wxString PlaybackDialog::GetVideoFileName() const { return videoFile_->GetValue(
 
 Rotavex* PlaybackDialog::GetDevice() const { return dynamic_cast<Rotavex*>(pods_->GetDevice()); }
 
-std::unique_ptr<Rotavex> PlaybackDialog::ReleaseDevice() {
+PodDevicePtr<Rotavex> PlaybackDialog::ReleaseDevice() {
   if (!GetDevice()) {  // nothing, or (never kept) a pod of another kind
     DisconnectDevice();
     return nullptr;
   }
-  return std::unique_ptr<Rotavex>(static_cast<Rotavex*>(pods_->ReleaseDevice()));
+  return StaticPodCast<Rotavex>(pods_->ReleaseDevice());
 }
 
 void PlaybackDialog::DisconnectDevice() { pods_->Disconnect(); }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <wx/dialog.h>
 
+#include "core/pod/PodDevice.h"
+
 class PodSelectUSBPanel;
 class Rotavex;
 class wxButton;
@@ -36,7 +38,7 @@ class PlaybackDialog : public wxDialog {
   // The deprivation unit open in the panel (still the panel's), or null.
   Rotavex* GetDevice() const;
   // Hands the unit over to the caller; the panel shows no unit afterwards.
-  std::unique_ptr<Rotavex> ReleaseDevice();
+  PodDevicePtr<Rotavex> ReleaseDevice();
   // Closes and deletes the unit open in the panel.
   void DisconnectDevice();
 

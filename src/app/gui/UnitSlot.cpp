@@ -7,10 +7,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "core/io/CreateConnection.h"
 #include "core/io/IOConnectionSettings.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodDevice.h"
+#include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
 #include "platform/modal/ModalSeam.h"
@@ -64,19 +64,25 @@ bool UnitSlot::Holds(const std::string& description, const std::string& serial) 
   return unit_ && heldDescription_ == description && heldSerial_ == serial;
 }
 
-wxString UnitSlot::Refusal(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const {
-  const wxString line = LineOf(settings.GetDescriptionMask(), settings.GetSerialMask());
+wxString UnitSlot::HeldElsewhere(const FTDI_ConnectionSettings& settings,
+                                 const std::vector<const UnitSlot*>& others) const {
   for (const UnitSlot* other : others) {
-    if (other && other != this && other->Holds(settings.GetDescriptionMask(), settings.GetSerialMask()))
-      return wxString::Format("%s is already open as the %s.", line, other->GetRole());
+    if (other && other != this && other->Holds(settings.GetDescriptionMask(), settings.GetSerialMask())) {
+      return wxString::Format("%s is already open as the %s.",
+                              LineOf(settings.GetDescriptionMask(), settings.GetSerialMask()), other->GetRole());
+    }
   }
-  wxBusyCursor busy;
-  const int type = identifier_.AskType(&settings);
-  if (type == PodIdentifier::kNoConnection)
-    return wxString::Format("%s cannot be opened: it is in use or no longer attached.", line);
-  if (type == 0) return wxString::Format("%s does not answer as a %s at %d baud.", line, kind_.role, kind_.baudRate);
-  if (type != kind_.type) return wxString::Format("%s is a %s, not a %s.", line, KindName(type), kind_.role);
   return wxString();
+}
+
+wxString UnitSlot::Refusal(const wxString& device, const PodIdentifier::Opening& opening) const {
+  if (opening.answeredType == PodIdentifier::kNoConnection)
+    return wxString::Format("%s cannot be opened: it is in use or no longer attached.", device);
+  if (opening.answeredType == 0) {
+    return wxString::Format("%s does not answer as a %s at %d baud.", device, kind_.role,
+                            PodWorkingBaudRate(kind_.type));
+  }
+  return wxString::Format("%s is a %s, not a %s.", device, KindName(opening.answeredType), kind_.role);
 }
 
 bool UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
@@ -86,23 +92,23 @@ bool UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
   const std::string serial = settings->GetSerialMask();
   // The device this slot holds must be closed before it can be asked again.
   if (Holds(description, serial)) Release();
-  settings->SetBaudRate(kind_.baudRate);
-  const wxString refusal = Refusal(*settings, others);
-  if (!refusal.empty()) {
-    Refuse(refusal);
+  settings->SetBaudRate(PodWorkingBaudRate(kind_.type));
+  const wxString held = HeldElsewhere(*settings, others);
+  if (!held.empty()) {
+    Refuse(held);
     return false;
   }
-  Release();  // the old unit goes before the new one opens
-
-  std::unique_ptr<IOConnection> connection(CreateConnection(settings));
-  if (!connection || !connection->IsConnected()) {
-    Refuse(wxString::Format("%s cannot be opened: it is in use or no longer attached.", LineOf(description, serial)));
-    return false;
-  }
+  PodIdentifier::Opening opening;
   {
     wxBusyCursor busy;
-    unit_.reset(kind_.make(connection.release()));
+    opening = identifier_.OpenUnit(kind_.type, *settings);
   }
+  if (!opening.device) {
+    Refuse(Refusal(LineOf(description, serial), opening));
+    return false;
+  }
+  Release();  // the old unit goes before the new one is shown
+  unit_ = std::move(opening.device);
   heldDescription_ = description;
   heldSerial_ = serial;
   list_->SetHeldDevice(description, serial);
@@ -136,7 +142,7 @@ void UnitSlot::Release() {
   label_->SetLabel(kNotConnected);
 }
 
-std::unique_ptr<PodDevice> UnitSlot::TakeUnit() {
+PodDevicePtr<> UnitSlot::TakeUnit() {
   if (!unit_) return nullptr;
   list_->SetSelection(wxNOT_FOUND);
   // The unit is the caller's now: the slot says it holds none.

@@ -18,11 +18,11 @@
 #include <vector>
 #include <wx/string.h>
 
+#include "core/pod/PodDevice.h"
+#include "devices/PodIdentification.h"
+
 class FTDI_ConnectionSettings;
 class FTDI_USB_ConnectionList;
-class IOConnection;
-class PodDevice;
-class PodIdentifier;
 class wxButton;
 class wxSizer;
 class wxStaticText;
@@ -30,13 +30,11 @@ class wxWindow;
 
 class UnitSlot {
  public:
-  // What the slot holds.
+  // What the slot holds: a unit of that kind, asked and opened at its
+  // kind's working rate (PodIdentifier::OpenUnit).
   struct Kind {
     wxString role;  // "5730 acquisition unit": how messages name the slot
     uint16_t type;  // the device type the pod must report
-    int baudRate;   // the rate it is asked and opened at
-    // Builds the unit's class on an open connection (taken over).
-    std::function<PodDevice*(IOConnection*)> make;
   };
   // The window ids of the slot's controls; uploadId -1: no firmware button.
   struct Ids {
@@ -72,7 +70,7 @@ class UnitSlot {
   void Release();
   // Hands the held unit to the caller: the list's line is deselected, the
   // buttons disabled and the label says none is held. Null when empty.
-  std::unique_ptr<PodDevice> TakeUnit();
+  PodDevicePtr<> TakeUnit();
   // Fills the list again with every attached device not yet open.
   void Refresh();
 
@@ -88,8 +86,10 @@ class UnitSlot {
   wxButton* GetRefreshButton() const { return refresh_; }
 
  private:
-  // Null when the device passes; otherwise what to tell the user.
-  wxString Refusal(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const;
+  // Null when no other slot holds the device; otherwise what to tell the user.
+  wxString HeldElsewhere(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const;
+  // What to tell the user when the device did not open as this slot's unit.
+  wxString Refusal(const wxString& device, const PodIdentifier::Opening& opening) const;
   void Refuse(const wxString& message);
   // Selects the held device's line again, or none.
   void ReselectHeld();
@@ -97,7 +97,7 @@ class UnitSlot {
 
   Kind kind_;
   const PodIdentifier& identifier_;
-  std::unique_ptr<PodDevice> unit_;
+  PodDevicePtr<> unit_;
   std::string heldDescription_;
   std::string heldSerial_;
   FTDI_USB_ConnectionList* list_ = nullptr;

@@ -196,7 +196,7 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings) {
     Close();
   }
   if (!settings) return true;
-  std::unique_ptr<IOConnection> connection(CreateConnection(settings));
+  std::unique_ptr<IOConnection> connection = CreateConnection(settings);
   if (!connection) return false;
   bool open = false;
   {

@@ -5,13 +5,13 @@
 #include "core/io/UDPIOConnection.h"
 #include "core/io/wxSocketIOConnection.h"
 
-IOConnection* CreateConnection(const IOConnectionSettings* settings) {
+std::unique_ptr<IOConnection> CreateConnection(const IOConnectionSettings* settings) {
   if (!settings) return nullptr;
   switch (settings->GetType()) {
-    case kFtdiConnectionType: return new FTDI_IOConnection(settings);
-    case kSerialConnectionType: return new SerialIOConnection(settings);
-    case kSocketConnectionType: return new wxSocketIOConnection(settings);
-    case kUdpConnectionType: return new UDPIOConnection(settings);
+    case kFtdiConnectionType: return std::make_unique<FTDI_IOConnection>(settings);
+    case kSerialConnectionType: return std::make_unique<SerialIOConnection>(settings);
+    case kSocketConnectionType: return std::make_unique<wxSocketIOConnection>(settings);
+    case kUdpConnectionType: return std::make_unique<UDPIOConnection>(settings);
     default: return nullptr;
   }
 }

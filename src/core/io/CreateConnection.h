@@ -1,9 +1,11 @@
 // Builds a connection of the kind its settings name and opens it at once.
 #pragma once
 
+#include <memory>
+
 #include "core/io/IOConnection.h"
 
-// A new connection (owned by the caller) for type codes 1 (FTDI), 2 (serial),
+// A new connection for type codes 1 (FTDI), 2 (serial),
 // 3 (TCP) and 4 (UDP), whether or not its open succeeded: ask IsConnected.
 // Null for null settings and any other type code.
-IOConnection* CreateConnection(const IOConnectionSettings* settings);
+std::unique_ptr<IOConnection> CreateConnection(const IOConnectionSettings* settings);

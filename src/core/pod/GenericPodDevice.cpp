@@ -6,8 +6,4 @@ GenericPodDevice::GenericPodDevice(const std::string& name, bool legacy) : PodDe
   SetPokeEnabled(false);
 }
 
-GenericPodDevice::~GenericPodDevice() { StopThreads(); }
-
 GenericLegacyPodDevice::GenericLegacyPodDevice(const std::string& name) : GenericPodDevice(name, true) {}
-
-GenericLegacyPodDevice::~GenericLegacyPodDevice() { StopThreads(); }

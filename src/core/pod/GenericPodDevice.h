@@ -11,7 +11,6 @@
 class GenericPodDevice : public PodDevice {
  public:
   GenericPodDevice(const std::string& name, bool legacy = false);
-  ~GenericPodDevice() override;
 
   void ReadState() override {}
   // Forgets the streaming request; sends nothing.
@@ -27,5 +26,4 @@ class GenericPodDevice : public PodDevice {
 class GenericLegacyPodDevice : public GenericPodDevice {
  public:
   explicit GenericLegacyPodDevice(const std::string& name);
-  ~GenericLegacyPodDevice() override;
 };

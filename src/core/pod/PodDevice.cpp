@@ -1,6 +1,8 @@
 #include "core/pod/PodDevice.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "core/pod/PodBaseCommands.h"
@@ -27,21 +29,28 @@ PodDevice::PodDevice(const std::string& name, bool legacy)
 }
 
 PodDevice::~PodDevice() {
-  StopThreads();
+  if (!threadsStopped_.load()) {
+    // The most-derived part is gone already: the threads may have called
+    // into it. Loud, so that the first test run shows the owner that forgot.
+    std::fprintf(stderr, "PodDevice \"%s\" destroyed with its threads running: own it in a PodDevicePtr\n",
+                 name_.c_str());
+    std::abort();
+  }
   DetachConnection();
   engine_.reset();
 }
 
 void PodDevice::StopThreads() {
   // The upload switches the watchdog's ping back on at its end: it goes first.
-  if (bootloader_) {
-    bootloader_->Shutdown();
-    bootloader_.reset();
-  }
-  if (watchdog_) {
-    watchdog_->Stop();
-    watchdog_.reset();
-  }
+  bootloader_->Shutdown();
+  watchdog_->Stop();
+  threadsStopped_.store(true);
+}
+
+void PodDeviceDeleter::operator()(PodDevice* device) const {
+  if (!device) return;
+  device->StopThreads();
+  delete device;
 }
 
 void PodDevice::CreateAnnotationStream() {
@@ -54,14 +63,15 @@ void PodDevice::CreateAnnotationStream() {
 
 // ---- connection
 
-void PodDevice::AttachConnection(IOConnection* connection) {
+void PodDevice::AttachConnection(std::unique_ptr<IOConnection> connection) {
   DetachConnection();
   if (!connection) return;
+  IOConnection* attached = connection.get();
   {
     cpMutexLocker lock(connectionLock_);
-    connection_.reset(connection);
+    connection_ = std::move(connection);
   }
-  asyncConnection_.Attach(connection);
+  asyncConnection_.Attach(attached);
   engine_->SetConnection(&asyncConnection_);
   SetPingEnabled(true);
 }

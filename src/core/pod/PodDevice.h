@@ -22,8 +22,10 @@
 // reader, the packet engine, the watchdog and the boot-loader thread. The
 // watchdog calls RestoreState on its own thread, and the boot loader calls
 // EnterBootloadMode and LeaveBootloadMode on its own. So that these never run
-// on a half-destroyed object, the destructor of every most-derived class
-// calls StopThreads() first. Packet callbacks run on the engine's thread:
+// on a half-destroyed object, a device lives in a PodDevicePtr (made by
+// MakePodDevice or the device factory), whose deleter stops both threads
+// before any destructor runs; a device destroyed any other way with its
+// threads still running aborts the program. Packet callbacks run on the engine's thread:
 // they may send (SendCommand) and parse (ParseReply) but must not wait for a
 // reply of their own device: such a wait returns kPodWrongThread at once.
 #pragma once
@@ -34,6 +36,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/io/AsyncIOConnection.h"
 #include "core/io/IOConnection.h"
@@ -58,9 +61,6 @@ class PodDevice : public DataStreamController {
   // the packet engine (framing of the same set), the boot-loader thread, the
   // watchdog (ping and poke off) and the annotation stream. No connection.
   PodDevice(const std::string& name, bool legacy);
-  // Stops the threads (if the derived class has not), detaches the
-  // connection (streaming off first), then frees everything.
-  ~PodDevice() override;
   PodDevice(const PodDevice&) = delete;
   PodDevice& operator=(const PodDevice&) = delete;
 
@@ -86,10 +86,9 @@ class PodDevice : public DataStreamController {
   // ---- identity and connection
   std::string GetName() const { return name_; }
   bool IsLegacy() const { return legacy_; }
-  // Detaches any attached connection, then keeps this one (owned from now;
-  // null leaves the device without one). A connection switches the
-  // watchdog's ping on.
-  void AttachConnection(IOConnection* connection);
+  // Detaches any attached connection, then keeps this one (null leaves the
+  // device without one). A connection switches the watchdog's ping on.
+  void AttachConnection(std::unique_ptr<IOConnection> connection);
   // Streaming off when on, ping off, then the connection is closed and deleted.
   void DetachConnection();
   // The attached connection (still owned by the device), or null. Use it on
@@ -102,7 +101,7 @@ class PodDevice : public DataStreamController {
   bool ReopenConnection();
 
   AsyncPod* GetPacketEngine() const { return engine_.get(); }
-  // Null once the threads are stopped.
+  // Kept, stopped, until the device is destroyed.
   PodWatchDogThread* GetWatchdog() const { return watchdog_.get(); }
   PodBootloaderThread* GetBootloader() const { return bootloader_.get(); }
   // Switches the watchdog's ping or poke (nothing once it is stopped).
@@ -208,15 +207,20 @@ class PodDevice : public DataStreamController {
   DataStream& GetAnnotationStream() { return annotationStream_; }
 
  protected:
-  // Stops the boot-loader thread (cancelling an upload and waiting for it)
-  // and then the watchdog (finishing a tick in progress). The destructor of
-  // every most-derived class calls it first, so that neither thread calls
-  // into a class part that is being destroyed. Safe to call more than once.
-  void StopThreads();
+  // Only the owner's deleter destroys a device, once its threads are stopped.
+  // Detaches the connection (streaming off first), then frees everything.
+  ~PodDevice() override;
+
   // For RestoreState bodies that only forget the streaming request.
   void SetStreamingFlag(bool on) { streaming_.store(on); }
 
  private:
+  friend struct PodDeviceDeleter;
+  // Stops the boot-loader thread (cancelling an upload and waiting for it)
+  // and then the watchdog (finishing a tick in progress), so that neither
+  // calls into a class part that is being destroyed. Both objects stay until
+  // the base is destroyed: packet callbacks may still touch the watchdog.
+  void StopThreads();
   void CreateAnnotationStream();
 
   const bool legacy_;
@@ -232,6 +236,7 @@ class PodDevice : public DataStreamController {
   CoreVariableSet configuration_;
   std::unique_ptr<PodBootloaderThread> bootloader_;
   std::unique_ptr<PodWatchDogThread> watchdog_;
+  std::atomic<bool> threadsStopped_{false};
   std::atomic<bool> streaming_{false};
   std::atomic<bool> typeKnown_{false};
   std::atomic<uint16_t> deviceType_{0};
@@ -241,3 +246,24 @@ class PodDevice : public DataStreamController {
   DataStream annotationStream_;
   double gapValue_;
 };
+
+// Stops the device's threads, then deletes it.
+struct PodDeviceDeleter {
+  void operator()(PodDevice* device) const;
+};
+
+// The owner of a device (or of a device class): a PodDevicePtr<Rotavex>
+// converts to a PodDevicePtr<> as a std::unique_ptr would.
+template <typename Device = PodDevice>
+using PodDevicePtr = std::unique_ptr<Device, PodDeviceDeleter>;
+
+template <typename Device, typename... Args>
+PodDevicePtr<Device> MakePodDevice(Args&&... args) {
+  return PodDevicePtr<Device>(new Device(std::forward<Args>(args)...));
+}
+
+// Hands a device over as its class, which the caller knows it has.
+template <typename Device>
+PodDevicePtr<Device> StaticPodCast(PodDevicePtr<> device) {
+  return PodDevicePtr<Device>(static_cast<Device*>(device.release()));
+}

@@ -92,7 +92,7 @@ void PodSelectUSBPanel::Connect() {
   const FTDI_ConnectionSettings probe(*settings);
   const PodIdentifier asking = identifier;
   struct Opened {
-    mutable std::unique_ptr<PodDevice> device;
+    mutable PodDevicePtr<> device;
   };
   procedures_.Run<Opened>(
       "Identifying the pod",
@@ -104,7 +104,7 @@ void PodSelectUSBPanel::Connect() {
       [this](const Opened& opened) { ShowOpened(std::move(opened.device)); }, true);
 }
 
-void PodSelectUSBPanel::ShowOpened(std::unique_ptr<PodDevice> device) {
+void PodSelectUSBPanel::ShowOpened(PodDevicePtr<> device) {
   if (!device) {
     jex::modal::MessageBox("Null Pod", "Message", wxOK | wxCENTRE, this);
     Disconnect();
@@ -161,7 +161,7 @@ void PodSelectUSBPanel::Disconnect() {
   FitParent();
 }
 
-PodDevice* PodSelectUSBPanel::ReleaseDevice() {
+PodDevicePtr<> PodSelectUSBPanel::ReleaseDevice() {
   procedures_.Cancel();
   label_->SetLabel(kNotConnected);
   list_->SetHeldDevice("", "");
@@ -171,7 +171,7 @@ PodDevice* PodSelectUSBPanel::ReleaseDevice() {
   bootDialog_->SetDevice(nullptr);
   upload_->Disable();
   disconnect_->Disable();
-  return device_.release();
+  return std::move(device_);
 }
 
 void PodSelectUSBPanel::UploadFirmware() {

@@ -52,9 +52,9 @@ class PodSelectUSBPanel : public wxPanel {
   void Connect();
   // Drops the shown panel and deletes the held device.
   void Disconnect();
-  // Hands the held device over to the caller (who owns it from now) and
-  // returns it; the panel shows no device afterwards.
-  PodDevice* ReleaseDevice();
+  // Hands the held device over to the caller; the panel shows no device
+  // afterwards.
+  PodDevicePtr<> ReleaseDevice();
   // What "Upload New Firmware" does: the boot-load dialog for the device.
   void UploadFirmware();
   // A pod is being identified.
@@ -76,9 +76,9 @@ class PodSelectUSBPanel : public wxPanel {
   void RemoveDevicePanel();
   void ShowDevicePanel();
   void FitParent();
-  void ShowOpened(std::unique_ptr<PodDevice> device);
+  void ShowOpened(PodDevicePtr<> device);
 
-  std::unique_ptr<PodDevice> device_;
+  PodDevicePtr<> device_;
   wxStaticText* label_ = nullptr;
   wxButton* disconnect_ = nullptr;
   wxStaticBox* settingsBox_ = nullptr;

@@ -34,8 +34,6 @@ BiasSetterDAC_2610P::BiasSetterDAC_2610P() : PodDevice("Bias Setter DAC - 2610P"
   AttachConnection(nullptr);
 }
 
-BiasSetterDAC_2610P::~BiasSetterDAC_2610P() { StopThreads(); }
-
 const AnalogProperties& BiasSetterDAC_2610P::Scale() {
   static const AnalogProperties scale(10, 2.5, 0.0, 1.0);
   return scale;

@@ -22,7 +22,6 @@ class BiasSetterDAC_2610P : public PodDevice {
   enum class HeadStage { kOneChannel, kTwoChannels, kUnknown };
 
   BiasSetterDAC_2610P();
-  ~BiasSetterDAC_2610P() override;
 
   // The pod has no serial number of its own to write or read.
   bool ProgramSerialNumber(uint32_t) override { return false; }

@@ -31,7 +31,4 @@ ZENTH_POD::ZENTH_POD() : PodDevice("ZENTH 2", false) {
   AttachConnection(nullptr);
 }
 
-ZENTH_POD::~ZENTH_POD() {
-  StopThreads();
-  DetachConnection();
-}
+ZENTH_POD::~ZENTH_POD() { DetachConnection(); }

@@ -135,10 +135,8 @@ p5310::p5310() : PodDevice("5310", false), value_("Data", "double") {
 }
 
 p5310::~p5310() {
-  // The handler goes first (waiting for a block being handled), then the
-  // threads that may call RestoreState, then the link.
+  // The handler goes first (waiting for a block being handled), then the link.
   UnregisterPacketCallback(kPodAnyId, &p5310::PacketCallback, this);
-  StopThreads();
   DetachConnection();
   for (const std::string& name : firstNames_) RemoveStream(name);
   for (auto& stream : streams_) stream.reset();

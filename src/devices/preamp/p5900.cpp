@@ -86,7 +86,6 @@ p5900::p5900() : PodDevice("5900 Prototype", false), value_("Data", "double") {
 
 p5900::~p5900() {
   UnregisterPacketCallback(kPodAnyId, &p5900::PacketCallback, this);
-  StopThreads();
   DetachConnection();
   // Registered under their first names, whatever they are called now.
   RemoveStream("Bias Offset");

@@ -95,9 +95,8 @@ p5463::p5463(uint16_t deviceType) : PodDevice("5463", false), dataValue_("Data",
 }
 
 p5463::~p5463() {
-  // No packet is decoded from here on, and the watchdog restores nothing.
+  // No packet is decoded from here on.
   UnregisterPacketCallback(kPodAnyId, &p5463::PacketCallback, this);
-  StopThreads();
   for (uint8_t stream = 0; stream < kStreamCount; ++stream) {
     const uint8_t off = 0;
     SendCommand(kStreamChannelEnable, &stream, &off);

@@ -479,7 +479,7 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   // A wait on this silent unit holds its caller 6 s: far beyond the bound
   // below, which a loaded machine's calls stay a tenth of.
   const FTDI_ConnectionSettings settings = rotor.Settings(Rotavex::kBaudRate);
-  auto device = std::make_unique<Rotavex>(new FTDI_IOConnection(&settings));
+  auto device = MakePodDevice<Rotavex>(std::make_unique<FTDI_IOConnection>(&settings));
   device->GetPacketEngine()->replyTimeout = 6000;
   device->GetPacketEngine()->retries = 0;
   std::unique_ptr<DeprivationUnit> unit = MakeDeprivationUnit(std::move(device));
@@ -520,7 +520,7 @@ TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWi
   EmulatedPodOnUsb mouse(PodKind::k5730);
   ExperimentSetup setup;
   const FTDI_ConnectionSettings settings = mouse.Settings(Tamsel1740::kBaudRate);
-  auto device = std::make_unique<Tamsel1740>(new FTDI_IOConnection(&settings));
+  auto device = MakePodDevice<Tamsel1740>(std::make_unique<FTDI_IOConnection>(&settings));
   ASSERT_EQ(device->SetConfig(4000, 0, 10000, 0, 400), kPodOk);
   // A dead unit's full waits (four of 10 s) would hold the window 40 s.
   device->GetPacketEngine()->replyTimeout = 10000;

@@ -390,7 +390,7 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
 
   // In the frame's order.
-  std::unique_ptr<Tamsel1740> acquisition = dialog_->TakeAcquisitionUnit();
+  PodDevicePtr<Tamsel1740> acquisition = dialog_->TakeAcquisitionUnit();
   ASSERT_NE(acquisition, nullptr);
   EDFFile file;
   wxString error;
@@ -399,7 +399,7 @@ TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) 
   EXPECT_EQ(file.GetPatientId(), "mouse 7");
   file.Close();
   EXPECT_FALSE(dialog_->IsVideoCaptureOn());
-  std::unique_ptr<Rotavex> deprivation = dialog_->TakeDeprivationUnit();
+  PodDevicePtr<Rotavex> deprivation = dialog_->TakeDeprivationUnit();
   ASSERT_NE(deprivation, nullptr);
 
   for (UnitSlot* slot : {&Acquisition(), &Deprivation()}) {

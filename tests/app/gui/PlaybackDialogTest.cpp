@@ -93,7 +93,7 @@ TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
 
   Click(OwnChild(dialog_, wxID_OK));
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
-  std::unique_ptr<Rotavex> taken = dialog_->ReleaseDevice();
+  PodDevicePtr<Rotavex> taken = dialog_->ReleaseDevice();
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(dialog_->GetDevice(), nullptr);
   EXPECT_EQ(PanelLabel(), "Connected to:  None");

@@ -194,20 +194,20 @@ TEST_F(FtdiConnection, FactoryBuildsEachKindAndKeepsSettingsOfAFailedOpen) {
   EXPECT_EQ(CreateConnection(&odd), nullptr);
 
   FTDI_ConnectionSettings none("Nothing like it", "*", 9600, 0);
-  std::unique_ptr<IOConnection> ftdi(CreateConnection(&none));
+  std::unique_ptr<IOConnection> ftdi = CreateConnection(&none);
   ASSERT_NE(dynamic_cast<FTDI_IOConnection*>(ftdi.get()), nullptr);
   EXPECT_FALSE(ftdi->IsConnected());
   ASSERT_NE(ftdi->GetSettings(), nullptr);
   EXPECT_EQ(ftdi->GetSettings()->GetDescription(), "Nothing like it - *");
 
   SerialIOConnectionSettings serial("/nonexistent/tty", 9600, 8, 1, 1, 1, 0);
-  std::unique_ptr<IOConnection> port(CreateConnection(&serial));
+  std::unique_ptr<IOConnection> port = CreateConnection(&serial);
   EXPECT_NE(dynamic_cast<SerialIOConnection*>(port.get()), nullptr);
   wxSocketIOConnectionSettings tcp("", 0);
-  std::unique_ptr<IOConnection> socket(CreateConnection(&tcp));
+  std::unique_ptr<IOConnection> socket = CreateConnection(&tcp);
   EXPECT_NE(dynamic_cast<wxSocketIOConnection*>(socket.get()), nullptr);
   UDPIOConnectionSettings udp("127.0.0.1", 9, kUdpUnicast, 0, false);
-  std::unique_ptr<IOConnection> datagram(CreateConnection(&udp));
+  std::unique_ptr<IOConnection> datagram = CreateConnection(&udp);
   EXPECT_NE(dynamic_cast<UDPIOConnection*>(datagram.get()), nullptr);
 }
 

@@ -64,7 +64,6 @@ class LoaderDevice : public PodDevice {
  public:
   LoaderDevice() : PodDevice("Loader", false) {}
   ~LoaderDevice() override {
-    StopThreads();
     leavesAtEnd.store(leaves.load());
   }
 
@@ -106,7 +105,8 @@ class PodBootloaderTest : public ::testing::Test {
   }
 
   EmulatedUnit unit{false, true};
-  LoaderDevice device;
+  const PodDevicePtr<LoaderDevice> deviceOwner = MakePodDevice<LoaderDevice>();
+  LoaderDevice& device = *deviceOwner;
   jex::test::TempDir dir;
 };
 
@@ -286,7 +286,7 @@ TEST(PodBootloaderLifetime, DestroyingADeviceDuringAnUploadIsClean) {
     EmulatedUnit unit(false, true);
     unit.loader->SetSilentFrom(2);
     LoaderDevice::leavesAtEnd = 0;
-    auto device = std::make_unique<LoaderDevice>();
+    auto device = MakePodDevice<LoaderDevice>();
     Shorten(*device);
     device->bootReplyTimeout = 500;
     device->AttachConnection(unit.Open());

@@ -49,9 +49,9 @@ struct EmulatedUnit {
   EmulatedUnit& operator=(const EmulatedUnit&) = delete;
 
   // A new connection to the unit, opened (the caller or a device owns it).
-  FTDI_IOConnection* Open() const {
+  std::unique_ptr<FTDI_IOConnection> Open() const {
     FTDI_ConnectionSettings settings(usb->GetDescription(), serial, 250000);
-    return new FTDI_IOConnection(&settings);
+    return std::make_unique<FTDI_IOConnection>(&settings);
   }
   // Packets the pod received other than the watchdog's Pings.
   std::vector<podsim::SimPacket> Requests() const {

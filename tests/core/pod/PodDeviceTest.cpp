@@ -27,9 +27,9 @@ class PodDeviceTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     unit = std::make_unique<EmulatedUnit>(Legacy());
     if (Legacy())
-      device = std::make_unique<GenericLegacyPodDevice>("Generic");
+      device = MakePodDevice<GenericLegacyPodDevice>("Generic");
     else
-      device = std::make_unique<GenericPodDevice>("Generic");
+      device = MakePodDevice<GenericPodDevice>("Generic");
     Shorten(*device);
     device->AttachConnection(unit->Open());
     device->SetPingEnabled(false);
@@ -42,7 +42,7 @@ class PodDeviceTest : public ::testing::TestWithParam<bool> {
   bool Legacy() const { return GetParam(); }
 
   std::unique_ptr<EmulatedUnit> unit;
-  std::unique_ptr<PodDevice> device;
+  PodDevicePtr<> device;
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandSets, PodDeviceTest, ::testing::Values(false, true),
@@ -232,7 +232,8 @@ TEST(PodResults, KeepTheirNumbersAndEachHasItsOwnText) {
 // Values must fit the signature: count, types, writable reply fields.
 TEST(PodDeviceCalls, ValuesAreCheckedAgainstTheSignatureBeforeSending) {
   EmulatedUnit unit;
-  GenericPodDevice device("Generic");
+  const PodDevicePtr<GenericPodDevice> deviceOwner = MakePodDevice<GenericPodDevice>("Generic");
+  GenericPodDevice& device = *deviceOwner;
   Shorten(device);
   device.AttachConnection(unit.Open());
   device.SetPingEnabled(false);
@@ -258,7 +259,8 @@ TEST(PodDeviceCalls, ValuesAreCheckedAgainstTheSignatureBeforeSending) {
 
 TEST(PodDeviceCalls, ShortReplyWritesNothing) {
   EmulatedUnit unit;
-  GenericPodDevice device("Generic");
+  const PodDevicePtr<GenericPodDevice> deviceOwner = MakePodDevice<GenericPodDevice>("Generic");
+  GenericPodDevice& device = *deviceOwner;
   Shorten(device);
   device.AttachConnection(unit.Open());
   device.SetPingEnabled(false);
@@ -274,7 +276,8 @@ TEST(PodDeviceCalls, ShortReplyWritesNothing) {
 }
 
 TEST(PodDeviceCalls, ParseReplyDecodesByTheNamedSignature) {
-  GenericLegacyPodDevice device("Legacy");
+  const PodDevicePtr<GenericLegacyPodDevice> deviceOwner = MakePodDevice<GenericLegacyPodDevice>("Legacy");
+  GenericLegacyPodDevice& device = *deviceOwner;
   // "ID_Report": model 0x0102, revision 3, "AB", id 0x0506, 1.0f.
   PodPacket packet;
   const char* text =
@@ -304,7 +307,8 @@ TEST(PodDeviceCalls, ParseReplyDecodesByTheNamedSignature) {
 }
 
 TEST(PodDeviceRegistry, ReRegisteredNameMovesToTheEndAndTheOldOneIsHandedBack) {
-  GenericPodDevice device("Generic");
+  const PodDevicePtr<GenericPodDevice> deviceOwner = MakePodDevice<GenericPodDevice>("Generic");
+  GenericPodDevice& device = *deviceOwner;
   PodCommand* before = device.FindCommand("Status");
   std::unique_ptr<PodCommand> old = device.AddCommand(PodCommand("Status", 5, "", "uint8 state"));
   EXPECT_EQ(old.get(), before);
@@ -343,7 +347,8 @@ struct CountingListener : DataStreamListener {
 };
 
 TEST(PodDeviceAnnotations, ReachTheirCallbacksWithTextTimeAndChannel) {
-  GenericPodDevice device("Generic");
+  const PodDevicePtr<GenericPodDevice> deviceOwner = MakePodDevice<GenericPodDevice>("Generic");
+  GenericPodDevice& device = *deviceOwner;
   AnnotationLog log;
   CountingListener all;
   device.AddListener(&all, "ALL");
@@ -374,7 +379,8 @@ TEST(PodDeviceAnnotations, ReachTheirCallbacksWithTextTimeAndChannel) {
 // Queries made while the pod streams drop no sample block.
 TEST(PodDeviceStreaming, QueriesWhileStreamingLoseNoBlock) {
   EmulatedUnit unit;
-  GenericPodDevice device("Generic");
+  const PodDevicePtr<GenericPodDevice> deviceOwner = MakePodDevice<GenericPodDevice>("Generic");
+  GenericPodDevice& device = *deviceOwner;
   Shorten(device);
   device.AttachConnection(unit.Open());
   device.SetPingEnabled(false);
@@ -393,6 +399,17 @@ TEST(PodDeviceStreaming, QueriesWhileStreamingLoseNoBlock) {
   EXPECT_TRUE(WaitUntil([&] { return static_cast<uint64_t>(blocks.load()) == sent; }))
       << blocks.load() << " of " << sent;
   EXPECT_TRUE(device.UnregisterPacketCallback(kPodBinaryId, count, &blocks));
+}
+
+}  // namespace
+
+namespace {
+
+// Its owner stops a device's threads before any destructor runs; a device
+// destroyed any other way would let them call into a class part that is gone.
+TEST(PodDeviceOwnerDeathTest, ADeviceDestroyedWithoutItsOwnerAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH({ GenericPodDevice stray("Stray"); }, "\"Stray\" destroyed with its threads running");
 }
 
 }  // namespace

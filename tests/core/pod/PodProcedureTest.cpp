@@ -17,7 +17,7 @@ using namespace podtest;
 class PodProcedureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = std::make_unique<GenericPodDevice>("Generic");
+    device_ = MakePodDevice<GenericPodDevice>("Generic");
     device_->AttachConnection(unit_.Open());
     Shorten(*device_);
     device_->SetPingEnabled(false);
@@ -30,7 +30,7 @@ class PodProcedureTest : public ::testing::Test {
   }
 
   EmulatedUnit unit_;
-  std::unique_ptr<GenericPodDevice> device_;
+  PodDevicePtr<GenericPodDevice> device_;
 };
 
 TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRunsAfresh) {

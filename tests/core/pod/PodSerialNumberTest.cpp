@@ -13,7 +13,6 @@ namespace ftdi = jex::ftdi;
 class UnitDevice : public PodDevice {
  public:
   UnitDevice() : PodDevice("Unit", false) {}
-  ~UnitDevice() override { StopThreads(); }
 };
 
 // A connection of another kind (a serial port) that was opened once.
@@ -62,9 +61,10 @@ TEST_P(PodSerialNumberTest, OnlyTheSerialNumberChanges) {
   const SerialCase& c = GetParam();
   EmulatedUnit unit;
   unit.usb->SetEeprom(ForeignImage());
-  UnitDevice device;
+  const PodDevicePtr<UnitDevice> deviceOwner = MakePodDevice<UnitDevice>();
+  UnitDevice& device = *deviceOwner;
   FTDI_ConnectionSettings settings(unit.usb->GetDescription(), "SN1", 250000);
-  device.AttachConnection(new FTDI_IOConnection(&settings));
+  device.AttachConnection(std::make_unique<FTDI_IOConnection>(&settings));
   ASSERT_TRUE(device.GetConnection()->IsConnected());
   if (c.failing != ftdi::emulation::Call::kOpen) unit.usb->FailCall(c.failing, ftdi::kOtherError);
 
@@ -83,17 +83,19 @@ INSTANTIATE_TEST_SUITE_P(Table, PodSerialNumberTest,
 TEST(PodSerialNumber, NumbersAboveTheSignedRangeStayUnsigned) {
   EmulatedUnit unit;
   unit.usb->SetEeprom(ForeignImage());
-  UnitDevice device;
+  const PodDevicePtr<UnitDevice> deviceOwner = MakePodDevice<UnitDevice>();
+  UnitDevice& device = *deviceOwner;
   FTDI_ConnectionSettings settings(unit.usb->GetDescription(), "SN1", 250000);
-  device.AttachConnection(new FTDI_IOConnection(&settings));
+  device.AttachConnection(std::make_unique<FTDI_IOConnection>(&settings));
   ASSERT_TRUE(device.ProgramSerialNumber(4000000000u));
   EXPECT_EQ(unit.usb->GetEeprom().serialNumber, "4000000000");
 }
 
 TEST(PodSerialNumber, NeedsAnFtdiConnection) {
-  UnitDevice device;
+  const PodDevicePtr<UnitDevice> deviceOwner = MakePodDevice<UnitDevice>();
+  UnitDevice& device = *deviceOwner;
   EXPECT_FALSE(device.ProgramSerialNumber(12345));
-  device.AttachConnection(new SerialLikeConnection);
+  device.AttachConnection(std::make_unique<SerialLikeConnection>());
   EXPECT_FALSE(device.ProgramSerialNumber(12345));
   EXPECT_FALSE(ProgramPodSerialNumber(nullptr, 1));
   // A closed FTDI connection keeps no settings.

@@ -19,7 +19,6 @@ using namespace podtest;
 class WatchedDevice : public PodDevice {
  public:
   explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
-  ~WatchedDevice() override { StopThreads(); }
 
   void RestoreState() override {
     if (restores.fetch_add(1) == 0 && countPings.load()) {
@@ -40,7 +39,8 @@ struct Rig {
   EmulatedUnit unit;
   CapturedLog log;
   DataStream stream{"EEG1", "uV", CORE_TYPE_DOUBLE, false, 1, 400.0};
-  WatchedDevice device{unit};
+  const PodDevicePtr<WatchedDevice> deviceOwner = MakePodDevice<WatchedDevice>(unit);
+  WatchedDevice& device = *deviceOwner;
 
   std::string Line(const std::string& what) const {
     return "WatchDog of Watched - " + unit.usb->GetDescription() + " - " + unit.serial + ": " + what;
@@ -300,8 +300,9 @@ class AnsweredAtOnceLink : public IOConnection {
 TEST(PodWatchdogTicks, APingAnsweredBeforeItsSendReturnsStillCountsAsAnswered) {
   Rig rig;
   PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 2, 40);
-  auto* link = new AnsweredAtOnceLink(watchdog);
-  rig.device.AttachConnection(link);
+  auto owned = std::make_unique<AnsweredAtOnceLink>(watchdog);
+  AnsweredAtOnceLink* link = owned.get();
+  rig.device.AttachConnection(std::move(owned));
   ASSERT_TRUE(WaitUntil([&] { return link->PingTicks().size() >= 601; }, 60000ms));
   const std::vector<uint32_t> ticks = link->PingTicks();
   int missed = 0;
@@ -432,7 +433,6 @@ class SlowRestoreDevice : public PodDevice {
  public:
   SlowRestoreDevice() : PodDevice("Slow", false) {}
   ~SlowRestoreDevice() override {
-    StopThreads();
     restoreRunningAtStop.store(inRestore_.load());
     history_.clear();
   }
@@ -463,7 +463,7 @@ TEST(PodWatchdogLifetime, DestroyingADeviceWhileItIsRestoredIsClean) {
   unit.pod->SetReplyDelay(15ms);
   for (int round = 0; round < 8; ++round) {
     SlowRestoreDevice::entered = 0;
-    auto device = std::make_unique<SlowRestoreDevice>();
+    auto device = MakePodDevice<SlowRestoreDevice>();
     Shorten(*device);
     device->AttachConnection(unit.Open());
     device->GetWatchdog()->resetFlag = true;

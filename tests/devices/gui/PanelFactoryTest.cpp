@@ -53,7 +53,7 @@ TEST_F(PanelFactoryTest, EachTypeGetsItsPanelOrTheBlankOne) {
   jex::test::MessageBoxRecorder boxes;  // panels of devices without a link may say so
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
-    std::unique_ptr<PodDevice> device(CreatePodDevice(static_cast<int>(row.type)));
+    PodDevicePtr<> device(CreatePodDevice(static_cast<int>(row.type)));
     ASSERT_NE(device, nullptr);
     PodControlPanel* panel = CreatePodControlPanel(frame_, device.get());
     ASSERT_NE(panel, nullptr);
@@ -73,7 +73,8 @@ TEST_F(PanelFactoryTest, EveryPanelBelongsToAKindAndRefusesOtherClasses) {
   for (const PodPanelKindDescriptor& panel : PodPanelKinds()) {
     EXPECT_NE(FindPodKind(panel.type), nullptr) << "a panel for type " << panel.type << " without a kind";
     // A device of another class under that type gets no panel of the kind.
-    GenericPodDevice stranger("Generic Pod");
+    const PodDevicePtr<GenericPodDevice> strangerOwner = MakePodDevice<GenericPodDevice>("Generic Pod");
+    GenericPodDevice& stranger = *strangerOwner;
     stranger.SetDeviceType(panel.type);
     EXPECT_EQ(panel.make(frame_, &stranger), nullptr);
     auto* blank = dynamic_cast<BlankPodControlPanel*>(CreatePodControlPanel(frame_, &stranger));
@@ -83,7 +84,7 @@ TEST_F(PanelFactoryTest, EveryPanelBelongsToAKindAndRefusesOtherClasses) {
 }
 
 TEST_F(PanelFactoryTest, Edges) {
-  std::unique_ptr<PodDevice> generic(CreatePodDevice(99));
+  PodDevicePtr<> generic(CreatePodDevice(99));
   EXPECT_EQ(CreatePodControlPanel(nullptr, generic.get()), nullptr);
   auto* blank = dynamic_cast<BlankPodControlPanel*>(CreatePodControlPanel(frame_, nullptr));
   ASSERT_NE(blank, nullptr);

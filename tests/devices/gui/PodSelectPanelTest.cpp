@@ -125,7 +125,7 @@ TEST_F(PodSelectPanelTest, ANewSelectionDeletesTheDeviceHeldBefore) {
 TEST_F(PodSelectPanelTest, ReleasedDeviceLivesOnWithTheCaller) {
   EmulatedPodOnUsb unit(PodKind::k5790);
   Select(unit);
-  std::unique_ptr<PodDevice> taken(panel_->ReleaseDevice());
+  PodDevicePtr<> taken(panel_->ReleaseDevice());
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(panel_->GetDevice(), nullptr);
   EXPECT_EQ(panel_->GetDevicePanelForTesting(), nullptr);

@@ -116,10 +116,10 @@ class SilentUnitsTest : public ::testing::Test {
   // The device of an answering pod, as the application opens it; its waits
   // then last far longer than the test holds it, so only the pod's answer
   // ends them.
-  static std::unique_ptr<PodDevice> Open(const EmulatedPodOnUsb& pod, int baudRate) {
+  static PodDevicePtr<> Open(const EmulatedPodOnUsb& pod, int baudRate) {
     PodIdentifier identifier;
     identifier.replyTimeoutMs = 500;
-    std::unique_ptr<PodDevice> device = OpenIdentifiedPod(identifier, pod.Settings(baudRate));
+    PodDevicePtr<> device = OpenIdentifiedPod(identifier, pod.Settings(baudRate));
     if (!device) return nullptr;
     device->SetPingEnabled(false);
     device->GetPacketEngine()->replyTimeout = 30000;
@@ -171,7 +171,7 @@ TEST_F(SilentUnitsTest, NoSettingsPanelWaitsForItsUnit) {
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
     EmulatedPodOnUsb pod(kind.pod);
-    std::unique_ptr<PodDevice> device = Open(pod, kind.baudRate);
+    PodDevicePtr<> device = Open(pod, kind.baudRate);
     ASSERT_NE(device, nullptr);
     PodWaitWatch::Clear();
     PodWaitWatch::WatchThread(std::this_thread::get_id());

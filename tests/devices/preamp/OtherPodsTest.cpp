@@ -25,7 +25,8 @@ TEST(BiasSetterTest, ScalingOfTheTenBitDac) {
 
 TEST(BiasSetterTest, TalksToItsPodAtNineThousandSixHundredBaud) {
   UsbBiasSetter usb;
-  BiasSetterDAC_2610P device;
+  const PodDevicePtr<BiasSetterDAC_2610P> deviceOwner = MakePodDevice<BiasSetterDAC_2610P>();
+  BiasSetterDAC_2610P& device = *deviceOwner;
   EXPECT_EQ(device.GetPacketEngine()->replyTimeout.load(), 7000);
   EXPECT_EQ(device.GetPacketEngine()->retries.load(), 1);
   device.AttachConnection(usb.Open(19200));
@@ -51,18 +52,21 @@ TEST(BiasSetterTest, TalksToItsPodAtNineThousandSixHundredBaud) {
 }
 
 TEST(BiasSetterTest, OnlyAnFtdiLinkChangesItsRate) {
-  BiasSetterDAC_2610P device;
+  const PodDevicePtr<BiasSetterDAC_2610P> deviceOwner = MakePodDevice<BiasSetterDAC_2610P>();
+  BiasSetterDAC_2610P& device = *deviceOwner;
   SerialIOConnectionSettings port("/dev/jex-no-such-port", 19200);
-  device.AttachConnection(new SerialIOConnection(&port));
+  device.AttachConnection(std::make_unique<SerialIOConnection>(&port));
   device.UseWorkingLink();  // a serial port is left alone, and nothing breaks
   EXPECT_EQ(device.GetPacketEngine()->replyTimeout.load(), 7000);
-  BiasSetterDAC_2610P unconnected;
+  const PodDevicePtr<BiasSetterDAC_2610P> unconnectedOwner = MakePodDevice<BiasSetterDAC_2610P>();
+  BiasSetterDAC_2610P& unconnected = *unconnectedOwner;
   unconnected.UseWorkingLink();
 }
 
 TEST(ZenthTest, CommandsByNameAgainstItsPod) {
   UsbZenth usb;
-  ZENTH_POD device;
+  const PodDevicePtr<ZENTH_POD> deviceOwner = MakePodDevice<ZENTH_POD>();
+  ZENTH_POD& device = *deviceOwner;
   EXPECT_EQ(device.GetName(), "ZENTH 2");
   EXPECT_EQ(device.GetConnection(), nullptr);
   EXPECT_EQ(device.FindCommand("SPI Write Reg")->GetId(), 107);

@@ -43,9 +43,9 @@ struct OnUsb {
   OnUsb(const OnUsb&) = delete;
   OnUsb& operator=(const OnUsb&) = delete;
 
-  FTDI_IOConnection* Open(int baudRate) const {
+  std::unique_ptr<FTDI_IOConnection> Open(int baudRate) const {
     FTDI_ConnectionSettings settings(usb->GetDescription(), serial, baudRate);
-    return new FTDI_IOConnection(&settings);
+    return std::make_unique<FTDI_IOConnection>(&settings);
   }
   podsim::EmulatedPod& pod() { return unit->GetPod(); }
 

@@ -16,7 +16,7 @@ using namespace preamptest;
 class p5310Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = std::make_unique<p5310>();
+    device_ = MakePodDevice<p5310>();
     Shorten(*device_);
     device_->AttachConnection(usb_.Open(p5310::kBaudRate));
     ASSERT_TRUE(device_->GetConnection()->IsConnected());
@@ -25,7 +25,7 @@ class p5310Test : public ::testing::Test {
   std::vector<std::string> Sent() { return usb_.pod().ReceivedNames(); }
 
   Usb5310 usb_;
-  std::unique_ptr<p5310> device_;
+  PodDevicePtr<p5310> device_;
 };
 
 TEST_F(p5310Test, IdentificationAppliesItsPresetAsTwentyOneOrderedCommands) {
@@ -273,7 +273,8 @@ TEST_F(p5310Test, RestoreSendsTheConfigurationAgain) {
 
 TEST(p5310SerialTest, WritingTheSerialChangesOnlyTheSerial) {
   Usb5310 usb;
-  p5310 device;
+  const PodDevicePtr<p5310> deviceOwner = MakePodDevice<p5310>();
+  p5310& device = *deviceOwner;
   Shorten(device);
   device.AttachConnection(usb.Open(p5310::kBaudRate));
   const jex::ftdi::ProgramData before = usb.usb->GetEeprom();
@@ -282,9 +283,10 @@ TEST(p5310SerialTest, WritingTheSerialChangesOnlyTheSerial) {
   expected.serialNumber = "12345";
   EXPECT_EQ(usb.usb->GetEeprom(), expected);
 
-  p5310 onSerialPort;
+  const PodDevicePtr<p5310> onSerialPortOwner = MakePodDevice<p5310>();
+  p5310& onSerialPort = *onSerialPortOwner;
   SerialIOConnectionSettings port("/dev/jex-no-such-port", 250000);
-  onSerialPort.AttachConnection(new SerialIOConnection(&port));
+  onSerialPort.AttachConnection(std::make_unique<SerialIOConnection>(&port));
   EXPECT_FALSE(onSerialPort.ProgramSerialNumber(12345));
   uint32_t serial = 7;
   EXPECT_FALSE(onSerialPort.ReadSerialNumber(&serial));
@@ -292,7 +294,8 @@ TEST(p5310SerialTest, WritingTheSerialChangesOnlyTheSerial) {
 }
 
 TEST(p5310ConstructionTest, UnconnectedWithItsCommandsStreamsAndParameters) {
-  p5310 device;
+  const PodDevicePtr<p5310> deviceOwner = MakePodDevice<p5310>();
+  p5310& device = *deviceOwner;
   EXPECT_EQ(device.GetName(), "5310");
   EXPECT_EQ(device.GetKnownDeviceType(), 8);
   EXPECT_EQ(device.GetConnection(), nullptr);

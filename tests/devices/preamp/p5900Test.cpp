@@ -58,7 +58,8 @@ class p5900Test : public ::testing::Test {
   podsim::Emulated5900& unit() { return *usb_.unit; }
 
   Usb5900 usb_;
-  p5900 device_;
+  const PodDevicePtr<p5900> deviceOwner_ = MakePodDevice<p5900>();
+  p5900& device_ = *deviceOwner_;
 };
 
 TEST_F(p5900Test, RecordsDecodeToVoltsAndNanoamperesWithCappedGaps) {
@@ -144,7 +145,8 @@ TEST_F(p5900Test, SwitchesAreAnnotatedBeforeTheyAreSent) {
 }
 
 TEST(p5900ConstructionTest, CommandsStreamsAndWatchdog) {
-  p5900 device;
+  const PodDevicePtr<p5900> deviceOwner = MakePodDevice<p5900>();
+  p5900& device = *deviceOwner;
   EXPECT_EQ(device.GetName(), "5900 Prototype");
   EXPECT_EQ(device.GetKnownDeviceType(), 16);
   EXPECT_EQ(device.GetWatchdog()->pokeInterval.load(), 5000u);

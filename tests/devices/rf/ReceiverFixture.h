@@ -39,14 +39,14 @@ struct EmulatedReceiverOnUsb {
   EmulatedReceiverOnUsb(const EmulatedReceiverOnUsb&) = delete;
   EmulatedReceiverOnUsb& operator=(const EmulatedReceiverOnUsb&) = delete;
 
-  FTDI_IOConnection* Open(int baudRate = p5463::kBaudRate) const {
+  std::unique_ptr<FTDI_IOConnection> Open(int baudRate = p5463::kBaudRate) const {
     FTDI_ConnectionSettings settings(usb->GetDescription(), serial, baudRate);
-    return new FTDI_IOConnection(&settings);
+    return std::make_unique<FTDI_IOConnection>(&settings);
   }
   // A p5463 of the receiver's type on a connection of its own; replies within
   // `replyMs`, one resend, no watchdog pings (tests count the commands).
-  std::unique_ptr<p5463> Connect(int replyMs = jex::test::kReplyWaitMs) const {
-    auto device = std::make_unique<p5463>(receiver->GetDeviceType());
+  PodDevicePtr<p5463> Connect(int replyMs = jex::test::kReplyWaitMs) const {
+    auto device = MakePodDevice<p5463>(receiver->GetDeviceType());
     device->AttachConnection(Open());
     device->GetPacketEngine()->pollInterval = 2;
     device->GetPacketEngine()->replyTimeout = replyMs;

@@ -16,7 +16,8 @@ using namespace rftest;
 using Stream = podsim::EmulatedReceiver::Stream;
 
 TEST(p5463Test, ANewReceiver) {
-  p5463 receiver(25);
+  const PodDevicePtr<p5463> receiverOwner = MakePodDevice<p5463>(25);
+  p5463& receiver = *receiverOwner;
   EXPECT_EQ(receiver.GetName(), "5463");
   EXPECT_EQ(receiver.GetKnownDeviceType(), 25);
   // Eight data streams under their first names, and of the signal-strength

@@ -182,7 +182,7 @@ class DayPanelUnitTest : public DayPanelTest {
  protected:
   void SetUp() override {
     DayPanelTest::SetUp();
-    unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
+    unit_ = MakePodDevice<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
     Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_->SetUnit(unit_.get());
   }
@@ -192,7 +192,7 @@ class DayPanelUnitTest : public DayPanelTest {
     DayPanelTest::TearDown();
   }
   Emulated5790Unit emulated_;
-  std::unique_ptr<Rotavex> unit_;
+  PodDevicePtr<Rotavex> unit_;
 };
 
 TEST_F(DayPanelUnitTest, AnHourGetsTheUnitsLastSpeed) {

@@ -29,7 +29,7 @@ class RotavexPanelTest : public unitgui::PanelFrame {
  protected:
   void SetUp() override {
     PanelFrame::SetUp();
-    unit_ = std::make_unique<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
+    unit_ = MakePodDevice<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
     Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_ = new Panel(frame_);
     panel_->GetRefreshTimerForTesting().Stop();  // the test drives the refresh itself
@@ -92,7 +92,7 @@ class RotavexPanelTest : public unitgui::PanelFrame {
   wxString ButtonLabel() { return panel_->GetMotorButtonForTesting()->GetLabel(); }
 
   Emulated5790Unit emulated_;
-  std::unique_ptr<Rotavex> unit_;
+  PodDevicePtr<Rotavex> unit_;
   Panel* panel_ = nullptr;
 };
 

@@ -27,7 +27,7 @@ class TamselPanelTest : public unitgui::PanelFrame {
  protected:
   void SetUp() override {
     PanelFrame::SetUp();
-    unit_ = std::make_unique<Tamsel1740>(OpenFtdi(emulated_.usb, Tamsel1740::kBaudRate));
+    unit_ = MakePodDevice<Tamsel1740>(OpenFtdi(emulated_.usb, Tamsel1740::kBaudRate));
     Shorten(*unit_, jex::test::kReplyWaitMs);
     panel_ = new Panel(frame_);
     frame_->Layout();
@@ -63,7 +63,7 @@ class TamselPanelTest : public unitgui::PanelFrame {
   static wxString Text(wxFloatSpinCtrl* spin) { return spin->GetTextCtrl()->GetValue(); }
 
   Emulated5730Unit emulated_;
-  std::unique_ptr<Tamsel1740> unit_;
+  PodDevicePtr<Tamsel1740> unit_;
   Panel* panel_ = nullptr;
 };
 

@@ -56,9 +56,9 @@ class BootloaderPanelTest : public ::testing::Test {
     pod_ = std::make_shared<podsim::EmulatedPod>();
     loader_ = podsim::EmulatedBootLoader::Create(pod_);
     usb_ = podsim::AddEmulatedBootLoaderDevice("Bootloader Panel Pod", "BLP1", pod_, loader_);
-    device_ = std::make_unique<GenericPodDevice>("Generic Pod");
+    device_ = MakePodDevice<GenericPodDevice>("Generic Pod");
     FTDI_ConnectionSettings settings(usb_->GetDescription(), "BLP1", 19200);
-    device_->AttachConnection(new FTDI_IOConnection(&settings));
+    device_->AttachConnection(std::make_unique<FTDI_IOConnection>(&settings));
     device_->GetPacketEngine()->pollInterval = 2;
     device_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
     PodBootloader& loader = device_->GetBootloader()->GetLoader();
@@ -87,7 +87,7 @@ class BootloaderPanelTest : public ::testing::Test {
   std::shared_ptr<podsim::EmulatedPod> pod_;
   std::shared_ptr<podsim::EmulatedBootLoader> loader_;
   std::shared_ptr<emulation::EmulatedDevice> usb_;
-  std::unique_ptr<GenericPodDevice> device_;
+  PodDevicePtr<GenericPodDevice> device_;
   std::string hexPath_;
   wxFrame* frame_ = nullptr;
   PodBootloaderPanel* panel_ = nullptr;

@@ -22,7 +22,7 @@ class BiasSetterPanelTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    device_ = std::make_unique<BiasSetterDAC_2610P>();
+    device_ = MakePodDevice<BiasSetterDAC_2610P>();
     device_->AttachConnection(usb_.Open(BiasSetterDAC_2610P::kBaudRate));
   }
   // The panel from the factory, which reads the head stage's type.
@@ -41,7 +41,7 @@ class BiasSetterPanelTest : public PanelTest {
   podsim::EmulatedBiasSetter& unit() { return *usb_.unit; }
 
   UsbBiasSetter usb_;
-  std::unique_ptr<BiasSetterDAC_2610P> device_;
+  PodDevicePtr<BiasSetterDAC_2610P> device_;
   BiasSetterDAC_2610P_SettingsPanel* panel_ = nullptr;
 };
 

@@ -82,7 +82,7 @@ class Preamp5310PanelTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    device_ = std::make_unique<p5310>();
+    device_ = MakePodDevice<p5310>();
     Shorten(*device_);
     device_->AttachConnection(usb_.Open(p5310::kBaudRate));
     ASSERT_TRUE(device_->GetConnection()->IsConnected());
@@ -91,7 +91,7 @@ class Preamp5310PanelTest : public PanelTest {
   int Sent(const std::string& command) { return usb_.pod().CountReceived(command); }
 
   Usb5310 usb_;
-  std::unique_ptr<p5310> device_;
+  PodDevicePtr<p5310> device_;
 };
 
 }  // namespace preamptest

@@ -21,7 +21,7 @@ class p5900PanelTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    device_ = std::make_unique<p5900>();
+    device_ = MakePodDevice<p5900>();
     Shorten(*device_);
     device_->AttachConnection(usb_.Open(p5900::kBaudRate));
     ASSERT_TRUE(device_->GetConnection()->IsConnected());
@@ -49,7 +49,7 @@ class p5900PanelTest : public PanelTest {
   }
 
   Usb5900 usb_;
-  std::unique_ptr<p5900> device_;
+  PodDevicePtr<p5900> device_;
   p5900_ControlPanel* panel_ = nullptr;
 };
 

@@ -82,7 +82,7 @@ class RfPanelFrame : public ::testing::Test {
 
   wxFrame* frame_ = nullptr;
   std::unique_ptr<EmulatedReceiverOnUsb> emulated_;
-  std::unique_ptr<p5463> receiver_;
+  PodDevicePtr<p5463> receiver_;
 };
 
 // Saves the window's picture and checks it: the window's size, more than a
