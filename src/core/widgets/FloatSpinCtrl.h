@@ -82,6 +82,4 @@ class wxFloatSpinCtrl : public wxPanel {
   wxSpinButton* spin_;
   bool keepInvalid_ = false;
   bool measurePending_ = false;
-
-  wxDECLARE_EVENT_TABLE();
 };
