@@ -70,7 +70,7 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
 void wxFloatSpinCtrl::OnPaintCheckMeasure(wxPaintEvent& event) {
   event.Skip();
   if (measurePending_ || !text_->IsShownOnScreen()) return;
-  if (NeededTextWidth() == text_->GetMinSize().x) return;
+  if (MeasureWhole() == GetMinSize()) return;
   // Sizes must not change while a frame is drawn: measure after it.
   measurePending_ = true;
   CallAfter([this] {
@@ -97,12 +97,19 @@ int wxFloatSpinCtrl::NeededTextWidth() const {
   return text_->GetSizeFromTextSize(text_->GetTextExtent(GetWidestText()).x).x;
 }
 
-void wxFloatSpinCtrl::FitText() {
-  const wxSize best(NeededTextWidth(), wxDefaultCoord);
-  text_->SetMinSize(wxSize(best.x, wxDefaultCoord));
+wxSize wxFloatSpinCtrl::MeasureWhole() {
+  // Styling changes the field's padding and height and the button's size
+  // alike: ask the toolkit afresh, not the sizes measured before.
+  text_->InvalidateBestSize();
+  spin_->InvalidateBestSize();
+  text_->SetMinSize(wxSize(NeededTextWidth(), wxDefaultCoord));
   InvalidateBestSize();
+  return GetBestSize();
+}
+
+void wxFloatSpinCtrl::FitText() {
   // Never smaller than the field needs, in a sizer or placed by hand.
-  const wxSize whole = GetBestSize();
+  const wxSize whole = MeasureWhole();
   SetMinSize(whole);
   wxSize size = GetSize();
   size.IncTo(whole);

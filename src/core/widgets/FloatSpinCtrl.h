@@ -62,6 +62,8 @@ class wxFloatSpinCtrl : public wxPanel {
   // Sizes the field for GetWidestText.
   void FitText();
   int NeededTextWidth() const;
+  // The whole control's size for GetWidestText as the toolkit styles it now.
+  wxSize MeasureWhole();
   void Commit();
   void Step(wxSpinEvent& event, double delta);
   // Measures the field again when a drawn frame finds it restyled.
