@@ -4,20 +4,18 @@
 #include <wx/dcmemory.h>
 #include <wx/gdicmn.h>
 
+#include "core/widgets/MouseEvents.h"
 #include "core/widgets/WidgetEvents.h"
-
-wxBEGIN_EVENT_TABLE(wxDipSwitch, wxPanel)
-  EVT_PAINT(wxDipSwitch::OnPaint)
-  EVT_ERASE_BACKGROUND(wxDipSwitch::OnEraseBackground)
-  EVT_SIZE(wxDipSwitch::OnSize)
-  EVT_MOUSE_EVENTS(wxDipSwitch::OnMouse)
-wxEND_EVENT_TABLE()
 
 wxDipSwitch::wxDipSwitch(wxWindow* parent, wxWindowID id, bool state, const wxPoint& pos, const wxSize& size,
                          long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style, name), state_(state) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);  // the bitmap covers the whole client area
   SetMinSize(wxSize(12, 30));
+  Bind(wxEVT_PAINT, &wxDipSwitch::OnPaint, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &wxDipSwitch::OnEraseBackground, this);
+  Bind(wxEVT_SIZE, &wxDipSwitch::OnSize, this);
+  jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
 }
 
 void wxDipSwitch::SetValue(bool state) {

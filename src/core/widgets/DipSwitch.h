@@ -32,6 +32,4 @@ class wxDipSwitch : public wxPanel {
   wxPoint pressAt_;
   wxPoint lastMouse_;
   bool pressed_ = false;  // a release counts only after a press on the switch
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -19,14 +19,6 @@ constexpr int kSpinRange = 1000000;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
-  EVT_TEXT_ENTER(kTextId, wxFloatSpinCtrl::OnTextEnter)
-  EVT_COMMAND(kTextId, wxEVT_COMMAND_ENTER, wxFloatSpinCtrl::OnTextEnter)
-  EVT_TEXT(kTextId, wxFloatSpinCtrl::OnTextUpdated)
-  EVT_SPIN_UP(kSpinId, wxFloatSpinCtrl::OnSpinUp)
-  EVT_SPIN_DOWN(kSpinId, wxFloatSpinCtrl::OnSpinDown)
-wxEND_EVENT_TABLE()
-
 wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum, double maximum, double increment,
                                  const wxString& format, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
@@ -46,6 +38,13 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
   SetSizer(sizer);
   text_->Bind(wxEVT_KILL_FOCUS, &wxFloatSpinCtrl::OnKillFocus, this);
   text_->Bind(wxEVT_CHAR_HOOK, &wxFloatSpinCtrl::OnCharHook, this);
+  using jex::widgets::BindFrom;
+  const auto onEnter = [this](wxCommandEvent& event) { OnTextEnter(event); };
+  BindFrom(this, wxEVT_TEXT_ENTER, text_, onEnter);
+  BindFrom(this, wxEVT_COMMAND_ENTER, text_, onEnter);
+  BindFrom(this, wxEVT_TEXT, text_, [this](wxCommandEvent& event) { OnTextUpdated(event); });
+  BindFrom(this, wxEVT_SPIN_UP, spin_, [this](wxSpinEvent& event) { OnSpinUp(event); });
+  BindFrom(this, wxEVT_SPIN_DOWN, spin_, [this](wxSpinEvent& event) { OnSpinDown(event); });
 
   if (max_ <= 0.0)
     value_ = max_;

@@ -87,6 +87,4 @@ class wxFloatSpinCtrl : public wxPanel {
   bool keepInvalid_ = false;
   bool measurePending_ = false;
   bool relayoutPending_ = false;
-
-  wxDECLARE_EVENT_TABLE();
 };

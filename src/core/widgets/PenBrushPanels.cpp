@@ -59,14 +59,6 @@ const int kCell = wxEXPAND | wxALL;
 
 // ---- pen ------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(wxPenSettingsPanel, wxPanel)
-  EVT_COMBOBOX(wxPenSettingsPanel::ID_STYLE, wxPenSettingsPanel::OnStyle)
-  EVT_COMBOBOX(wxPenSettingsPanel::ID_CAP, wxPenSettingsPanel::OnCap)
-  EVT_COMBOBOX(wxPenSettingsPanel::ID_JOIN, wxPenSettingsPanel::OnJoin)
-  EVT_SPINCTRL(wxPenSettingsPanel::ID_WIDTH, wxPenSettingsPanel::OnWidth)
-  EVT_BUTTON(wxPenSettingsPanel::ID_COLOUR, wxPenSettingsPanel::OnColour)
-wxEND_EVENT_TABLE()
-
 wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent)
     : wxPanel(parent, kPenPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxRAISED_BORDER, "panel") {
   colourDialog_ = new wxColourDialog(this);
@@ -85,6 +77,12 @@ wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent)
   grid->Add(cap_, 0, kCell, 3);
   grid->Add(join_, 0, kCell, 3);
   SetSizer(grid);
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_COMBOBOX, style_, [this](wxCommandEvent& event) { OnStyle(event); });
+  BindFrom(this, wxEVT_COMBOBOX, cap_, [this](wxCommandEvent& event) { OnCap(event); });
+  BindFrom(this, wxEVT_COMBOBOX, join_, [this](wxCommandEvent& event) { OnJoin(event); });
+  BindFrom(this, wxEVT_SPINCTRL, width_, [this](wxSpinEvent& event) { OnWidth(event); });
+  BindFrom(this, wxEVT_BUTTON, colour_, [this](wxCommandEvent& event) { OnColour(event); });
 }
 
 wxPenSettingsPanel::~wxPenSettingsPanel() { delete colourDialog_; }
@@ -151,11 +149,6 @@ void wxPenSettingsPanel::OnColour(wxCommandEvent&) {
 
 // ---- brush ----------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(wxBrushSettingsPanel, wxPanel)
-  EVT_BUTTON(wxBrushSettingsPanel::ID_COLOUR, wxBrushSettingsPanel::OnColour)
-  EVT_COMBOBOX(wxBrushSettingsPanel::ID_STYLE, wxBrushSettingsPanel::OnStyle)
-wxEND_EVENT_TABLE()
-
 wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, kBrushPanelId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxRAISED_BORDER, name) {
   colourDialog_ = new wxColourDialog(this);
@@ -168,6 +161,8 @@ wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, const wxString& nam
   grid->Add(colour_, 0, kCell, 3);
   grid->Add(style_, 0, kCell, 3);
   SetSizer(grid);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, colour_, [this](wxCommandEvent& event) { OnColour(event); });
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, style_, [this](wxCommandEvent& event) { OnStyle(event); });
 }
 
 wxBrushSettingsPanel::~wxBrushSettingsPanel() { delete colourDialog_; }

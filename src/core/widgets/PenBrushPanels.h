@@ -52,8 +52,6 @@ class wxPenSettingsPanel : public wxPanel {
   wxComboBox* join_;
   wxSpinCtrl* width_;
   wxButton* colour_;
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 class wxBrushSettingsPanel : public wxPanel {
@@ -81,8 +79,6 @@ class wxBrushSettingsPanel : public wxPanel {
   wxColourDialog* colourDialog_;
   wxComboBox* style_;
   wxButton* colour_;
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 // Draws, with its pen and brush: a line across the top, then a circle and a

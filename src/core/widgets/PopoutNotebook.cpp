@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 
 #include "core/widgets/GuiUtil.h"
+#include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 
 namespace {
@@ -73,10 +74,6 @@ void pwxAuiPopoutNotebook::Forget(pwxAuiPopoutPanel* panel) {
   panels_.erase(std::remove(panels_.begin(), panels_.end(), panel), panels_.end());
 }
 
-wxBEGIN_EVENT_TABLE(pwxAuiPopoutPanel, wxPanel)
-  EVT_TOOL_RANGE(0, 5, pwxAuiPopoutPanel::OnTool)
-wxEND_EVENT_TABLE()
-
 pwxAuiPopoutPanel::pwxAuiPopoutPanel(pwxAuiPopoutNotebook* notebook, wxWindow* page, const wxString& caption,
                                      long toolBarStyle, bool dockable, const wxString& extra, const wxBitmap& bitmap)
     : wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"),
@@ -106,6 +103,7 @@ pwxAuiPopoutPanel::pwxAuiPopoutPanel(pwxAuiPopoutNotebook* notebook, wxWindow* p
   toolBar_->AddTool(ID_RESTORE, "Restore", GetBitmapFromMemory(img::tool_restore_png, img::tool_restore_png_size),
                     "Restore");
   toolBar_->Realize();
+  jex::widgets::BindFrom(this, wxEVT_TOOL, toolBar_, [this](wxCommandEvent& event) { OnTool(event); });
 
   if (page_) page_->Reparent(this);
   auto* sizer = new wxBoxSizer((toolBarStyle & wxTB_VERTICAL) ? wxHORIZONTAL : wxVERTICAL);
@@ -226,6 +224,6 @@ void pwxAuiPopoutPanel::OnTool(wxCommandEvent& event) {
     case ID_POP_IN: PopIn(); break;
     case ID_FULL_SCREEN: FullScreen(); break;
     case ID_RESTORE: Restore(); break;
-    default: break;
+    default: event.Skip(); break;  // not one of ours: it goes on up
   }
 }

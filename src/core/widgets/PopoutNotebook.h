@@ -83,6 +83,4 @@ class pwxAuiPopoutPanel : public wxPanel {
   bool hasFloated_ = false;
   bool dockable_;
   wxBitmap tabBitmap_;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -6,20 +6,11 @@
 #include <vector>
 #include <wx/dcclient.h>
 
+#include "core/widgets/MouseEvents.h"
 #include "core/widgets/WidgetEvents.h"
 #include "plot/pgl/GlContextTracker.h"
 #include "plot/pgl/pglMouseHandler.h"
 #include "plot/plot2d/RightClickMenuHandler.h"
-
-wxBEGIN_EVENT_TABLE(pgl_wxGLCanvas, wxGLCanvas)
-  EVT_SIZE(pgl_wxGLCanvas::OnSize)
-  EVT_PAINT(pgl_wxGLCanvas::OnPaint)
-  EVT_ERASE_BACKGROUND(pgl_wxGLCanvas::OnEraseBackground)
-  EVT_MOUSE_EVENTS(pgl_wxGLCanvas::OnMouse)
-  EVT_MOUSE_CAPTURE_LOST(pgl_wxGLCanvas::OnCaptureLost)
-  EVT_IDLE(pgl_wxGLCanvas::OnIdle)
-  EVT_CONTEXT_MENU(pgl_wxGLCanvas::OnContextMenu)
-wxEND_EVENT_TABLE()
 
 pgl_wxGLCanvas::pgl_wxGLCanvas(wxWindow* parent, const wxString& name, const int* attributes)
     : wxGLCanvas(parent, kWindowId, attributes, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, name),
@@ -27,6 +18,13 @@ pgl_wxGLCanvas::pgl_wxGLCanvas(wxWindow* parent, const wxString& name, const int
       contextSerial_(jex::pgl::NewGlContextSerial()),
       viewport_(std::make_unique<pglViewport>()) {
   Reset();
+  Bind(wxEVT_SIZE, &pgl_wxGLCanvas::OnSize, this);
+  Bind(wxEVT_PAINT, &pgl_wxGLCanvas::OnPaint, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &pgl_wxGLCanvas::OnEraseBackground, this);
+  jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &pgl_wxGLCanvas::OnCaptureLost, this);
+  Bind(wxEVT_IDLE, &pgl_wxGLCanvas::OnIdle, this);
+  Bind(wxEVT_CONTEXT_MENU, &pgl_wxGLCanvas::OnContextMenu, this);
 }
 
 pgl_wxGLCanvas::~pgl_wxGLCanvas() {

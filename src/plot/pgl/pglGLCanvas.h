@@ -80,6 +80,4 @@ class pgl_wxGLCanvas : public wxGLCanvas {
   bool showXInToolTip_ = false;
   bool showYInToolTip_ = false;
   bool redrawOnIdle_ = false;
-
-  wxDECLARE_EVENT_TABLE();
 };

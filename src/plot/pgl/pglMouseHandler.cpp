@@ -1,12 +1,11 @@
 #include "plot/pgl/pglMouseHandler.h"
 
+#include "core/widgets/MouseEvents.h"
 #include "plot/pgl/pglViewport.h"
 
-wxBEGIN_EVENT_TABLE(pgl_wxMouseHandler, wxEvtHandler)
-  EVT_MOUSE_EVENTS(pgl_wxMouseHandler::HandleMouse)
-wxEND_EVENT_TABLE()
-
-pgl_wxMouseHandler::pgl_wxMouseHandler(const char* name) : pglRenderableObject(name), toolCursor_(wxNullCursor) {}
+pgl_wxMouseHandler::pgl_wxMouseHandler(const char* name) : pglRenderableObject(name), toolCursor_(wxNullCursor) {
+  jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { HandleMouse(event); });
+}
 
 pgl_wxMouseHandler::~pgl_wxMouseHandler() = default;
 

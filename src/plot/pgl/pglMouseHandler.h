@@ -51,6 +51,4 @@ class pgl_wxMouseHandler : public wxEvtHandler, public pglRenderableObject {
  private:
   void HandleMouse(wxMouseEvent& event) { OnMouseEvent(event); }
   wxCursor toolCursor_;
-
-  wxDECLARE_EVENT_TABLE();
 };

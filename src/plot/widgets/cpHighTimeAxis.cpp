@@ -4,18 +4,16 @@
 #include <wx/sizer.h>
 
 #include "core/util/LocalTimeZone.h"
+#include "core/widgets/MouseEvents.h"
 #include "plot/widgets/TimeMenus.h"
 
 using namespace jex::plot;
 
-wxBEGIN_EVENT_TABLE(wx_cpHighTimeAxis, wxPanel)
-  EVT_MOUSE_EVENTS(wx_cpHighTimeAxis::OnMouse)
-  EVT_MENU_RANGE(0, kModeHandlerLast, wx_cpHighTimeAxis::OnModeMenu)
-  EVT_MENU_RANGE(kTimeZoneMenuFirst, kZoneHandlerLast, wx_cpHighTimeAxis::OnZoneMenu)
-wxEND_EVENT_TABLE()
-
 wx_cpHighTimeAxis::wx_cpHighTimeAxis(wxWindow* parent, const cpHighTime& leftTime, const cpHighTime& rightTime)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel") {
+  jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
+  Bind(wxEVT_MENU, &wx_cpHighTimeAxis::OnModeMenu, this, 0, kModeHandlerLast);
+  Bind(wxEVT_MENU, &wx_cpHighTimeAxis::OnZoneMenu, this, kTimeZoneMenuFirst, kZoneHandlerLast);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   left_ = new wx_cpHighTimeDisplay(this, leftTime);
   middle_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");

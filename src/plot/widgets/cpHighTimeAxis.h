@@ -42,6 +42,4 @@ class wx_cpHighTimeAxis : public wxPanel, public wxRightClickMenuHandler {
   bool armed_ = true;
   wxMenu* zoneMenu_ = nullptr;
   wxMenuItem* daylightSavingItem_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

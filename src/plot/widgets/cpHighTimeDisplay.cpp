@@ -5,18 +5,16 @@
 #include <wx/stattext.h>
 
 #include "core/util/LocalTimeZone.h"
+#include "core/widgets/MouseEvents.h"
 #include "plot/widgets/TimeMenus.h"
 
 using namespace jex::plot;
 
-wxBEGIN_EVENT_TABLE(wx_cpHighTimeDisplay, wxPanel)
-  EVT_MOUSE_EVENTS(wx_cpHighTimeDisplay::OnMouse)
-  EVT_MENU_RANGE(0, kModeHandlerLast, wx_cpHighTimeDisplay::OnModeMenu)
-  EVT_MENU_RANGE(kTimeZoneMenuFirst, kZoneHandlerLast, wx_cpHighTimeDisplay::OnZoneMenu)
-wxEND_EVENT_TABLE()
-
 wx_cpHighTimeDisplay::wx_cpHighTimeDisplay(wxWindow* parent, const cpHighTime& time)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"), time_(cpHighTime::Now()) {
+  jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
+  Bind(wxEVT_MENU, &wx_cpHighTimeDisplay::OnModeMenu, this, 0, kModeHandlerLast);
+  Bind(wxEVT_MENU, &wx_cpHighTimeDisplay::OnZoneMenu, this, kTimeZoneMenuFirst, kZoneHandlerLast);
   TimeMenus menus = BuildTimeMenus();
   SetPopupMenu(menus.main);
   zoneMenu_ = menus.zone;

@@ -57,6 +57,4 @@ class wx_cpHighTimeDisplay : public wxPanel, public wxRightClickMenuHandler {
   bool armed_ = true;
   wxMenu* zoneMenu_ = nullptr;
   wxMenuItem* daylightSavingItem_ = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -11,6 +11,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/widgets/GuiUtil.h"
+#include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WorkingMessage.h"
 #include "devices/preamp/BiasSetterDAC_2610P.h"
 #include "platform/modal/ModalSeam.h"
@@ -28,12 +29,6 @@ wxString Volts(uint16_t code) {
 }
 
 }  // namespace
-
-wxBEGIN_EVENT_TABLE(BiasSetterDAC_2610P_SettingsPanel, PodControlPanel)
-  EVT_BUTTON(wxID_ANY, BiasSetterDAC_2610P_SettingsPanel::OnCommand)
-  EVT_COMBOBOX(BiasSetterDAC_2610P_SettingsPanel::kChannelsId, BiasSetterDAC_2610P_SettingsPanel::OnCommand)
-  EVT_CHECKBOX(BiasSetterDAC_2610P_SettingsPanel::kEnableId, BiasSetterDAC_2610P_SettingsPanel::OnCommand)
-wxEND_EVENT_TABLE()
 
 BiasSetterDAC_2610P_SettingsPanel::BiasSetterDAC_2610P_SettingsPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
@@ -82,6 +77,11 @@ void BiasSetterDAC_2610P_SettingsPanel::CreateControls() {
   SetSizer(column);
   for (wxWindow* window : std::initializer_list<wxWindow*>{getType_, setOne_, setTwo_})
     procedures_.AddRacingWindow(window);
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  for (wxWindow* button : std::initializer_list<wxWindow*>{getType_, setOne_, setTwo_})
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, button, onCommand);
+  jex::widgets::BindFrom(this, wxEVT_COMBOBOX, channels_, onCommand);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, enable_, onCommand);
   // The working message stands over the panel while the unit is asked.
   procedures_.onBusyChanged = [this](bool busy) {
     if (!busy) busy_->Hide();

@@ -82,6 +82,4 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
 
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "2610P-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };

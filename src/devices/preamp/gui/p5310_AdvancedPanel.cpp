@@ -40,19 +40,6 @@ int LineOf(int id, int first, int second) { return id == first ? 0 : id == secon
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(p5310_AdvancedPanel, wxPanel)
-  EVT_BUTTON(p5310_AdvancedPanel::kGetAdId, p5310_AdvancedPanel::OnCommand)
-  EVT_BUTTON(p5310_AdvancedPanel::kGetGroundId, p5310_AdvancedPanel::OnCommand)
-  EVT_BUTTON(p5310_AdvancedPanel::kSineSetId, p5310_AdvancedPanel::OnCommand)
-  EVT_BUTTON(p5310_AdvancedPanel::kGetStateId, p5310_AdvancedPanel::OnCommand)
-  EVT_CHECKBOX(wxID_ANY, p5310_AdvancedPanel::OnCommand)
-  EVT_COMBOBOX(p5310_AdvancedPanel::kSineChannelId, p5310_AdvancedPanel::OnCommand)
-  EVT_DIPSWITCH_TOGGLED(wxID_ANY, p5310_AdvancedPanel::OnCommand)
-  EVT_BUTTON(p5310_AdvancedPanel::kGoId, p5310_AdvancedPanel::OnGo)
-  EVT_BUTTON(p5310_AdvancedPanel::kInitBiasId, p5310_AdvancedPanel::OnInitBias)
-  EVT_TIMER(p5310_AdvancedPanel::kTimerId, p5310_AdvancedPanel::OnTimer)
-wxEND_EVENT_TABLE()
-
 p5310_AdvancedPanel::p5310_AdvancedPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name), timer_(this, kTimerId) {
   CreateControls();
@@ -71,7 +58,8 @@ void p5310_AdvancedPanel::CreateControls() {
   // Top left: the A/D reading above the offsets.
   auto* topLeft = new wxBoxSizer(wxVERTICAL);
   auto* adRow = new wxBoxSizer(wxHORIZONTAL);
-  adRow->Add(new wxButton(this, kGetAdId, "Get AD"), 0, wxALL, 1);
+  auto* getAd = new wxButton(this, kGetAdId, "Get AD");
+  adRow->Add(getAd, 0, wxALL, 1);
   adValue_ = Text(this, "Unknown");
   adRow->Add(adValue_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
   topLeft->Add(adRow);
@@ -84,7 +72,8 @@ void p5310_AdvancedPanel::CreateControls() {
   auto* groundRow = new wxBoxSizer(wxHORIZONTAL);
   ground_ = new wxCheckBox(this, kGroundId, "Ground Control");
   groundRow->Add(ground_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
-  groundRow->Add(new wxButton(this, kGetGroundId, "Get Value"), 0, wxALL, 1);
+  auto* getGround = new wxButton(this, kGetGroundId, "Get Value");
+  groundRow->Add(getGround, 0, wxALL, 1);
   topRight->Add(groundRow);
   auto* sine = new wxStaticBoxSizer(wxVERTICAL, this, "DAC Sin Output");
   wxWindow* sineArea = sine->GetStaticBox();
@@ -109,7 +98,8 @@ void p5310_AdvancedPanel::CreateControls() {
     sineGrid->Add(control, 0, wxEXPAND);
   }
   sine->Add(sineGrid, 0, wxEXPAND | wxALL, 2);
-  sine->Add(new wxButton(sineArea, kSineSetId, "Set"), 0, wxALL, 2);
+  auto* sineSet = new wxButton(sineArea, kSineSetId, "Set");
+  sine->Add(sineSet, 0, wxALL, 2);
   topRight->Add(sine, 0, wxEXPAND);
   grid->Add(topRight, 0, wxEXPAND);
 
@@ -120,7 +110,8 @@ void p5310_AdvancedPanel::CreateControls() {
   ttlGen2_ = CreateSecondGenerationTtl(ttlArea);
   ttl->Add(ttlGen1_, 0, wxEXPAND | wxALL, 2);
   ttl->Add(ttlGen2_, 0, wxEXPAND | wxALL, 2);
-  ttl->Add(new wxButton(ttlArea, kGetStateId, "Get Current State"), 0, wxALL, 2);
+  auto* getState = new wxButton(ttlArea, kGetStateId, "Get Current State");
+  ttl->Add(getState, 0, wxALL, 2);
   grid->Add(ttl, 0, wxEXPAND);
 
   // Bottom right: the bias run.
@@ -141,8 +132,10 @@ void p5310_AdvancedPanel::CreateControls() {
     rampGrid->Add(Text(rampArea, label), 0, wxALIGN_CENTER_VERTICAL);
     rampGrid->Add(control, 0, wxEXPAND);
   }
-  rampGrid->Add(new wxButton(rampArea, kInitBiasId, "Init Bias"), 0, wxALL, 1);
-  rampGrid->Add(new wxButton(rampArea, kGoId, "Go"), 0, wxALL, 1);
+  auto* initBias = new wxButton(rampArea, kInitBiasId, "Init Bias");
+  auto* go = new wxButton(rampArea, kGoId, "Go");
+  rampGrid->Add(initBias, 0, wxALL, 1);
+  rampGrid->Add(go, 0, wxALL, 1);
   ramp->Add(rampGrid, 0, wxEXPAND | wxALL, 2);
   grid->Add(ramp, 0, wxEXPAND);
 
@@ -150,6 +143,20 @@ void p5310_AdvancedPanel::CreateControls() {
   column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
   column->Add(grid, 0, wxEXPAND);
   SetSizer(column);
+
+  using jex::widgets::BindFrom;
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  for (wxWindow* button : {getAd, getGround, sineSet, getState}) BindFrom(this, wxEVT_BUTTON, button, onCommand);
+  for (wxWindow* box : {ground_, generator_, sineEnabled_, ioEvents_}) BindFrom(this, wxEVT_CHECKBOX, box, onCommand);
+  for (const Line& line : lines_)
+    for (wxWindow* box : {line.input, line.event, line.debounce, line.rising})
+      BindFrom(this, wxEVT_CHECKBOX, box, onCommand);
+  BindFrom(this, wxEVT_COMBOBOX, sineChannel_, onCommand);
+  BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, ttlOut_, onCommand);
+  for (const Line& line : lines_) BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, line.state, onCommand);
+  BindFrom(this, wxEVT_BUTTON, go, [this](wxCommandEvent& event) { OnGo(event); });
+  BindFrom(this, wxEVT_BUTTON, initBias, [this](wxCommandEvent& event) { OnInitBias(event); });
+  Bind(wxEVT_TIMER, &p5310_AdvancedPanel::OnTimer, this, kTimerId);
 }
 
 wxWindow* p5310_AdvancedPanel::CreateFirstGenerationTtl(wxWindow* parent) {

@@ -158,6 +158,4 @@ class p5310_AdvancedPanel : public wxPanel {
   wxFloatSpinCtrl* runningBias_;
   wxSpinCtrl* duration_;
   wxStaticText* current_;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -21,19 +21,6 @@ uint8_t Index(wxComboBox* box) { return static_cast<uint8_t>(std::max(box->GetSe
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(p5310_ChannelPanel, wxPanel)
-  EVT_TEXT(p5310_ChannelPanel::kNameId, p5310_ChannelPanel::OnCommand)
-  EVT_TEXT_ENTER(p5310_ChannelPanel::kUnitId, p5310_ChannelPanel::OnCommand)
-  EVT_COMBOBOX(p5310_ChannelPanel::kDcTypeId, p5310_ChannelPanel::OnCommand)
-  EVT_COMBOBOX(p5310_ChannelPanel::kHighPassId, p5310_ChannelPanel::OnCommand)
-  EVT_COMBOBOX(p5310_ChannelPanel::kDesiredRateId, p5310_ChannelPanel::OnCommand)
-  EVT_COMBOBOX(p5310_ChannelPanel::kPgaGainId, p5310_ChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_ChannelPanel::kLowPassId, p5310_ChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_ChannelPanel::kPreampGainId, p5310_ChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_ChannelPanel::kPreampOffsetId, p5310_ChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_ChannelPanel::kBiasId, p5310_ChannelPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 p5310_ChannelPanel::p5310_ChannelPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
       record_(p5310_default_channel()) {
@@ -56,6 +43,14 @@ p5310_ChannelPanel::p5310_ChannelPanel(wxWindow* parent, const wxString& name)
   column->Add(grid, 0, wxEXPAND);
   column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(column);
+
+  using jex::widgets::BindFrom;
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  BindFrom(this, wxEVT_TEXT, name_, onCommand);
+  BindFrom(this, wxEVT_TEXT_ENTER, unit_, onCommand);
+  for (wxWindow* box : {dcType_, highPass_, desiredRate_, pgaGain_}) BindFrom(this, wxEVT_COMBOBOX, box, onCommand);
+  for (wxWindow* field : {lowPass_, preampGain_, preampOffset_, bias_})
+    BindFrom(this, wxEVT_COMMAND_FLOATSPIN_UPDATED, field, onCommand);
 }
 
 void p5310_ChannelPanel::SetChannelRecord(const p5310_channel_t& record) {

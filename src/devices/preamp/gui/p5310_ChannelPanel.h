@@ -86,8 +86,6 @@ class p5310_ChannelPanel : public wxPanel {
   bool showing_ = false;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5310-channel"};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 class p5310_ChannelsSettingsPanel : public wxPanel {

@@ -8,13 +8,8 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/streams/AnalogProperties.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/preamp/p5310.h"
-
-wxBEGIN_EVENT_TABLE(p5310_OffsetsPanel, wxPanel)
-  EVT_BUTTON(p5310_OffsetsPanel::kMeasureId, p5310_OffsetsPanel::OnCommand)
-  EVT_BUTTON(p5310_OffsetsPanel::kGetId, p5310_OffsetsPanel::OnCommand)
-  EVT_CHECKBOX(p5310_OffsetsPanel::kShowCountsId, p5310_OffsetsPanel::OnCommand)
-wxEND_EVENT_TABLE()
 
 p5310_OffsetsPanel::p5310_OffsetsPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
@@ -27,6 +22,10 @@ p5310_OffsetsPanel::p5310_OffsetsPanel(wxWindow* parent, const wxString& name)
   row->Add(measure_, 0, wxALL, 1);
   row->Add(get_, 0, wxALL, 1);
   row->Add(showCounts_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 1);
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, measure_, onCommand);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, get_, onCommand);
+  jex::widgets::BindFrom(this, wxEVT_CHECKBOX, showCounts_, onCommand);
   box->Add(row, 0, wxEXPAND);
   auto* grid = new wxFlexGridSizer(5, 0, 0);
   grid->Add(new wxStaticText(area, wxID_ANY, wxEmptyString), 0, wxEXPAND | wxALL, 2);

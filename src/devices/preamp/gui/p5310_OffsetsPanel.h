@@ -51,6 +51,4 @@ class p5310_OffsetsPanel : public wxPanel {
   std::array<int16_t, 16> offsets_{};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5310-offsets"};
-
-  wxDECLARE_EVENT_TABLE();
 };

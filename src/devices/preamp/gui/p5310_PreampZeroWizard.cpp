@@ -32,11 +32,6 @@ wxWizardPageSimple* TextPage(wxWizard* parent, const wxBitmap& bitmap, const wxS
 
 // ---- the zeroing page
 
-wxBEGIN_EVENT_TABLE(p5310_ZeroingPreampWizardPage, wxWizardPage)
-  EVT_BUTTON(p5310_ZeroingPreampWizardPage::kBeginId, p5310_ZeroingPreampWizardPage::OnBeginButton)
-  EVT_VALUE_CHANGED(p5310_ZeroingPreampWizardPage::kDoneId, p5310_ZeroingPreampWizardPage::OnMeasurementDone)
-wxEND_EVENT_TABLE()
-
 p5310_ZeroingPreampWizardPage::p5310_ZeroingPreampWizardPage(wxWizard* parent, const wxBitmap& bitmap)
     : wxWizardPage(parent, bitmap), DataSink("") {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -56,6 +51,9 @@ p5310_ZeroingPreampWizardPage::p5310_ZeroingPreampWizardPage(wxWizard* parent, c
   offsetLabel_ = new wxStaticText(this, wxID_ANY, "Offset = Unknown");
   sizer->Add(offsetLabel_, 0, wxEXPAND | wxALL, 1);
   SetSizer(sizer);
+  jex::widgets::BindFrom(this, wxEVT_BUTTON, begin_, [this](wxCommandEvent& event) { OnBeginButton(event); });
+  // Queued by the measurement when its last sample arrives.
+  Bind(wxEVT_COMMAND_VALUE_CHANGED, &p5310_ZeroingPreampWizardPage::OnMeasurementDone, this, kDoneId);
 }
 
 p5310_ZeroingPreampWizardPage::~p5310_ZeroingPreampWizardPage() {
@@ -197,11 +195,6 @@ void p5310_ZeroingPreampWizardPage::StopMeasuring() {
 
 // ---- the wizard
 
-wxBEGIN_EVENT_TABLE(p5310_PreampZeroWizard, wxWizard)
-  EVT_WIZARD_PAGE_CHANGING(wxID_ANY, p5310_PreampZeroWizard::OnPageChanging)
-  EVT_WIZARD_CANCEL(wxID_ANY, p5310_PreampZeroWizard::OnCancel)
-wxEND_EVENT_TABLE()
-
 p5310_PreampZeroWizard::p5310_PreampZeroWizard(wxWindow* parent, const wxString& title, long style,
                                                const wxBitmap& bitmap, const wxPoint& pos)
     : wxWizard(parent, wxID_ANY, title, bitmap, pos, style) {
@@ -213,6 +206,8 @@ p5310_PreampZeroWizard::p5310_PreampZeroWizard(wxWindow* parent, const wxString&
   reconnect_->SetPrev(zeroing_);
   GetPageAreaSizer()->Add(zeroing_);
   zeroing_->UpdateOffsetLabel();
+  Bind(wxEVT_WIZARD_PAGE_CHANGING, &p5310_PreampZeroWizard::OnPageChanging, this);
+  Bind(wxEVT_WIZARD_CANCEL, &p5310_PreampZeroWizard::OnCancel, this);
 }
 
 void p5310_PreampZeroWizard::SetDevice(p5310* device) { zeroing_->SetDevice(device); }

@@ -96,8 +96,6 @@ class p5310_ZeroingPreampWizardPage : public wxWizardPage, public DataSink {
 
   // Last: its worker (switching the stream on and off) is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5310-zeroing"};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 class p5310_PreampZeroWizard : public wxWizard {
@@ -124,6 +122,4 @@ class p5310_PreampZeroWizard : public wxWizard {
   wxWizardPageSimple* disconnect_;
   p5310_ZeroingPreampWizardPage* zeroing_;
   wxWizardPageSimple* reconnect_;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -9,6 +9,7 @@
 
 #include "core/pod/PodEvent.h"
 #include "core/util/Utf8String.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 #include "devices/preamp/gui/p5310_ChannelPanel.h"
 #include "devices/preamp/gui/p5310_SimpleChannelPanel.h"
@@ -27,14 +28,6 @@ int RateItem(uint16_t rate) {
 }
 
 }  // namespace
-
-wxBEGIN_EVENT_TABLE(p5310_SettingsPanel, PodControlPanel)
-  EVT_COMBOBOX(p5310_SettingsPanel::kSampleRateId, p5310_SettingsPanel::OnCommand)
-  EVT_COMBOBOX(p5310_SettingsPanel::kPresetId, p5310_SettingsPanel::OnCommand)
-  EVT_BUTTON(p5310_SettingsPanel::kAdvancedId, p5310_SettingsPanel::OnCommand)
-  EVT_BUTTON(p5310_SettingsPanel::kMoreId, p5310_SettingsPanel::OnCommand)
-  EVT_BUTTON(p5310_SettingsPanel::kCheckPreampId, p5310_SettingsPanel::OnCommand)
-wxEND_EVENT_TABLE()
 
 p5310_SettingsPanel::p5310_SettingsPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
@@ -102,6 +95,9 @@ void p5310_SettingsPanel::CreateControls() {
   SetSizer(main);
   for (wxWindow* window : std::initializer_list<wxWindow*>{preset_, checkPreamp_, sampleRate_, channels_})
     procedures_.AddRacingWindow(window);
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  for (wxWindow* box : {sampleRate_, preset_}) jex::widgets::BindFrom(this, wxEVT_COMBOBOX, box, onCommand);
+  for (wxWindow* button : {advanced_, more_, checkPreamp_}) jex::widgets::BindFrom(this, wxEVT_BUTTON, button, onCommand);
 }
 
 void p5310_SettingsPanel::SetDevice(p5310* device) {

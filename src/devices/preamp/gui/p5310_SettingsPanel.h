@@ -83,6 +83,4 @@ class p5310_SettingsPanel : public PodControlPanel {
   wxStaticText* id_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5310-settings"};
-
-  wxDECLARE_EVENT_TABLE();
 };

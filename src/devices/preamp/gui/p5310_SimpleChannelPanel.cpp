@@ -37,15 +37,6 @@ void ShowRow(const p5310_rows::Row& row, bool show) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(p5310_SimpleChannelPanel, wxPanel)
-  EVT_COMBOBOX(p5310_SimpleChannelPanel::kTypeId, p5310_SimpleChannelPanel::OnCommand)
-  EVT_TEXT(p5310_SimpleChannelPanel::kNameId, p5310_SimpleChannelPanel::OnCommand)
-  EVT_COMBOBOX(p5310_SimpleChannelPanel::kHighPassId, p5310_SimpleChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_SimpleChannelPanel::kLowPassId, p5310_SimpleChannelPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5310_SimpleChannelPanel::kBiasId, p5310_SimpleChannelPanel::OnCommand)
-  EVT_BUTTON(p5310_SimpleChannelPanel::kMeasureOffsetId, p5310_SimpleChannelPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 p5310_SimpleChannelPanel::p5310_SimpleChannelPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
       record_(p5310_default_channel()) {
@@ -63,6 +54,12 @@ p5310_SimpleChannelPanel::p5310_SimpleChannelPanel(wxWindow* parent, const wxStr
   column->Add(grid, 0, wxEXPAND);
   column->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(column);
+  using jex::widgets::BindFrom;
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  for (wxWindow* box : {type_, highPass_}) BindFrom(this, wxEVT_COMBOBOX, box, onCommand);
+  BindFrom(this, wxEVT_TEXT, name_, onCommand);
+  for (wxWindow* field : {lowPass_, bias_}) BindFrom(this, wxEVT_COMMAND_FLOATSPIN_UPDATED, field, onCommand);
+  BindFrom(this, wxEVT_BUTTON, measure_, onCommand);
   UpdateControls();
   wizard_ = new p5310_PreampZeroWizard(this, "Zeroing Preamp");
 }

@@ -73,8 +73,6 @@ class p5310_SimpleChannelPanel : public wxPanel {
   p5310_PreampZeroWizard* wizard_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5310-channel"};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 class p5310_SimpleChannelSettingsPanel : public wxPanel {

@@ -56,25 +56,6 @@ const char* SwitchName(int id) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(p5900_ControlPanel, PodControlPanel)
-  EVT_FLOATSPIN_UPDATED(p5900_ControlPanel::kBiasId, p5900_ControlPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5900_ControlPanel::kPump1Id, p5900_ControlPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(p5900_ControlPanel::kPump2Id, p5900_ControlPanel::OnCommand)
-  EVT_MENU(p5900_ControlPanel::kHighVoltageId, p5900_ControlPanel::OnCommand)
-  EVT_MENU(p5900_ControlPanel::kPositiveId, p5900_ControlPanel::OnCommand)
-  EVT_MENU(p5900_ControlPanel::kNegativeId, p5900_ControlPanel::OnCommand)
-  EVT_MENU(p5900_ControlPanel::kCmaId, p5900_ControlPanel::OnCommand)
-  EVT_MENU(p5900_ControlPanel::kSolenoidId, p5900_ControlPanel::OnCommand)
-  EVT_RADIOBUTTON(p5900_ControlPanel::kDataModeId, p5900_ControlPanel::OnCommand)
-  EVT_RADIOBUTTON(p5900_ControlPanel::kBiasOffsetModeId, p5900_ControlPanel::OnCommand)
-  EVT_BUTTON(p5900_ControlPanel::kSetBiasOffsetId, p5900_ControlPanel::OnCommand)
-  EVT_BUTTON(p5900_ControlPanel::kInjectId, p5900_ControlPanel::OnCommand)
-  EVT_BUTTON(p5900_ControlPanel::kMeasureCurrentId, p5900_ControlPanel::OnCommand)
-  EVT_BUTTON(p5900_ControlPanel::kMeasureVoltageId, p5900_ControlPanel::OnCommand)
-  EVT_SPINCTRL(p5900_ControlPanel::kSampleRateId, p5900_ControlPanel::OnSpinCtrl)
-  EVT_TIMER(p5900_ControlPanel::kTimerId, p5900_ControlPanel::OnTimer)
-wxEND_EVENT_TABLE()
-
 p5900_ControlPanel::p5900_ControlPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
       timer_(this, kTimerId) {
@@ -102,8 +83,8 @@ void p5900_ControlPanel::CreateControls() {
   pump2_ = Volts(this, kPump2Id, 0.01);
   mode_ =
       new RadioButtons(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 1, wxTAB_TRAVERSAL, "radioBox");
-  mode_->AddButton("Data", kDataModeId);
-  mode_->AddButton("Bias Offset", kBiasOffsetModeId);
+  wxRadioButton* dataMode = mode_->AddButton("Data", kDataModeId);
+  wxRadioButton* biasOffsetMode = mode_->AddButton("Bias Offset", kBiasOffsetModeId);
   mode_->SetSelection(kBiasOffsetModeId);
   const std::pair<const char*, wxWindow*> rows[] = {{"Sample Rate (HZ)", sampleRate_},
                                                     {"Bias (V)", bias_},
@@ -138,7 +119,8 @@ void p5900_ControlPanel::CreateControls() {
   biasOffset_->GetTextCtrl()->SetMinSize(wxSize(70, -1));
   offsetRow->Add(Label(this, "Bias Offset"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   offsetRow->Add(biasOffset_, 0, wxALIGN_CENTER_VERTICAL);
-  offsetRow->Add(new wxButton(this, kSetBiasOffsetId, "Set Bias Offset"), 0, wxLEFT, 4);
+  auto* setBiasOffset = new wxButton(this, kSetBiasOffsetId, "Set Bias Offset");
+  offsetRow->Add(setBiasOffset, 0, wxLEFT, 4);
   main->Add(offsetRow, 0, wxALL, 4);
 
   auto* hv = new wxStaticBoxSizer(wxHORIZONTAL, this, "High Voltage");
@@ -155,10 +137,12 @@ void p5900_ControlPanel::CreateControls() {
   voltage_ = ReadOut(hvArea);
   readings->Add(Label(hvArea, "Current (mA)"), 0, wxALIGN_CENTER_VERTICAL);
   readings->Add(current_);
-  readings->Add(new wxButton(hvArea, kMeasureCurrentId, "Measure"));
+  auto* measureCurrent = new wxButton(hvArea, kMeasureCurrentId, "Measure");
+  readings->Add(measureCurrent);
   readings->Add(Label(hvArea, "Voltage (V)"), 0, wxALIGN_CENTER_VERTICAL);
   readings->Add(voltage_);
-  readings->Add(new wxButton(hvArea, kMeasureVoltageId, "Measure"));
+  auto* measureVoltage = new wxButton(hvArea, kMeasureVoltageId, "Measure");
+  readings->Add(measureVoltage);
   hv->Add(readings, 0, wxALL, 4);
   main->Add(hv, 0, wxEXPAND | wxALL, 0);
 
@@ -173,11 +157,23 @@ void p5900_ControlPanel::CreateControls() {
   polarity->Add(polarity_, 0, wxALIGN_CENTER);
   polarity->Add(Label(this, "-"), 0, wxALIGN_CENTER);
   injectRow->Add(polarity, 0, wxALIGN_CENTER);
-  injectRow->Add(new wxButton(this, kInjectId, "Inject"), 0, wxALIGN_CENTER | wxLEFT, 4);
+  auto* inject = new wxButton(this, kInjectId, "Inject");
+  injectRow->Add(inject, 0, wxALIGN_CENTER | wxLEFT, 4);
   main->Add(injectRow, 0, wxALL, 4);
 
   main->Add(procedures_.CreateStatusLine(this), 0, wxEXPAND | wxALL, 2);
   SetSizer(main);
+
+  using jex::widgets::BindFrom;
+  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
+  for (wxWindow* field : {bias_, pump1_, pump2_}) BindFrom(this, wxEVT_COMMAND_FLOATSPIN_UPDATED, field, onCommand);
+  for (wxWindow* toggle : {highVoltage_, positive_, negative_, cma_, solenoid_})
+    BindFrom(this, wxEVT_MENU, toggle, onCommand);
+  for (wxWindow* choice : {dataMode, biasOffsetMode}) BindFrom(this, wxEVT_RADIOBUTTON, choice, onCommand);
+  for (wxWindow* button : {setBiasOffset, inject, measureCurrent, measureVoltage})
+    BindFrom(this, wxEVT_BUTTON, button, onCommand);
+  BindFrom(this, wxEVT_SPINCTRL, sampleRate_, [this](wxSpinEvent& event) { OnSpinCtrl(event); });
+  Bind(wxEVT_TIMER, &p5900_ControlPanel::OnTimer, this, kTimerId);
 }
 
 awxCheckButton* p5900_ControlPanel::GetSwitch(int id) const {

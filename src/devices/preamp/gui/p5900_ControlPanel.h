@@ -121,6 +121,4 @@ class p5900_ControlPanel : public PodControlPanel {
   wxDipSwitch* polarity_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5900-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -14,6 +14,7 @@
 
 #include "core/util/Utf8String.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/RfChannelTables.h"
 #include "devices/rf/RfPodCommandSets.h"
 #include "devices/rf/RfPodProcedures.h"
@@ -108,14 +109,6 @@ std::string RfPodChannelText(uint8_t band, uint8_t channel) {
 
 // ---- 5461 and 5462
 
-wxBEGIN_EVENT_TABLE(RfBioPodControlPanel, wxPanel)
-  EVT_BUTTON(RfBioPodControlPanel::kSetId, RfBioPodControlPanel::OnSet)
-  EVT_BUTTON(RfBioPodControlPanel::kClearId, RfBioPodControlPanel::OnClear)
-  EVT_CHECKBOX(RfBioPodControlPanel::kUseChannel2Id, RfBioPodControlPanel::OnUseChannel2)
-  EVT_SPINCTRL(RfBioPodControlPanel::kIdId, RfBioPodControlPanel::OnIdChanged)
-  EVT_SPINCTRL(RfBioPodControlPanel::kSamplesId, RfBioPodControlPanel::OnSamplesChanged)
-wxEND_EVENT_TABLE()
-
 RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& name, const AnalogProperties& biasScaling)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   setButton_ = new wxButton(this, kSetId, "Set", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -154,6 +147,12 @@ RfBioPodControlPanel::RfBioPodControlPanel(wxWindow* parent, const wxString& nam
   for (wxWindow* window : std::initializer_list<wxWindow*>{setButton_, clearButton_, useChannel2Box_, bias1Control_,
                                                            idControl_, samplesControl_})
     procedures_.AddRacingWindow(window);
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_BUTTON, setButton_, [this](wxCommandEvent& event) { OnSet(event); });
+  BindFrom(this, wxEVT_BUTTON, clearButton_, [this](wxCommandEvent& event) { OnClear(event); });
+  BindFrom(this, wxEVT_CHECKBOX, useChannel2Box_, [this](wxCommandEvent& event) { OnUseChannel2(event); });
+  BindFrom(this, wxEVT_SPINCTRL, idControl_, [this](wxSpinEvent& event) { OnIdChanged(event); });
+  BindFrom(this, wxEVT_SPINCTRL, samplesControl_, [this](wxSpinEvent& event) { OnSamplesChanged(event); });
 }
 
 RfBioPodControlPanel::~RfBioPodControlPanel() {
@@ -276,14 +275,6 @@ p5462_ControlPanel::~p5462_ControlPanel() = default;
 
 // ---- 5311 and 5466
 
-wxBEGIN_EVENT_TABLE(p5311_ControlPanel, wxPanel)
-  EVT_BUTTON(p5311_ControlPanel::kSetId, p5311_ControlPanel::OnSet)
-  EVT_BUTTON(p5311_ControlPanel::kClearId, p5311_ControlPanel::OnClear)
-  EVT_SPINCTRL(p5311_ControlPanel::kIdId, p5311_ControlPanel::OnIdChanged)
-  EVT_COMBOBOX(p5311_ControlPanel::kSampleRateId, p5311_ControlPanel::OnChoice)
-  EVT_COMBOBOX(p5311_ControlPanel::kConfigurationId, p5311_ControlPanel::OnChoice)
-wxEND_EVENT_TABLE()
-
 p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
   setButton_ = new wxButton(this, kSetId, "Set", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -317,6 +308,12 @@ p5311_ControlPanel::p5311_ControlPanel(wxWindow* parent, const wxString& name)
   for (wxWindow* window : std::initializer_list<wxWindow*>{setButton_, clearButton_, idControl_, sampleRateChoice_,
                                                            configurationChoice_, biasControl_})
     procedures_.AddRacingWindow(window);
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_BUTTON, setButton_, [this](wxCommandEvent& event) { OnSet(event); });
+  BindFrom(this, wxEVT_BUTTON, clearButton_, [this](wxCommandEvent& event) { OnClear(event); });
+  BindFrom(this, wxEVT_SPINCTRL, idControl_, [this](wxSpinEvent& event) { OnIdChanged(event); });
+  for (wxWindow* choice : {sampleRateChoice_, configurationChoice_})
+    BindFrom(this, wxEVT_COMBOBOX, choice, [this](wxCommandEvent& event) { OnChoice(event); });
 }
 
 p5311_ControlPanel::~p5311_ControlPanel() {

@@ -109,8 +109,6 @@ class RfBioPodControlPanel : public wxPanel {
   wxStaticText* bias2Label_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "rf-pod-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 class p5461_ControlPanel : public RfBioPodControlPanel {
@@ -179,6 +177,4 @@ class p5311_ControlPanel : public wxPanel {
   wxStaticText* channelLabel_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "rf-pod-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };

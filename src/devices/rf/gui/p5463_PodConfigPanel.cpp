@@ -15,6 +15,7 @@
 
 #include "core/pod/PodCancel.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/RfChannelTables.h"
 #include "devices/rf/RfPodProcedures.h"
 #include "devices/rf/RfPodTypes.h"
@@ -22,24 +23,6 @@
 #include "devices/rf/gui/RfPodControlPanels.h"
 #include "devices/rf/p5463.h"
 #include "platform/modal/ModalSeam.h"
-
-wxBEGIN_EVENT_TABLE(p5463_PodConfigPanel, PodControlPanel)
-  EVT_COMBOBOX(p5463_PodConfigPanel::kChannelAId, p5463_PodConfigPanel::OnChannelSelected)
-  EVT_COMBOBOX(p5463_PodConfigPanel::kChannelBId, p5463_PodConfigPanel::OnChannelSelected)
-  EVT_BUTTON(p5463_PodConfigPanel::kSetAId, p5463_PodConfigPanel::OnSetChannel)
-  EVT_BUTTON(p5463_PodConfigPanel::kSetBId, p5463_PodConfigPanel::OnSetChannel)
-  EVT_BUTTON(p5463_PodConfigPanel::kCancelAId, p5463_PodConfigPanel::OnCancelChannel)
-  EVT_BUTTON(p5463_PodConfigPanel::kCancelBId, p5463_PodConfigPanel::OnCancelChannel)
-  EVT_BUTTON(p5463_PodConfigPanel::kConnectId, p5463_PodConfigPanel::OnConnect)
-  EVT_BUTTON(p5463_PodConfigPanel::kDisconnectId, p5463_PodConfigPanel::OnDisconnect)
-  EVT_BUTTON(p5463_PodConfigPanel::kWrite5461Id, p5463_PodConfigPanel::OnWrite5461Config)
-  EVT_BUTTON(p5463_PodConfigPanel::kWrite5462Id, p5463_PodConfigPanel::OnWrite5462Config)
-  EVT_COMBOBOX(p5463_PodConfigPanel::kStream5462Id, p5463_PodConfigPanel::OnStreamChosen)
-  EVT_COMBOBOX(p5463_PodConfigPanel::kStream5461Id, p5463_PodConfigPanel::OnStreamChosen)
-  EVT_BUTTON(p5463_PodConfigPanel::kWrite5311Id, p5463_PodConfigPanel::OnWrite5311Config)
-  EVT_BUTTON(p5463_PodConfigPanel::kChannelClearAId, p5463_PodConfigPanel::OnChannelClear)
-  EVT_BUTTON(p5463_PodConfigPanel::kChannelClearBId, p5463_PodConfigPanel::OnChannelClear)
-wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -75,6 +58,11 @@ wxComboBox* Choice(wxWindow* parent, int id, std::initializer_list<const char*> 
 
 p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& name)
     : PodControlPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  using Handler = void (p5463_PodConfigPanel::*)(wxCommandEvent&);
+  auto bind = [this](wxWindow* control, const wxEventTypeTag<wxCommandEvent>& type, Handler handler) {
+    jex::widgets::BindFrom(this, type, control, [this, handler](wxCommandEvent& event) { (this->*handler)(event); });
+  };
+
   // Base Station: the two transceivers' channels.
   auto* base = new wxStaticBoxSizer(wxVERTICAL, this, "Base Station");
   auto transceiverRow = [&](const char* title, int first, wxComboBox** choice, wxStaticText** frequency, wxButton** set,
@@ -91,7 +79,12 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
     *cancel = FitButton(box, first + 2, "Cancel");
     row->Add(*set, 0, wxALL, 2);
     row->Add(*cancel, 0, wxALL, 2);
-    row->Add(FitButton(box, clearId, "Channel Clear?"), 0, wxALL, 2);
+    wxButton* clear = FitButton(box, clearId, "Channel Clear?");
+    row->Add(clear, 0, wxALL, 2);
+    bind(*choice, wxEVT_COMBOBOX, &p5463_PodConfigPanel::OnChannelSelected);
+    bind(*set, wxEVT_BUTTON, &p5463_PodConfigPanel::OnSetChannel);
+    bind(*cancel, wxEVT_BUTTON, &p5463_PodConfigPanel::OnCancelChannel);
+    bind(clear, wxEVT_BUTTON, &p5463_PodConfigPanel::OnChannelClear);
     *strength = new wxSpinCtrl(box, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 250, 0);
     row->Add(*strength, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     base->Add(row);
@@ -108,6 +101,8 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
   connect_ = new wxButton(box, kConnectId, "Connect");
   disconnect_ = new wxButton(box, kDisconnectId, "Disconnect");
   disconnect_->Disable();
+  bind(connect_, wxEVT_BUTTON, &p5463_PodConfigPanel::OnConnect);
+  bind(disconnect_, wxEVT_BUTTON, &p5463_PodConfigPanel::OnDisconnect);
   typeLabel_ = new wxStaticText(box, wxID_ANY, "Unknown RF Pod");
   idLabel_ = new wxStaticText(box, wxID_ANY, "-1");
   podRow->Add(connect_, 0, wxALL, 2);
@@ -118,7 +113,7 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
   transmitter->Add(podRow, 0, wxEXPAND);
 
   auto group = [&](wxPanel** panel, wxComboBox** receiverChoice, wxComboBox** streamChoice, int streamId, int writeId,
-                   const char* writeLabel) {
+                   const char* writeLabel, Handler onWrite) {
     *panel = new wxPanel(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(*panel, wxID_ANY, "Receiver"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -128,22 +123,28 @@ p5463_PodConfigPanel::p5463_PodConfigPanel(wxWindow* parent, const wxString& nam
       row->Add(new wxStaticText(*panel, wxID_ANY, "Stream"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
       *streamChoice = Choice(*panel, streamId, {"1", "2", "3", "4"});
       row->Add(*streamChoice, 0, wxALL, 2);
+      bind(*streamChoice, wxEVT_COMBOBOX, &p5463_PodConfigPanel::OnStreamChosen);
       row->Add(new wxStaticText(*panel, wxID_ANY, "Slot Info"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     }
-    row->Add(FitButton(*panel, writeId, writeLabel), 0, wxALL, 2);
+    wxButton* write = FitButton(*panel, writeId, writeLabel);
+    row->Add(write, 0, wxALL, 2);
+    bind(write, wxEVT_BUTTON, onWrite);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(row);
     (*panel)->SetSizer(sizer);
     (*panel)->Disable();
     return sizer;
   };
-  wxBoxSizer* sizer5461 = group(&group5461_, &receiver5461_, &stream5461_, kStream5461Id, kWrite5461Id, "Set1");
+  wxBoxSizer* sizer5461 = group(&group5461_, &receiver5461_, &stream5461_, kStream5461Id, kWrite5461Id, "Set1",
+                                   &p5463_PodConfigPanel::OnWrite5461Config);
   panel5461_ = new p5461_ControlPanel(group5461_);
   sizer5461->Add(panel5461_, 1, wxEXPAND);
-  wxBoxSizer* sizer5462 = group(&group5462_, &receiver5462_, &stream5462_, kStream5462Id, kWrite5462Id, "Set");
+  wxBoxSizer* sizer5462 = group(&group5462_, &receiver5462_, &stream5462_, kStream5462Id, kWrite5462Id, "Set",
+                                   &p5463_PodConfigPanel::OnWrite5462Config);
   panel5462_ = new p5462_ControlPanel(group5462_);
   sizer5462->Add(panel5462_, 1, wxEXPAND);
-  wxBoxSizer* sizer5311 = group(&group5311_, &receiver5311_, nullptr, 0, kWrite5311Id, "Set");
+  wxBoxSizer* sizer5311 = group(&group5311_, &receiver5311_, nullptr, 0, kWrite5311Id, "Set",
+                                   &p5463_PodConfigPanel::OnWrite5311Config);
   panel5311_ = new p5311_ControlPanel(group5311_);
   sizer5311->Add(panel5311_, 1, wxEXPAND);
   transmitter->Add(group5461_, 1, wxEXPAND | wxALL, 2);

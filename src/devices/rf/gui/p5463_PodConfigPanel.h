@@ -200,6 +200,4 @@ class p5463_PodConfigPanel : public PodControlPanel {
   p5311_ControlPanel* panel5311_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5463-pod-config"};
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -7,18 +7,13 @@
 #include <wx/textctrl.h>
 
 #include "core/util/Utf8String.h"
+#include "core/widgets/WidgetEvents.h"
 #include "devices/rf/RfPodTypes.h"
 #include "devices/rf/gui/RfPanelSupport.h"
 #include "devices/rf/p5463.h"
 
 const wxColour p5463_ReceiverControlPanel::kEnabledColour(133, 207, 133);
 const wxColour p5463_ReceiverControlPanel::kDisabledColour(207, 133, 133);
-
-wxBEGIN_EVENT_TABLE(p5463_ReceiverControlPanel, PodControlPanel)
-  EVT_COMMAND_RANGE(kUseId, kUseId + kRows - 1, wxEVT_CHECKBOX, p5463_ReceiverControlPanel::OnUse)
-  EVT_COMMAND_RANGE(kClearId, kClearId + kRows - 1, wxEVT_BUTTON, p5463_ReceiverControlPanel::OnClear)
-  EVT_COMMAND_RANGE(kNameId, kNameId + kRows - 1, wxEVT_TEXT, p5463_ReceiverControlPanel::OnName)
-wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -57,6 +52,9 @@ p5463_ReceiverControlPanel::p5463_ReceiverControlPanel(wxWindow* parent, int tra
     for (wxWindow* cell :
          std::initializer_list<wxWindow*>{row.use, row.device, row.id, row.rate, row.type, row.name, row.clear})
       grid->Add(cell, 0, wxEXPAND);
+    jex::widgets::BindFrom(this, wxEVT_CHECKBOX, row.use, [this](wxCommandEvent& event) { OnUse(event); });
+    jex::widgets::BindFrom(this, wxEVT_BUTTON, row.clear, [this](wxCommandEvent& event) { OnClear(event); });
+    jex::widgets::BindFrom(this, wxEVT_TEXT, row.name, [this](wxCommandEvent& event) { OnName(event); });
     Colour(r, false);
   }
   auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -81,6 +81,4 @@ class p5463_ReceiverControlPanel : public PodControlPanel {
   std::array<RowControls, kRows> rows_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5463-streams"};
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -33,11 +33,7 @@ class BiasSetterPanelTest : public PanelTest {
     Hold(panel_);
     Shorten(*device_);
   }
-  void Click(int id) {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    panel_->GetEventHandler()->ProcessEvent(click);
-    Settle();
-  }
+  void Click(int id) { Press(panel_, id); }
   podsim::EmulatedBiasSetter& unit() { return *usb_.unit; }
 
   UsbBiasSetter usb_;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
+#include <wx/button.h>
 #include <wx/image.h>
 
 #include "core/widgets/WidgetEvents.h"
@@ -43,6 +45,20 @@ class PanelTest : public unitgui::PanelFrame {
     for (const auto& [colour, count] : colours) commonest = std::max(commonest, count);
     EXPECT_GT(pixels - commonest, pixels / 10) << name << " is nearly blank";
     EXPECT_TRUE(jex::test::ChildrenFit(window)) << name;
+  }
+
+  // A click on the button with `id` nearest to `panel` (inner panels reuse
+  // small ids), as the toolkit sends it; then what it started is done.
+  static void Press(wxWindow* panel, int id) {
+    std::deque<wxWindow*> queue{panel};
+    while (!queue.empty()) {
+      wxWindow* window = queue.front();
+      queue.pop_front();
+      if (dynamic_cast<wxButton*>(window) && window->GetId() == id) return Fire(window, wxEVT_BUTTON);
+      for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel()) queue.push_back(child);
+    }
+    FAIL() << "no button " << id;
   }
 
   // Puts the panel alone into the frame.

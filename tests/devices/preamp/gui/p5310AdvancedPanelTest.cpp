@@ -100,9 +100,7 @@ TEST_F(AdvancedPanelTest, LineModesDebounceAndTheSineGenerator) {
   panel_->GetSineChannelForTesting()->SetSelection(2);
   panel_->GetFrequencyForTesting()->SetValue(2.5);
   panel_->GetAmplitudeForTesting()->SetValue(90);
-  wxCommandEvent set(wxEVT_BUTTON, p5310_AdvancedPanel::kSineSetId);
-  panel_->GetEventHandler()->ProcessEvent(set);
-  Settle();
+  Press(panel_, p5310_AdvancedPanel::kSineSetId);
   EXPECT_EQ(unit().GetChannel(2).sineFrequency, 25);
   EXPECT_EQ(unit().GetChannel(2).sineAmplitude, 90);
   uint8_t channel = 1, freq = 37, amp = 7, replyFreq = 0, replyAmp = 0;
@@ -135,9 +133,7 @@ TEST_F(AdvancedPanelTest, ARefusedSwitchGoesBack) {
 TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   panel_->SetDevice(device_.get());
   Settle();
-  wxCommandEvent go(wxEVT_BUTTON, p5310_AdvancedPanel::kGoId);
-  panel_->GetEventHandler()->ProcessEvent(go);
-  Settle();
+  Press(panel_, p5310_AdvancedPanel::kGoId);
   EXPECT_TRUE(panel_->GetTimer().IsRunning());
   for (int c = 0; c < 4; ++c) EXPECT_EQ(unit().GetChannel(c).dac, 47168) << c;
   EXPECT_FLOAT_EQ(device_->GetConfig().channels[3].bias, static_cast<float>((47168 + 0.5) * 0.0000625 - 2.048));
@@ -156,20 +152,15 @@ TEST_F(AdvancedPanelTest, GoRunsTheBiasAndTheTickAfterTheDurationRestoresIt) {
   // "Init Bias" sets 0 V whatever the initial bias says.
   panel_->GetInitialBiasForTesting()->SetValue(1.0);
   ASSERT_EQ(device_->SetBias(0, 1.0), kPodOk);
-  wxCommandEvent init(wxEVT_BUTTON, p5310_AdvancedPanel::kInitBiasId);
-  panel_->GetEventHandler()->ProcessEvent(init);
-  Settle();
+  Press(panel_, p5310_AdvancedPanel::kInitBiasId);
   EXPECT_EQ(unit().GetChannel(0).dac, 32768);
 }
 
 TEST_F(AdvancedPanelTest, WithoutADeviceNothingIsSent) {
   usb_.pod().ClearReceived();
   for (int id : {p5310_AdvancedPanel::kGetAdId, p5310_AdvancedPanel::kGoId, p5310_AdvancedPanel::kInitBiasId,
-                 p5310_AdvancedPanel::kSineSetId, p5310_AdvancedPanel::kGetStateId}) {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    panel_->GetEventHandler()->ProcessEvent(click);
-    Settle();
-  }
+                 p5310_AdvancedPanel::kSineSetId, p5310_AdvancedPanel::kGetStateId})
+    Press(panel_, id);
   panel_->GetTtlOut()->SetValue(true);
   Settle();
   EXPECT_TRUE(usb_.pod().ReceivedNames().empty());
@@ -205,9 +196,7 @@ TEST_F(AdvancedPanelTest, TheOffsetsPanelShowsWhatTheDeviceHolds) {
   std::array<int16_t, 16> measured{};
   measured[15] = 8191;
   unit().SetMeasuredOffsets(measured);
-  wxCommandEvent measure(wxEVT_BUTTON, p5310_OffsetsPanel::kMeasureId);
-  offsets->GetEventHandler()->ProcessEvent(measure);
-  Settle();
+  Press(offsets, p5310_OffsetsPanel::kMeasureId);
   EXPECT_EQ(offsets->GetLabel(3, 3)->GetLabel(), "8191");
 }
 

@@ -99,9 +99,7 @@ TEST_F(p5310SettingsPanelTest, OnlyListedRatesAndARefusalIsShownAsKept) {
 
 TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) {
   unit().SetIdentification(500);  // "BIO EEGx2 EMG"
-  wxCommandEvent check(wxEVT_BUTTON, p5310_SettingsPanel::kCheckPreampId);
-  panel_->GetEventHandler()->ProcessEvent(check);
-  Settle();
+  Press(panel_, p5310_SettingsPanel::kCheckPreampId);
   EXPECT_EQ(device_->GetConfig().name, "BIO EEGx2 EMG");
   EXPECT_EQ(panel_->GetPresetBoxForTesting()->GetValue(), "BIO EEGx2 EMG");
   EXPECT_EQ(panel_->GetChannelsPanel()->GetPage(0)->GetRecord().type, kP5310TypeBIO);
@@ -109,8 +107,7 @@ TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) 
   jex::test::MessageBoxRecorder boxes;
   usb_.pod().RefuseNext("GetADC");
   usb_.pod().ClearReceived();
-  panel_->GetEventHandler()->ProcessEvent(check);
-  Settle();
+  Press(panel_, p5310_SettingsPanel::kCheckPreampId);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(usb_.pod().ReceivedNames(), std::vector<std::string>{"GetADC"});
   EXPECT_EQ(device_->GetConfig().name, "BIO EEGx2 EMG");
@@ -118,13 +115,9 @@ TEST_F(p5310SettingsPanelTest, CheckPreampWithoutAnAnswerKeepsTheConfiguration) 
 
 TEST_F(p5310SettingsPanelTest, TheDialogsOpen) {
   ModalAnswer answer(wxID_OK);
-  wxCommandEvent more(wxEVT_BUTTON, p5310_SettingsPanel::kMoreId);
-  panel_->GetEventHandler()->ProcessEvent(more);
-  Settle();
+  Press(panel_, p5310_SettingsPanel::kMoreId);
   EXPECT_EQ(answer.Shown(), 1);
-  wxCommandEvent advanced(wxEVT_BUTTON, p5310_SettingsPanel::kAdvancedId);
-  panel_->GetEventHandler()->ProcessEvent(advanced);
-  Settle();
+  Press(panel_, p5310_SettingsPanel::kAdvancedId);
   EXPECT_TRUE(panel_->GetAdvancedDialogForTesting()->IsShown());
   panel_->GetAdvancedDialogForTesting()->Hide();
 }

@@ -116,9 +116,7 @@ TEST_F(WizardTest, MeasureOffsetRunsTheWizardFromItsFirstPage) {
     auto* wizard = dynamic_cast<wxWizard*>(dialog);
     if (wizard) shown = wizard->GetCurrentPage();
   });
-  wxCommandEvent measure(wxEVT_BUTTON, p5310_SimpleChannelPanel::kMeasureOffsetId);
-  panel_->GetEventHandler()->ProcessEvent(measure);
-  Settle();
+  Press(panel_, p5310_SimpleChannelPanel::kMeasureOffsetId);
   EXPECT_EQ(answer.Shown(), 1);
   EXPECT_EQ(shown, wizard_->GetFirstPageForTesting());
 

@@ -31,11 +31,7 @@ class p5900PanelTest : public PanelTest {
     Hold(panel_);
   }
   podsim::Emulated5900& unit() { return *usb_.unit; }
-  void Click(int id) {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    panel_->GetEventHandler()->ProcessEvent(click);
-    Settle();
-  }
+  void Click(int id) { Press(panel_, id); }
   void Toggle(int id) {
     awxCheckButton* toggle = panel_->GetSwitch(id);
     toggle->SetValue(!toggle->GetValue());
@@ -43,9 +39,8 @@ class p5900PanelTest : public PanelTest {
   }
   void Select(int id) {
     panel_->GetMode()->SetSelection(id);
-    wxCommandEvent selected(wxEVT_RADIOBUTTON, id);
-    panel_->GetEventHandler()->ProcessEvent(selected);
-    Settle();
+    for (const RadioEntry& entry : panel_->GetMode()->GetEntries())
+      if (entry.id == id) Fire(entry.button, wxEVT_RADIOBUTTON);
   }
 
   Usb5900 usb_;
