@@ -36,6 +36,8 @@ pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET GLOBAL ftgl)
 pkg_check_modules(LIBFTDI1 REQUIRED IMPORTED_TARGET GLOBAL libftdi1)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET GLOBAL
   gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-pbutils-1.0)
+# cairo, the toolkit's own drawing library: the video view scales its pictures with it.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 
 # KISS FFT in double precision: the packaged header-only C++ template.
 find_path(KISSFFT_HH_DIR kissfft.hh PATH_SUFFIXES kissfft REQUIRED)

@@ -1,6 +1,7 @@
 #include "app/gui/SleepDepApp.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "app/gui/AppEnvironment.h"
 #include "app/gui/SleepDepFrame.h"
@@ -22,6 +23,14 @@ void CloseOnSignal(int) {
 }
 
 }  // namespace
+
+bool SleepDep_wxApp::Initialize(int& argc, wxChar** argv) {
+  // The plots make their own GL contexts; the toolkit's own GL probe would
+  // load the GL driver before the first window, for nothing. A value the
+  // user set wins.
+  setenv("GDK_GL", "disable", 0);
+  return wxApp::Initialize(argc, argv);
+}
 
 bool SleepDep_wxApp::OnInit() {
   if (!InitApplicationEnvironment(wxEmptyString)) return false;

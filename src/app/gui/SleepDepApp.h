@@ -7,6 +7,8 @@
 
 class SleepDep_wxApp : public wxApp {
  public:
+  // Starts the toolkit.
+  bool Initialize(int& argc, wxChar** argv) override;
   // False (the program ends with a non-zero status) when the services
   // cannot be prepared; the user has been told why.
   bool OnInit() override;

@@ -20,13 +20,6 @@ namespace {
 const char* const kNotConnected = "Connected to:  None";
 }
 
-wxBEGIN_EVENT_TABLE(PodSelectUSBPanel, wxPanel)
-  EVT_LISTBOX(PodSelectUSBPanel::kListId, PodSelectUSBPanel::OnCommand)
-  EVT_BUTTON(PodSelectUSBPanel::kDisconnectId, PodSelectUSBPanel::OnCommand)
-  EVT_BUTTON(PodSelectUSBPanel::kUploadId, PodSelectUSBPanel::OnCommand)
-  EVT_BUTTON(PodSelectUSBPanel::kRefreshId, PodSelectUSBPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 PodSelectUSBPanel::PodSelectUSBPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                      long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style, name) {
@@ -62,6 +55,12 @@ PodSelectUSBPanel::PodSelectUSBPanel(wxWindow* parent, wxWindowID id, const wxPo
   SetSizer(column);
   procedures_.AddRacingWindow(refresh_);
 
+  using jex::widgets::BindFrom;
+  BindFrom(this, wxEVT_LISTBOX, list_, [this](wxCommandEvent&) { Connect(); });
+  BindFrom(this, wxEVT_BUTTON, disconnect_, [this](wxCommandEvent&) { Disconnect(); });
+  BindFrom(this, wxEVT_BUTTON, upload_, [this](wxCommandEvent&) { UploadFirmware(); });
+  BindFrom(this, wxEVT_BUTTON, refresh_, [this](wxCommandEvent&) { list_->RefreshList("*"); });
+
   upload_->Disable();
   disconnect_->Disable();
   bootDialog_ = new PodBootloadDialog(this, wxID_ANY, "Bootload Pod Device", wxDefaultPosition, wxDefaultSize,
@@ -69,16 +68,6 @@ PodSelectUSBPanel::PodSelectUSBPanel(wxWindow* parent, wxWindowID id, const wxPo
 }
 
 PodSelectUSBPanel::~PodSelectUSBPanel() { Disconnect(); }
-
-void PodSelectUSBPanel::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
-    case kListId: Connect(); break;
-    case kDisconnectId: Disconnect(); break;
-    case kUploadId: UploadFirmware(); break;
-    case kRefreshId: list_->RefreshList("*"); break;
-    default: event.Skip();
-  }
-}
 
 void PodSelectUSBPanel::Connect() {
   FTDI_ConnectionSettings* settings = list_->GetSelectedSettings();

@@ -72,7 +72,6 @@ class PodSelectUSBPanel : public wxPanel {
   wxButton* GetRefreshButton() const { return refresh_; }
 
  private:
-  void OnCommand(wxCommandEvent& event);
   void RemoveDevicePanel();
   void ShowDevicePanel();
   void FitParent();
@@ -92,5 +91,4 @@ class PodSelectUSBPanel : public wxPanel {
 
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "pod-select"};
-  wxDECLARE_EVENT_TABLE();
 };

@@ -7,13 +7,6 @@
 
 #include "units/DaySchedule.h"
 
-wxBEGIN_EVENT_TABLE(RotavexHourBitmapButton, wxPanel)
-  EVT_PAINT(RotavexHourBitmapButton::OnPaint)
-  EVT_ERASE_BACKGROUND(RotavexHourBitmapButton::OnEraseBackground)
-  EVT_LEFT_DOWN(RotavexHourBitmapButton::OnMouseDown)
-  EVT_RIGHT_DOWN(RotavexHourBitmapButton::OnMouseDown)
-wxEND_EVENT_TABLE()
-
 RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id, uint8_t hour, const wxPoint& pos,
                                                  const wxSize& size, const wxString& name)
     : wxPanel(parent, id, pos, size, 0, name), hour_(hour) {
@@ -21,6 +14,10 @@ RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id
   const int side = std::max(FittingSide(this), std::max(size.x, size.y));
   SetMinSize(wxSize(side, side));
   SetSize(wxSize(side, side));
+  Bind(wxEVT_PAINT, &RotavexHourBitmapButton::OnPaint, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &RotavexHourBitmapButton::OnEraseBackground, this);
+  Bind(wxEVT_LEFT_DOWN, &RotavexHourBitmapButton::OnMouseDown, this);
+  Bind(wxEVT_RIGHT_DOWN, &RotavexHourBitmapButton::OnMouseDown, this);
   Refresh();
 }
 

@@ -38,6 +38,4 @@ class RotavexHourBitmapButton : public wxPanel {
 
   uint8_t hour_;
   uint8_t value_ = 0;
-
-  wxDECLARE_EVENT_TABLE();
 };

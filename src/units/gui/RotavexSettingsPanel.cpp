@@ -15,6 +15,7 @@
 #include "core/pod/PodEvent.h"
 #include "core/util/BcdClock.h"
 #include "core/widgets/RadioButtons.h"
+#include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
@@ -41,22 +42,6 @@ wxSpinCtrl* SecondsSpin(wxWindow* parent, int id, int maximum, int initial) {
 }
 
 }  // namespace
-
-wxBEGIN_EVENT_TABLE(RotavexSettingsPanel, PodControlPanel)
-  EVT_BUTTON(RotavexSettingsPanel::kMotorButtonId, RotavexSettingsPanel::OnCommand)
-  EVT_BUTTON(RotavexSettingsPanel::kSyncClockId, RotavexSettingsPanel::OnCommand)
-  EVT_BUTTON(RotavexSettingsPanel::kUpdateModeId, RotavexSettingsPanel::OnCommand)
-  EVT_BUTTON(RotavexSettingsPanel::kSetIdId, RotavexSettingsPanel::OnCommand)
-  EVT_COMMAND_SCROLL(RotavexSettingsPanel::kSpeedSliderId, RotavexSettingsPanel::OnSpeedScroll)
-  EVT_SPINCTRL(RotavexSettingsPanel::kReverseBaseId, RotavexSettingsPanel::OnReverseSpin)
-  EVT_SPINCTRL(RotavexSettingsPanel::kReverseRandomId, RotavexSettingsPanel::OnReverseSpin)
-  EVT_SPINCTRL(RotavexSettingsPanel::kUnitIdId, RotavexSettingsPanel::OnReverseSpin)
-  EVT_TIMER(RotavexSettingsPanel::kRefreshTimerId, RotavexSettingsPanel::OnRefreshTimer)
-  EVT_COMBOBOX(RotavexSettingsPanel::kModeChoiceId, RotavexSettingsPanel::OnCommand)
-  EVT_RADIOBUTTON(RotavexSettingsPanel::kAutoId, RotavexSettingsPanel::OnCommand)
-  EVT_RADIOBUTTON(RotavexSettingsPanel::kClockwiseId, RotavexSettingsPanel::OnCommand)
-  EVT_RADIOBUTTON(RotavexSettingsPanel::kCounterClockwiseId, RotavexSettingsPanel::OnCommand)
-wxEND_EVENT_TABLE()
 
 RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxString& name)
@@ -87,7 +72,31 @@ RotavexSettingsPanel::RotavexSettingsPanel(wxWindow* parent, wxWindowID id, cons
   SetSizer(row);
   // No scroll rate: the panel asks its holder for room for all of its content.
   Fit();
+  BindControls();
+  Bind(wxEVT_TIMER, &RotavexSettingsPanel::OnRefreshTimer, this, kRefreshTimerId);
   SetDevice(nullptr);
+}
+
+void RotavexSettingsPanel::BindControls() {
+  using jex::widgets::BindFrom;
+  const auto press = [this](wxWindow* button, void (RotavexSettingsPanel::*action)()) {
+    BindFrom(this, wxEVT_BUTTON, button, [this, action](wxCommandEvent&) { (this->*action)(); });
+  };
+  press(motorButton_, &RotavexSettingsPanel::ToggleMotor);
+  press(syncClock_, &RotavexSettingsPanel::SyncClock);
+  press(updateMode_, &RotavexSettingsPanel::ReadMode);
+  press(setId_, &RotavexSettingsPanel::SendUnitId);
+  // Every step of the slider, as the thumb moves and when it is let go.
+  for (const wxEventTypeTag<wxScrollEvent>* type :
+       {&wxEVT_SCROLL_TOP, &wxEVT_SCROLL_BOTTOM, &wxEVT_SCROLL_LINEUP, &wxEVT_SCROLL_LINEDOWN, &wxEVT_SCROLL_PAGEUP,
+        &wxEVT_SCROLL_PAGEDOWN, &wxEVT_SCROLL_THUMBTRACK, &wxEVT_SCROLL_THUMBRELEASE, &wxEVT_SCROLL_CHANGED})
+    BindFrom(this, *type, speedSlider_, [this](wxScrollEvent&) { SetSpeedFromSlider(); });
+  // The unit ID is only sent by "Set ID".
+  for (wxWindow* spin : {reverseBase_, reverseRandom_})
+    BindFrom(this, wxEVT_SPINCTRL, spin, [this](wxSpinEvent&) { SetReverseFromSpins(); });
+  BindFrom(this, wxEVT_COMBOBOX, modeChoice_, [this](wxCommandEvent&) { SelectMode(); });
+  for (const RadioEntry& entry : direction_->GetEntries())
+    BindFrom(this, wxEVT_RADIOBUTTON, entry.button, [this, id = entry.id](wxCommandEvent&) { SelectDirection(id); });
 }
 
 RotavexSettingsPanel::~RotavexSettingsPanel() {
@@ -260,20 +269,6 @@ void RotavexSettingsPanel::EnableModeChoice(bool enable) { modeChoice_->Enable(e
 
 void RotavexSettingsPanel::EnableDirectionChoice(bool enable) { direction_->Enable(enable); }
 
-void RotavexSettingsPanel::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
-    case kMotorButtonId: ToggleMotor(); break;
-    case kModeChoiceId: SelectMode(); break;
-    case kSyncClockId: SyncClock(); break;
-    case kSetIdId: SendUnitId(); break;
-    case kUpdateModeId: ReadMode(); break;
-    case kAutoId:
-    case kClockwiseId:
-    case kCounterClockwiseId: SelectDirection(event.GetId()); break;
-    default: break;
-  }
-}
-
 void RotavexSettingsPanel::ToggleMotor() {
   // The state to leave is taken when the command goes, after those before it.
   procedures_.RunOn<Rotavex>(unit_, "Switching the motor", [this](Rotavex& unit) {
@@ -285,18 +280,12 @@ void RotavexSettingsPanel::ToggleMotor() {
   });
 }
 
-void RotavexSettingsPanel::OnSpeedScroll(wxScrollEvent&) { SetSpeedFromSlider(); }
-
 void RotavexSettingsPanel::SetSpeedFromSlider() {
   if (!unit_) return;
   // The slider is inverse: its value 10 lies at the left end, speed 0.
   const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
   speed_.store(speed);
   procedures_.RunOn<Rotavex>(unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); });
-}
-
-void RotavexSettingsPanel::OnReverseSpin(wxSpinEvent& event) {
-  if (event.GetId() == kReverseBaseId || event.GetId() == kReverseRandomId) SetReverseFromSpins();
 }
 
 void RotavexSettingsPanel::SetReverseFromSpins() {

@@ -131,9 +131,7 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
 
-  void OnCommand(wxCommandEvent& event);
-  void OnSpeedScroll(wxScrollEvent& event);
-  void OnReverseSpin(wxSpinEvent& event);
+  void BindControls();
   static void OnPacket(PodEvent* event);
 
   Rotavex* unit_ = nullptr;
@@ -169,6 +167,4 @@ class RotavexSettingsPanel : public PodControlPanel {
   uint8_t mode_ = kPcControlMode;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };

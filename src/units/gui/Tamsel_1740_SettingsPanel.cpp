@@ -53,25 +53,11 @@ void SelectGainCode(wxComboBox* box, uint8_t code) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(Tamsel_1740_SettingsPanel, PodControlPanel)
-  EVT_FLOATSPIN_UPDATED(Tamsel_1740_SettingsPanel::kPreampGainId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(Tamsel_1740_SettingsPanel::kEegLowpassId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_FLOATSPIN_UPDATED(Tamsel_1740_SettingsPanel::kEmgLowpassId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_COMBOBOX(Tamsel_1740_SettingsPanel::kEegGainId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_COMBOBOX(Tamsel_1740_SettingsPanel::kEmgGainId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_COMBOBOX(Tamsel_1740_SettingsPanel::kSampleRateId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_TEXT(Tamsel_1740_SettingsPanel::kFirstNameId, Tamsel_1740_SettingsPanel::OnChannelName)
-  EVT_TEXT(Tamsel_1740_SettingsPanel::kFirstNameId + 1, Tamsel_1740_SettingsPanel::OnChannelName)
-  EVT_TEXT(Tamsel_1740_SettingsPanel::kFirstNameId + 2, Tamsel_1740_SettingsPanel::OnChannelName)
-  EVT_CHECKBOX(Tamsel_1740_SettingsPanel::kTtlRiseId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_CHECKBOX(Tamsel_1740_SettingsPanel::kTtlFallId, Tamsel_1740_SettingsPanel::OnCommand)
-  EVT_CHECKBOX(Tamsel_1740_SettingsPanel::kTtlOutId, Tamsel_1740_SettingsPanel::OnCommand)
-wxEND_EVENT_TABLE()
-
 Tamsel_1740_SettingsPanel::Tamsel_1740_SettingsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                      const wxSize& size, long style, const wxString& name)
     : PodControlPanel(parent, id, pos, size, style, name) {
   CreateControls();
+  BindControls();
   sampleRate_->Enable();
   SetDevice(nullptr);
 }
@@ -129,6 +115,19 @@ void Tamsel_1740_SettingsPanel::CreateControls() {
   for (wxWindow* window : std::initializer_list<wxWindow*>{preampGain_, eegGain_, eegLowpass_, emgGain_, emgLowpass_,
                                                            ttlRise_, ttlFall_, ttlOut_})
     procedures_.AddRacingWindow(window);
+}
+
+void Tamsel_1740_SettingsPanel::BindControls() {
+  using jex::widgets::BindFrom;
+  // The preamplifier gain takes effect at the next apply: it sends nothing.
+  const auto apply = [this](wxCommandEvent&) { ApplyShown(); };
+  for (wxWindow* box : {sampleRate_, eegGain_, emgGain_}) BindFrom(this, wxEVT_COMBOBOX, box, apply);
+  for (wxWindow* spin : {eegLowpass_, emgLowpass_}) BindFrom(this, wxEVT_COMMAND_FLOATSPIN_UPDATED, spin, apply);
+  for (int channel = 0; channel < 3; ++channel)
+    BindFrom(this, wxEVT_TEXT, names_[channel], [this, channel](wxCommandEvent&) { StoreChannelName(channel); });
+  for (wxWindow* box : {ttlRise_, ttlFall_})
+    BindFrom(this, wxEVT_CHECKBOX, box, [this](wxCommandEvent&) { SendTtlEvents(); });
+  BindFrom(this, wxEVT_CHECKBOX, ttlOut_, [this](wxCommandEvent&) { SendTtlOut(); });
 }
 
 void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
@@ -242,41 +241,26 @@ void Tamsel_1740_SettingsPanel::SetState(int state) {
   sampleRate_->Enable(state != 3);
 }
 
-void Tamsel_1740_SettingsPanel::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
-    case kSampleRateId:
-    case kEegGainId:
-    case kEegLowpassId:
-    case kEmgGainId:
-    case kEmgLowpassId: {
-      if (!unit_) break;
-      const auto tell = [this](bool applied, const wxString& error) {
-        if (!applied) jex::modal::MessageBox(error, "Message", wxOK | wxCENTRE, this);
-      };
-      wxString error;
-      if (!ApplySettings(tell, &error)) tell(false, error);
-      break;
-    }
-    case kTtlRiseId:
-    case kTtlFallId: {
-      const auto mask = static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0));
-      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL events",
-                                    [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
-      break;
-    }
-    case kTtlOutId: {
-      const bool on = ttlOut_->GetValue();
-      procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL output",
-                                    [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
-      break;
-    }
-    default:  // the preamplifier gain takes effect at the next apply
-      break;
-  }
+void Tamsel_1740_SettingsPanel::ApplyShown() {
+  if (!unit_) return;
+  const auto tell = [this](bool applied, const wxString& error) {
+    if (!applied) jex::modal::MessageBox(error, "Message", wxOK | wxCENTRE, this);
+  };
+  wxString error;
+  if (!ApplySettings(tell, &error)) tell(false, error);
 }
 
-void Tamsel_1740_SettingsPanel::OnChannelName(wxCommandEvent& event) {
-  const int channel = event.GetId() - kFirstNameId;
-  if (unit_ && channel >= 0 && channel < 3)
-    unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
+void Tamsel_1740_SettingsPanel::SendTtlEvents() {
+  const auto mask = static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0));
+  procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL events",
+                                [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
+}
+
+void Tamsel_1740_SettingsPanel::SendTtlOut() {
+  const bool on = ttlOut_->GetValue();
+  procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL output", [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
+}
+
+void Tamsel_1740_SettingsPanel::StoreChannelName(int channel) {
+  if (unit_) unit_->SetStreamName(channel, jex::utf8::FromWx(names_[channel]->GetValue()));
 }

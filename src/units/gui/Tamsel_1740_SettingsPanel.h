@@ -99,8 +99,13 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   // Reads on the worker and shows it; `apply` then sends what is shown.
   void Read(bool stopStreaming, bool ttl, bool apply);
 
-  void OnCommand(wxCommandEvent& event);
-  void OnChannelName(wxCommandEvent& event);
+  void BindControls();
+  // What the controls do: a rate, gain or low-pass change applies all that is
+  // shown; the TTL boxes send their setting; a name goes to its stream.
+  void ApplyShown();
+  void SendTtlEvents();
+  void SendTtlOut();
+  void StoreChannelName(int channel);
 
   Tamsel1740* unit_ = nullptr;
   int state_ = 0;
@@ -117,6 +122,4 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   wxStaticText* firmware_ = nullptr;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5730-panel"};
-
-  wxDECLARE_EVENT_TABLE();
 };

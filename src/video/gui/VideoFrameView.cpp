@@ -1,11 +1,37 @@
 #include "video/gui/VideoFrameView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <wx/dcclient.h>
-#include <wx/image.h>
+#include <wx/graphics.h>
 #include <wx/region.h>
 
 using jex::video::VideoFrame;
+
+namespace {
+
+// The frame's RGB rows in cairo's 32-bit pixels, in one pass: cairo scales
+// it while painting, without a scaled copy or a toolkit bitmap per picture.
+cairo_surface_t* ToSurface(const VideoFrame& frame) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.width, frame.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const uint8_t* in = frame.rgb.data();
+  for (int y = 0; y < frame.height; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(stride) * static_cast<size_t>(y));
+    for (int x = 0; x < frame.width; ++x, in += 3)
+      out[x] = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | uint32_t{in[2]};
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
 
 VideoFrameView::VideoFrameView(wxWindow* parent, wxWindowID id, const wxSize& size, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, size, wxFULL_REPAINT_ON_RESIZE, name),
@@ -13,7 +39,6 @@ VideoFrameView::VideoFrameView(wxWindow* parent, wxWindowID id, const wxSize& si
   mailbox_->view = this;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &VideoFrameView::OnPaint, this);
-  Bind(wxEVT_SIZE, &VideoFrameView::OnSize, this);
 }
 
 VideoFrameView::~VideoFrameView() {
@@ -43,7 +68,7 @@ void VideoFrameView::FetchFrame() {
   if (!frame || frame->rgb.empty()) return;
   const bool sameSize = shown_ && shown_->width == frame->width && shown_->height == frame->height;
   shown_ = std::move(frame);
-  scaled_ = wxBitmap();
+  picture_.reset();
   ++framesShown_;
   // A picture of the same size covers the same place: only that is redrawn.
   const wxRect place = PicturePlace();
@@ -65,13 +90,8 @@ void VideoFrameView::ClearPicture() {
     mailbox_->newest.reset();
   }
   shown_.reset();
-  scaled_ = wxBitmap();
+  picture_.reset();
   Refresh(false);
-}
-
-void VideoFrameView::OnSize(wxSizeEvent& event) {
-  scaled_ = wxBitmap();
-  event.Skip();
 }
 
 wxRect VideoFrameView::PicturePlace() const {
@@ -97,18 +117,25 @@ void VideoFrameView::OnPaint(wxPaintEvent&) {
     dc.DrawText(message_, (area.x - text.x) / 2, (area.y - text.y) / 2);
     return;
   }
-  if (!scaled_.IsOk() || scaled_.GetSize() != place.GetSize()) {
-    // The image borrows the frame's bytes; shown_ keeps them alive.
-    wxImage image(shown_->width, shown_->height, const_cast<unsigned char*>(shown_->rgb.data()), true);
-    scaled_ = place.GetSize() == image.GetSize()
-                  ? wxBitmap(image)
-                  : wxBitmap(image.Scale(place.width, place.height, wxIMAGE_QUALITY_BILINEAR));
-  }
+  if (!picture_) picture_.reset(ToSurface(*shown_));
   // Black only beside the picture: the picture covers its own place.
   wxRegion bars(0, 0, area.x, area.y);
   bars.Subtract(place);
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   for (wxRegionIterator bar(bars); bar; ++bar) dc.DrawRectangle(bar.GetRect());
-  dc.DrawBitmap(scaled_, place.GetTopLeft());
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+  if (!cr || !picture_) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+  cairo_clip(cr);
+  cairo_translate(cr, place.x, place.y);
+  cairo_scale(cr, static_cast<double>(place.width) / shown_->width, static_cast<double>(place.height) / shown_->height);
+  cairo_set_source_surface(cr, picture_.get(), 0, 0);
+  // Edge pixels repeat outward, so the picture's border is not blended with what lies beside it.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }

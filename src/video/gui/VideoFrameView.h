@@ -7,8 +7,9 @@
 // mailbox outlives the panel: a late picture finds no panel and is dropped.
 #pragma once
 
+#include <cairo.h>
+
 #include <memory>
-#include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include "core/util/PlainMutex.h"
@@ -46,11 +47,12 @@ class VideoFrameView : public wxPanel {
   // there is no picture.
   wxRect PicturePlace() const;
   void OnPaint(wxPaintEvent& event);
-  void OnSize(wxSizeEvent& event);
 
   std::shared_ptr<Mailbox> mailbox_;
   std::shared_ptr<const jex::video::VideoFrame> shown_;
-  wxBitmap scaled_;  // shown_ at the panel's size; rebuilt when either changes
+  // shown_ in cairo's pixel layout, made once per picture; the paint scales
+  // it to the panel's size.
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture_{nullptr, &cairo_surface_destroy};
   uint64_t framesShown_ = 0;
   wxString message_;
 };

@@ -3,6 +3,7 @@
 
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodSerialNumber.h"
+#include "core/pod/StandInConnection.h"
 
 namespace {
 
@@ -16,20 +17,9 @@ class UnitDevice : public PodDevice {
 };
 
 // A connection of another kind (a serial port) that was opened once.
-class SerialLikeConnection : public IOConnection {
+class SerialLikeConnection : public StandInConnection {
  public:
   SerialLikeConnection() { KeepSettings(SerialIOConnectionSettings("COM1")); }
-  bool Open(const IOConnectionSettings*) override { return false; }
-  bool IsConnected() override { return true; }
-  uint32_t BytesAvailable() override { return 0; }
-  int16_t ReadByte() override { return -1; }
-  int Read(uint8_t*, int) override { return 0; }
-  bool IsOpen() override { return true; }
-  bool WriteByte(uint8_t) override { return true; }
-  int Write(const uint8_t*, int count) override { return count; }
-  bool Close() override { return true; }
-  bool Reopen() override { return true; }
-  std::string GetErrorText() override { return "No Error"; }
 };
 
 // The image of a chip some other maker programmed.

@@ -9,6 +9,7 @@
 
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodWatchDogThread.h"
+#include "core/pod/StandInConnection.h"
 
 namespace {
 
@@ -258,16 +259,9 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
 // A link whose peer answers every write as a Ping, and whose answer is
 // handled before the write returns, as when the packet thread wins the race
 // against the watchdog that sent the Ping. Notes the tick of each Ping.
-class AnsweredAtOnceLink : public IOConnection {
+class AnsweredAtOnceLink : public StandInConnection {
  public:
   explicit AnsweredAtOnceLink(PodWatchDogThread* watchdog) : watchdog_(watchdog) {}
-  bool Open(const IOConnectionSettings*) override { return true; }
-  bool IsConnected() override { return true; }
-  uint32_t BytesAvailable() override { return 0; }
-  int16_t ReadByte() override { return -1; }
-  int Read(uint8_t*, int) override { return 0; }
-  bool IsOpen() override { return true; }
-  bool WriteByte(uint8_t) override { return true; }
   int Write(const uint8_t*, int count) override {
     {
       std::lock_guard<std::mutex> lock(lock_);
@@ -279,9 +273,6 @@ class AnsweredAtOnceLink : public IOConnection {
     PodWatchDogThread::OnPacket(&event);
     return count;
   }
-  bool Close() override { return true; }
-  bool Reopen() override { return true; }
-  std::string GetErrorText() override { return "No Error"; }
 
   std::vector<uint32_t> PingTicks() {
     std::lock_guard<std::mutex> lock(lock_);

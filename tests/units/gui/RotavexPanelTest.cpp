@@ -69,10 +69,12 @@ class RotavexPanelTest : public unitgui::PanelFrame {
     Fire(control, wxEVT_BUTTON);
     Settle();
   }
+  // A click on the direction button: the event comes from the button.
   void Choose(int radioId) {
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radioId);
-    event.SetEventObject(panel_->GetDirectionButtonsForTesting());
-    panel_->GetEventHandler()->ProcessEvent(event);
+    RadioButtons* direction = panel_->GetDirectionButtonsForTesting();
+    direction->SetSelection(radioId);
+    for (const RadioEntry& entry : direction->GetEntries())
+      if (entry.id == radioId) Fire(entry.button, wxEVT_RADIOBUTTON);
     Settle();
   }
   void Spin(wxSpinCtrl* spin, int value) {
