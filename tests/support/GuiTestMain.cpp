@@ -77,8 +77,13 @@ void PumpEvents(int maxMilliseconds) {
 void FitWhenStyled(wxWindow* top) {
   wxStopWatch steady;
   wxSize last = top->GetSize();
-  for (wxStopWatch watch; watch.Time() < 5000 && steady.Time() < 1200;) {
+  // Every round paints the whole window at once: the fields measure at their
+  // paint, so a size that held through painted rounds holds. The time bound
+  // only ends a wait for what never settles.
+  for (wxStopWatch watch; watch.Time() < 60000 && steady.Time() < 1200;) {
     top->Fit();
+    top->Refresh();
+    top->Update();
     PumpEvents(20);
     wxMilliSleep(10);
     if (top->GetSize() != last) {
