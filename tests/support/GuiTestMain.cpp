@@ -81,6 +81,14 @@ void FitWhenStyled(wxWindow* top) {
   // paint, so a size that held through painted rounds holds. The time bound
   // only ends a wait for what never settles.
   for (wxStopWatch watch; watch.Time() < 60000 && steady.Time() < 1200;) {
+    // Best sizes cached before a field measured itself are dropped, so the
+    // fit asks every window afresh (a book keeps its pages' sizes).
+    std::function<void(wxWindow*)> invalidate = [&invalidate](wxWindow* window) {
+      for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel()) invalidate(child);
+      window->InvalidateBestSize();
+    };
+    invalidate(top);
     top->Fit();
     top->Refresh();
     top->Update();
