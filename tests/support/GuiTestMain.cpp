@@ -20,6 +20,12 @@
 
 namespace {
 
+void InvalidateBestSizes(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel()) InvalidateBestSizes(child);
+  window->InvalidateBestSize();
+}
+
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -83,12 +89,7 @@ void FitWhenStyled(wxWindow* top) {
   for (wxStopWatch watch; watch.Time() < 60000 && steady.Time() < 1200;) {
     // Best sizes cached before a field measured itself are dropped, so the
     // fit asks every window afresh (a book keeps its pages' sizes).
-    std::function<void(wxWindow*)> invalidate = [&invalidate](wxWindow* window) {
-      for (wxWindow* child : window->GetChildren())
-        if (!child->IsTopLevel()) invalidate(child);
-      window->InvalidateBestSize();
-    };
-    invalidate(top);
+    InvalidateBestSizes(top);
     top->Fit();
     top->Refresh();
     top->Update();
