@@ -67,6 +67,7 @@ class MeasuredApp : public SleepDep_wxApp {
   bool OnInit() override {
     idleMs_ = std::getenv("BENCH_APP_IDLE_MS") ? std::atoi(std::getenv("BENCH_APP_IDLE_MS")) : 2000;
     const int64_t start = MonotonicNs();
+    std::printf("init_ns %lld\n", static_cast<long long>(start));
     if (!SleepDep_wxApp::OnInit()) return false;
     std::printf("construction_ns %lld\n", static_cast<long long>(MonotonicNs() - start));
     return true;
@@ -76,6 +77,8 @@ class MeasuredApp : public SleepDep_wxApp {
     if (!painted_ && event.GetEventType() == wxEVT_PAINT) {
       painted_ = true;
       std::printf("first_paint_ns %lld\n", static_cast<long long>(MonotonicNs()));
+      // The process's own CPU until then: what the start costs apart from the machine's load.
+      std::printf("first_paint_cpu_ns %lld\n", static_cast<long long>(ProcessCpuNs()));
       // What start-up left to do (late layouts, first frames) settles first.
       CallAfter([this] { idle_.StartOnce(kSettleMs); });
     }
@@ -123,6 +126,8 @@ class MeasuredApp : public SleepDep_wxApp {
 struct Run {
   double firstPaintMs = -1;
   double constructionMs = -1;
+  double loadMs = -1;
+  double firstPaintCpuMs = -1;
   double rssMib = -1;
   double wakeUpsPerS = -1;
   double cpuPercent = -1;
@@ -137,6 +142,8 @@ bool RunOnce(const std::string& self, Run* run) {
     long long value = 0;
     if (std::sscanf(line, "first_paint_ns %lld", &value) == 1) run->firstPaintMs = (value - start) / 1e6;
     if (std::sscanf(line, "construction_ns %lld", &value) == 1) run->constructionMs = value / 1e6;
+    if (std::sscanf(line, "first_paint_cpu_ns %lld", &value) == 1) run->firstPaintCpuMs = value / 1e6;
+    if (std::sscanf(line, "init_ns %lld", &value) == 1) run->loadMs = (value - start) / 1e6;
     if (std::sscanf(line, "idle_rss_kib %lld", &value) == 1) run->rssMib = value / 1024.0;
     double figure = 0;
     if (std::sscanf(line, "idle_wakeups_per_s %lf", &figure) == 1) run->wakeUpsPerS = figure;
@@ -170,7 +177,7 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
   const int runs = quick ? 1 : 7;
-  std::vector<double> paint, construction, rss, wakeUps, cpu;
+  std::vector<double> paint, paintCpu, load, construction, rss, wakeUps, cpu;
   for (int r = 0; r <= runs; ++r) {
     Run run;
     if (!RunOnce(self, &run)) {
@@ -180,6 +187,8 @@ int main(int argc, char** argv) {
     }
     if (r == 0) continue;  // warms the caches
     paint.push_back(run.firstPaintMs);
+    paintCpu.push_back(run.firstPaintCpuMs);
+    load.push_back(run.loadMs);
     construction.push_back(run.constructionMs);
     rss.push_back(run.rssMib);
     wakeUps.push_back(run.wakeUpsPerS);
@@ -188,6 +197,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::printf("app_startup_to_first_paint_median: %.1f ms (goal < 1000)\n", Median(paint));
   std::printf("app_startup_to_first_paint_worst: %.1f ms\n", *std::max_element(paint.begin(), paint.end()));
+  std::printf("app_startup_cpu_to_first_paint_median: %.1f ms\n", Median(paintCpu));
+  std::printf("app_load_and_toolkit_start_median: %.1f ms\n", Median(load));
   std::printf("app_services_and_frame_construction_median: %.1f ms\n", Median(construction));
   std::printf("app_idle_frame_resident_memory: %.1f MiB\n", Median(rss));
   std::printf("app_idle_frame_wakeups_median: %.2f per s (goal <= 5)\n", Median(wakeUps));

@@ -93,8 +93,6 @@ void DefaultPlotter::BuildLayout() {
   legend_->Hide();
 
   BuildOptionsMenu();
-  viewportDialog_ = new ViewportDialog(this, "Set Viewport", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-                                       "GenericDialog");
 
   for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
                            wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
@@ -267,10 +265,20 @@ void DefaultPlotter::OnMenu(wxCommandEvent& event) {
   }
 }
 
+// Made at its first use: most plots never open it, and a window with several
+// plots would otherwise build one per plot while starting.
+ViewportDialog* DefaultPlotter::GetViewportDialog() {
+  if (!viewportDialog_)
+    viewportDialog_ = new ViewportDialog(this, "Set Viewport", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                                         "GenericDialog");
+  return viewportDialog_;
+}
+
 void DefaultPlotter::EditViewport() {
-  ViewportPanel* panel = viewportDialog_->GetViewportPanel();
+  ViewportDialog* dialog = GetViewportDialog();
+  ViewportPanel* panel = dialog->GetViewportPanel();
   panel->SetViewport(plotter_->GetViewport());
-  if (jex::modal::ShowModal(viewportDialog_) != wxID_OK) {
+  if (jex::modal::ShowModal(dialog) != wxID_OK) {
     panel->Revert();
     return;
   }

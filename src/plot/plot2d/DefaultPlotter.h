@@ -93,7 +93,7 @@ class DefaultPlotter : public wxPanel, public wxRightClickMenuHandler {
   wxSplitterWindow* GetSplitter() const { return splitter_; }
   wxPanel* GetPlotPanel() const { return plotPanel_; }
   wxPanel* GetCornerPanel() const { return corner_; }
-  ViewportDialog* GetViewportDialog() const { return viewportDialog_; }
+  ViewportDialog* GetViewportDialog();
 
  private:
   void BuildLayout();

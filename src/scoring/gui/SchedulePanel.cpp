@@ -57,8 +57,17 @@ SchedulePanel::SchedulePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos
   }
   outer->Add(controls, 0, 0, 0);
   SetSizer(outer);
+}
 
-  dialog_ = new ScheduleEntryEditDialog(this);
+// Made at its first use, with the action names given so far: its date and
+// time controls are slow to build and most runs never edit the schedule.
+ScheduleEntryEditDialog* SchedulePanel::GetDialog() {
+  if (!dialog_) {
+    dialog_ = new ScheduleEntryEditDialog(this);
+    if (actionNamesGiven_)
+      dialog_->GetEntryPanel()->SetActionNames(static_cast<int>(actionNames_.size()), actionNames_.data());
+  }
+  return dialog_;
 }
 
 SchedulePanel::~SchedulePanel() = default;
@@ -71,7 +80,8 @@ void SchedulePanel::SetSchedule(ScoreRuleSet* rules) {
 void SchedulePanel::SetActionNames(int count, const wxString* names) {
   actionNames_.clear();
   for (int i = 0; i < std::max(count, 0); ++i) actionNames_.push_back(names ? names[i] : wxString());
-  dialog_->GetEntryPanel()->SetActionNames(static_cast<int>(actionNames_.size()), actionNames_.data());
+  actionNamesGiven_ = true;
+  if (dialog_) dialog_->GetEntryPanel()->SetActionNames(static_cast<int>(actionNames_.size()), actionNames_.data());
   RefreshGrid();
 }
 
@@ -109,8 +119,9 @@ void SchedulePanel::Tell(const wxString& message) {
 
 void SchedulePanel::AddEntry() {
   // The dialog opens as it was last left.
-  if (jex::modal::ShowModal(dialog_) != wxID_OK || !rules_) return;
-  const ScheduleEntry entry = dialog_->GetEntryPanel()->GetEntry();
+  ScheduleEntryEditDialog* dialog = GetDialog();
+  if (jex::modal::ShowModal(dialog) != wxID_OK || !rules_) return;
+  const ScheduleEntry entry = dialog->GetEntryPanel()->GetEntry();
   bool added = false;
   {
     cpMutexLocker locker(rules_->GetLock());
@@ -127,10 +138,11 @@ void SchedulePanel::EditEntry() {
   const ScheduleEntryArray schedule = rules_->CopySchedule();
   if (row < 0 || static_cast<size_t>(row) >= schedule.GetCount()) return;
   const ScheduleEntry old = schedule[static_cast<size_t>(row)];
-  ScheduleEntryPanel* panel = dialog_->GetEntryPanel();
+  ScheduleEntryEditDialog* dialog = GetDialog();
+  ScheduleEntryPanel* panel = dialog->GetEntryPanel();
   panel->SetEntry(old);
   panel->SetDurationByEnd();
-  if (jex::modal::ShowModal(dialog_) != wxID_OK) return;
+  if (jex::modal::ShowModal(dialog) != wxID_OK) return;
   const ScheduleEntry entry = panel->GetEntry();
   if (SameEntry(entry, old)) return;
   bool replaced = false;

@@ -43,7 +43,7 @@ class SchedulePanel : public wxPanel {
   void LoadSchedule();
 
   wxGrid* GetGrid() const { return grid_; }
-  ScheduleEntryEditDialog* GetDialog() const { return dialog_; }
+  ScheduleEntryEditDialog* GetDialog();
 
  private:
   void OnButton(wxCommandEvent& event);
@@ -56,5 +56,6 @@ class SchedulePanel : public wxPanel {
   ScoreRuleSet* rules_ = nullptr;
   std::vector<wxString> actionNames_;
   wxGrid* grid_;
-  ScheduleEntryEditDialog* dialog_;
+  ScheduleEntryEditDialog* dialog_ = nullptr;
+  bool actionNamesGiven_ = false;
 };
