@@ -311,7 +311,7 @@ void ExperimentEngine::ForgetMatchedRule() {
 
 // ---------------------------------------------------------------- playback
 
-bool ExperimentEngine::OpenPlayback(const wxString& path, std::string* message) {
+bool ExperimentEngine::OpenPlayback(const std::string& path, std::string* message) {
   return playback_.Open(path, message);
 }
 
