@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/util/Utf8String.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
 const char* PlaybackScoreName(ScoreCode score) {
@@ -22,7 +21,7 @@ bool ExperimentPlayback::Open(const std::string& path, std::string* message) {
     if (message) *message = path + " cannot be played back: " + why;
     return false;
   };
-  if (!file_.Open(jex::utf8::ToWx(path), false)) return refuse(jex::utf8::FromWx(file_.GetLastError()));
+  if (!file_.Open(path, false)) return refuse(file_.GetLastError());
   if (file_.GetSignalCount() < kExperimentSignalCount) {
     return refuse("it has " + std::to_string(file_.GetSignalCount()) + " signals, an experiment file at least " +
                   std::to_string(kExperimentSignalCount) + ".");

@@ -108,7 +108,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how) {
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
   const std::string file =
-      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName().utf8_string() : "";
+      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName() : "";
   engine_->EndExperiment();
   if (wasRunning) {
     runlog::Write(runlog::ExperimentEnded(how, file));
