@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/sizer.h>
 
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFileNames.h"
@@ -143,10 +144,8 @@ bool wxGStreamerVideoCaptureCtrl::StartPartedCapture(const wxString& folder, con
   plan.record = true;
   plan.encoder = SelectCompressor();
   std::string prefix((folder.empty() ? wxString(".") : folder).utf8_str());
-  wxString partName = name;
-  plan.partPath = [prefix, partName](unsigned part) {
-    return prefix + "/" + std::string(jex::video::PartFileName(partName, part).utf8_str());
-  };
+  const std::string partName = jex::utf8::FromWx(name);
+  plan.partPath = [prefix, partName](unsigned part) { return prefix + "/" + jex::video::PartFileName(partName, part); };
   double seconds = partInterval.ToDouble();
   if (!std::isfinite(seconds) || seconds < kShortestPartSeconds) seconds = kShortestPartSeconds;
   plan.partIntervalNs = static_cast<uint64_t>(std::llround(seconds * 1e9));

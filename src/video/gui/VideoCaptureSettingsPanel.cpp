@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "video/VideoFileNames.h"
@@ -167,12 +168,13 @@ void wxVideoCaptureSettingsPanel::SetMultipleFiles(bool multi) {
   interval_->Enable(multi);
   wxString file = file_->GetValue();
   wxString changed = file;
+  const std::string typed = jex::utf8::FromWx(file);
   if (multi) {
-    if (!jex::video::IsMultiPartName(file))
-      changed = jex::video::IsAviName(file) ? file + ".multi" : file + ".avi.multi";
+    if (!jex::video::IsMultiPartName(typed))
+      changed = jex::video::IsAviName(typed) ? file + ".multi" : file + ".avi.multi";
   } else {
-    if (!jex::video::IsAviName(file))
-      changed = jex::video::IsMultiPartName(file) ? file.Left(file.length() - 6) : file + ".avi";
+    if (!jex::video::IsAviName(typed))
+      changed = jex::video::IsMultiPartName(typed) ? file.Left(file.length() - 6) : file + ".avi";
   }
   if (changed != file) SetFile(changed);
   Notify(kNoticeMultipleFiles);
@@ -185,12 +187,13 @@ void wxVideoCaptureSettingsPanel::SetFile(const wxString& file) {
 
 void wxVideoCaptureSettingsPanel::SetExperimentFile(const wxString& experimentFile) {
   if (userChoseFile_ || experimentFile.empty()) return;
-  SetFile(jex::video::VideoFileForExperiment(experimentFile, multipleFiles_->GetValue()));
+  SetFile(jex::utf8::ToWx(
+      jex::video::VideoFileForExperiment(jex::utf8::FromWx(experimentFile), multipleFiles_->GetValue())));
 }
 
 void wxVideoCaptureSettingsPanel::OnFileBrowsed() {
   userChoseFile_ = true;
-  SetMultipleFiles(jex::video::IsMultiPartName(file_->GetValue()));
+  SetMultipleFiles(jex::video::IsMultiPartName(jex::utf8::FromWx(file_->GetValue())));
   Notify(kNoticeFile);
 }
 

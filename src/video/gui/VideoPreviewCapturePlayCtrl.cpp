@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
@@ -178,7 +179,7 @@ void wxVideoPreviewCapturePlayCtrl::SetSettings(const VideoCaptureSettings& sett
   Mode running = mode_;
   if (running != kIdle) Stop();
   settings_ = settings;
-  baseName_ = jex::video::RecordingBaseName(settings_.fileName);
+  baseName_ = jex::utf8::ToWx(jex::video::RecordingBaseName(jex::utf8::FromWx(settings_.fileName)));
   switch (running) {
     case kPreview: StartPreview(); break;
     case kCapture: StartCapture(); break;
@@ -216,7 +217,7 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     RefreshButtons();
     ShowMedia(false);
   }
-  baseName_ = jex::video::RecordingBaseName(settings_.fileName);
+  baseName_ = jex::utf8::ToWx(jex::video::RecordingBaseName(jex::utf8::FromWx(settings_.fileName)));
   capture_->SetSettings(settings_);
   bool started;
   if (!IsMultiPart()) {
@@ -226,7 +227,7 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     started = false;
   } else {
     // An earlier recording of this name is replaced only when the user agrees.
-    std::vector<wxString> existing = jex::video::ExistingRecordingFiles(settings_.fileName, true);
+    std::vector<std::string> existing = jex::video::ExistingRecordingFiles(jex::utf8::FromWx(settings_.fileName), true);
     if (!existing.empty()) {
       wxString question =
           wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
@@ -234,21 +235,22 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
         Stop();
         return false;
       }
-      wxString problem;
+      std::string problem;
       if (!jex::video::RemoveFiles(existing, &problem)) {
-        Report(problem);
+        Report(jex::utf8::ToWx(problem));
         Stop();
         return false;
       }
     }
     indexFailed_ = false;
-    if (!index_.Create(baseName_ + ".avi.multi")) {
+    if (!index_.Create(jex::utf8::FromWx(baseName_ + ".avi.multi"))) {
       indexFailed_ = true;
-      Report(index_.GetLastError() + "\nThe video is recorded without its index.");
+      Report(jex::utf8::ToWx(index_.GetLastError()) + "\nThe video is recorded without its index.");
     }
     wxFileName base(baseName_);
     wxString folder = base.GetPath().empty() ? wxGetCwd() : base.GetPath();
-    settings_.fileName = folder + wxFileName::GetPathSeparator() + jex::video::PartFileName(base.GetFullName(), 0);
+    settings_.fileName = folder + wxFileName::GetPathSeparator() +
+                         jex::utf8::ToWx(jex::video::PartFileName(jex::utf8::FromWx(base.GetFullName()), 0));
     shade_->SetTitle(wxString::Format("Capturing %s", settings_.fileName));
     capture_->SetSettings(settings_);
     started = capture_->StartPartedCapture(folder, base.GetFullName(), settings_.partInterval);
@@ -273,9 +275,10 @@ void wxVideoPreviewCapturePlayCtrl::OnPartClosed(const std::string& path, const 
                                                  const cpHighTime& end) {
   if (!IsMultiPart()) return;
   if (!index_.IsOpen()) return;
-  if (!index_.AppendPart(wxFileName(wxString::FromUTF8(path)).GetFullName(), start, end) && !indexFailed_) {
+  if (!index_.AppendPart(jex::utf8::FromWx(wxFileName(jex::utf8::ToWx(path)).GetFullName()), start, end) &&
+      !indexFailed_) {
     indexFailed_ = true;
-    wxString reason = index_.GetLastError();
+    wxString reason = jex::utf8::ToWx(index_.GetLastError());
     index_.Close();
     CallAfter([this, reason] { Report(reason + "\nThe video goes on being recorded without its index."); });
   }
@@ -318,7 +321,7 @@ void wxVideoPreviewCapturePlayCtrl::Stop() {
 bool wxVideoPreviewCapturePlayCtrl::OpenPlayback(const wxString& path, bool playing) {
   VideoCaptureSettings settings;
   settings.fileName = path;
-  settings.multipleFiles = jex::video::IsMultiPartName(path);
+  settings.multipleFiles = jex::video::IsMultiPartName(jex::utf8::FromWx(path));
   SetSettings(settings);
   return LoadPlayback(playing);
 }
