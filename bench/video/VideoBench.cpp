@@ -31,7 +31,6 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
-#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiBench.h"
 #include "video/MultiPartIndexFile.h"
@@ -108,7 +107,7 @@ int Capture(wxFrame* frame, wxVideoPreviewCapturePlayCtrl* ctrl, const std::stri
   double wall = SecondsSince(start);
   double cpu = ProcessCpuSeconds() - cpuStart;
 
-  MultiPartIndexFile index(jex::utf8::FromWx(settings.fileName));
+  MultiPartIndexFile index(settings.fileName);
   double mediaSeconds = 0.0, worstPartDrift = 0.0;
   int64_t framesInFiles = 0;
   for (int i = 0; i < index.GetPartCount(); ++i) {

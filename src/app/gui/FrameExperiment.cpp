@@ -58,7 +58,7 @@ void SleepDep_wxFrame::NewExperiment() {
   // Described while the units are still idle in this thread's hands.
   const std::string started =
       runlog::ExperimentStarted(setup.filePath, *acquisition, panelUnit, setup.epochLength, engine_->GetMotorMode(),
-                                engine_->GetWakeOffDelay(), capture ? video.fileName.utf8_string() : std::string());
+                                engine_->GetWakeOffDelay(), capture ? video.fileName : std::string());
   setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
   setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
   if (!StartExperiment(setup, capture ? &video : nullptr)) return;

@@ -70,7 +70,7 @@ bool wxGStreamerVideoCaptureCtrl::SelectSource(int index, VideoInput* input) {
   // The name wins over the position: the list may have changed since.
   if (!settings_.sourceName.empty()) {
     for (size_t i = 0; i < inputs.size(); ++i)
-      if (wxString::FromUTF8(inputs[i].name) == settings_.sourceName) index = static_cast<int>(i);
+      if (inputs[i].name == settings_.sourceName) index = static_cast<int>(i);
   }
   if (index < 0 || index >= static_cast<int>(inputs.size())) {
     Tell(this, "Cannot find capture device");
@@ -87,7 +87,7 @@ std::string wxGStreamerVideoCaptureCtrl::SelectCompressor() {
   int index = settings_.compressorIndex;
   if (!settings_.compressorName.empty()) {
     for (size_t i = 0; i < compressors.size(); ++i)
-      if (wxString::FromUTF8(compressors[i].name) == settings_.compressorName) index = static_cast<int>(i);
+      if (compressors[i].name == settings_.compressorName) index = static_cast<int>(i);
   }
   if (index >= static_cast<int>(compressors.size())) return {};
   const std::string& factory = compressors[static_cast<size_t>(index)].factory;
@@ -122,7 +122,7 @@ bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
     Tell(this, "Cannot Set Output Filename\n" + reason);
     return false;
   }
-  settings_.fileName = fileName;
+  settings_.fileName = jex::utf8::FromWx(fileName);
   plan.record = true;
   plan.encoder = SelectCompressor();
   std::string path(fileName.utf8_str());
@@ -200,7 +200,7 @@ wxSize wxGStreamerVideoCaptureCtrl::SetResolution(int width, int height) {
   int index = settings_.sourceIndex;
   if (!settings_.sourceName.empty()) {
     for (size_t i = 0; i < inputs.size(); ++i)
-      if (wxString::FromUTF8(inputs[i].name) == settings_.sourceName) index = static_cast<int>(i);
+      if (inputs[i].name == settings_.sourceName) index = static_cast<int>(i);
   }
   if (index < 0 || index >= static_cast<int>(inputs.size())) return wxSize(-1, -1);
   jex::video::NearestSize nearest =

@@ -114,15 +114,16 @@ void wxVideoCaptureSettingsPanel::Notify(int code) {
 
 VideoCaptureSettings wxVideoCaptureSettingsPanel::GetSettings() const {
   VideoCaptureSettings settings;
-  settings.fileName = file_->GetValue();
+  settings.fileName = jex::utf8::FromWx(file_->GetValue());
   settings.sourceIndex = source_->GetSelection();
   settings.compressorIndex = compressor_->GetSelection() < 0 ? -1 : compressor_->GetSelection() - 1;
-  settings.name = name_->GetValue();
-  settings.comment = comment_->GetValue();
+  settings.name = jex::utf8::FromWx(name_->GetValue());
+  settings.comment = jex::utf8::FromWx(comment_->GetValue());
   settings.multipleFiles = multipleFiles_->GetValue();
   settings.partInterval = cpHighTime(static_cast<int64_t>(interval_->GetValue()) * 60, 0.0);
-  settings.sourceName = source_->GetSelection() < 0 ? wxString() : source_->GetStringSelection();
-  settings.compressorName = compressor_->GetSelection() < 0 ? wxString() : compressor_->GetStringSelection();
+  settings.sourceName = source_->GetSelection() < 0 ? std::string() : jex::utf8::FromWx(source_->GetStringSelection());
+  settings.compressorName =
+      compressor_->GetSelection() < 0 ? std::string() : jex::utf8::FromWx(compressor_->GetStringSelection());
   int size = resolution_->GetSelection();
   if (size >= 0 && size < static_cast<int>(ResolutionTable().size())) {
     settings.width = ResolutionTable()[static_cast<size_t>(size)].x;
