@@ -27,8 +27,8 @@ bool ShowOnScreen(wxWindow* top);
 
 // Fits a top-level window to its contents as they are once the toolkit has
 // styled them on the screen: GTK measures a newly shown field's padding and
-// a box's frame only then, and number fields measure themselves again over
-// their first second shown. Fits until the size holds for that second.
+// a box's frame only then, and number fields measure themselves again when
+// they are drawn. Fits and draws until the size holds for a second.
 void FitWhenStyled(wxWindow* top);
 
 // Every message box shown while an object of this class lives is recorded

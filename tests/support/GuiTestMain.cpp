@@ -20,6 +20,12 @@
 
 namespace {
 
+void InvalidateBestSizes(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel()) InvalidateBestSizes(child);
+  window->InvalidateBestSize();
+}
+
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -77,8 +83,16 @@ void PumpEvents(int maxMilliseconds) {
 void FitWhenStyled(wxWindow* top) {
   wxStopWatch steady;
   wxSize last = top->GetSize();
-  for (wxStopWatch watch; watch.Time() < 5000 && steady.Time() < 1200;) {
+  // Every round paints the whole window at once: the fields measure at their
+  // paint, so a size that held through painted rounds holds. The time bound
+  // only ends a wait for what never settles.
+  for (wxStopWatch watch; watch.Time() < 60000 && steady.Time() < 1200;) {
+    // Best sizes cached before a field measured itself are dropped, so the
+    // fit asks every window afresh (a book keeps its pages' sizes).
+    InvalidateBestSizes(top);
     top->Fit();
+    top->Refresh();
+    top->Update();
     PumpEvents(20);
     wxMilliSleep(10);
     if (top->GetSize() != last) {

@@ -7,7 +7,6 @@
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
 
-#include <chrono>
 #include <memory>
 
 #include "app/engine/EngineDefaults.h"
