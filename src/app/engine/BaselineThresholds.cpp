@@ -9,7 +9,6 @@
 #include "app/engine/MotorModes.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
-#include "core/util/Utf8String.h"
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineWindows.h"
 #include "scoring/ScoreRuleSet.h"
@@ -49,10 +48,9 @@ ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowT
 bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, std::string* message,
                          const BaselineProgressCall& progress) {
   // An EDF file whatever its name: the EDF reader itself, not the factory's choice by the name.
-  EDFDataFile file(jex::utf8::ToWx(path));
+  EDFDataFile file(path);
   if (!file.IsOpen()) {
-    return Refuse(message, "The baseline file " + path +
-                               " cannot be read as an EDF file: " + jex::utf8::FromWx(file.GetLastError()));
+    return Refuse(message, "The baseline file " + path + " cannot be read as an EDF file: " + file.GetLastError());
   }
   const EDFFile& header = file.GetEDFFile();
   const int32_t records = header.GetRecordCount();
@@ -113,7 +111,7 @@ bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, st
   const BaselineReadResult read = ReadBaselineWindows(blocks, channels);
   if (read.end == BaselineReadResult::kUnreadable) {
     return Refuse(message, "Record " + std::to_string(static_cast<int>(read.block)) +
-                               " of the baseline file cannot be read: " + jex::utf8::FromWx(read.readerError));
+                               " of the baseline file cannot be read: " + read.readerError);
   }
   if (read.end != BaselineReadResult::kDone) {
     return Refuse(message, "There is not enough memory for the baseline's transforms.");
