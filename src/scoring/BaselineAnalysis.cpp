@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/LogWriter.h"
+#include "core/util/Utf8String.h"
 #include "scoring/BaselineWindows.h"
 #include "storage/datafiles/CreateDataFile.h"
 
@@ -22,24 +23,24 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
                      BaselineAnalysis* result, wxString* error, const BaselineProgress& progress) {
   if (path.empty()) return Fail(error, "Choose a baseline file first.");
   if (channelName.empty()) return Fail(error, "Choose the condition's channel first.");
-  wxString why;
-  std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
+  std::string why;
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(jex::utf8::FromWx(path), &why);
   // The factory hands back some readers that failed to open (they then have no entries).
   if (file && file->GetEntryCount() <= 0) {
-    why = file->GetLastError().empty() ? wxString("it holds no channels") : file->GetLastError();
+    why = file->GetLastError().empty() ? std::string("it holds no channels") : file->GetLastError();
     file.reset();
   }
   if (!file) {
     if (why.empty()) why = "it is not a recording this program reads";
-    return Fail(error, wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, why));
+    return Fail(error, wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, jex::utf8::ToWx(why)));
   }
-  const int channel = FindExactEntry(*file, channelName);
+  const int channel = FindExactEntry(*file, jex::utf8::FromWx(channelName));
   if (channel < 0) return Fail(error, wxString::Format("The baseline file has no channel \"%s\".", channelName));
   auto* entry = dynamic_cast<LinearDataFileInterface*>(file->GetEntry(channel));
   if (file->GetEntryAttribute(channel) != kSampledDataAttribute || !entry) {
     return Fail(error, wxString::Format("The channel \"%s\" of the baseline file holds no sampled data.", channelName));
   }
-  if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLine(file->GetNotice().utf8_str());
+  if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLineString(file->GetNotice());
 
   const cpHighTime start = entry->GetStartTime();
   const cpHighTime end = entry->GetEndTime();
@@ -74,7 +75,7 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
     case BaselineReadResult::kNoMemory: return Fail(error, "There is not enough memory for the baseline's transform.");
     case BaselineReadResult::kUnreadable: {
       wxString text = wxString::Format("The baseline's channel \"%s\" cannot be read", channelName);
-      if (!read.readerError.empty()) text += ": " + read.readerError;
+      if (!read.readerError.empty()) text += ": " + jex::utf8::ToWx(read.readerError);
       return Fail(error, text + ".");
     }
     case BaselineReadResult::kDone: break;

@@ -65,7 +65,7 @@ BaselineReadResult ReadBaselineWindows(const BaselineBlocks& blocks, std::vector
   return result;
 }
 
-int FindExactEntry(const DataFileInterface& file, const wxString& name) {
+int FindExactEntry(const DataFileInterface& file, const std::string& name) {
   for (int i = 0; i < file.GetEntryCount(); ++i)
     if (file.GetEntryName(i) == name) return i;
   return -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/PosixFile.h"
+#include "core/util/Utf8String.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr double kLatestAnnotation = 1e9;
 
 }  // namespace
 
-OrvellaEDFDataFile::OrvellaEDFDataFile(const wxString& path) { Open(path); }
+OrvellaEDFDataFile::OrvellaEDFDataFile(const std::string& path) { Open(path); }
 
 void OrvellaEDFDataFile::Close() {
   CloseFile();
@@ -26,12 +27,12 @@ void OrvellaEDFDataFile::Close() {
   start_time_signal_ = annotation_signal_ = -1;
 }
 
-bool OrvellaEDFDataFile::Open(const wxString& path) {
+bool OrvellaEDFDataFile::Open(const std::string& path) {
   Close();
   if (!OpenFile(path)) return false;
   for (const char* label : {"Score", "EEG1", "EEG2", "EMG", kStartTimeSignalLabel}) {
     if (file_.FindSignal(label) < 0) {
-      return Refuse(wxString("it is not a recording of this application: it has no \"") + label + "\" signal");
+      return Refuse(std::string("it is not a recording of this application: it has no \"") + label + "\" signal");
     }
   }
   start_time_signal_ = file_.FindSignal(kStartTimeSignalLabel);
@@ -63,8 +64,8 @@ bool OrvellaEDFDataFile::ReadStamps(const std::function<void(int32_t, int64_t)>&
     const size_t size = per_read > 1 ? static_cast<size_t>(count * record_bytes) : 8;
     int code = 0;
     if (!jex::posix_file::ReadAllAt(file->descriptor, bytes.data(), size, at, &code)) {
-      error_ = wxString::FromUTF8(jex::posix_file::DescribeFailure(
-          ("cannot read the time stamp of record " + std::to_string(r)).c_str(), code));
+      error_ =
+          jex::posix_file::DescribeFailure(("cannot read the time stamp of record " + std::to_string(r)).c_str(), code);
       return false;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -127,11 +128,11 @@ int OrvellaEDFDataFile::GetEntryAttribute(int index) const {
   return kEntryAttributes[index];
 }
 
-wxString OrvellaEDFDataFile::GetEntryName(int index) const {
-  return index >= 0 && index < kEntries ? wxString(kEntryNames[index]) : wxString();
+std::string OrvellaEDFDataFile::GetEntryName(int index) const {
+  return index >= 0 && index < kEntries ? std::string(kEntryNames[index]) : std::string();
 }
 
-int OrvellaEDFDataFile::FindEntry(const wxString& name) const {
+int OrvellaEDFDataFile::FindEntry(const std::string& name) const {
   for (int e = 0; e < kEntries; ++e) {
     if (name == kEntryNames[e]) return e;
   }
@@ -157,8 +158,8 @@ int OrvellaEDFDataFile::ReadEntry(const cpHighTime& start, const cpHighTime& end
           !(std::fabs(duration) < kLatestAnnotation)) {
         continue;
       }
-      wxString text = wxString::FromUTF8(list.texts[a]);
-      if (text.empty()) text = wxString(list.texts[a].c_str(), wxConvISO8859_1);
+      // Text that is not UTF-8 is taken as Latin-1.
+      const wxString text = jex::utf8::ToWx(list.texts[a]);
       const cpHighTime at = record_start + onset;
       annotations.emplace_back(-1, text, id, at, at + duration);
     }

@@ -28,8 +28,7 @@ void ReplaceHeaderText(const std::string& path, const std::string& from, const s
 std::string WriteTenSecondRecords(const jex::test::TempDir& dir, int records) {
   const std::string path = dir.File("ten.edf");
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetStartTime(kStart.GetSeconds()) &&
-              file.SetRecordDuration(10.0) &&
+  EXPECT_TRUE(file.Open(path, true) && file.SetStartTime(kStart.GetSeconds()) && file.SetRecordDuration(10.0) &&
               file.AddSignal(EDFSignal("EEG1", "", "uV", -32768.0f, 32767.0f, -32768, 32767, "", 1000)) &&
               file.AddSignal(EDFSignal("EEG2", "", "uV", -32768.0f, 32767.0f, -32768, 32767, "", 10)))
       << file.GetLastError();
@@ -44,7 +43,7 @@ std::string WriteTenSecondRecords(const jex::test::TempDir& dir, int records) {
 
 TEST(EdfDataFile, WindowsStartAtTheRightSampleAcrossRecords) {
   jex::test::TempDir dir;
-  EDFDataFile reader(wxString::FromUTF8(WriteTenSecondRecords(dir, 3)));
+  EDFDataFile reader(WriteTenSecondRecords(dir, 3));
   ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntryCount(), 2);
   EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), 30.0);
@@ -88,7 +87,7 @@ TEST(EdfDataFile, RecordCountOfMinusOneOrAStaleOneIsTakenFromTheSize) {
     std::string bytes = jex::test::ReadFileBytes(path);
     bytes.replace(236, 8, count);
     jex::test::WriteFileBytes(path, bytes);
-    EDFDataFile reader(wxString::FromUTF8(path));
+    EDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), 30.0) << count;
     ComplexArray times, values;
@@ -102,10 +101,10 @@ TEST(EdfDataFile, UnusableHeadersAreRefusedWithAReason) {
   jex::test::TempDir dir;
   const std::string path = WriteTenSecondRecords(dir, 1);
   ReplaceHeaderText(path, "10.00000", "0");
-  EDFDataFile reader(wxString::FromUTF8(path));
+  EDFDataFile reader(path);
   EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(reader.GetEntryCount(), 0);
-  EXPECT_TRUE(reader.GetLastError().Contains("duration")) << reader.GetLastError();
+  EXPECT_TRUE(reader.GetLastError().find("duration") != std::string::npos) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntry(0), nullptr);
 }
 
@@ -115,8 +114,8 @@ TEST(EdfReaders, EntriesAreFoundByNameOrWildcard) {
   const std::string app = dir.File("app.edf"), generic = dir.File("generic.edf");
   ASSERT_TRUE(WriteApplicationEdf(app, 20, 100.0, 10.0, &error)) << error;
   ASSERT_TRUE(WriteGenericEdf(generic, 2, 100.0, &error)) << error;
-  OrvellaEDFDataFile own(wxString::FromUTF8(app));
-  EDFDataFile any(wxString::FromUTF8(generic));
+  OrvellaEDFDataFile own(app);
+  EDFDataFile any(generic);
   ASSERT_TRUE(own.IsOpen()) << own.GetLastError();
   ASSERT_TRUE(any.IsOpen()) << any.GetLastError();
   EXPECT_EQ(own.FindEntry("EEG1"), 0);
@@ -135,7 +134,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   std::string error;
   const std::string app = dir.File("app.edf");
   ASSERT_TRUE(WriteApplicationEdf(app, 20, 100.0, 10.0, &error)) << error;
-  OrvellaEDFDataFile reader(wxString::FromUTF8(app));
+  OrvellaEDFDataFile reader(app);
   ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntryCount(), 4);
   const int attributes[] = {1, 1, 8, 6, 0};
@@ -149,7 +148,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   // With a BIO channel: five entries, the last of attribute 2.
   const std::string bio = dir.File("bio.edf");
   EDFFile file;
-  ASSERT_TRUE(file.Open(wxString::FromUTF8(bio), true) && file.SetRecordDuration(1.0));
+  ASSERT_TRUE(file.Open(bio, true) && file.SetRecordDuration(1.0));
   std::vector<ExperimentChannel> channels;
   for (const char* name : {"EEG1", "EEG2", "EMG", "BIO"}) {
     channels.push_back({name, "uV", 14, 100.0, [](int code) { return code * 1e-7; }});
@@ -158,7 +157,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   ASSERT_TRUE(ExperimentSignalSet(file, "1740", channels, &layout));
   ASSERT_TRUE(file.AppendRecord(file.MakeRecord()));
   file.Close();
-  OrvellaEDFDataFile with_bio(wxString::FromUTF8(bio));
+  OrvellaEDFDataFile with_bio(bio);
   ASSERT_TRUE(with_bio.IsOpen()) << with_bio.GetLastError();
   EXPECT_EQ(with_bio.GetEntryCount(), 5);
   EXPECT_EQ(with_bio.GetEntryAttribute(4), 2);
@@ -167,10 +166,10 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   // A file without the application's signals is refused and says which is missing.
   const std::string generic = dir.File("generic.edf");
   ASSERT_TRUE(WriteGenericEdf(generic, 1, 10.0, &error));
-  OrvellaEDFDataFile refused(wxString::FromUTF8(generic));
+  OrvellaEDFDataFile refused(generic);
   EXPECT_FALSE(refused.IsOpen());
   EXPECT_EQ(refused.GetEntryCount(), 0);
-  EXPECT_TRUE(refused.GetLastError().Contains("\"Score\"")) << refused.GetLastError();
+  EXPECT_TRUE(refused.GetLastError().find("\"Score\"") != std::string::npos) << refused.GetLastError();
   ComplexArray times, values;
   cpHighTime from = kStart, to = kStart + 1.0;
   EXPECT_EQ(refused.ReadTimeRange(from, to, times, values, 0, -1), -1);
@@ -186,7 +185,7 @@ TEST(OrvellaEdfDataFile, AnnotationsUnderEitherLabelWithTheirRecordsTimes) {
     if (std::string(label) == "Annotations") ReplaceHeaderText(path, "EDF Annotations", "Annotations");
     const std::string before = jex::test::ReadFileBytes(path);
     {
-      OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+      OrvellaEDFDataFile reader(path);
       ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
       EXPECT_TRUE(reader.IsReady());
       ExperimentAnnotationArray annotations;
@@ -213,7 +212,7 @@ TEST(OrvellaEdfDataFile, WindowsFollowTheRecordStamps) {
   const std::string path = dir.File("app.edf");
   ASSERT_TRUE(WriteApplicationEdf(path, 30, 100.0, 10.0, &error)) << error;
   const std::vector<double> expected = ApplicationValues(path, 1, 3000);
-  OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+  OrvellaEDFDataFile reader(path);
   ComplexArray times, values;
   cpHighTime from = kStart + 9.0, to = kStart + 11.0;
   ASSERT_EQ(reader.ReadTimeRange(from, to, times, values, 1, -1), 200);
@@ -282,7 +281,7 @@ TEST(OrvellaEdfDataFile, PausesAndClockChangesInTheStamps) {
     for (int64_t s : c.stamps) stamps.push_back(s == kNoTime ? s : kStart.GetSeconds() + s);
     std::string error;
     ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
-    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    OrvellaEDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     EXPECT_EQ(reader.GetNotice().empty(), !c.went_back) << reader.GetNotice();
     EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), c.starts.back() + 10.0);
@@ -318,7 +317,7 @@ TEST(OrvellaEdfDataFile, WorkDoesNotGrowWithAPause) {
     const std::string path = dir.File("paused" + std::to_string(i) + ".edf");
     std::string error;
     ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
-    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    OrvellaEDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     const cpHighTime paused = kStart + 300.0 + 1.0;
     auto at = [&](const cpHighTime& t) { return SecondsBetween(reader.NextSampleTime(t, 0), kStart); };

@@ -20,7 +20,7 @@ using recording_fixture::kStart;
 // an "EDF Annotations" signal as an EDF+ file has one.
 std::string WriteNumberedSamples(const std::string& path, double record_seconds, int samples, int records) {
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetStartTime(kStart.GetSeconds()) &&
+  EXPECT_TRUE(file.Open(path, true) && file.SetStartTime(kStart.GetSeconds()) &&
               file.SetRecordDuration(record_seconds) &&
               file.AddSignal(EDFSignal("EEG1", "", "uV", -32768.0, 32767.0, -32768, 32767, "", samples)) &&
               file.AddSignal(EDFSignal("EDF Annotations", "", "", -1.0, 1.0, -32768, 32767, "", 30)))
@@ -57,7 +57,7 @@ TEST(EdfDataFile, WindowsMatchMneForAnyDurationAndWindowLength) {
     const std::vector<double>& data = mne.channels.at("EEG1");
     ASSERT_EQ(data.size(), static_cast<size_t>(records * c.samples));
 
-    EDFDataFile reader(wxString::FromUTF8(path));
+    EDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     ASSERT_EQ(reader.GetEntryCount(), 1) << "the annotation signal holds no samples";
     EXPECT_DOUBLE_EQ(reader.GetSampleRate(0), mne.sfreq);
