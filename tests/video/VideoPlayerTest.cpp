@@ -40,9 +40,11 @@ class VideoPlayerTest : public ::testing::Test {
 
   TempDir dir_;
   Events events_;
-  VideoPlayer player_{&events_};
   std::mutex mutex_;
   std::shared_ptr<const VideoFrame> last_;
+  // Last, so that it goes first: its streaming threads hand pictures to the
+  // display, which writes the fields above, until it is destroyed.
+  VideoPlayer player_{&events_};
 };
 
 TEST_F(VideoPlayerTest, LoadsPausedWithItsLengthThenSeeksAndPlaysToTheEnd) {

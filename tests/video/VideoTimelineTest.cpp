@@ -61,10 +61,12 @@ class VideoTimelineTest : public ::testing::Test {
   TempDir dir_;
   std::string index_;
   Events events_;
-  VideoTimeline timeline_{&events_};
   std::mutex mutex_;
   int64_t shownMs_ = INT64_MIN / 2;  // no picture yet: far from any time
   std::vector<int64_t> seenMs_;  // every picture handed to the display
+  // Last, so that it goes first: its streaming threads hand pictures to the
+  // display, which writes the fields above, until it is destroyed.
+  VideoTimeline timeline_{&events_};
 };
 
 TEST_F(VideoTimelineTest, SeeksIntoPartsAndGapsAndTellsTheTime) {

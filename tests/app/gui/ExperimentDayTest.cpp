@@ -397,11 +397,20 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   EXPECT_NE(value(kReadoutScore), "");
   // "User Set": the read-out follows what the unit's own button tells it.
   frame_->ApplyMotorMode(kMotorModeUserSet);
+  // The click's command goes out on the panel's worker and the unit's answer
+  // comes back later: the read-out is compared once the unit has the command.
   for (int click = 0; click < 2; ++click) {
+    const int sent = rotor_->GetPod().CountReceived("SetMotorState");
     Click(W().deprivationPanel->GetMotorButtonForTesting());
-    PumpEvents();
-    frame_->UpdateReadouts();
-    EXPECT_EQ(value(kReadoutMotor), rotor_->GetMotor().state ? "On" : "Off") << "click " << click;
+    const auto unitState = [&] { return std::string(rotor_->GetMotor().state ? "On" : "Off"); };
+    const bool agreed = PumpUntil(
+        [&] {
+          frame_->UpdateReadouts();
+          return rotor_->GetPod().CountReceived("SetMotorState") > sent && value(kReadoutMotor) == unitState();
+        },
+        30000);
+    EXPECT_TRUE(agreed) << "click " << click << ": the unit is " << unitState() << ", the read-out says "
+                        << value(kReadoutMotor);
   }
   frame_->ApplyMotorMode(kMotorModeRuleTrigger);
   ASSERT_TRUE(PumpUntil([&] { return Engine().GetMotorDecision(); }, 30000));
