@@ -34,6 +34,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/dsp/ComplexArray.h"
 #include "core/util/cpHighTime.h"
@@ -45,8 +46,8 @@
 // The rule that gave the current score, as it was when it matched: callers
 // keep this copy, so nothing dangles when rules are edited or deleted.
 struct ScoreRuleMatch {
-  wxString name;
-  wxString description;  // ScoreRule::Describe() at the evaluation
+  std::string name;         // UTF-8
+  std::string description;  // ScoreRule::Describe() at the evaluation
   ScoreCode score = kScoreUnscored;
   bool isFirstRule = false;
 };
