@@ -41,13 +41,13 @@ struct Setup {
 };
 
 void CreateFile(Setup& setup, const std::string& path) {
-  if (!setup.file.Open(path, true) || !setup.file.SetRecordDuration(10.0)) Die(setup.file.GetLastError().ToStdString());
+  if (!setup.file.Open(path, true) || !setup.file.SetRecordDuration(10.0)) Die(setup.file.GetLastError());
   std::vector<ExperimentChannel> channels;
   for (const char* name : {"EEG1", "EEG2", "EMG"}) {
     channels.push_back({name, "uV", 14, 2000.0, [](int code) { return code * 4.9232e-8; }});
   }
-  wxString error;
-  if (!ExperimentSignalSet(setup.file, "1740", channels, &setup.layout, &error)) Die(error.ToStdString());
+  std::string error;
+  if (!ExperimentSignalSet(setup.file, "1740", channels, &setup.layout, &error)) Die(error);
 }
 
 void Fill(EDFDataRecord& record, const ExperimentSignalLayout& layout, int r) {
@@ -67,10 +67,10 @@ double AppendRecords(const std::string& path, const EDFDataRecord& record, int r
   setup.file.SetFlushEachRecord(flush);
   const auto start = Clock::now();
   for (int r = 0; r < records; ++r) {
-    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError().ToStdString());
+    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError());
   }
   const double elapsed = Seconds(start);
-  if (!setup.file.Close()) Die(setup.file.GetLastError().ToStdString());
+  if (!setup.file.Close()) Die(setup.file.GetLastError());
   return elapsed;
 }
 
@@ -124,9 +124,9 @@ double OurAppendCpu(const std::string& path, const Source& source, int records) 
       record.SetPhysicalSamples(setup.layout.channels[c], channels[c].data(), static_cast<int>(channels[c].size()));
     SetRecordStartStamp(record, setup.layout.start_time, 1300000000 + 10 * r);
     record.SetDigital(setup.layout.score, 0, static_cast<int16_t>(r % 4));
-    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError().ToStdString());
+    if (!setup.file.AppendRecord(record)) Die(setup.file.GetLastError());
   }
-  if (!setup.file.Close()) Die(setup.file.GetLastError().ToStdString());
+  if (!setup.file.Close()) Die(setup.file.GetLastError());
   return CpuSeconds() - start;
 }
 
@@ -149,7 +149,7 @@ double EdflibAppendCpu(const std::string& path, const Source& source, int record
          edf_set_physical_minimum(handle, i, header.physical_minimum) == 0 &&
          edf_set_digital_maximum(handle, i, header.digital_maximum) == 0 &&
          edf_set_digital_minimum(handle, i, header.digital_minimum) == 0 &&
-         edf_set_label(handle, i, signal.GetLabel().utf8_str()) == 0;
+         edf_set_label(handle, i, signal.GetLabel().c_str()) == 0;
   }
   if (!ok) Die("EDFlib refuses the layout");
   std::vector<std::vector<short>> digits(static_cast<size_t>(signals));

@@ -111,10 +111,10 @@ int Capture(wxFrame* frame, wxVideoPreviewCapturePlayCtrl* ctrl, const std::stri
   double mediaSeconds = 0.0, worstPartDrift = 0.0;
   int64_t framesInFiles = 0;
   for (int i = 0; i < index.GetPartCount(); ++i) {
-    wxString path;
+    std::string path;
     cpHighTime partStart, partEnd;
     if (!index.ReadPart(i, &path, &partStart, &partEnd)) break;
-    jex::video::VideoFileInfo info = jex::video::DiscoverVideoFile(std::string(path.utf8_str()));
+    jex::video::VideoFileInfo info = jex::video::DiscoverVideoFile(path);
     if (!info.ok || info.width != 640 || info.height != 480) {
       std::fprintf(stderr, "part %d unreadable or of the wrong size: %s\n", i, info.error.c_str());
       return 1;

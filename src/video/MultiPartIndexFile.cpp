@@ -10,11 +10,14 @@
 #include <wx/filename.h>
 
 #include "core/util/PosixFile.h"
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 
 namespace {
 
 using jex::posix_file::ReadAllAt;
 using jex::posix_file::WriteAllAt;
+using jex::text::Format;
 
 constexpr int kTimeBytes = 16;  // int64 seconds + double fraction
 
@@ -50,24 +53,23 @@ bool GetTime(const uint8_t* at, cpHighTime* time) {
   return true;
 }
 
-std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+std::string Native(const std::string& path) { return jex::utf8::ToFileName(path); }
 
-wxString SystemText(int code) { return code ? wxString(std::strerror(code)) : wxString("the file ends early"); }
+const char* SystemText(int code) { return code ? std::strerror(code) : "the file ends early"; }
 
 // The stored name up to its first NUL, reduced to its last path component.
-wxString BareName(const char* field) {
+// A name not in UTF-8 (written by another program) is read as Latin-1.
+std::string BareName(const char* field) {
   size_t length = strnlen(field, MultiPartIndexFile::kNameBytes);
   std::string raw(field, length);
   size_t cut = raw.find_last_of("/\\");
   if (cut != std::string::npos) raw.erase(0, cut + 1);
-  wxString name = wxString::FromUTF8(raw.data(), raw.size());
-  if (name.empty() && !raw.empty()) name = wxString(raw.data(), wxConvISO8859_1, raw.size());
-  return name;
+  return jex::utf8::FromWx(jex::utf8::ToWx(raw));
 }
 
 }  // namespace
 
-MultiPartIndexFile::MultiPartIndexFile(const wxString& path, bool create) {
+MultiPartIndexFile::MultiPartIndexFile(const std::string& path, bool create) {
   if (path.empty()) return;
   if (create)
     Create(path);
@@ -77,12 +79,12 @@ MultiPartIndexFile::MultiPartIndexFile(const wxString& path, bool create) {
 
 MultiPartIndexFile::~MultiPartIndexFile() { Close(); }
 
-bool MultiPartIndexFile::Fail(const wxString& text) {
+bool MultiPartIndexFile::Fail(const std::string& text) {
   error_ = text;
   return false;
 }
 
-bool MultiPartIndexFile::Open(const wxString& path, bool writable) {
+bool MultiPartIndexFile::Open(const std::string& path, bool writable) {
   if (path.empty()) {
     Close();
     return Fail("No video index file named.");
@@ -94,13 +96,13 @@ bool MultiPartIndexFile::Open(const wxString& path, bool writable) {
   fd_ = ::open(native.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
     writable_ = false;
-    return Fail(wxString::Format("Cannot open the video index %s: %s", path, std::strerror(errno)));
+    return Fail(Format("Cannot open the video index %s: %s", path.c_str(), std::strerror(errno)));
   }
   path_ = path;
-  wxString folder = wxFileName(path).GetPath();
-  folder_ = folder.empty() ? wxString(".") : folder;
+  const wxString folder = wxFileName(jex::utf8::ToWx(path)).GetPath();
+  folder_ = folder.empty() ? std::string(".") : jex::utf8::FromWx(folder);
   if (!ReadHeader() || !CheckOpenFile()) {
-    wxString reason = error_;
+    std::string reason = error_;
     Close();
     return Fail(reason);
   }
@@ -111,14 +113,14 @@ bool MultiPartIndexFile::Open(const wxString& path, bool writable) {
 bool MultiPartIndexFile::CheckOpenFile() {
   struct stat info {};
   if (fstat(fd_, &info) != 0)
-    return Fail(wxString::Format("Cannot read the video index %s: %s", path_, std::strerror(errno)));
-  if (!S_ISREG(info.st_mode)) return Fail(wxString::Format("The video index %s is not a file.", path_));
+    return Fail(Format("Cannot read the video index %s: %s", path_.c_str(), std::strerror(errno)));
+  if (!S_ISREG(info.st_mode)) return Fail(Format("The video index %s is not a file.", path_.c_str()));
   int64_t room = (static_cast<int64_t>(info.st_size) - kHeaderBytes) / kRecordBytes;
   if (count_ < 0 || count_ > room)
-    return Fail(wxString::Format("The video index %s is damaged: it counts %d parts but holds %lld.", path_, count_,
-                                 static_cast<long long>(room < 0 ? 0 : room)));
+    return Fail(Format("The video index %s is damaged: it counts %d parts but holds %lld.", path_.c_str(), count_,
+                       static_cast<long long>(room < 0 ? 0 : room)));
   if (count_ > 0 && lastEnd_ < firstStart_)
-    return Fail(wxString::Format("The video index %s is damaged: its recording ends before it starts.", path_));
+    return Fail(Format("The video index %s is damaged: its recording ends before it starts.", path_.c_str()));
   // Every part's times are checked now, so that a search among them meets
   // only times it can compute with.
   cpHighTime start, end;
@@ -128,14 +130,14 @@ bool MultiPartIndexFile::CheckOpenFile() {
   return true;
 }
 
-bool MultiPartIndexFile::Create(const wxString& path) {
+bool MultiPartIndexFile::Create(const std::string& path) {
   Close();
   if (path.empty()) return Fail("No video index file named.");
   std::string native = Native(path);
   if (::unlink(native.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
-    return Fail(wxString::Format("Cannot replace the video index %s: %s", path, std::strerror(errno)));
+    return Fail(Format("Cannot replace the video index %s: %s", path.c_str(), std::strerror(errno)));
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(wxString::Format("Cannot create the video index %s: %s", path, std::strerror(errno)));
+  if (fd < 0) return Fail(Format("Cannot create the video index %s: %s", path.c_str(), std::strerror(errno)));
   uint8_t header[kHeaderBytes] = {};
   int code = 0;
   bool written = WriteAllAt(fd, header, sizeof header, 0, &code);
@@ -146,7 +148,7 @@ bool MultiPartIndexFile::Create(const wxString& path) {
   ::close(fd);
   if (!written) {
     ::unlink(native.c_str());
-    return Fail(wxString::Format("Cannot write the video index %s: %s", path, SystemText(code)));
+    return Fail(Format("Cannot write the video index %s: %s", path.c_str(), SystemText(code)));
   }
   return Open(path, true);
 }
@@ -168,10 +170,10 @@ bool MultiPartIndexFile::ReadHeader() {
   uint8_t header[kHeaderBytes];
   int code = 0;
   if (!ReadAllAt(fd_, header, sizeof header, 0, &code))
-    return Fail(wxString::Format("Cannot read the header of the video index %s: %s", path_, SystemText(code)));
+    return Fail(Format("Cannot read the header of the video index %s: %s", path_.c_str(), SystemText(code)));
   cpHighTime first, last;
   if (!GetTime(header, &first) || !GetTime(header + kTimeBytes, &last))
-    return Fail(wxString::Format("The video index %s is damaged: its header holds no valid times.", path_));
+    return Fail(Format("The video index %s is damaged: its header holds no valid times.", path_.c_str()));
   firstStart_ = first;
   lastEnd_ = last;
   count_ = static_cast<int32_t>(GetU32(header + 2 * kTimeBytes));
@@ -180,7 +182,7 @@ bool MultiPartIndexFile::ReadHeader() {
 
 bool MultiPartIndexFile::WriteHeader() {
   if (!IsOpen()) return Fail("No video index is open.");
-  if (!writable_) return Fail(wxString::Format("The video index %s is read-only.", path_));
+  if (!writable_) return Fail(Format("The video index %s is read-only.", path_.c_str()));
   uint8_t header[kHeaderBytes];
   PutTime(header, firstStart_);
   PutTime(header + kTimeBytes, lastEnd_);
@@ -189,55 +191,53 @@ bool MultiPartIndexFile::WriteHeader() {
   int code = 0;
   if (!WriteAllAt(fd_, header, sizeof header, 0, &code) || fdatasync(fd_) != 0) {
     if (code == 0) code = errno;
-    return Fail(wxString::Format("Cannot write the video index %s: %s", path_, SystemText(code)));
+    return Fail(Format("Cannot write the video index %s: %s", path_.c_str(), SystemText(code)));
   }
   return true;
 }
 
 bool MultiPartIndexFile::ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name) {
   if (!IsOpen()) return Fail("No video index is open.");
-  if (index < 0 || index >= count_) return Fail(wxString::Format("The video index %s has no part %d.", path_, index));
+  if (index < 0 || index >= count_) return Fail(Format("The video index %s has no part %d.", path_.c_str(), index));
   uint8_t record[kRecordBytes];
   int code = 0;
   int64_t offset = kHeaderBytes + static_cast<int64_t>(kRecordBytes) * index;
   if (!ReadAllAt(fd_, record, sizeof record, offset, &code))
-    return Fail(wxString::Format("Cannot read part %d of the video index %s: %s", index, path_, SystemText(code)));
+    return Fail(Format("Cannot read part %d of the video index %s: %s", index, path_.c_str(), SystemText(code)));
   if (!GetTime(record, start) || !GetTime(record + kTimeBytes, end))
-    return Fail(wxString::Format("The video index %s is damaged: part %d holds no valid times.", path_, index));
+    return Fail(Format("The video index %s is damaged: part %d holds no valid times.", path_.c_str(), index));
   if (name) std::memcpy(name, record + 2 * kTimeBytes, kNameBytes);
   return true;
 }
 
-bool MultiPartIndexFile::ReadPart(int index, wxString* path, cpHighTime* start, cpHighTime* end) {
+bool MultiPartIndexFile::ReadPart(int index, std::string* path, cpHighTime* start, cpHighTime* end) {
   char name[kNameBytes];
   cpHighTime s, e;
   if (!ReadRecordTimes(index, &s, &e, name)) return false;
-  wxString bare = BareName(name);
+  std::string bare = BareName(name);
   if (bare.empty() || bare == "." || bare == "..")
-    return Fail(wxString::Format("The video index %s is damaged: part %d has no file name.", path_, index));
-  if (path) *path = folder_ + wxFileName::GetPathSeparator() + bare;
+    return Fail(Format("The video index %s is damaged: part %d has no file name.", path_.c_str(), index));
+  if (path) *path = folder_ + "/" + bare;
   if (start) *start = s;
   if (end) *end = e;
   return true;
 }
 
-bool MultiPartIndexFile::AppendPart(const wxString& name, const cpHighTime& start, const cpHighTime& end) {
+bool MultiPartIndexFile::AppendPart(const std::string& name, const cpHighTime& start, const cpHighTime& end) {
   if (!IsOpen()) return Fail("No video index is open.");
-  if (!writable_) return Fail(wxString::Format("The video index %s is read-only.", path_));
-  wxScopedCharBuffer utf8 = name.utf8_str();
-  if (utf8.length() == 0 || utf8.length() >= static_cast<size_t>(kNameBytes) ||
-      name.find_first_of("/\\") != wxString::npos)
-    return Fail(wxString::Format("The part name \"%s\" cannot be stored in a video index.", name));
-  if (count_ == INT32_MAX) return Fail(wxString::Format("The video index %s is full.", path_));
+  if (!writable_) return Fail(Format("The video index %s is read-only.", path_.c_str()));
+  if (name.empty() || name.size() >= static_cast<size_t>(kNameBytes) || name.find_first_of("/\\") != std::string::npos)
+    return Fail(Format("The part name \"%s\" cannot be stored in a video index.", name.c_str()));
+  if (count_ == INT32_MAX) return Fail(Format("The video index %s is full.", path_.c_str()));
 
   uint8_t record[kRecordBytes] = {};
   PutTime(record, start);
   PutTime(record + kTimeBytes, end);
-  std::memcpy(record + 2 * kTimeBytes, utf8.data(), utf8.length());
+  std::memcpy(record + 2 * kTimeBytes, name.data(), name.size());
   int code = 0;
   int64_t offset = kHeaderBytes + static_cast<int64_t>(kRecordBytes) * count_;
   if (!WriteAllAt(fd_, record, sizeof record, offset, &code))
-    return Fail(wxString::Format("Cannot write to the video index %s: %s", path_, SystemText(code)));
+    return Fail(Format("Cannot write to the video index %s: %s", path_.c_str(), SystemText(code)));
 
   // The record beyond the count is harmless until the header counts it.
   const cpHighTime oldFirst = firstStart_, oldLast = lastEnd_;

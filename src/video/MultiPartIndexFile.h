@@ -21,7 +21,7 @@
 #pragma once
 
 #include <cstdint>
-#include <wx/string.h>
+#include <string>
 
 #include "core/util/cpHighTime.h"
 
@@ -33,7 +33,7 @@ class MultiPartIndexFile {
 
   // An object with no file open; a non-empty path is then created or opened
   // (the result is left to IsOpen).
-  explicit MultiPartIndexFile(const wxString& path = wxEmptyString, bool create = false);
+  explicit MultiPartIndexFile(const std::string& path = std::string(), bool create = false);
   ~MultiPartIndexFile();
   MultiPartIndexFile(const MultiPartIndexFile&) = delete;
   MultiPartIndexFile& operator=(const MultiPartIndexFile&) = delete;
@@ -43,20 +43,20 @@ class MultiPartIndexFile {
   // and every time within +-2^40 s. The path already open (writable when
   // asked): true at once. A file that fails the checks is closed again:
   // false, and GetLastError says why.
-  bool Open(const wxString& path, bool writable = false);
+  bool Open(const std::string& path, bool writable = false);
   // Replaces any file of that name by an empty index (36 zero bytes) and
   // opens it. Callers ask the user before replacing a recording.
-  bool Create(const wxString& path);
+  bool Create(const std::string& path);
   // Closes the file: path, count and times are cleared. True.
   bool Close();
 
   bool ReadHeader();
   bool WriteHeader();
   // Record `index`: `path` receives the part's file in the index's folder.
-  bool ReadPart(int index, wxString* path, cpHighTime* start, cpHighTime* end);
+  bool ReadPart(int index, std::string* path, cpHighTime* start, cpHighTime* end);
   // Writes record number GetPartCount() and the header. `name` is a bare file
   // name of at most 1023 bytes. Nothing is counted unless both reach the disk.
-  bool AppendPart(const wxString& name, const cpHighTime& start, const cpHighTime& end);
+  bool AppendPart(const std::string& name, const cpHighTime& start, const cpHighTime& end);
 
   // The part that holds `time`: true with its number in *index, true with
   // *index -1 when the time falls in a gap between two parts (then *next, when
@@ -70,23 +70,23 @@ class MultiPartIndexFile {
   int GetPartCount() const { return count_; }
   bool IsOpen() const { return fd_ >= 0; }
   bool IsWritable() const { return fd_ >= 0 && writable_; }
-  const wxString& GetPath() const { return path_; }
+  const std::string& GetPath() const { return path_; }
   // The folder the parts lie in ("." for an index named without a folder).
-  const wxString& GetFolder() const { return folder_; }
+  const std::string& GetFolder() const { return folder_; }
   // Why the last failed operation failed, in words for the user.
-  const wxString& GetLastError() const { return error_; }
+  const std::string& GetLastError() const { return error_; }
 
  private:
-  bool Fail(const wxString& text);
+  bool Fail(const std::string& text);
   bool CheckOpenFile();
   bool ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name);
 
   int fd_ = -1;
   bool writable_ = false;
-  wxString path_;
-  wxString folder_;
+  std::string path_;  // UTF-8, as are the folder and the error
+  std::string folder_;
   cpHighTime firstStart_;
   cpHighTime lastEnd_;
   int32_t count_ = 0;
-  wxString error_;
+  std::string error_;
 };

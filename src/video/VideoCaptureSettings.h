@@ -4,7 +4,7 @@
 // control.
 #pragma once
 
-#include <wx/string.h>
+#include <string>
 
 #include "core/util/cpHighTime.h"
 
@@ -13,16 +13,16 @@ struct VideoCaptureSettings {
   int sourceIndex = -1;
   // Position of the compressor in the compressor list; negative: no compression.
   int compressorIndex = -1;
-  wxString fileName = "capture.avi";
+  std::string fileName = "capture.avi";  // UTF-8, as are the texts below
   bool multipleFiles = false;
   // Length of one part of a multi-part recording.
   cpHighTime partInterval = cpHighTime(7200, 0.0);
-  wxString name = "Vid 1";
-  wxString comment = " ";
+  std::string name = "Vid 1";
+  std::string comment = " ";
   // The texts shown in the two device lists, so that a list that changed
   // between choosing and capturing still finds the same device.
-  wxString sourceName;
-  wxString compressorName;
+  std::string sourceName;
+  std::string compressorName;
   // Requested frame size; -1 x -1: the camera's own.
   int width = -1;
   int height = -1;

@@ -1,46 +1,57 @@
 #include "video/VideoFileNames.h"
 
+#include <unistd.h>
+#include <wx/filename.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <string>
-#include <unistd.h>
-#include <wx/filename.h>
+
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 
 namespace jex::video {
 
-bool IsMultiPartName(const wxString& fileName) { return fileName.Matches("*.avi.multi"); }
+namespace {
 
-bool IsAviName(const wxString& fileName) { return fileName.Matches("*.avi"); }
+bool Exists(const std::string& path) { return wxFileName::Exists(jex::utf8::ToWx(path)); }
 
-wxString RecordingBaseName(const wxString& fileName) {
-  if (IsMultiPartName(fileName)) return fileName.Left(fileName.length() - 10);
-  if (IsAviName(fileName)) return fileName.Left(fileName.length() - 4);
+}  // namespace
+
+bool IsMultiPartName(const std::string& fileName) { return fileName.ends_with(".avi.multi"); }
+
+bool IsAviName(const std::string& fileName) { return fileName.ends_with(".avi"); }
+
+std::string RecordingBaseName(const std::string& fileName) {
+  if (IsMultiPartName(fileName)) return fileName.substr(0, fileName.size() - 10);
+  if (IsAviName(fileName)) return fileName.substr(0, fileName.size() - 4);
   return fileName;
 }
 
-wxString PartFileName(const wxString& name, unsigned part) { return wxString::Format("%s_%04u.avi", name, part); }
-
-wxString VideoFileForExperiment(const wxString& experimentFile, bool multiPart) {
-  wxFileName name(experimentFile);
-  name.ClearExt();
-  return name.GetFullPath() + (multiPart ? ".avi.multi" : ".avi");
+std::string PartFileName(const std::string& name, unsigned part) {
+  return jex::text::Format("%s_%04u.avi", name.c_str(), part);
 }
 
-std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool multiPart) {
-  std::vector<wxString> files;
+std::string VideoFileForExperiment(const std::string& experimentFile, bool multiPart) {
+  wxFileName name(jex::utf8::ToWx(experimentFile));
+  name.ClearExt();
+  return jex::utf8::FromWx(name.GetFullPath()) + (multiPart ? ".avi.multi" : ".avi");
+}
+
+std::vector<std::string> ExistingRecordingFiles(const std::string& fileName, bool multiPart) {
+  std::vector<std::string> files;
   if (!multiPart) {
-    if (wxFileName::Exists(fileName)) files.push_back(fileName);
+    if (Exists(fileName)) files.push_back(fileName);
     return files;
   }
-  wxString index = RecordingBaseName(fileName) + ".avi.multi";
-  if (wxFileName::Exists(index)) files.push_back(index);
-  wxFileName base(RecordingBaseName(fileName));
-  wxString folder = base.GetPath().empty() ? wxString(".") : base.GetPath();
-  std::string prefix(wxString(base.GetFullName() + "_").utf8_str());
+  const std::string index = RecordingBaseName(fileName) + ".avi.multi";
+  if (Exists(index)) files.push_back(index);
+  const wxFileName base(jex::utf8::ToWx(RecordingBaseName(fileName)));
+  const std::string folder = base.GetPath().empty() ? std::string(".") : jex::utf8::FromWx(base.GetPath());
+  const std::string prefix = jex::utf8::FromWx(base.GetFullName()) + "_";
   std::error_code error;
-  std::filesystem::directory_iterator entries(std::string(folder.fn_str()), error), end;
+  std::filesystem::directory_iterator entries(jex::utf8::ToFileName(folder), error), end;
   for (; !error && entries != end; entries.increment(error)) {
     const std::filesystem::directory_entry& entry = *entries;
     std::string name = entry.path().filename().string();
@@ -51,16 +62,15 @@ std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool mult
     bool numbered =
         digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code kind;
-    if (numbered && entry.is_regular_file(kind))
-      files.push_back(folder + wxFileName::GetPathSeparator() + wxString::FromUTF8(name));
+    if (numbered && entry.is_regular_file(kind)) files.push_back(folder + "/" + name);
   }
   return files;
 }
 
-bool RemoveFiles(const std::vector<wxString>& files, wxString* error) {
-  for (const wxString& file : files) {
-    if (::unlink(file.fn_str()) != 0 && errno != ENOENT) {
-      if (error) *error = wxString::Format("Cannot remove %s: %s", file, std::strerror(errno));
+bool RemoveFiles(const std::vector<std::string>& files, std::string* error) {
+  for (const std::string& file : files) {
+    if (::unlink(jex::utf8::ToFileName(file).c_str()) != 0 && errno != ENOENT) {
+      if (error) *error = jex::text::Format("Cannot remove %s: %s", file.c_str(), std::strerror(errno));
       return false;
     }
   }

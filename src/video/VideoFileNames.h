@@ -1,31 +1,32 @@
 // The names of a video recording's files: one "<name>.avi", or an index
 // "<name>.avi.multi" with its parts "<name>_0000.avi", "<name>_0001.avi", ...
-// in the index's folder. Endings are compared case-sensitively.
+// in the index's folder. Endings are compared case-sensitively. Names are
+// UTF-8.
 #pragma once
 
+#include <string>
 #include <vector>
-#include <wx/string.h>
 
 namespace jex::video {
 
-bool IsMultiPartName(const wxString& fileName);  // ends in ".avi.multi"
-bool IsAviName(const wxString& fileName);        // ends in ".avi"
+bool IsMultiPartName(const std::string& fileName);  // ends in ".avi.multi"
+bool IsAviName(const std::string& fileName);        // ends in ".avi"
 
 // The file name without a final ".avi.multi", or else without a final ".avi".
-wxString RecordingBaseName(const wxString& fileName);
+std::string RecordingBaseName(const std::string& fileName);
 
 // "<name>_%04u.avi" (more digits from part 10000 on).
-wxString PartFileName(const wxString& name, unsigned part);
+std::string PartFileName(const std::string& name, unsigned part);
 
 // The video file that goes with an experiment file: its path with the
 // extension replaced by ".avi.multi" (multi-part) or ".avi".
-wxString VideoFileForExperiment(const wxString& experimentFile, bool multiPart);
+std::string VideoFileForExperiment(const std::string& experimentFile, bool multiPart);
 
 // The files of a recording that exist now: for a multi-part name the index
 // and every "<name>_<digits>.avi" beside it; for a single file the file.
-std::vector<wxString> ExistingRecordingFiles(const wxString& fileName, bool multiPart);
+std::vector<std::string> ExistingRecordingFiles(const std::string& fileName, bool multiPart);
 
 // Removes the files; false, with the first failure in *error, when one stays.
-bool RemoveFiles(const std::vector<wxString>& files, wxString* error);
+bool RemoveFiles(const std::vector<std::string>& files, std::string* error);
 
 }  // namespace jex::video

@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kLoadFailure = "Load Failure";
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 }  // namespace
 
 VideoTimeline::VideoTimeline(Listener* listener) : listener_(listener), player_(this) {
@@ -47,9 +45,9 @@ bool VideoTimeline::Open(const std::string& path, bool multiPart, bool playing) 
 }
 
 bool VideoTimeline::OpenIndex(const std::string& path) {
-  if (!index_.Open(wxString::FromUTF8(path))) {
+  if (!index_.Open(path)) {
     Label(kLoadFailure);
-    Problem(Utf8(index_.GetLastError()));
+    Problem(index_.GetLastError());
     return false;
   }
   recordingStart_ = index_.GetFirstStart();
@@ -86,21 +84,21 @@ bool VideoTimeline::LoadPart(int part) {
   partStart_ = partEnd_ = cpHighTime();
   partLoaded_ = false;
   Label(kLoadFailure);
-  wxString path;
+  std::string path;
   cpHighTime start, end;
   if (!index_.ReadPart(part, &path, &start, &end)) {
-    Problem(Utf8(index_.GetLastError()));
+    Problem(index_.GetLastError());
     return false;
   }
   std::string error;
-  if (!LoadMedia(Utf8(path), &error)) {
+  if (!LoadMedia(path, &error)) {
     Problem("Part " + std::to_string(part) + " of the video cannot be played: " + error);
     return false;
   }
   partIndex_ = part;
   partStart_ = start;
   partEnd_ = end;
-  Label(std::filesystem::path(Utf8(path)).stem().string());
+  Label(std::filesystem::path(path).stem().string());
   return true;
 }
 

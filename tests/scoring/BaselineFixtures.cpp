@@ -10,7 +10,7 @@ namespace baseline_fixture {
 namespace {
 
 bool Fail(std::string* error, const EDFFile& file) {
-  if (error) *error = std::string(file.GetLastError().utf8_str());
+  if (error) *error = file.GetLastError();
   return false;
 }
 
@@ -19,8 +19,7 @@ bool Fail(std::string* error, const EDFFile& file) {
 bool WriteApplicationBaseline(const std::string& path, int seconds, double rate, double amplitude, double hz,
                               std::string* error, double modulation) {
   EDFFile file;
-  if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
-      !file.SetRecordDuration(1.0)) {
+  if (!file.Open(path, true) || !file.SetStartTime(kStart.GetSeconds()) || !file.SetRecordDuration(1.0)) {
     return Fail(error, file);
   }
   // 0.05 uV per code: +-409.6 uV in 14 bits.
@@ -29,9 +28,9 @@ bool WriteApplicationBaseline(const std::string& path, int seconds, double rate,
     channels.push_back({name, "uV", 14, rate, [](int code) { return code * 0.05e-6; }});
   }
   ExperimentSignalLayout layout;
-  wxString reason;
+  std::string reason;
   if (!ExperimentSignalSet(file, "1740", channels, &layout, &reason)) {
-    if (error) *error = std::string(reason.utf8_str());
+    if (error) *error = reason;
     return false;
   }
   file.SetFlushEachRecord(false);
@@ -60,8 +59,7 @@ double LongBaselineSample(double t) {
 bool WriteLongBaseline(const std::string& path, int seconds, double rate, std::string* error) {
   EDFFile file;
   const int k = static_cast<int>(std::lround(rate));
-  if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
-      !file.SetRecordDuration(1.0) ||
+  if (!file.Open(path, true) || !file.SetStartTime(kStart.GetSeconds()) || !file.SetRecordDuration(1.0) ||
       !file.AddSignal(EDFSignal("EEG1", "electrode", "uV", -2048.0f, 2047.9375f, -32768, 32767, "", k))) {
     return Fail(error, file);
   }

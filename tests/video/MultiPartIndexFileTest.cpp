@@ -93,7 +93,7 @@ TEST_F(IndexTest, NewIndexIsAZeroHeaderAndThreeAppendsGiveThePartsLayout) {
   MultiPartIndexFile again(Path());
   ASSERT_TRUE(again.IsOpen()) << again.GetLastError();
   EXPECT_EQ(again.GetPartCount(), 3);
-  wxString path;
+  std::string path;
   cpHighTime start, end;
   ASSERT_TRUE(again.ReadPart(1, &path, &start, &end));
   EXPECT_EQ(path, dir_.path() + "/cap_0001.avi");
@@ -116,7 +116,7 @@ TEST_F(IndexTest, PartsOfAnIndexNamedWithoutAFolderLieInTheWorkingFolder) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());
   MultiPartIndexFile index("cap.avi.multi");
-  wxString path;
+  std::string path;
   cpHighTime start, end;
   bool read = index.ReadPart(0, &path, &start, &end);
   std::filesystem::current_path(previous);
@@ -136,11 +136,12 @@ TEST_F(IndexTest, RecreatingReplacesTheOldFile) {
 
 TEST_F(IndexTest, NamesThatCannotBeStoredAreRefusedAndNothingIsCounted) {
   MultiPartIndexFile index(Path(), true);
-  for (const wxString& name : {wxString(), wxString("../up.avi"), wxString("dir/part.avi"), wxString(1024, 'x')}) {
+  for (const std::string& name :
+       {std::string(), std::string("../up.avi"), std::string("dir/part.avi"), std::string(1024, 'x')}) {
     EXPECT_FALSE(index.AppendPart(name, cpHighTime(1, 0.0), cpHighTime(2, 0.0))) << name;
     EXPECT_FALSE(index.GetLastError().empty());
   }
-  EXPECT_TRUE(index.AppendPart(wxString(1023, 'x'), cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
+  EXPECT_TRUE(index.AppendPart(std::string(1023, 'x'), cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
   EXPECT_EQ(index.GetPartCount(), 1);
   EXPECT_EQ(ReadFileBytes(Path()).size(), 36u + 1056u);
 }
@@ -190,7 +191,7 @@ TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(appended);
-  EXPECT_NE(index.GetLastError().Find("Cannot write"), wxNOT_FOUND) << index.GetLastError();
+  EXPECT_NE(index.GetLastError().find("Cannot write"), std::string::npos) << index.GetLastError();
   EXPECT_EQ(index.GetPartCount(), 1);
   EXPECT_EQ(ReadFileBytes(Path()), before);
   EXPECT_EQ(MultiPartIndexFile(Path()).GetPartCount(), 1);
@@ -201,7 +202,7 @@ TEST_F(IndexTest, AFolderThatCannotHoldTheIndexIsReported) {
   MultiPartIndexFile index;
   EXPECT_FALSE(index.Create(dir_.File("plain/cap.avi.multi")));
   EXPECT_FALSE(index.IsOpen());
-  EXPECT_NE(index.GetLastError().Find("Cannot create"), wxNOT_FOUND) << index.GetLastError();
+  EXPECT_NE(index.GetLastError().find("Cannot create"), std::string::npos) << index.GetLastError();
   EXPECT_FALSE(index.AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0)));
 }
 
@@ -362,7 +363,7 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
     EXPECT_EQ(index.Open(Path()), c.opens) << c.what;
     if (!c.opens) {
       EXPECT_FALSE(index.IsOpen()) << c.what;
-      EXPECT_NE(index.GetLastError().Find(c.message), wxNOT_FOUND) << c.what << ": " << index.GetLastError();
+      EXPECT_NE(index.GetLastError().find(c.message), std::string::npos) << c.what << ": " << index.GetLastError();
       int part = 0;
       EXPECT_FALSE(index.FindPart(cpHighTime(3, 0.0), &part)) << c.what;
     }
@@ -373,12 +374,12 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
 TEST_F(IndexTest, StoredNamesAreReducedToBareFileNamesInTheIndexFolder) {
   struct Case {
     std::string stored;
-    wxString expected;  // empty: the record is refused
+    std::string expected;  // empty: the record is refused
   } cases[] = {
       {"../../etc/passwd", "passwd"},
       {"/abs/part.avi", "part.avi"},
       {"C:\\rec\\cap_0001.avi", "cap_0001.avi"},
-      {std::string(1024, 'n'), wxString(1024, 'n')},  // no NUL: the field's 1024 bytes at most
+      {std::string(1024, 'n'), std::string(1024, 'n')},  // no NUL: the field's 1024 bytes at most
       {"..", ""},
       {"dir/", ""},
       {"", ""},
@@ -390,12 +391,12 @@ TEST_F(IndexTest, StoredNamesAreReducedToBareFileNamesInTheIndexFolder) {
     raw.Save(Path());
     MultiPartIndexFile index(Path());
     ASSERT_TRUE(index.IsOpen()) << c.stored;
-    wxString path;
+    std::string path;
     cpHighTime start, end;
     bool read = index.ReadPart(0, &path, &start, &end);
     if (c.expected.empty()) {
       EXPECT_FALSE(read) << c.stored;
-      EXPECT_NE(index.GetLastError().Find("no file name"), wxNOT_FOUND);
+      EXPECT_NE(index.GetLastError().find("no file name"), std::string::npos);
     } else {
       ASSERT_TRUE(read) << c.stored;
       EXPECT_EQ(path, dir_.path() + "/" + c.expected) << c.stored;

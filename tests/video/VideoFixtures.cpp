@@ -53,7 +53,7 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
   std::string indexPath = folder + "/" + base + ".avi.multi";
   MultiPartIndexFile index;
   if (!index.Create(indexPath)) {
-    if (error) *error = std::string(index.GetLastError().utf8_str());
+    if (error) *error = index.GetLastError();
     return {};
   }
   for (int i = 0; i < parts; ++i) {
@@ -63,7 +63,7 @@ std::string WriteTestRecording(const std::string& folder, const std::string& bas
       return {};
     cpHighTime partStart = start + i * (seconds + gap);
     if (!index.AppendPart(name, partStart, partStart + seconds)) {
-      if (error) *error = std::string(index.GetLastError().utf8_str());
+      if (error) *error = index.GetLastError();
       return {};
     }
   }

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "app/engine/MotorModes.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
+#include "core/util/Utf8String.h"
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineWindows.h"
 #include "scoring/ScoreRuleSet.h"
@@ -21,9 +23,15 @@ constexpr double kDeltaLow = 0.5, kDeltaHigh = 4.0;
 constexpr double kEmgLow = 50.0, kEmgHigh = 150.0;
 constexpr float kDeltaCeiling = 100.0f;  // uV: above it an epoch is an artefact, not sleep
 
-bool Refuse(std::string* message, const wxString& text) {
-  if (message) *message = text.utf8_string();
+bool Refuse(std::string* message, const std::string& text) {
+  if (message) *message = text;
   return false;
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowThreshold, float highThreshold,
@@ -38,21 +46,19 @@ ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowT
 
 }  // namespace
 
-bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::string* message,
+bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, std::string* message,
                          const BaselineProgressCall& progress) {
   // An EDF file whatever its name: the EDF reader itself, not the factory's choice by the name.
-  EDFDataFile file(path);
+  EDFDataFile file(jex::utf8::ToWx(path));
   if (!file.IsOpen()) {
-    return Refuse(
-        message, wxString::Format("The baseline file %s cannot be read as an EDF file: %s", path, file.GetLastError()));
+    return Refuse(message, "The baseline file " + path +
+                               " cannot be read as an EDF file: " + jex::utf8::FromWx(file.GetLastError()));
   }
   const EDFFile& header = file.GetEDFFile();
   const int32_t records = header.GetRecordCount();
   const double duration = header.GetRecordDuration();
-  if (records <= 0) return Refuse(message, wxString::Format("The baseline file %s holds no records.", path));
-  if (!(duration > 0.0)) {
-    return Refuse(message, wxString::Format("The baseline file %s gives its records no duration.", path));
-  }
+  if (records <= 0) return Refuse(message, "The baseline file " + path + " holds no records.");
+  if (!(duration > 0.0)) return Refuse(message, "The baseline file " + path + " gives its records no duration.");
 
   std::vector<BaselineChannel> channels(kBaselineChannels);
   std::array<int, kBaselineChannels> samplesPerRecord{};
@@ -60,7 +66,7 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
     const int signal = header.FindSignal(kBaselineLabels[c]);
     channels[c].entry = file.FindEntry(kBaselineLabels[c]);
     if (signal < 0 || channels[c].entry < 0) {
-      return Refuse(message, wxString::Format("The baseline file %s has no \"%s\" signal.", path, kBaselineLabels[c]));
+      return Refuse(message, "The baseline file " + path + " has no \"" + kBaselineLabels[c] + "\" signal.");
     }
     samplesPerRecord[c] = header.GetSignal(signal).GetSamplesPerRecord();
   }
@@ -74,9 +80,8 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
   const uint32_t length = fits ? dsp_fft_length(static_cast<uint32_t>(wanted)) : 0;
   for (int c = 0; c < kBaselineChannels; ++c) {
     if (length == 0 || static_cast<uint32_t>(samplesPerRecord[c]) < length) {
-      return Refuse(message, wxString::Format("The baseline file's records are too short for one %g-second window "
-                                              "of \"%s\".",
-                                              kBaselineWindowSeconds, kBaselineLabels[c]));
+      return Refuse(message, "The baseline file's records are too short for one " + Number(kBaselineWindowSeconds) +
+                                 "-second window of \"" + kBaselineLabels[c] + "\".");
     }
   }
   // Each record holds every channel's whole windows of `length` samples; a
@@ -107,8 +112,8 @@ bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::
   };
   const BaselineReadResult read = ReadBaselineWindows(blocks, channels);
   if (read.end == BaselineReadResult::kUnreadable) {
-    return Refuse(message, wxString::Format("Record %d of the baseline file cannot be read: %s",
-                                            static_cast<int>(read.block), read.readerError));
+    return Refuse(message, "Record " + std::to_string(static_cast<int>(read.block)) +
+                               " of the baseline file cannot be read: " + jex::utf8::FromWx(read.readerError));
   }
   if (read.end != BaselineReadResult::kDone) {
     return Refuse(message, "There is not enough memory for the baseline's transforms.");

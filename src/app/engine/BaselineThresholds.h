@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/string.h>
-
 #include "scoring/BaselineAnalysis.h"  // kBaselineWindowSeconds: the rule editor's windows are as long
 
 class ScoreRuleSet;
@@ -41,7 +39,7 @@ using BaselineProgressCall = std::function<void(int32_t record, int32_t records)
 // Analyses the EDF file at `path`. False, with a sentence for the user in
 // `message`, when it is not an EDF file this program reads, lacks one of the
 // three labels, holds no records, or has a channel too short for one window.
-bool AnalyzeBaselineFile(const wxString& path, BaselineThresholds* result, std::string* message,
+bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, std::string* message,
                          const BaselineProgressCall& progress = {});
 
 // Replaces the listed rules by "EEG1 Delta" and "EEG2 Delta" with the

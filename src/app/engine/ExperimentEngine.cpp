@@ -127,27 +127,25 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
   std::vector<ExperimentChannel> channels;
   for (const UnitChannel& unit : unitChannels) {
     ExperimentChannel channel;
-    channel.name = wxString::FromUTF8(unit.name);
-    channel.units = wxString::FromUTF8(unit.units);
+    channel.name = unit.name;
+    channel.units = unit.units;
     channel.adc_bits = unit.adcBits;
     channel.sample_rate = unit.sampleRate;
     channel.code_to_volts = unit.codeToVolts;
     channels.push_back(channel);
   }
-  const wxString path = wxString::FromUTF8(setup.filePath);
-  if (setup.filePath.empty()) {
+  const std::string& path = setup.filePath;
+  if (path.empty()) {
     *problem = "No experiment file is named: nothing will be recorded.";
     return false;
   }
-  wxString error;
+  std::string error;
   const bool opened = setup.fileReserved ? file_.TakeReserved(path) : file_.Open(path, true);
-  if (!opened || !file_.SetPatientId(wxString::FromUTF8(setup.animalId)) ||
-      !file_.SetRecordingId(wxString::FromUTF8(setup.experiment)) || !file_.SetRecordDuration(setup.epochLength) ||
-      !ExperimentSignalSet(file_, wxString::FromUTF8(acquisition_->GetName()), channels, layout, &error) ||
-      !file_.WriteHeader()) {
+  if (!opened || !file_.SetPatientId(setup.animalId) || !file_.SetRecordingId(setup.experiment) ||
+      !file_.SetRecordDuration(setup.epochLength) ||
+      !ExperimentSignalSet(file_, acquisition_->GetName(), channels, layout, &error) || !file_.WriteHeader()) {
     if (error.empty()) error = file_.GetLastError();
-    *problem = "The experiment file " + setup.filePath + " cannot be written (" + error.utf8_string() +
-               "): nothing will be recorded.";
+    *problem = "The experiment file " + path + " cannot be written (" + error + "): nothing will be recorded.";
     file_.Close();
     return false;
   }
@@ -201,10 +199,9 @@ void ExperimentEngine::ResetDecision() {
 
 void ExperimentEngine::CloseExperimentFile() {
   if (!file_.IsOpen()) return;
-  const wxString name = file_.GetFileName();
+  const std::string name = file_.GetFileName();
   if (!file_.Close()) {
-    const std::string problem =
-        "The experiment file " + name.utf8_string() + " was not closed cleanly: " + file_.GetLastError().utf8_string();
+    const std::string problem = "The experiment file " + name + " was not closed cleanly: " + file_.GetLastError();
     LogWriter::Instance().WriteLogLineString(problem);
     Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
   }
@@ -311,7 +308,7 @@ void ExperimentEngine::ForgetMatchedRule() {
 
 // ---------------------------------------------------------------- playback
 
-bool ExperimentEngine::OpenPlayback(const wxString& path, std::string* message) {
+bool ExperimentEngine::OpenPlayback(const std::string& path, std::string* message) {
   return playback_.Open(path, message);
 }
 

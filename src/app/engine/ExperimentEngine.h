@@ -191,7 +191,7 @@ class ExperimentEngine : public DataStreamListener {
   // scores give the decision, carried to the deprivation unit as the rules'
   // would be
   // Opens the file read-only (ExperimentPlayback::Open).
-  bool OpenPlayback(const wxString& path, std::string* message);
+  bool OpenPlayback(const std::string& path, std::string* message);
   void ClosePlayback();
   const ExperimentPlayback& GetPlayback() const { return playback_; }
   // The decision becomes `on` and goes out at once.

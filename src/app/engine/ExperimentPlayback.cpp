@@ -14,17 +14,17 @@ const char* PlaybackScoreName(ScoreCode score) {
   }
 }
 
-bool ExperimentPlayback::Open(const wxString& path, std::string* message) {
+bool ExperimentPlayback::Open(const std::string& path, std::string* message) {
   Close();
-  auto refuse = [&](const wxString& why) {
+  auto refuse = [&](const std::string& why) {
     file_.Close();
-    if (message) *message = wxString::Format("%s cannot be played back: %s", path, why).utf8_string();
+    if (message) *message = path + " cannot be played back: " + why;
     return false;
   };
   if (!file_.Open(path, false)) return refuse(file_.GetLastError());
   if (file_.GetSignalCount() < kExperimentSignalCount) {
-    return refuse(wxString::Format("it has %d signals, an experiment file at least %d.", file_.GetSignalCount(),
-                                   kExperimentSignalCount));
+    return refuse("it has " + std::to_string(file_.GetSignalCount()) + " signals, an experiment file at least " +
+                  std::to_string(kExperimentSignalCount) + ".");
   }
   const int samples = file_.GetSignal(kPlaybackFirstChannel).GetSamplesPerRecord();
   for (int c = 1; c < kPlaybackChannels; ++c) {

@@ -11,8 +11,6 @@
 #include <functional>
 #include <string>
 
-#include <wx/string.h>
-
 #include "scoring/ScoreCode.h"
 #include "storage/edf/EDFDataRecord.h"
 #include "storage/edf/EDFFile.h"
@@ -46,7 +44,7 @@ class ExperimentPlayback {
   // signals, the three channels (signals 3-5) with equal samples per record,
   // a "Score" signal, records of a duration above 0 and at least one record.
   // False, with a sentence for the user, otherwise (nothing stays open).
-  bool Open(const wxString& path, std::string* message);
+  bool Open(const std::string& path, std::string* message);
   void Close();
   bool IsOpen() const { return file_.IsOpen(); }
   const EDFFile& GetFile() const { return file_; }

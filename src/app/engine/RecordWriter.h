@@ -32,7 +32,7 @@ class EdfRecordWriter : public RecordWriter {
     }
     return file_.AppendRecord(record);
   }
-  std::string GetLastError() const override { return file_.GetLastError().utf8_string(); }
+  std::string GetLastError() const override { return file_.GetLastError(); }
 
  private:
   EDFFile& file_;

@@ -64,7 +64,7 @@ std::string ExperimentEnded(const std::string& how, const std::string& file) {
   std::string held = "no experiment file";
   if (!file.empty()) {
     EDFFile written;
-    held = written.Open(wxString::FromUTF8(file), false)
+    held = written.Open(file, false)
                ? std::to_string(written.GetRecordCount()) + " records in " + file
                : "the file " + file + " cannot be read back";
   }

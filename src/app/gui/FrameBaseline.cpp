@@ -9,6 +9,7 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/ExperimentRunLog.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 
@@ -29,10 +30,10 @@ bool SleepDep_wxFrame::AnalyzeBaseline(const wxString& path) {
   };
   BaselineThresholds baseline;
   std::string message;
-  const bool analysed = AnalyzeBaselineFile(path, &baseline, &message, report);
+  const bool analysed = AnalyzeBaselineFile(jex::utf8::FromWx(path), &baseline, &message, report);
   progress.reset();
   if (!analysed) {
-    jex::modal::MessageBox(wxString::FromUTF8(message) + "\nThe deprivation rules stay as they were.", "Open Baseline",
+    jex::modal::MessageBox(jex::utf8::ToWx(message) + "\nThe deprivation rules stay as they were.", "Open Baseline",
                            wxOK | wxICON_WARNING | wxCENTRE, this);
     return false;
   }

@@ -58,7 +58,7 @@ void SleepDep_wxFrame::NewExperiment() {
   // Described while the units are still idle in this thread's hands.
   const std::string started =
       runlog::ExperimentStarted(setup.filePath, *acquisition, panelUnit, setup.epochLength, engine_->GetMotorMode(),
-                                engine_->GetWakeOffDelay(), capture ? video.fileName.utf8_string() : std::string());
+                                engine_->GetWakeOffDelay(), capture ? video.fileName : std::string());
   setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
   setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
   if (!StartExperiment(setup, capture ? &video : nullptr)) return;
@@ -108,7 +108,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how) {
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
   const std::string file =
-      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName().utf8_string() : "";
+      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName() : "";
   engine_->EndExperiment();
   if (wasRunning) {
     runlog::Write(runlog::ExperimentEnded(how, file));

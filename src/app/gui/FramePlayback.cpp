@@ -8,6 +8,7 @@
 #include "app/engine/PodUnits.h"
 #include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
@@ -22,9 +23,9 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     return;
   }
   std::string message;
-  if (!engine_->OpenPlayback(dialog->GetDataFileName(), &message)) {
+  if (!engine_->OpenPlayback(jex::utf8::FromWx(dialog->GetDataFileName()), &message)) {
     dialog->DisconnectDevice();
-    jex::modal::MessageBox(wxString::FromUTF8(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
+    jex::modal::MessageBox(jex::utf8::ToWx(message), "Play Back Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
     return;
   }
   playbackVideo_ = dialog->UseVideo();

@@ -23,4 +23,14 @@ inline wxString ToWx(std::string_view text) {
   return converted;
 }
 
+// A UTF-8 path as the C library's calls (open, unlink) take it: in wx's
+// file-name encoding, the one the file dialogs read it in (UTF-8 unless the
+// locale or G_FILENAME_ENCODING says otherwise). Empty when the name cannot
+// be written in that encoding.
+inline std::string ToFileName(std::string_view path) {
+  const wxString text = ToWx(path);  // the buffer below may point into it
+  const auto name = text.fn_str();
+  return name.data() ? std::string(name.data(), name.length()) : std::string();
+}
+
 }  // namespace jex::utf8

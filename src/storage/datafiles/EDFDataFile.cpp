@@ -1,5 +1,6 @@
 #include "storage/datafiles/EDFDataFile.h"
 
+#include "core/util/Utf8String.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
 EDFDataFile::EDFDataFile(const wxString& path) { Open(path); }
@@ -19,8 +20,9 @@ int EDFDataFile::GetEntryAttribute(int index) const {
 }
 
 wxString EDFDataFile::GetEntryName(int index) const {
-  return index >= 0 && index < entry_count_ ? file_.GetSignal(signals_[static_cast<size_t>(index)]).GetLabel()
-                                            : wxString();
+  return index >= 0 && index < entry_count_
+             ? jex::utf8::ToWx(file_.GetSignal(signals_[static_cast<size_t>(index)]).GetLabel())
+             : wxString();
 }
 
 int EDFDataFile::FindEntry(const wxString& mask) const {

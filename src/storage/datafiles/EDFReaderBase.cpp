@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/util/PosixFile.h"
+#include "core/util/Utf8String.h"
 
 int64_t FloorSamples(double x) {
   constexpr double kLimit = 4.6e18;
@@ -30,8 +31,8 @@ bool EDFReaderBase::Refuse(const wxString& why) {
 bool EDFReaderBase::OpenFile(const wxString& path) {
   CloseFile();
   error_.clear();
-  if (!file_.Open(path, false)) {
-    error_ = file_.GetLastError().empty() ? wxString("no file name was given") : file_.GetLastError();
+  if (!file_.Open(jex::utf8::FromWx(path), false)) {
+    error_ = file_.GetLastError().empty() ? wxString("no file name was given") : jex::utf8::ToWx(file_.GetLastError());
     return false;
   }
   start_ = cpHighTime(file_.GetStartTime(), 0.0);
@@ -76,7 +77,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
   if (fit <= 1) {
     // Records larger than the read-ahead are read one by one.
     if (!file_.ReadRecord(r, *record_)) {
-      error_ = file_.GetLastError();
+      error_ = jex::utf8::ToWx(file_.GetLastError());
       return false;
     }
   } else {

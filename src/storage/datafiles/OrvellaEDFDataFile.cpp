@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/PosixFile.h"
+#include "core/util/Utf8String.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
 namespace {
@@ -116,7 +117,7 @@ bool OrvellaEDFDataFile::MakeSegments() {
     return false;
   }
   if (went_back) {
-    notice_ = "The clock of the recording \"" + file_.GetFileName() +
+    notice_ = "The clock of the recording \"" + jex::utf8::ToWx(file_.GetFileName()) +
               "\" went back while it was made: its records are read as following each other there.";
   }
   return true;

@@ -6,29 +6,32 @@
 #include <cstring>
 #include <ctime>
 
+#include <wx/string.h>
+
 #include "core/util/LogWriter.h"
+#include "core/util/Utf8String.h"
 #include "storage/edf/edf_fields.h"
 
 EDFFile::~EDFFile() { Close(); }
 
-bool EDFFile::Fail(const wxString& what) {
+bool EDFFile::Fail(const std::string& what) {
   last_error_ = "EDF file \"" + file_name_ + "\": " + what;
-  LogWriter::Instance().WriteLogLine(last_error_.utf8_str());
+  LogWriter::Instance().WriteLogLineString(last_error_);
   return false;
 }
 
-bool EDFFile::Open(const wxString& path, bool overwrite) {
+bool EDFFile::Open(const std::string& path, bool overwrite) {
   return OpenWith(path, overwrite ? &edf_file_create : nullptr);
 }
 
-bool EDFFile::TakeReserved(const wxString& path) { return OpenWith(path, &edf_file_take); }
+bool EDFFile::TakeReserved(const std::string& path) { return OpenWith(path, &edf_file_take); }
 
-bool EDFFile::OpenWith(const wxString& path, edf_file_t* (*make)(const char*, int64_t, std::string*)) {
+bool EDFFile::OpenWith(const std::string& path, edf_file_t* (*make)(const char*, int64_t, std::string*)) {
   if (path.empty()) return false;
   Close();
   last_error_.clear();
   file_name_ = path;
-  const wxScopedCharBuffer name = path.fn_str();
+  const std::string name = jex::utf8::ToFileName(path);
   std::string reason;
   file_ = make ? make(name.data(), static_cast<int64_t>(std::time(nullptr)), &reason)
                : edf_file_open(name.data(), &reason);
@@ -58,24 +61,24 @@ bool EDFFile::Close() {
   return ok;
 }
 
-wxString EDFFile::GetPatientId() const { return file_ ? WxFromHeaderText(file_->patient_id) : wxString("Unknown"); }
+std::string EDFFile::GetPatientId() const { return file_ ? TextFromHeader(file_->patient_id) : "Unknown"; }
 
-wxString EDFFile::GetRecordingId() const { return file_ ? WxFromHeaderText(file_->recording_id) : wxString("Unknown"); }
+std::string EDFFile::GetRecordingId() const { return file_ ? TextFromHeader(file_->recording_id) : "Unknown"; }
 
 bool EDFFile::CheckWritableWithoutRecords(const char* what) {
   if (!file_) return false;
-  if (!file_->writable) return Fail(wxString("cannot change ") + what + ": the file is open for reading only");
-  if (file_->record_count > 0) return Fail(wxString("cannot change ") + what + " once records are written");
+  if (!file_->writable) return Fail(std::string("cannot change ") + what + ": the file is open for reading only");
+  if (file_->record_count > 0) return Fail(std::string("cannot change ") + what + " once records are written");
   return true;
 }
 
-bool EDFFile::SetPatientId(const wxString& text) {
+bool EDFFile::SetPatientId(const std::string& text) {
   if (!CheckWritableWithoutRecords("the patient identification")) return false;
   PutEdfHeaderText(file_->patient_id, sizeof file_->patient_id, text);
   return true;
 }
 
-bool EDFFile::SetRecordingId(const wxString& text) {
+bool EDFFile::SetRecordingId(const std::string& text) {
   if (!CheckWritableWithoutRecords("the recording identification")) return false;
   PutEdfHeaderText(file_->recording_id, sizeof file_->recording_id, text);
   return true;
@@ -102,10 +105,11 @@ EDFSignal EDFFile::GetSignal(int i) const {
   return signal;
 }
 
-int EDFFile::FindSignal(const wxString& pattern) const {
+int EDFFile::FindSignal(const std::string& pattern) const {
   if (!file_) return -1;
+  const wxString wildcards = jex::utf8::ToWx(pattern);  // wx's * and ? matching
   for (size_t i = 0; i < signals_.size(); ++i) {
-    if (signals_[i].GetLabel().Matches(pattern)) return static_cast<int>(i);
+    if (jex::utf8::ToWx(signals_[i].GetLabel()).Matches(wildcards)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -12,10 +12,9 @@
 // ExperimentSignalSet. Nothing in the layer throws.
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/edf/EDFDataRecord.h"
@@ -33,24 +32,25 @@ class EDFFile {
   // with the current time, ready for signals and records.
   // overwrite false: opens an existing file read-only; a missing file is
   // not created. A file already open is closed first.
-  bool Open(const wxString& path, bool overwrite);
+  bool Open(const std::string& path, bool overwrite);
   // Opens for writing a file the caller made empty to hold its name (see
   // edf_file_take): the same file is written, never replaced.
-  bool TakeReserved(const wxString& path);
+  bool TakeReserved(const std::string& path);
   // Writes the header of a file being written (never of one opened for
   // reading) and closes it. Safe when closed.
   bool Close();
 
   bool IsOpen() const { return file_ != nullptr; }
   bool IsWritable() const { return file_ && file_->writable; }
-  const wxString& GetLastError() const { return last_error_; }
+  const std::string& GetLastError() const { return last_error_; }
 
-  wxString GetFileName() const { return file_name_; }
-  // Identifications: "Unknown" while closed. Setters cut at 80 characters.
-  wxString GetPatientId() const;
-  wxString GetRecordingId() const;
-  bool SetPatientId(const wxString& text);
-  bool SetRecordingId(const wxString& text);
+  const std::string& GetFileName() const { return file_name_; }
+  // Identifications (UTF-8): "Unknown" while closed. Setters cut at 80
+  // characters.
+  std::string GetPatientId() const;
+  std::string GetRecordingId() const;
+  bool SetPatientId(const std::string& text);
+  bool SetRecordingId(const std::string& text);
   // Seconds since 1970 (UTC) of the recording's start; the header holds it
   // as local date and time to the second.
   int64_t GetStartTime() const { return file_ ? file_->start_time : 0; }
@@ -68,8 +68,8 @@ class EDFFile {
   EDFSignal GetSignal(int i) const;
   // Index of the first signal whose label (right-trimmed) matches the
   // pattern with * and ? over the whole label; -1 when none does.
-  int FindSignal(const wxString& pattern) const;
-  EDFSignal GetSignalByLabel(const wxString& pattern) const { return GetSignal(FindSignal(pattern)); }
+  int FindSignal(const std::string& pattern) const;
+  EDFSignal GetSignalByLabel(const std::string& pattern) const { return GetSignal(FindSignal(pattern)); }
 
   // Adds a signal to a file being written, before its first record.
   bool AddSignal(const EDFSignal& signal);
@@ -106,10 +106,8 @@ class EDFFile {
  private:
   // Creates with `make` (edf_file_create or edf_file_take), or opens
   // read-only without one.
-  bool OpenWith(const wxString& path, edf_file_t* (*make)(const char*, int64_t, std::string*));
-  bool Fail(const wxString& what);
-  bool Fail(const std::string& reason) { return Fail(wxString::FromUTF8(reason)); }
-  bool Fail(const char* what) { return Fail(wxString(what)); }
+  bool OpenWith(const std::string& path, edf_file_t* (*make)(const char*, int64_t, std::string*));
+  bool Fail(const std::string& what);
   bool CheckWritableWithoutRecords(const char* what);
   bool HasLayoutOf(const EDFDataRecord& record) const;
   bool HoldsRecordMemory() const;
@@ -117,6 +115,6 @@ class EDFFile {
   edf_file_t* file_ = nullptr;
   EDFSignalArray signals_;
   EDFOffsetArray offsets_;
-  wxString file_name_;
-  wxString last_error_;
+  std::string file_name_;  // UTF-8, as the caller gave it
+  std::string last_error_;
 };

@@ -1,26 +1,31 @@
 #include "storage/edf/EDFSignal.h"
 
+#include <wx/string.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-void PutEdfHeaderText(char* field, size_t size, const wxString& text) {
+#include "core/util/Utf8String.h"
+
+void PutEdfHeaderText(char* field, size_t size, std::string_view text) {
   std::memset(field, 0, size);
   size_t length = 0;
-  for (wxUniChar c : text) {
+  for (const char c : text) {
     if (length + 1 >= size) break;
-    const auto code = c.GetValue();
-    field[length++] = (code >= 32 && code <= 126) ? static_cast<char>(code) : '_';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xC0) continue;  // the rest of a character already written as '_'
+    field[length++] = (byte >= 32 && byte <= 126) ? c : '_';
   }
 }
 
-wxString WxFromHeaderText(const char* text) { return wxString(text, wxConvISO8859_1); }
+std::string TextFromHeader(const char* text) { return jex::utf8::FromWx(wxString(text, wxConvISO8859_1)); }
 
 EDFSignal::EDFSignal() : EDFSignal("unnamed", "unknown", "unknown", -1.0f, 1.0f, -32768, 32767, "none", 0) {}
 
-EDFSignal::EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, double physical_min,
-                     double physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
-                     int32_t samples_per_record, int32_t index)
+EDFSignal::EDFSignal(const std::string& label, const std::string& transducer, const std::string& dimension,
+                     double physical_min, double physical_max, int16_t digital_min, int16_t digital_max,
+                     const std::string& prefiltering, int32_t samples_per_record, int32_t index)
     : index_(index) {
   SetLabel(label);
   SetTransducer(transducer);
@@ -39,23 +44,23 @@ EDFSignal::EDFSignal(const edf_signal_t& header, int32_t index) : header_(header
   UpdateScale();
 }
 
-wxString EDFSignal::GetLabel() const {
-  wxString label = WxFromHeaderText(header_.label);
-  label.Trim(true);
+std::string EDFSignal::GetLabel() const {
+  std::string label = TextFromHeader(header_.label);
+  label.erase(label.find_last_not_of(" \t\n\v\f\r") + 1);
   return label;
 }
-wxString EDFSignal::GetTransducer() const { return WxFromHeaderText(header_.transducer); }
-wxString EDFSignal::GetPhysicalDimension() const { return WxFromHeaderText(header_.physical_dimension); }
-wxString EDFSignal::GetPrefiltering() const { return WxFromHeaderText(header_.prefiltering); }
+std::string EDFSignal::GetTransducer() const { return TextFromHeader(header_.transducer); }
+std::string EDFSignal::GetPhysicalDimension() const { return TextFromHeader(header_.physical_dimension); }
+std::string EDFSignal::GetPrefiltering() const { return TextFromHeader(header_.prefiltering); }
 
-void EDFSignal::SetLabel(const wxString& text) { PutEdfHeaderText(header_.label, sizeof header_.label, text); }
-void EDFSignal::SetTransducer(const wxString& text) {
+void EDFSignal::SetLabel(const std::string& text) { PutEdfHeaderText(header_.label, sizeof header_.label, text); }
+void EDFSignal::SetTransducer(const std::string& text) {
   PutEdfHeaderText(header_.transducer, sizeof header_.transducer, text);
 }
-void EDFSignal::SetPhysicalDimension(const wxString& text) {
+void EDFSignal::SetPhysicalDimension(const std::string& text) {
   PutEdfHeaderText(header_.physical_dimension, sizeof header_.physical_dimension, text);
 }
-void EDFSignal::SetPrefiltering(const wxString& text) {
+void EDFSignal::SetPrefiltering(const std::string& text) {
   PutEdfHeaderText(header_.prefiltering, sizeof header_.prefiltering, text);
 }
 

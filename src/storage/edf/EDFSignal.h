@@ -1,10 +1,10 @@
 // One signal header of an EDF file with its digital-to-physical scale.
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/edf/edf_file.h"
@@ -14,25 +14,25 @@ class EDFSignal {
   // The default signal: "unnamed", "unknown", "unknown", physical -1 to 1,
   // digital -32768 to 32767, "none", no samples, index -1.
   EDFSignal();
-  EDFSignal(const wxString& label, const wxString& transducer, const wxString& dimension, double physical_min,
-            double physical_max, int16_t digital_min, int16_t digital_max, const wxString& prefiltering,
+  EDFSignal(const std::string& label, const std::string& transducer, const std::string& dimension, double physical_min,
+            double physical_max, int16_t digital_min, int16_t digital_max, const std::string& prefiltering,
             int32_t samples_per_record, int32_t index = -1);
   explicit EDFSignal(const edf_signal_t& header, int32_t index = -1);
 
   // Copies the header fields and the index of another signal.
   void Assign(const EDFSignal& other) { *this = other; }
 
-  // Texts; the label without blanks at its right end. Setters cut the text
-  // to its field (16, 80, 8 and 80 characters) and write characters outside
-  // printable ASCII as '_'.
-  wxString GetLabel() const;
-  wxString GetTransducer() const;
-  wxString GetPhysicalDimension() const;
-  wxString GetPrefiltering() const;
-  void SetLabel(const wxString& text);
-  void SetTransducer(const wxString& text);
-  void SetPhysicalDimension(const wxString& text);
-  void SetPrefiltering(const wxString& text);
+  // Texts (UTF-8); the label without blanks at its right end. Setters cut
+  // the text to its field (16, 80, 8 and 80 characters) and write characters
+  // outside printable ASCII as '_'.
+  std::string GetLabel() const;
+  std::string GetTransducer() const;
+  std::string GetPhysicalDimension() const;
+  std::string GetPrefiltering() const;
+  void SetLabel(const std::string& text);
+  void SetTransducer(const std::string& text);
+  void SetPhysicalDimension(const std::string& text);
+  void SetPrefiltering(const std::string& text);
 
   double GetPhysicalMin() const { return header_.physical_minimum; }
   double GetPhysicalMax() const { return header_.physical_maximum; }
@@ -75,9 +75,10 @@ using EDFSignalArray = std::vector<EDFSignal>;
 // of integers, which serves the devices).
 using EDFOffsetArray = std::vector<int32_t>;
 
-// Stores a wx string as EDF header text (printable ASCII, '_' for the rest)
-// in a NUL-terminated field of size bytes, cut to size - 1 characters.
-void PutEdfHeaderText(char* field, size_t size, const wxString& text);
-// Header text as a wx string; bytes of files written elsewhere that are not
-// ASCII are taken as Latin-1.
-wxString WxFromHeaderText(const char* text);
+// Stores UTF-8 text as EDF header text (printable ASCII, one '_' for each
+// other character) in a NUL-terminated field of size bytes, cut to size - 1
+// characters.
+void PutEdfHeaderText(char* field, size_t size, std::string_view text);
+// Header text as UTF-8; bytes of files written elsewhere that are not ASCII
+// are taken as Latin-1.
+std::string TextFromHeader(const char* text);

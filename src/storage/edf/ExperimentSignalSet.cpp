@@ -3,14 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/util/TextFormat.h"
+
 namespace {
 
-bool Refuse(wxString* error, const wxString& text) {
+bool Refuse(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
 
-bool Add(EDFFile& file, const EDFSignal& signal, int* index, wxString* error) {
+bool Add(EDFFile& file, const EDFSignal& signal, int* index, std::string* error) {
   if (!file.AddSignal(signal)) return Refuse(error, file.GetLastError());
   *index = file.GetSignalCount() - 1;
   return true;
@@ -18,8 +20,8 @@ bool Add(EDFFile& file, const EDFSignal& signal, int* index, wxString* error) {
 
 }  // namespace
 
-bool ExperimentSignalSet(EDFFile& file, const wxString& unit_name, const std::vector<ExperimentChannel>& channels,
-                         ExperimentSignalLayout* layout, wxString* error) {
+bool ExperimentSignalSet(EDFFile& file, const std::string& unit_name, const std::vector<ExperimentChannel>& channels,
+                         ExperimentSignalLayout* layout, std::string* error) {
   ExperimentSignalLayout result;
   if (!file.IsWritable() || file.GetSignalCount() != 0 || file.GetRecordCount() != 0) {
     return Refuse(error, "The experiment's signals need a new, empty EDF file.");
@@ -35,16 +37,16 @@ bool ExperimentSignalSet(EDFFile& file, const wxString& unit_name, const std::ve
   }
   for (const ExperimentChannel& channel : channels) {
     if (channel.adc_bits < 2 || channel.adc_bits > 16) {
-      return Refuse(
-          error, wxString::Format("Channel %s has %d ADC bits; 2 to 16 are possible.", channel.name, channel.adc_bits));
+      return Refuse(error, jex::text::Format("Channel %s has %d ADC bits; 2 to 16 are possible.", channel.name.c_str(),
+                                             channel.adc_bits));
     }
     if (!channel.code_to_volts) return Refuse(error, "Channel " + channel.name + " has no code-to-value conversion.");
     // 0.7 s x 10 Hz is 6.9999999999 in binary: it must still give 7 samples.
     const double samples = std::floor(channel.sample_rate * duration + 1e-6);
     if (!(samples >= 1) || samples > kEdfMaxRecords) {
-      return Refuse(error, wxString::Format("Channel %s at %g samples per second gives no whole sample in a "
-                                            "record of %g seconds.",
-                                            channel.name, channel.sample_rate, duration));
+      return Refuse(error, jex::text::Format("Channel %s at %g samples per second gives no whole sample in a "
+                                             "record of %g seconds.",
+                                             channel.name.c_str(), channel.sample_rate, duration));
     }
     const int half = 1 << (channel.adc_bits - 1);
     const auto digital_min = static_cast<int16_t>(-half);

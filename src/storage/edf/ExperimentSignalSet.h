@@ -8,10 +8,9 @@
 //                      the start of their own record
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "storage/edf/EDFDataRecord.h"
@@ -27,8 +26,8 @@ constexpr int kAnnotationSamples = 400;
 // What the experiment file needs to know of one acquisition channel (one
 // data stream of the acquisition unit).
 struct ExperimentChannel {
-  wxString name;             // the stream's name, e.g. "EEG1"
-  wxString units;            // the stream's units, e.g. "uV"
+  std::string name;          // the stream's name (UTF-8), e.g. "EEG1"
+  std::string units;         // the stream's units (UTF-8), e.g. "uV"
   int adc_bits = 14;         // the stream's ADC bits (2 to 16)
   double sample_rate = 0.0;  // samples per second
   // The stream's conversion of an ADC code to volts.
@@ -53,8 +52,8 @@ struct ExperimentSignalLayout {
 // duration samples per record (truncated; at least 1 is required).
 // False, with the reason in *error, when the set cannot be built; the file
 // then holds whatever signals were added before the failure.
-bool ExperimentSignalSet(EDFFile& file, const wxString& unit_name, const std::vector<ExperimentChannel>& channels,
-                         ExperimentSignalLayout* layout, wxString* error = nullptr);
+bool ExperimentSignalSet(EDFFile& file, const std::string& unit_name, const std::vector<ExperimentChannel>& channels,
+                         ExperimentSignalLayout* layout, std::string* error = nullptr);
 
 // The record's start as the "StartTime" signal carries it.
 bool SetRecordStartStamp(EDFDataRecord& record, int start_time_signal, int64_t seconds);

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/sizer.h>
 
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFileNames.h"
@@ -69,7 +70,7 @@ bool wxGStreamerVideoCaptureCtrl::SelectSource(int index, VideoInput* input) {
   // The name wins over the position: the list may have changed since.
   if (!settings_.sourceName.empty()) {
     for (size_t i = 0; i < inputs.size(); ++i)
-      if (wxString::FromUTF8(inputs[i].name) == settings_.sourceName) index = static_cast<int>(i);
+      if (inputs[i].name == settings_.sourceName) index = static_cast<int>(i);
   }
   if (index < 0 || index >= static_cast<int>(inputs.size())) {
     Tell(this, "Cannot find capture device");
@@ -86,7 +87,7 @@ std::string wxGStreamerVideoCaptureCtrl::SelectCompressor() {
   int index = settings_.compressorIndex;
   if (!settings_.compressorName.empty()) {
     for (size_t i = 0; i < compressors.size(); ++i)
-      if (wxString::FromUTF8(compressors[i].name) == settings_.compressorName) index = static_cast<int>(i);
+      if (compressors[i].name == settings_.compressorName) index = static_cast<int>(i);
   }
   if (index >= static_cast<int>(compressors.size())) return {};
   const std::string& factory = compressors[static_cast<size_t>(index)].factory;
@@ -121,7 +122,7 @@ bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
     Tell(this, "Cannot Set Output Filename\n" + reason);
     return false;
   }
-  settings_.fileName = fileName;
+  settings_.fileName = jex::utf8::FromWx(fileName);
   plan.record = true;
   plan.encoder = SelectCompressor();
   std::string path(fileName.utf8_str());
@@ -143,10 +144,8 @@ bool wxGStreamerVideoCaptureCtrl::StartPartedCapture(const wxString& folder, con
   plan.record = true;
   plan.encoder = SelectCompressor();
   std::string prefix((folder.empty() ? wxString(".") : folder).utf8_str());
-  wxString partName = name;
-  plan.partPath = [prefix, partName](unsigned part) {
-    return prefix + "/" + std::string(jex::video::PartFileName(partName, part).utf8_str());
-  };
+  const std::string partName = jex::utf8::FromWx(name);
+  plan.partPath = [prefix, partName](unsigned part) { return prefix + "/" + jex::video::PartFileName(partName, part); };
   double seconds = partInterval.ToDouble();
   if (!std::isfinite(seconds) || seconds < kShortestPartSeconds) seconds = kShortestPartSeconds;
   plan.partIntervalNs = static_cast<uint64_t>(std::llround(seconds * 1e9));
@@ -201,7 +200,7 @@ wxSize wxGStreamerVideoCaptureCtrl::SetResolution(int width, int height) {
   int index = settings_.sourceIndex;
   if (!settings_.sourceName.empty()) {
     for (size_t i = 0; i < inputs.size(); ++i)
-      if (wxString::FromUTF8(inputs[i].name) == settings_.sourceName) index = static_cast<int>(i);
+      if (inputs[i].name == settings_.sourceName) index = static_cast<int>(i);
   }
   if (index < 0 || index >= static_cast<int>(inputs.size())) return wxSize(-1, -1);
   jex::video::NearestSize nearest =

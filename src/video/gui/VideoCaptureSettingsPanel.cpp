@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "video/VideoFileNames.h"
@@ -113,15 +114,16 @@ void wxVideoCaptureSettingsPanel::Notify(int code) {
 
 VideoCaptureSettings wxVideoCaptureSettingsPanel::GetSettings() const {
   VideoCaptureSettings settings;
-  settings.fileName = file_->GetValue();
+  settings.fileName = jex::utf8::FromWx(file_->GetValue());
   settings.sourceIndex = source_->GetSelection();
   settings.compressorIndex = compressor_->GetSelection() < 0 ? -1 : compressor_->GetSelection() - 1;
-  settings.name = name_->GetValue();
-  settings.comment = comment_->GetValue();
+  settings.name = jex::utf8::FromWx(name_->GetValue());
+  settings.comment = jex::utf8::FromWx(comment_->GetValue());
   settings.multipleFiles = multipleFiles_->GetValue();
   settings.partInterval = cpHighTime(static_cast<int64_t>(interval_->GetValue()) * 60, 0.0);
-  settings.sourceName = source_->GetSelection() < 0 ? wxString() : source_->GetStringSelection();
-  settings.compressorName = compressor_->GetSelection() < 0 ? wxString() : compressor_->GetStringSelection();
+  settings.sourceName = source_->GetSelection() < 0 ? std::string() : jex::utf8::FromWx(source_->GetStringSelection());
+  settings.compressorName =
+      compressor_->GetSelection() < 0 ? std::string() : jex::utf8::FromWx(compressor_->GetStringSelection());
   int size = resolution_->GetSelection();
   if (size >= 0 && size < static_cast<int>(ResolutionTable().size())) {
     settings.width = ResolutionTable()[static_cast<size_t>(size)].x;
@@ -167,12 +169,13 @@ void wxVideoCaptureSettingsPanel::SetMultipleFiles(bool multi) {
   interval_->Enable(multi);
   wxString file = file_->GetValue();
   wxString changed = file;
+  const std::string typed = jex::utf8::FromWx(file);
   if (multi) {
-    if (!jex::video::IsMultiPartName(file))
-      changed = jex::video::IsAviName(file) ? file + ".multi" : file + ".avi.multi";
+    if (!jex::video::IsMultiPartName(typed))
+      changed = jex::video::IsAviName(typed) ? file + ".multi" : file + ".avi.multi";
   } else {
-    if (!jex::video::IsAviName(file))
-      changed = jex::video::IsMultiPartName(file) ? file.Left(file.length() - 6) : file + ".avi";
+    if (!jex::video::IsAviName(typed))
+      changed = jex::video::IsMultiPartName(typed) ? file.Left(file.length() - 6) : file + ".avi";
   }
   if (changed != file) SetFile(changed);
   Notify(kNoticeMultipleFiles);
@@ -185,12 +188,13 @@ void wxVideoCaptureSettingsPanel::SetFile(const wxString& file) {
 
 void wxVideoCaptureSettingsPanel::SetExperimentFile(const wxString& experimentFile) {
   if (userChoseFile_ || experimentFile.empty()) return;
-  SetFile(jex::video::VideoFileForExperiment(experimentFile, multipleFiles_->GetValue()));
+  SetFile(jex::utf8::ToWx(
+      jex::video::VideoFileForExperiment(jex::utf8::FromWx(experimentFile), multipleFiles_->GetValue())));
 }
 
 void wxVideoCaptureSettingsPanel::OnFileBrowsed() {
   userChoseFile_ = true;
-  SetMultipleFiles(jex::video::IsMultiPartName(file_->GetValue()));
+  SetMultipleFiles(jex::video::IsMultiPartName(jex::utf8::FromWx(file_->GetValue())));
   Notify(kNoticeFile);
 }
 

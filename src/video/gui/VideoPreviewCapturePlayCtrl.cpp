@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
@@ -178,7 +179,7 @@ void wxVideoPreviewCapturePlayCtrl::SetSettings(const VideoCaptureSettings& sett
   Mode running = mode_;
   if (running != kIdle) Stop();
   settings_ = settings;
-  baseName_ = jex::video::RecordingBaseName(settings_.fileName);
+  baseName_ = jex::utf8::ToWx(jex::video::RecordingBaseName(settings_.fileName));
   switch (running) {
     case kPreview: StartPreview(); break;
     case kCapture: StartCapture(); break;
@@ -216,17 +217,17 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     RefreshButtons();
     ShowMedia(false);
   }
-  baseName_ = jex::video::RecordingBaseName(settings_.fileName);
+  baseName_ = jex::utf8::ToWx(jex::video::RecordingBaseName(settings_.fileName));
   capture_->SetSettings(settings_);
   bool started;
   if (!IsMultiPart()) {
-    shade_->SetTitle(wxString::Format("Capturing %s", settings_.fileName));
-    started = capture_->StartCapture(settings_.fileName);
+    shade_->SetTitle("Capturing " + jex::utf8::ToWx(settings_.fileName));
+    started = capture_->StartCapture(jex::utf8::ToWx(settings_.fileName));
   } else if (settings_.sourceIndex < 0) {
     started = false;
   } else {
     // An earlier recording of this name is replaced only when the user agrees.
-    std::vector<wxString> existing = jex::video::ExistingRecordingFiles(settings_.fileName, true);
+    std::vector<std::string> existing = jex::video::ExistingRecordingFiles(settings_.fileName, true);
     if (!existing.empty()) {
       wxString question =
           wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
@@ -234,22 +235,23 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
         Stop();
         return false;
       }
-      wxString problem;
+      std::string problem;
       if (!jex::video::RemoveFiles(existing, &problem)) {
-        Report(problem);
+        Report(jex::utf8::ToWx(problem));
         Stop();
         return false;
       }
     }
     indexFailed_ = false;
-    if (!index_.Create(baseName_ + ".avi.multi")) {
+    if (!index_.Create(jex::utf8::FromWx(baseName_ + ".avi.multi"))) {
       indexFailed_ = true;
-      Report(index_.GetLastError() + "\nThe video is recorded without its index.");
+      Report(jex::utf8::ToWx(index_.GetLastError()) + "\nThe video is recorded without its index.");
     }
     wxFileName base(baseName_);
     wxString folder = base.GetPath().empty() ? wxGetCwd() : base.GetPath();
-    settings_.fileName = folder + wxFileName::GetPathSeparator() + jex::video::PartFileName(base.GetFullName(), 0);
-    shade_->SetTitle(wxString::Format("Capturing %s", settings_.fileName));
+    settings_.fileName = jex::utf8::FromWx(folder + wxFileName::GetPathSeparator()) +
+                         jex::video::PartFileName(jex::utf8::FromWx(base.GetFullName()), 0);
+    shade_->SetTitle("Capturing " + jex::utf8::ToWx(settings_.fileName));
     capture_->SetSettings(settings_);
     started = capture_->StartPartedCapture(folder, base.GetFullName(), settings_.partInterval);
     if (!started) FinishIndex();
@@ -264,18 +266,18 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
 
 void wxVideoPreviewCapturePlayCtrl::OnPartOpened(const std::string& path, const cpHighTime&) {
   if (!IsMultiPart()) return;
-  wxString file = wxString::FromUTF8(path);
-  settings_.fileName = file;
-  shade_->SetTitle(wxString::Format("Capturing %s", file));
+  settings_.fileName = path;
+  shade_->SetTitle("Capturing " + jex::utf8::ToWx(path));
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnPartClosed(const std::string& path, const cpHighTime& start,
                                                  const cpHighTime& end) {
   if (!IsMultiPart()) return;
   if (!index_.IsOpen()) return;
-  if (!index_.AppendPart(wxFileName(wxString::FromUTF8(path)).GetFullName(), start, end) && !indexFailed_) {
+  if (!index_.AppendPart(jex::utf8::FromWx(wxFileName(jex::utf8::ToWx(path)).GetFullName()), start, end) &&
+      !indexFailed_) {
     indexFailed_ = true;
-    wxString reason = index_.GetLastError();
+    wxString reason = jex::utf8::ToWx(index_.GetLastError());
     index_.Close();
     CallAfter([this, reason] { Report(reason + "\nThe video goes on being recorded without its index."); });
   }
@@ -293,7 +295,7 @@ void wxVideoPreviewCapturePlayCtrl::OnCaptureError(const std::string& text) {
 
 void wxVideoPreviewCapturePlayCtrl::FinishIndex() {
   index_.Close();
-  settings_.fileName = baseName_ + ".avi.multi";
+  settings_.fileName = jex::utf8::FromWx(baseName_ + ".avi.multi");
 }
 
 void wxVideoPreviewCapturePlayCtrl::Stop() {
@@ -317,8 +319,8 @@ void wxVideoPreviewCapturePlayCtrl::Stop() {
 
 bool wxVideoPreviewCapturePlayCtrl::OpenPlayback(const wxString& path, bool playing) {
   VideoCaptureSettings settings;
-  settings.fileName = path;
-  settings.multipleFiles = jex::video::IsMultiPartName(path);
+  settings.fileName = jex::utf8::FromWx(path);
+  settings.multipleFiles = jex::video::IsMultiPartName(jex::utf8::FromWx(path));
   SetSettings(settings);
   return LoadPlayback(playing);
 }
@@ -330,7 +332,7 @@ bool wxVideoPreviewCapturePlayCtrl::LoadPlayback(bool playing) {
   timeline_.Reset(IsMultiPart(), playing);
   RefreshButtons();
   if (!IsMultiPart()) seekBar_->SetValue(0.0);
-  return timeline_.Open(std::string(settings_.fileName.utf8_str()), IsMultiPart(), playing);
+  return timeline_.Open(settings_.fileName, IsMultiPart(), playing);
 }
 
 void wxVideoPreviewCapturePlayCtrl::OnTimelineLabel(const std::string& label) {

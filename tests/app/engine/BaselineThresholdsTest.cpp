@@ -31,7 +31,7 @@ Waveform Tones(double eeg1, double eeg2, double emg, double rate, int samples) {
 BaselineThresholds Analyse(const std::string& path) {
   BaselineThresholds result;
   std::string message;
-  EXPECT_TRUE(AnalyzeBaselineFile(wxString::FromUTF8(path), &result, &message)) << message;
+  EXPECT_TRUE(AnalyzeBaselineFile(path, &result, &message)) << message;
   return result;
 }
 
@@ -163,7 +163,7 @@ TEST(BaselineThresholdsTest, FilesItCannotUseAreRefusedWithAReasonAndNotWritten)
     BaselineThresholds result;
     result.records = -7;
     std::string message;
-    EXPECT_FALSE(AnalyzeBaselineFile(wxString::FromUTF8(path), &result, &message)) << c.name;
+    EXPECT_FALSE(AnalyzeBaselineFile(path, &result, &message)) << c.name;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(result.records, -7) << c.name << ": nothing half-done handed back";
     EXPECT_EQ(jex::test::ReadFileBytes(path), before) << c.name;

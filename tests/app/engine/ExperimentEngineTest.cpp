@@ -396,7 +396,7 @@ TEST_F(ExperimentEngineTest, PlaybackTicksCarryTheRecordedScoresToTheDeprivation
   const std::string path = dir_.File("played.edf");
   WriteExperimentFile(path, 400.0, 1.0, {6, 1}, [](int, int, int) { return 0.0; });
   std::string message;
-  ASSERT_TRUE(engine_->OpenPlayback(wxString::FromUTF8(path), &message)) << message;
+  ASSERT_TRUE(engine_->OpenPlayback(path, &message)) << message;
   engine_->AttachDeprivationUnit(std::make_unique<FakeDeprivationUnit>(log_));
   engine_->SetPlaybackDecision(false);
   EXPECT_EQ(log_->Copy(log_->motor), std::vector<int>{0});

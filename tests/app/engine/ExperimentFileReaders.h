@@ -62,7 +62,7 @@ inline std::vector<std::string> RunMneScript(const std::string& script, const st
 inline std::vector<int> ReadScores(const std::string& path) {
   std::vector<int> scores;
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), false)) << path;
+  EXPECT_TRUE(file.Open(path, false)) << path;
   EDFDataRecord record = file.MakeRecord();
   const int score = file.FindSignal("Score");
   for (int k = 0; k < file.GetRecordCount(); ++k) {
@@ -128,7 +128,7 @@ class TimeZoneUtc {
 // The first record's "StartTime" stamp, whole seconds since 1970.
 inline int64_t FirstRecordStamp(const std::string& path) {
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), false)) << path;
+  EXPECT_TRUE(file.Open(path, false)) << path;
   EDFDataRecord record = file.MakeRecord();
   int64_t stamp = -1;
   EXPECT_TRUE(file.GetRecordCount() > 0 && file.ReadRecord(0, record) &&

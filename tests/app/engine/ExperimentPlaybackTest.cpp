@@ -49,7 +49,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
 
   ExperimentPlayback playback;
   std::string message;
-  ASSERT_TRUE(playback.Open(wxString::FromUTF8(path), &message)) << message;
+  ASSERT_TRUE(playback.Open(path, &message)) << message;
   EXPECT_EQ(playback.GetSamplesPerRecord(), 4000);
   EXPECT_DOUBLE_EQ(playback.GetSamplePeriod(), 1.0 / 400);
   EXPECT_EQ(playback.GetFirstRecordStart(), kFirstRecordStamp);  // what the video is placed against
@@ -87,7 +87,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
 
   // A new playback starts at the first sample of the first record.
   playback.Close();
-  ASSERT_TRUE(playback.Open(wxString::FromUTF8(path), &message));
+  ASSERT_TRUE(playback.Open(path, &message));
   Drawn again;
   step = Tick(playback, again);
   EXPECT_EQ(step.record, 0);
@@ -138,7 +138,7 @@ TEST(ExperimentPlaybackTest, FilesThatAreNoExperimentOfOursAreRefusedAndLeftAsTh
     const std::string before = existed ? jex::test::ReadFileBytes(path) : std::string();
     ExperimentPlayback playback;
     std::string message;
-    EXPECT_FALSE(playback.Open(wxString::FromUTF8(path), &message)) << c.name;
+    EXPECT_FALSE(playback.Open(path, &message)) << c.name;
     EXPECT_FALSE(playback.IsOpen()) << c.name;
     EXPECT_NE(message.find("cannot be played back"), std::string::npos) << c.name << ": " << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;

@@ -421,7 +421,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   // seconds later, give or take a fraction, is two whole seconds at least.
   const int64_t first = engine_test::FirstRecordStamp(edf);
   EDFFile header;
-  ASSERT_TRUE(header.Open(wxString::FromUTF8(edf), false));
+  ASSERT_TRUE(header.Open(edf, false));
   EXPECT_EQ(header.GetStartTime(), first);
   EXPECT_GE(first, made + 2);
   EXPECT_LE(first, pressed);

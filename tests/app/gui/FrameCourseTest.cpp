@@ -239,7 +239,7 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
   Command(frame::kStopId);  // "Stop" ends the experiment
   EXPECT_FALSE(Engine().IsRunning());
   EDFFile file;
-  ASSERT_TRUE(file.Open(wxString::FromUTF8(running), false));
+  ASSERT_TRUE(file.Open(running, false));
   EXPECT_EQ(file.GetRecordCount(), 1);
 }
 

@@ -560,7 +560,8 @@ TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperi
 
   // Typed or chosen, the experiment's name names the recording.
   Edf()->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("mouse7.edf")));
-  EXPECT_TRUE(dialog_->GetVideoSettings().fileName.Contains("mouse7")) << dialog_->GetVideoSettings().fileName;
+  EXPECT_NE(dialog_->GetVideoSettings().fileName.find("mouse7"), std::string::npos)
+      << dialog_->GetVideoSettings().fileName;
 
   dialog_->GetNotebookForTesting()->SetSelection(3);
   ExpectScreenshot(dialog_, "new_experiment_dialog_video");

@@ -91,8 +91,7 @@ TEST(DataFilesFuzzReplay, DISABLED_WriteFarTimeSeeds) {
       << error;
   // One sample in a record of three years.
   EDFFile file;
-  ASSERT_TRUE(file.Open(wxString::FromUTF8(kCorpora + "edf_corpus/long_record.edf"), true) &&
-              file.SetRecordDuration(9e7) &&
+  ASSERT_TRUE(file.Open(kCorpora + "edf_corpus/long_record.edf", true) && file.SetRecordDuration(9e7) &&
               file.AddSignal(EDFSignal("EEG1", "", "uV", -100.0, 100.0, -32768, 32767, "", 1)) &&
               file.AppendRecord(file.MakeRecord()) && file.Close())
       << file.GetLastError();

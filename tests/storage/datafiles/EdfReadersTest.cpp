@@ -28,8 +28,7 @@ void ReplaceHeaderText(const std::string& path, const std::string& from, const s
 std::string WriteTenSecondRecords(const jex::test::TempDir& dir, int records) {
   const std::string path = dir.File("ten.edf");
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetStartTime(kStart.GetSeconds()) &&
-              file.SetRecordDuration(10.0) &&
+  EXPECT_TRUE(file.Open(path, true) && file.SetStartTime(kStart.GetSeconds()) && file.SetRecordDuration(10.0) &&
               file.AddSignal(EDFSignal("EEG1", "", "uV", -32768.0f, 32767.0f, -32768, 32767, "", 1000)) &&
               file.AddSignal(EDFSignal("EEG2", "", "uV", -32768.0f, 32767.0f, -32768, 32767, "", 10)))
       << file.GetLastError();
@@ -149,7 +148,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   // With a BIO channel: five entries, the last of attribute 2.
   const std::string bio = dir.File("bio.edf");
   EDFFile file;
-  ASSERT_TRUE(file.Open(wxString::FromUTF8(bio), true) && file.SetRecordDuration(1.0));
+  ASSERT_TRUE(file.Open(bio, true) && file.SetRecordDuration(1.0));
   std::vector<ExperimentChannel> channels;
   for (const char* name : {"EEG1", "EEG2", "EMG", "BIO"}) {
     channels.push_back({name, "uV", 14, 100.0, [](int code) { return code * 1e-7; }});

@@ -20,7 +20,7 @@ using recording_fixture::kStart;
 // an "EDF Annotations" signal as an EDF+ file has one.
 std::string WriteNumberedSamples(const std::string& path, double record_seconds, int samples, int records) {
   EDFFile file;
-  EXPECT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetStartTime(kStart.GetSeconds()) &&
+  EXPECT_TRUE(file.Open(path, true) && file.SetStartTime(kStart.GetSeconds()) &&
               file.SetRecordDuration(record_seconds) &&
               file.AddSignal(EDFSignal("EEG1", "", "uV", -32768.0, 32767.0, -32768, 32767, "", samples)) &&
               file.AddSignal(EDFSignal("EDF Annotations", "", "", -1.0, 1.0, -32768, 32767, "", 30)))

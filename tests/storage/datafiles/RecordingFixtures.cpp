@@ -63,17 +63,17 @@ bool WriteApplicationEdf(const std::string& path, int seconds, double rate, doub
 bool WriteApplicationEdfStamped(const std::string& path, const std::vector<int64_t>& stamps, double rate,
                                 double record_seconds, std::string* error) {
   EDFFile file;
-  if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
-      !file.SetPatientId("mouse 3") || !file.SetRecordDuration(record_seconds)) {
-    return Fail(error, Text(file.GetLastError()));
+  if (!file.Open(path, true) || !file.SetStartTime(kStart.GetSeconds()) || !file.SetPatientId("mouse 3") ||
+      !file.SetRecordDuration(record_seconds)) {
+    return Fail(error, file.GetLastError());
   }
   std::vector<ExperimentChannel> channels;
   for (const std::string& name : kChannels) {
     channels.push_back({name, "uV", 14, rate, [](int code) { return code * 4.9232e-8; }});
   }
   ExperimentSignalLayout layout;
-  wxString reason;
-  if (!ExperimentSignalSet(file, "1740", channels, &layout, &reason)) return Fail(error, Text(reason));
+  std::string reason;
+  if (!ExperimentSignalSet(file, "1740", channels, &layout, &reason)) return Fail(error, reason);
   file.SetFlushEachRecord(false);
   EDFDataRecord record = file.MakeRecord();
   const int records = static_cast<int>(stamps.size());
@@ -91,16 +91,16 @@ bool WriteApplicationEdfStamped(const std::string& path, const std::vector<int64
     edf_annotation_list_clear(&annotations);
     edf_annotation_list_add(&annotations, 0.5f, kAnnotationSeconds, ("record " + std::to_string(r)).c_str());
     record.WriteAnnotations(layout.annotations, &annotations, r > 0, 0.0f);
-    if (!file.AppendRecord(record)) return Fail(error, Text(file.GetLastError()));
+    if (!file.AppendRecord(record)) return Fail(error, file.GetLastError());
   }
-  if (!file.Close()) return Fail(error, Text(file.GetLastError()));
+  if (!file.Close()) return Fail(error, file.GetLastError());
   return true;
 }
 
 std::vector<double> ApplicationValues(const std::string& path, int channel, int64_t count) {
   EDFFile file;
   std::vector<double> values;
-  if (!file.Open(wxString::FromUTF8(path), false)) return values;
+  if (!file.Open(path, false)) return values;
   const EDFSignal signal = file.GetSignalByLabel(kChannels[static_cast<size_t>(channel)]);
   for (int64_t s = 0; s < count; ++s) {
     values.push_back(signal.ToPhysical(static_cast<int16_t>(ApplicationCode(channel, s))));
@@ -110,14 +110,13 @@ std::vector<double> ApplicationValues(const std::string& path, int channel, int6
 
 bool WriteGenericEdf(const std::string& path, int seconds, double rate, std::string* error) {
   EDFFile file;
-  if (!file.Open(wxString::FromUTF8(path), true) || !file.SetStartTime(kStart.GetSeconds()) ||
-      !file.SetRecordDuration(1.0)) {
-    return Fail(error, Text(file.GetLastError()));
+  if (!file.Open(path, true) || !file.SetStartTime(kStart.GetSeconds()) || !file.SetRecordDuration(1.0)) {
+    return Fail(error, file.GetLastError());
   }
   const int k = static_cast<int>(std::llround(rate));
   for (const std::string& name : kChannels) {
     if (!file.AddSignal(EDFSignal(name, "electrode", "uV", -32768.0f, 32767.0f, -32768, 32767, "", k))) {
-      return Fail(error, Text(file.GetLastError()));
+      return Fail(error, file.GetLastError());
     }
   }
   file.SetFlushEachRecord(false);
@@ -128,9 +127,9 @@ bool WriteGenericEdf(const std::string& path, int seconds, double rate, std::str
         record.SetDigital(c, j, static_cast<int16_t>(RampValue(c, static_cast<int64_t>(r) * k + j)));
       }
     }
-    if (!file.AppendRecord(record)) return Fail(error, Text(file.GetLastError()));
+    if (!file.AppendRecord(record)) return Fail(error, file.GetLastError());
   }
-  if (!file.Close()) return Fail(error, Text(file.GetLastError()));
+  if (!file.Close()) return Fail(error, file.GetLastError());
   return true;
 }
 

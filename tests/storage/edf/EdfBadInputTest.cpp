@@ -51,7 +51,7 @@ class EdfBadInput : public ::testing::Test {
   std::string OpenError(const std::string& bytes, EDFFile& file) {
     WriteBytes(bad_path_, bytes);
     if (file.Open(bad_path_, false)) return "";
-    return std::string(file.GetLastError().utf8_str());
+    return file.GetLastError();
   }
 
   static std::string Patched(std::string bytes, size_t offset, const std::string& text) {
@@ -165,7 +165,7 @@ TEST_F(EdfBadInput, FifoAtThePathIsRefusedWithoutHanging) {
   ASSERT_EQ(mkfifo(bad_path_.c_str(), 0600), 0);
   EDFFile file;
   EXPECT_FALSE(file.Open(bad_path_, false));
-  EXPECT_NE(file.GetLastError().Find("not a regular file"), wxNOT_FOUND);
+  EXPECT_NE(file.GetLastError().find("not a regular file"), std::string::npos);
 }
 
 TEST(EdfFuzzCorpus, EverySavedInputOpensWithoutHarm) {

@@ -25,7 +25,7 @@ constexpr int kMaxRecords = 200000;  // far more than a round lets it write
 [[noreturn]] void WriteRecords(const std::string& path, int report_fd, int go_fd) {
   EDFFile file;
   ExperimentSignalLayout layout;
-  wxString error;
+  std::string error;
   if (!edf_test::CreateExperimentFile(file, path, 1.0, 400.0, &layout, &error)) _exit(2);
   EDFDataRecord record = file.MakeRecord();
   for (int r = 0; r < kMaxRecords; ++r) {

@@ -143,9 +143,9 @@ TEST(EdfHeader, TextOutsidePrintableAsciiIsWrittenAsUnderscores) {
   jex::test::TempDir dir;
   EDFFile file;
   ASSERT_TRUE(file.Open(dir.File("text.edf"), true));
-  ASSERT_TRUE(file.SetPatientId(wxString::FromUTF8("M\xc3\xa4use\tA")));
+  ASSERT_TRUE(file.SetPatientId("M\xc3\xa4use\tA"));
   ASSERT_TRUE(file.SetRecordDuration(1));
-  ASSERT_TRUE(file.AddSignal(EDFSignal(wxString::FromUTF8("\xc2\xb5V-Kanal"), "", "", -1, 1, -10, 10, "", 1)));
+  ASSERT_TRUE(file.AddSignal(EDFSignal("\xc2\xb5V-Kanal", "", "", -1, 1, -10, 10, "", 1)));
   ASSERT_TRUE(file.Close());
   const std::string bytes = edf_test::ReadFileBytes(dir.File("text.edf"));
   EXPECT_EQ(bytes.substr(8, 8), Pad("M_use_A", 8));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "storage/edf/ExperimentFixture.h"
 #include "storage/edf/ThirdPartyReaders.h"
@@ -10,6 +11,12 @@
 #include "support/TestPaths.h"
 
 namespace {
+
+// Header text comes back padded with blanks to its field.
+std::string RightTrimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 using edf_test::ExpectedCode;
 
@@ -22,7 +29,7 @@ class EdfInterop : public ::testing::Test {
  protected:
   void SetUp() override {
     EDFFile file;
-    wxString error;
+    std::string error;
     ASSERT_TRUE(edf_test::CreateExperimentFile(file, path_, kDuration, kRate, &layout_, &error)) << error;
     EDFDataRecord record = file.MakeRecord();
     for (int r = 0; r < kRecords; ++r) {
@@ -64,20 +71,20 @@ TEST_F(EdfInterop, TheSevenSignalsOfAnExperiment) {
   };
   ASSERT_EQ(reader_.GetSignalCount(), 7);
   EXPECT_EQ(reader_.GetFileRecord()->header_bytes, 2048);
-  EXPECT_EQ(reader_.GetPatientId().Trim(), "mouse 7");
-  EXPECT_EQ(reader_.GetRecordingId().Trim(), "deprivation run");
+  EXPECT_EQ(RightTrimmed(reader_.GetPatientId()), "mouse 7");
+  EXPECT_EQ(RightTrimmed(reader_.GetRecordingId()), "deprivation run");
   EXPECT_EQ(reader_.GetStartTime(), edf_test::kFirstStamp);
   for (int i = 0; i < 7; ++i) {
     const EDFSignal signal = reader_.GetSignal(i);
     const Expected& e = expected[i];
     EXPECT_EQ(signal.GetLabel(), e.label);
-    EXPECT_EQ(signal.GetTransducer().Trim(), "1740") << e.label;
-    EXPECT_EQ(signal.GetPhysicalDimension().Trim(), e.dimension) << e.label;
+    EXPECT_EQ(RightTrimmed(signal.GetTransducer()), "1740") << e.label;
+    EXPECT_EQ(RightTrimmed(signal.GetPhysicalDimension()), e.dimension) << e.label;
     EXPECT_NEAR(signal.GetPhysicalMin(), e.physical_min, 1e-3) << e.label;
     EXPECT_NEAR(signal.GetPhysicalMax(), e.physical_max, 1e-3) << e.label;
     EXPECT_EQ(signal.GetDigitalMin(), e.digital_min) << e.label;
     EXPECT_EQ(signal.GetDigitalMax(), e.digital_max) << e.label;
-    EXPECT_EQ(signal.GetPrefiltering().Trim(), e.prefiltering) << e.label;
+    EXPECT_EQ(RightTrimmed(signal.GetPrefiltering()), e.prefiltering) << e.label;
     EXPECT_EQ(signal.GetSamplesPerRecord(), e.samples) << e.label;
   }
   EXPECT_EQ(layout_.channels, (std::vector<int>{3, 4, 5}));
@@ -94,7 +101,7 @@ TEST_F(EdfInterop, TheSevenSignalsOfAnExperiment) {
 TEST_F(EdfInterop, AtFourHundredHertzAndTenSecondsARecordIs24812Bytes) {
   EDFFile file;
   ExperimentSignalLayout layout;
-  wxString error;
+  std::string error;
   ASSERT_TRUE(edf_test::CreateExperimentFile(file, dir_.File("ten.edf"), 10, 400, &layout, &error)) << error;
   EXPECT_EQ(2 * file.GetRecordSize(), 24812);
   EXPECT_EQ(layout.channel_samples, (std::vector<int>{4000, 4000, 4000}));
@@ -116,9 +123,9 @@ TEST_F(EdfInterop, SignalSetRefusals) {
     EDFFile file;
     ASSERT_TRUE(file.Open(dir_.File("refused.edf"), true));
     ASSERT_TRUE(file.SetRecordDuration(c.duration));
-    wxString error;
+    std::string error;
     EXPECT_FALSE(ExperimentSignalSet(file, "1740", {c.channel}, nullptr, &error)) << c.name;
-    EXPECT_NE(error.Find(c.error), wxNOT_FOUND) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
   }
   // Sixteen bits keep the top of the range within 16 bits; 0.7 s at 10 Hz is 7 samples.
   EDFFile file;
@@ -197,7 +204,7 @@ TEST(EdfInteropLimits, RoundedLimitsScaleAsWritten) {
   const int codes[] = {-32767, -1, 0, 10000, 32767};
   {
     EDFFile file;
-    ASSERT_TRUE(file.Open(wxString::FromUTF8(path), true) && file.SetRecordDuration(1.0) &&
+    ASSERT_TRUE(file.Open(path, true) && file.SetRecordDuration(1.0) &&
                 file.AddSignal(EDFSignal("EEG1", "", "uV", -3276.7f, 3276.7f, -32767, 32767, "", 5)))
         << file.GetLastError();
     EDFDataRecord record = file.MakeRecord();
@@ -208,7 +215,7 @@ TEST(EdfInteropLimits, RoundedLimitsScaleAsWritten) {
   EXPECT_EQ(bytes.substr(256 + 104, 16), "-3276.703276.700");
   // Code d is d / 10 uV.
   EDFFile ours;
-  ASSERT_TRUE(ours.Open(wxString::FromUTF8(path), false));
+  ASSERT_TRUE(ours.Open(path, false));
   EDFDataRecord record = ours.MakeRecord();
   ASSERT_TRUE(ours.ReadRecord(0, record));
   for (int j = 0; j < 5; ++j) EXPECT_NEAR(record.GetPhysical(0, j), codes[j] / 10.0, 2e-4) << codes[j];

@@ -260,7 +260,7 @@ TEST_F(EdfFileTest, ReadingNeverWritesTheFile) {
 
   EXPECT_FALSE(reader.Open(dir_.File("missing.edf"), false));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.edf")));
-  EXPECT_NE(reader.GetLastError().Find("missing.edf"), wxNOT_FOUND);
+  EXPECT_NE(reader.GetLastError().find("missing.edf"), std::string::npos);
 }
 
 TEST_F(EdfFileTest, OpeningWithOverwriteReplacesTheFile) {
@@ -276,7 +276,7 @@ TEST_F(EdfFileTest, AFileThatCannotBeCreatedIsReportedAndNotOpen) {
   EDFFile file;
   EXPECT_FALSE(file.Open(dir_.File("no-such-folder/data.edf"), true));
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_NE(file.GetLastError().Find("cannot create"), wxNOT_FOUND) << file.GetLastError();
+  EXPECT_NE(file.GetLastError().find("cannot create"), std::string::npos) << file.GetLastError();
   EXPECT_FALSE(file.WriteRecord(file.MakeRecord()));
   EXPECT_EQ(file.GetRecordCount(), 0);
   EXPECT_FALSE(file.Open("", true));
@@ -325,7 +325,7 @@ TEST_F(EdfFileTest, AFailedAppendIsNotCountedAndLeavesTheFileAsItWas) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(file.GetRecordCount(), 1);
-  EXPECT_NE(file.GetLastError().Find("record 2 was not written"), wxNOT_FOUND) << file.GetLastError();
+  EXPECT_NE(file.GetLastError().find("record 2 was not written"), std::string::npos) << file.GetLastError();
   EXPECT_EQ(std::filesystem::file_size(path_), size);
   ASSERT_TRUE(file.WriteRecord(record)) << file.GetLastError();
   EXPECT_EQ(file.GetRecordCount(), 2);

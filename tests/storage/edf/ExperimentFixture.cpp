@@ -28,7 +28,7 @@ std::vector<std::pair<float, std::string>> ExpectedAnnotations(int record) {
 }
 
 bool CreateExperimentFile(EDFFile& file, const std::string& path, double duration, double rate,
-                          ExperimentSignalLayout* layout, wxString* error) {
+                          ExperimentSignalLayout* layout, std::string* error) {
   if (!file.Open(path, true) || !file.SetStartTime(kFirstStamp) || !file.SetPatientId("mouse 7") ||
       !file.SetRecordingId("deprivation run") || !file.SetRecordDuration(duration)) {
     *error = file.GetLastError();

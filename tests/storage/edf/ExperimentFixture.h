@@ -25,7 +25,7 @@ std::vector<std::pair<float, std::string>> ExpectedAnnotations(int record);
 // Creates the file at path with the seven-signal set and the given record
 // duration; the layout goes to *layout. False, with the reason, on error.
 bool CreateExperimentFile(EDFFile& file, const std::string& path, double duration, double rate,
-                          ExperimentSignalLayout* layout, wxString* error);
+                          ExperimentSignalLayout* layout, std::string* error);
 
 // Fills the record for record index r: stamp, score r % 4, channel codes,
 // annotations; Gain stays 0.

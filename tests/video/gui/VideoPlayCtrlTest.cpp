@@ -138,11 +138,11 @@ TEST_F(VideoPlayCtrlTest, CapturesThreePartsWithAnIndexRecordForEach) {
   ASSERT_EQ(index.GetPartCount(), 3) << index.GetLastError();
   cpHighTime previousEnd;
   for (int i = 0; i < 3; ++i) {
-    wxString path;
+    std::string path;
     cpHighTime start, end;
     ASSERT_TRUE(index.ReadPart(i, &path, &start, &end));
     EXPECT_EQ(path, dir_.File("cap_000" + std::to_string(i) + ".avi"));
-    jex::video::VideoFileInfo info = jex::video::DiscoverVideoFile(std::string(path.utf8_str()));
+    jex::video::VideoFileInfo info = jex::video::DiscoverVideoFile(path);
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 240);

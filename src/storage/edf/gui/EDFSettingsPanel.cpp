@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "storage/edf/EDFFile.h"
@@ -84,24 +85,24 @@ void EDFSettingsPanel::SetEpochLength(double seconds) { epoch_->SetValue(seconds
 bool EDFSettingsPanel::ApplyToFile(EDFFile& file, bool overwrite, wxString* error) {
   double epoch = 0.0;
   if (!GetEpochLength(&epoch, error)) return false;
-  file.Open(GetFileName(), overwrite);
+  file.Open(jex::utf8::FromWx(GetFileName()), overwrite);
   if (!file.IsOpen()) {
-    if (error) *error = file.GetLastError();
+    if (error) *error = jex::utf8::ToWx(file.GetLastError());
     return false;
   }
   epoch_->SetValue(epoch);
-  file.SetPatientId(GetAnimal().Left(kIdentificationLength));
-  file.SetRecordingId(GetExperiment().Left(kIdentificationLength));
+  file.SetPatientId(jex::utf8::FromWx(GetAnimal().Left(kIdentificationLength)));
+  file.SetRecordingId(jex::utf8::FromWx(GetExperiment().Left(kIdentificationLength)));
   if (!file.SetRecordDuration(static_cast<float>(epoch))) {
-    if (error) *error = file.GetLastError();
+    if (error) *error = jex::utf8::ToWx(file.GetLastError());
     return false;
   }
   return true;
 }
 
 void EDFSettingsPanel::LoadFromFile(const EDFFile& file) {
-  SetAnimal(file.GetPatientId());
-  SetExperiment(file.GetRecordingId());
+  SetAnimal(jex::utf8::ToWx(file.GetPatientId()));
+  SetExperiment(jex::utf8::ToWx(file.GetRecordingId()));
   epoch_->SetValue(file.GetRecordDuration());
-  SetFileName(file.GetFileName());
+  SetFileName(jex::utf8::ToWx(file.GetFileName()));
 }

@@ -22,7 +22,7 @@ int FuzzEdfOpen(const uint8_t* data, size_t size) {
   EDFFile file;
   // A record is made whatever the header says: the library allocates none
   // that the file cannot hold.
-  if (file.Open(wxString::Format("/proc/self/fd/%d", fd), false)) {
+  if (file.Open("/proc/self/fd/" + std::to_string(fd), false)) {
     EDFDataRecord record = file.MakeRecord();
     std::vector<float> physical;
     edf_annotation_list_t annotations;
@@ -32,7 +32,7 @@ int FuzzEdfOpen(const uint8_t* data, size_t size) {
       for (int i = 0; i < file.GetSignalCount(); ++i) {
         physical.resize(static_cast<size_t>(record.GetSamplesPerRecord(i)));
         record.GetPhysicalSamples(i, physical.data());
-        if (file.GetSignal(i).GetLabel().Matches("*Annotations")) record.ReadAnnotations(i, &annotations);
+        if (file.GetSignal(i).GetLabel().ends_with("Annotations")) record.ReadAnnotations(i, &annotations);
       }
     }
     file.FindSignal("EEG?");

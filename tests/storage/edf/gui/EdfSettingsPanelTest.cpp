@@ -123,7 +123,7 @@ TEST_F(EdfSettingsPanelTest, IdentificationsStopAt80Characters) {
   EXPECT_EQ(panel_->GetAnimal().length(), 80u);
   EDFFile file;
   ASSERT_TRUE(panel_->ApplyToFile(file, true));
-  EXPECT_EQ(file.GetPatientId(), wxString('a', 80));
+  EXPECT_EQ(file.GetPatientId(), std::string(80, 'a'));
 }
 
 }  // namespace
