@@ -6,38 +6,43 @@
 #include <vector>
 
 #include "core/util/LogWriter.h"
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 #include "scoring/BaselineWindows.h"
 #include "storage/datafiles/CreateDataFile.h"
 
 namespace {
 
-bool Fail(wxString* error, const wxString& text) {
+bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
 
 }  // namespace
 
-bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const ScoreRuleAtom& condition,
-                     BaselineAnalysis* result, wxString* error, const BaselineProgress& progress) {
+bool AnalyzeBaseline(const std::string& path, const std::string& channelName, const ScoreRuleAtom& condition,
+                     BaselineAnalysis* result, std::string* error, const BaselineProgress& progress) {
   if (path.empty()) return Fail(error, "Choose a baseline file first.");
   if (channelName.empty()) return Fail(error, "Choose the condition's channel first.");
-  wxString why;
-  std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
+  wxString opening;
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(jex::utf8::ToWx(path), &opening);
+  std::string why = jex::utf8::FromWx(opening);
   // The factory hands back some readers that failed to open (they then have no entries).
   if (file && file->GetEntryCount() <= 0) {
-    why = file->GetLastError().empty() ? wxString("it holds no channels") : file->GetLastError();
+    why = file->GetLastError().empty() ? std::string("it holds no channels") : jex::utf8::FromWx(file->GetLastError());
     file.reset();
   }
   if (!file) {
     if (why.empty()) why = "it is not a recording this program reads";
-    return Fail(error, wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, why));
+    return Fail(error, jex::text::Format("The baseline file \"%s\" cannot be read: %s.", path.c_str(), why.c_str()));
   }
   const int channel = FindExactEntry(*file, channelName);
-  if (channel < 0) return Fail(error, wxString::Format("The baseline file has no channel \"%s\".", channelName));
+  if (channel < 0)
+    return Fail(error, jex::text::Format("The baseline file has no channel \"%s\".", channelName.c_str()));
   auto* entry = dynamic_cast<LinearDataFileInterface*>(file->GetEntry(channel));
   if (file->GetEntryAttribute(channel) != kSampledDataAttribute || !entry) {
-    return Fail(error, wxString::Format("The channel \"%s\" of the baseline file holds no sampled data.", channelName));
+    return Fail(error, jex::text::Format("The channel \"%s\" of the baseline file holds no sampled data.",
+                                         channelName.c_str()));
   }
   if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLine(file->GetNotice().utf8_str());
 
@@ -73,15 +78,15 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
     case BaselineReadResult::kCancelled: return Fail(error, "The baseline analysis was cancelled.");
     case BaselineReadResult::kNoMemory: return Fail(error, "There is not enough memory for the baseline's transform.");
     case BaselineReadResult::kUnreadable: {
-      wxString text = wxString::Format("The baseline's channel \"%s\" cannot be read", channelName);
+      std::string text = jex::text::Format("The baseline's channel \"%s\" cannot be read", channelName.c_str());
       if (!read.readerError.empty()) text += ": " + read.readerError;
       return Fail(error, text + ".");
     }
     case BaselineReadResult::kDone: break;
   }
   if (channels[0].values.empty()) {
-    return Fail(error, wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
-                                        channelName, kBaselineWindowSeconds));
+    return Fail(error, jex::text::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
+                                         channelName.c_str(), kBaselineWindowSeconds));
   }
   if (progress) progress(total, total);
 

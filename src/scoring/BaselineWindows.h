@@ -8,10 +8,9 @@
 // channels record by record.
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/dsp/ComplexArray.h"
@@ -40,9 +39,9 @@ struct BaselineBlocks {
 
 struct BaselineReadResult {
   enum End { kDone, kCancelled, kUnreadable, kNoMemory } end = kDone;
-  int64_t block = 0;     // where it stopped
-  int channel = -1;      // the channel that could not be read
-  wxString readerError;  // what its reader said, if anything
+  int64_t block = 0;        // where it stopped
+  int channel = -1;         // the channel that could not be read
+  std::string readerError;  // what its reader said, if anything (UTF-8)
   uint32_t transformLength = 0;
 };
 
@@ -51,4 +50,4 @@ struct BaselineReadResult {
 BaselineReadResult ReadBaselineWindows(const BaselineBlocks& blocks, std::vector<BaselineChannel>& channels);
 
 // The entry whose name is exactly `name`, -1 when none is.
-int FindExactEntry(const DataFileInterface& file, const wxString& name);
+int FindExactEntry(const DataFileInterface& file, const std::string& name);

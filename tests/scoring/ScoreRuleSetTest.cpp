@@ -177,7 +177,7 @@ TEST_F(RuleSetTest, ScheduleLoadFailureKeepsTheSchedule) {
   ScheduleEntryArray schedule;
   schedule.Add(ScheduleEntry(localNow, localNow, kScheduleOn));
   set.SetSchedule(schedule);
-  wxString error;
+  std::string error;
   EXPECT_FALSE(set.LoadSchedule("/nonexistent/schedule.sched", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(set.CopySchedule() == schedule);
@@ -239,7 +239,7 @@ TEST(ScoreRule, DescribeAndCopies) {
   // Every condition was evaluated although the last one fails.
   EXPECT_EQ(rule.Describe(), wxString::Format("[ 0, %f ]& [ 1, %f ]& [ 5, nan ]", rule.GetAtom(0)->GetValue(),
                                               rule.GetAtom(1)->GetValue())
-                                  .utf8_string());
+                                 .utf8_string());
   EXPECT_NEAR(rule.GetAtom(1)->GetValue(), 0.6366, 0.01);
 
   ScoreRule copy(rule);

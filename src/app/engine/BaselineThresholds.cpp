@@ -113,7 +113,7 @@ bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, st
   const BaselineReadResult read = ReadBaselineWindows(blocks, channels);
   if (read.end == BaselineReadResult::kUnreadable) {
     return Refuse(message, "Record " + std::to_string(static_cast<int>(read.block)) +
-                               " of the baseline file cannot be read: " + jex::utf8::FromWx(read.readerError));
+                               " of the baseline file cannot be read: " + read.readerError);
   }
   if (read.end != BaselineReadResult::kDone) {
     return Refuse(message, "There is not enough memory for the baseline's transforms.");
