@@ -158,8 +158,8 @@ int OrvellaEDFDataFile::ReadEntry(const cpHighTime& start, const cpHighTime& end
           !(std::fabs(duration) < kLatestAnnotation)) {
         continue;
       }
-      wxString text = wxString::FromUTF8(list.texts[a]);
-      if (text.empty()) text = wxString(list.texts[a].c_str(), wxConvISO8859_1);
+      // Text that is not UTF-8 is taken as Latin-1.
+      const std::string text = jex::utf8::FromWx(jex::utf8::ToWx(list.texts[a]));
       const cpHighTime at = record_start + onset;
       annotations.emplace_back(-1, text, id, at, at + duration);
     }

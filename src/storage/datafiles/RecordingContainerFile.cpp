@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/util/Utf8String.h"
 #include "storage/datafiles/ChunkStreamFile.h"
 
 int RecordingContainerFile::GetType(int index) const {
@@ -24,13 +25,13 @@ int RecordingContainerFile::GetEntryAttribute(int index) const {
 }
 
 wxString RecordingContainerFile::GetEntryName(int index) const {
-  if (index == 0) return information_.experiment_id;
+  if (index == 0) return jex::utf8::ToWx(information_.experiment_id);
   if (index < 0 || index > static_cast<int>(entries_.size())) return wxString();
   return entries_[static_cast<size_t>(index - 1)]->GetEntryName(0);
 }
 
 int RecordingContainerFile::FindEntry(const wxString& mask) const {
-  if (information_.experiment_id.Matches(mask)) return 0;
+  if (jex::utf8::ToWx(information_.experiment_id).Matches(mask)) return 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i]->GetEntryName(0).Matches(mask)) return static_cast<int>(i + 1);
   }
@@ -74,22 +75,23 @@ bool TessikDirDataFile::Open(const wxString& directory) {
     return false;
   }
   const wxString folder = directory.EndsWith("/") ? directory : directory + "/";
-  if (!database_.Open(folder + ExperimentDatabase::kFileName)) {
-    error_ = database_.GetLastError();
+  if (!database_.Open(jex::utf8::FromWx(folder + ExperimentDatabase::kFileName))) {
+    error_ = jex::utf8::ToWx(database_.GetLastError());
     return false;
   }
   information_ = database_.GetExperimentInformation();
   for (const ExperimentChannelInformation& row : StreamRows()) {
+    const wxString name = jex::utf8::ToWx(row.name), file = jex::utf8::ToWx(row.filename);
     std::unique_ptr<TessikDataChunkFile> stream;
-    if (IsBareFileName(row.filename)) {
-      stream = std::make_unique<TessikDataChunkFile>(folder + row.filename);
+    if (IsBareFileName(file)) {
+      stream = std::make_unique<TessikDataChunkFile>(folder + file);
     } else {
       stream = std::make_unique<TessikDataChunkFile>(wxString());
-      stream->SetLastError("channel \"" + row.name + "\" names the file \"" + row.filename +
+      stream->SetLastError("channel \"" + name + "\" names the file \"" + file +
                            "\", which is not a file of the recording's own folder");
     }
     stream->SetAttribute(row.type);
-    stream->SetName(row.name);
+    stream->SetName(name);
     entries_.push_back(std::move(stream));
   }
   return true;

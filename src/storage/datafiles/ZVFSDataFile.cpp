@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/util/Utf8String.h"
 #include "storage/datafiles/ChunkStreamFile.h"
 
 ZVFSDataFile::ZVFSDataFile(const wxString& path) {
@@ -27,7 +28,7 @@ bool ZVFSDataFile::Open(const wxString& path) {
   database_.AttachTables();
   information_ = database_.GetExperimentInformation();
   for (const ExperimentChannelInformation& row : StreamRows()) {
-    auto stream = std::make_unique<ZVFS_DataChunkFile>(container_, row.filename);
+    auto stream = std::make_unique<ZVFS_DataChunkFile>(container_, jex::utf8::ToWx(row.filename));
     stream->SetAttribute(row.type);
     entries_.push_back(std::move(stream));
   }
@@ -43,8 +44,8 @@ bool ZVFSDataFile::Create(const wxString& path, uint32_t payload) {
     return false;
   }
   if (!database_.Create(":memory:") || !SaveExperimentDatabase(container_, &database_.GetSQLiteDatabase(), &reason)) {
-    error_ = "\"" + path + "\": cannot store its database: " +
-             (reason.empty() ? database_.GetLastError() : wxString::FromUTF8(reason));
+    error_ = "\"" + path +
+             "\": cannot store its database: " + jex::utf8::ToWx(reason.empty() ? database_.GetLastError() : reason);
     Close();
     return false;
   }
