@@ -19,8 +19,12 @@ export LC_ALL=C.UTF-8
 
 # Sanitizer run-time settings: fail on the first report. Leak checks run
 # when ASAN_OPTIONS asks for them (detect_leaks=1); lsan.supp lists only what
-# third-party libraries keep until exit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1}
+# third-party libraries keep until exit. intercept_tls_get_addr=0: this
+# compiler's leak checker misreads the dynamic thread-local blocks of the
+# modules GStreamer loads and crashes its exit scan on a garbage range (most
+# runs of a capture test under load); without the interception it scans the
+# threads' stacks and static thread-local blocks only.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$JEX_ROOT/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$JEX_ROOT/scripts/tsan.supp}
