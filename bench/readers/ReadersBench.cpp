@@ -93,9 +93,9 @@ struct Reading {
 // Opens the recording through the factory and reads every channel in
 // 2-second windows from its start to its end.
 Reading ReadAllWindows(const std::string& path) {
-  wxString why;
-  std::unique_ptr<DataFileInterface> reader = CreateDataFile(wxString::FromUTF8(path), &why);
-  if (!reader) Die(path + ": " + std::string(why.utf8_str()));
+  std::string why;
+  std::unique_ptr<DataFileInterface> reader = CreateDataFile(path, &why);
+  if (!reader) Die(path + ": " + why);
   Reading read;
   ComplexArray times, values;
   for (const std::string& channel : kChannels) {
@@ -106,7 +106,7 @@ Reading ReadAllWindows(const std::string& path) {
     for (int64_t w = 0; start + 2.0 * static_cast<double>(w) < end; ++w) {
       cpHighTime from = start + 2.0 * static_cast<double>(w), to = start + 2.0 * static_cast<double>(w + 1);
       const int n = entry->ReadTimeRange(from, to, times, values, i, -1);
-      if (n < 0) Die(path + ": " + std::string(entry->GetLastError().utf8_str()));
+      if (n < 0) Die(path + ": " + entry->GetLastError());
       read.samples += n;
       ++read.windows;
     }

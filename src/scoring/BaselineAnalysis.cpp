@@ -7,7 +7,6 @@
 
 #include "core/util/LogWriter.h"
 #include "core/util/TextFormat.h"
-#include "core/util/Utf8String.h"
 #include "scoring/BaselineWindows.h"
 #include "storage/datafiles/CreateDataFile.h"
 
@@ -24,12 +23,11 @@ bool AnalyzeBaseline(const std::string& path, const std::string& channelName, co
                      BaselineAnalysis* result, std::string* error, const BaselineProgress& progress) {
   if (path.empty()) return Fail(error, "Choose a baseline file first.");
   if (channelName.empty()) return Fail(error, "Choose the condition's channel first.");
-  wxString opening;
-  std::unique_ptr<DataFileInterface> file = CreateDataFile(jex::utf8::ToWx(path), &opening);
-  std::string why = jex::utf8::FromWx(opening);
+  std::string why;
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
   // The factory hands back some readers that failed to open (they then have no entries).
   if (file && file->GetEntryCount() <= 0) {
-    why = file->GetLastError().empty() ? std::string("it holds no channels") : jex::utf8::FromWx(file->GetLastError());
+    why = file->GetLastError().empty() ? std::string("it holds no channels") : file->GetLastError();
     file.reset();
   }
   if (!file) {
@@ -44,7 +42,7 @@ bool AnalyzeBaseline(const std::string& path, const std::string& channelName, co
     return Fail(error, jex::text::Format("The channel \"%s\" of the baseline file holds no sampled data.",
                                          channelName.c_str()));
   }
-  if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLine(file->GetNotice().utf8_str());
+  if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLineString(file->GetNotice());
 
   const cpHighTime start = entry->GetStartTime();
   const cpHighTime end = entry->GetEndTime();

@@ -5,7 +5,6 @@
 #include "core/dsp/ComplexOps.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/RealFft.h"
-#include "core/util/Utf8String.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ BaselineReadResult ReadBaselineWindows(const BaselineBlocks& blocks, std::vector
         if (n < 0) {
           result.end = BaselineReadResult::kUnreadable;
           result.channel = static_cast<int>(c);
-          result.readerError = jex::utf8::FromWx(channel.reader->GetLastError());
+          result.readerError = channel.reader->GetLastError();
           return result;
         }
         if (n == 0) continue;
@@ -68,6 +67,6 @@ BaselineReadResult ReadBaselineWindows(const BaselineBlocks& blocks, std::vector
 
 int FindExactEntry(const DataFileInterface& file, const std::string& name) {
   for (int i = 0; i < file.GetEntryCount(); ++i)
-    if (jex::utf8::FromWx(file.GetEntryName(i)) == name) return i;
+    if (file.GetEntryName(i) == name) return i;
   return -1;
 }

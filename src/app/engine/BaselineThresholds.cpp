@@ -9,7 +9,6 @@
 #include "app/engine/MotorModes.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
-#include "core/util/Utf8String.h"
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineWindows.h"
 #include "scoring/ScoreRuleSet.h"
@@ -49,10 +48,9 @@ ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowT
 bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, std::string* message,
                          const BaselineProgressCall& progress) {
   // An EDF file whatever its name: the EDF reader itself, not the factory's choice by the name.
-  EDFDataFile file(jex::utf8::ToWx(path));
+  EDFDataFile file(path);
   if (!file.IsOpen()) {
-    return Refuse(message, "The baseline file " + path +
-                               " cannot be read as an EDF file: " + jex::utf8::FromWx(file.GetLastError()));
+    return Refuse(message, "The baseline file " + path + " cannot be read as an EDF file: " + file.GetLastError());
   }
   const EDFFile& header = file.GetEDFFile();
   const int32_t records = header.GetRecordCount();

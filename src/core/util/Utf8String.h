@@ -13,6 +13,10 @@
 namespace jex::utf8 {
 
 inline std::string FromWx(const wxString& text) { return text.utf8_string(); }
+// Text that is UTF-8 already needs no conversion: through a wxString made
+// implicitly it would go by the locale.
+std::string FromWx(const std::string&) = delete;
+std::string FromWx(const char*) = delete;
 
 // Bytes that are not UTF-8 (a name a unit kept from another program) are
 // taken as Latin-1, one character a byte, rather than lost.
@@ -32,5 +36,9 @@ inline std::string ToFileName(std::string_view path) {
   const auto name = text.fn_str();
   return name.data() ? std::string(name.data(), name.length()) : std::string();
 }
+
+// wx's wildcard match of UTF-8 texts: "*" any run of characters, "?" one
+// character (not one byte), letter case counts.
+inline bool Matches(std::string_view text, std::string_view mask) { return ToWx(text).Matches(ToWx(mask)); }
 
 }  // namespace jex::utf8

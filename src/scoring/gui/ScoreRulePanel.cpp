@@ -149,15 +149,17 @@ bool ScoreRulePanel::OpenBaseline(const wxString& path) {
   baselineChannels_.clear();
   bool readable = true;
   if (!path.empty()) {
-    wxString why;
-    std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
+    std::string why;
+    std::unique_ptr<DataFileInterface> file = CreateDataFile(jex::utf8::FromWx(path), &why);
     if (file && file->GetEntryCount() > 0) {
-      for (int i = 0; i < file->GetEntryCount(); ++i) baselineChannels_.push_back(file->GetEntryName(i));
+      for (int i = 0; i < file->GetEntryCount(); ++i)
+        baselineChannels_.push_back(jex::utf8::ToWx(file->GetEntryName(i)));
     } else {
       if (file && !file->GetLastError().empty()) why = file->GetLastError();
       if (why.empty()) why = "it holds no channels";
-      jex::modal::MessageBox(wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, why),
-                             "Baseline File", wxOK | wxICON_EXCLAMATION, this);
+      jex::modal::MessageBox(
+          wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, jex::utf8::ToWx(why)), "Baseline File",
+          wxOK | wxICON_EXCLAMATION, this);
       readable = false;
     }
   }

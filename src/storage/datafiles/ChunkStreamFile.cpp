@@ -1,5 +1,6 @@
 #include "storage/datafiles/ChunkStreamFile.h"
 
+#include "core/util/Utf8String.h"
 #include "storage/container/zvfs.h"
 
 namespace {
@@ -9,16 +10,18 @@ constexpr float kSampledRate = 50.0f;  // a stand-alone stream at this rate or m
 }  // namespace
 
 bool ChunkStreamFile::Opened(bool ok) {
-  error_ = ok ? wxString() : wxString::FromUTF8(store_.error);
+  error_ = ok ? std::string() : store_.error;
   return ok;
 }
+
+int ChunkStreamFile::FindEntry(const std::string& mask) const { return jex::utf8::Matches(name_, mask) ? 0 : -1; }
 
 int ChunkStreamFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int,
                                    int max_count) {
   const int count = chunk_file_read_range(&store_, start, end, values, times, max_count);
   if (count == kChunkRangeRefused) return refused_result_;
   if (count == kChunkRangeFailed) {
-    error_ = wxString::FromUTF8(store_.error);
+    error_ = store_.error;
     return -1;
   }
   return count;
@@ -26,30 +29,31 @@ int ChunkStreamFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexAr
 
 int ChunkStreamFile::AppendSample(const cpHighTime& time, double value, int) {
   if (chunk_file_append(&store_, time, static_cast<float>(value)) == 0) return 0;
-  error_ = wxString::FromUTF8(store_.error);
+  error_ = store_.error;
   return -1;
 }
 
-TessikDataChunkFile::TessikDataChunkFile(const wxString& path) : ChunkStreamFile(0) { Open(path); }
+TessikDataChunkFile::TessikDataChunkFile(const std::string& path) : ChunkStreamFile(0) { Open(path); }
 
-bool TessikDataChunkFile::Open(const wxString& path) {
+bool TessikDataChunkFile::Open(const std::string& path) {
   name_ = path;
   attribute_ = 0;
-  if (!Opened(chunk_file_open(&store_, path.fn_str()))) return false;
+  if (!Opened(chunk_file_open(&store_, jex::utf8::ToFileName(path).c_str()))) return false;
   attribute_ = store_.header.rate >= kSampledRate ? kSampledDataAttribute : 2;
   return true;
 }
 
-ZVFS_DataChunkFile::ZVFS_DataChunkFile(zvfs_container_t* container, const wxString& name) : ChunkStreamFile(-1) {
+ZVFS_DataChunkFile::ZVFS_DataChunkFile(zvfs_container_t* container, const std::string& name) : ChunkStreamFile(-1) {
   name_ = name;
-  if (!name.empty()) Opened(chunk_file_open_inner(&store_, container, name.utf8_str()));
+  if (!name.empty()) Opened(chunk_file_open_inner(&store_, container, name.c_str()));
 }
 
-std::unique_ptr<ZVFS_DataChunkFile> ZVFS_DataChunkFile::Create(zvfs_container_t* container, const wxString& name,
-                                                               float rate, const cpHighTime& start, wxString* error) {
+std::unique_ptr<ZVFS_DataChunkFile> ZVFS_DataChunkFile::Create(zvfs_container_t* container, const std::string& name,
+                                                               float rate, const cpHighTime& start,
+                                                               std::string* error) {
   std::unique_ptr<ZVFS_DataChunkFile> stream(new ZVFS_DataChunkFile());
   stream->name_ = name;
-  if (stream->Opened(chunk_file_create_inner(&stream->store_, container, name.utf8_str(), rate, start))) {
+  if (stream->Opened(chunk_file_create_inner(&stream->store_, container, name.c_str(), rate, start))) {
     return stream;
   }
   if (error) *error = stream->error_;

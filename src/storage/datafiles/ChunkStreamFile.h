@@ -3,6 +3,9 @@
 // named by its channel (or path) and carrying its channel's kind.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "storage/container/chunk_file.h"
 #include "storage/datafiles/DataFileInterface.h"
 
@@ -12,10 +15,10 @@ class ChunkStreamFile : public LinearDataFileInterface {
   ChunkStreamFile& operator=(const ChunkStreamFile&) = delete;
 
   bool IsOpen() const { return store_.carrier != nullptr; }
-  void SetName(const wxString& name) { name_ = name; }
+  void SetName(const std::string& name) { name_ = name; }
   void SetAttribute(int attribute) { attribute_ = attribute; }
   // Records why the stream has no file (a name the recording may not use).
-  void SetLastError(const wxString& error) { error_ = error; }
+  void SetLastError(const std::string& error) { error_ = error; }
 
   // The blocks taken from the stream since it was opened: what reads have cost.
   int64_t GetBlocksRead() const { return store_.blocks_read; }
@@ -24,14 +27,14 @@ class ChunkStreamFile : public LinearDataFileInterface {
   DataFileInterface* GetEntry(int) override { return this; }
   int GetEntryCount() const override { return 1; }
   int GetEntryAttribute(int) const override { return attribute_; }
-  wxString GetEntryName(int) const override { return name_; }
-  int FindEntry(const wxString& mask) const override { return name_.Matches(mask) ? 0 : -1; }
+  std::string GetEntryName(int) const override { return name_; }
+  int FindEntry(const std::string& mask) const override;
   cpHighTime GetStartTime() const override { return IsOpen() ? store_.header.start : cpHighTime(); }
   cpHighTime GetEndTime() const override { return IsOpen() ? store_.header.end : cpHighTime(); }
   bool IsReady() const override { return false; }
   int ReadEntry(const cpHighTime&, const cpHighTime&, ExperimentAnnotationArray&, int) override { return -1; }
   bool Query(int) const override { return false; }
-  wxString GetLastError() const override { return error_; }
+  std::string GetLastError() const override { return error_; }
   double GetSampleRate(int) const override { return IsOpen() ? store_.header.rate : 0.0; }
   cpHighTime NextSampleTime(const cpHighTime& from, int) override {
     return IsOpen() ? chunk_file_next_sample_time(&store_, from) : from;
@@ -51,8 +54,8 @@ class ChunkStreamFile : public LinearDataFileInterface {
 
   chunk_file_t store_;
   int attribute_ = 0;
-  wxString name_;
-  wxString error_;
+  std::string name_;
+  std::string error_;
 
  private:
   int refused_result_;
@@ -62,8 +65,8 @@ class ChunkStreamFile : public LinearDataFileInterface {
 // of 50 per second and more, else 2; 0 when the file cannot be read.
 class TessikDataChunkFile final : public ChunkStreamFile {
  public:
-  explicit TessikDataChunkFile(const wxString& path);
-  bool Open(const wxString& path);
+  explicit TessikDataChunkFile(const std::string& path);
+  bool Open(const std::string& path);
 };
 
 // A channel stream in an inner file of a container, named by the inner file.
@@ -71,10 +74,10 @@ class ZVFS_DataChunkFile final : public ChunkStreamFile {
  public:
   // Opens the existing inner file of that name for reading (a reader without
   // stream when there is none: its reads are refused).
-  ZVFS_DataChunkFile(zvfs_container_t* container, const wxString& name);
+  ZVFS_DataChunkFile(zvfs_container_t* container, const std::string& name);
   // A new stream in a writable container; null, with the reason, on failure.
-  static std::unique_ptr<ZVFS_DataChunkFile> Create(zvfs_container_t* container, const wxString& name, float rate,
-                                                    const cpHighTime& start, wxString* error = nullptr);
+  static std::unique_ptr<ZVFS_DataChunkFile> Create(zvfs_container_t* container, const std::string& name, float rate,
+                                                    const cpHighTime& start, std::string* error = nullptr);
   // Writes out the samples appended so far (blocks and header).
   bool Close();
 

@@ -2,6 +2,7 @@
 
 #include <wx/filefn.h>
 
+#include "core/util/Utf8String.h"
 #include "storage/datafiles/ChunkStreamFile.h"
 #include "storage/datafiles/EDFDataFile.h"
 #include "storage/datafiles/OrvellaEDFDataFile.h"
@@ -9,9 +10,9 @@
 #include "storage/datafiles/ZVFSDataFile.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
-std::unique_ptr<DataFileInterface> CreateDataFile(const wxString& path, wxString* error) {
-  if (!path.empty() && wxDirExists(path)) return std::make_unique<TessikDirDataFile>(path);
-  if (path.Matches("*.edf")) {
+std::unique_ptr<DataFileInterface> CreateDataFile(const std::string& path, std::string* error) {
+  if (!path.empty() && wxDirExists(jex::utf8::ToWx(path))) return std::make_unique<TessikDirDataFile>(path);
+  if (path.ends_with(".edf")) {
     auto generic = std::make_unique<EDFDataFile>(path);
     if (generic->FindEntry(kStartTimeSignalLabel) < 0) return generic;
     // A file with a stamp in every record that lacks the application's
@@ -20,13 +21,13 @@ std::unique_ptr<DataFileInterface> CreateDataFile(const wxString& path, wxString
     if (own->IsOpen()) return own;
     return generic;
   }
-  if (path.Matches("*.zvfs")) {
+  if (path.ends_with(".zvfs")) {
     auto container = std::make_unique<ZVFSDataFile>();
     if (container->Open(path)) return container;
     if (error) *error = container->GetLastError();
     return nullptr;
   }
-  if (path.Matches("*.data")) return std::make_unique<TessikDataChunkFile>(path);
+  if (path.ends_with(".data")) return std::make_unique<TessikDataChunkFile>(path);
   if (error) *error = "\"" + path + "\" is not a kind of recording that can be read";
   return nullptr;
 }

@@ -6,14 +6,13 @@
 //   "*.zvfs"               a container; null when it cannot be opened
 //   "*.data"               a chunk file (even when it cannot be read)
 // Anything else (".EDF", ".dat" among it: the patterns are case-sensitive)
-// gives null. Nothing is created or changed.
+// gives null. Nothing is created or changed. Paths and reasons are UTF-8.
 #pragma once
 
-#include <wx/string.h>
-
 #include <memory>
+#include <string>
 
 #include "storage/datafiles/DataFileInterface.h"
 
 // null with the reason in *error when the path gives no reader.
-std::unique_ptr<DataFileInterface> CreateDataFile(const wxString& path, wxString* error = nullptr);
+std::unique_ptr<DataFileInterface> CreateDataFile(const std::string& path, std::string* error = nullptr);

@@ -11,11 +11,13 @@
 // sampled data, which the baseline analysis reads. Names are matched with
 // FindEntry as wildcard masks (* and ?, case-sensitive): the first match wins.
 //
+// Names, masks and messages are UTF-8 text.
+//
 // Sample arrays hold each value, and each time, in the real part of a
 // complex number whose imaginary part is 0.
 #pragma once
 
-#include <wx/string.h>
+#include <string>
 
 #include "core/dsp/ComplexArray.h"
 #include "core/util/cpHighTime.h"
@@ -45,9 +47,9 @@ class DataFileInterface {
   // 0 when the entry does not exist.
   virtual int GetEntryAttribute(int index) const = 0;
   // Empty when the entry does not exist.
-  virtual wxString GetEntryName(int index) const = 0;
+  virtual std::string GetEntryName(int index) const = 0;
   // The first entry whose name matches the mask, -1 when none does.
-  virtual int FindEntry(const wxString& mask) const = 0;
+  virtual int FindEntry(const std::string& mask) const = 0;
   virtual cpHighTime GetStartTime() const = 0;
   virtual cpHighTime GetEndTime() const = 0;
   // True for a container.
@@ -59,11 +61,11 @@ class DataFileInterface {
   // False in every class of the system.
   virtual bool Query(int what) const = 0;
   // Why the last open or read failed; empty when nothing failed.
-  virtual wxString GetLastError() const = 0;
+  virtual std::string GetLastError() const = 0;
   // What the reader's caller should say once in its run log about a file
   // that was read all the same (its clock went back while recording); empty
   // when there is nothing to say.
-  virtual wxString GetNotice() const { return {}; }
+  virtual std::string GetNotice() const { return {}; }
 };
 
 class LinearDataFileInterface : public DataFileInterface {

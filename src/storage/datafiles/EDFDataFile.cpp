@@ -3,9 +3,9 @@
 #include "core/util/Utf8String.h"
 #include "storage/edf/ExperimentSignalSet.h"
 
-EDFDataFile::EDFDataFile(const wxString& path) { Open(path); }
+EDFDataFile::EDFDataFile(const std::string& path) { Open(path); }
 
-bool EDFDataFile::Open(const wxString& path) {
+bool EDFDataFile::Open(const std::string& path) {
   signals_.clear();
   if (!OpenFile(path)) return false;
   for (int s = 0; s < file_.GetSignalCount(); ++s) {
@@ -19,15 +19,14 @@ int EDFDataFile::GetEntryAttribute(int index) const {
   return index >= 0 && index < entry_count_ ? kSampledDataAttribute : 0;
 }
 
-wxString EDFDataFile::GetEntryName(int index) const {
-  return index >= 0 && index < entry_count_
-             ? jex::utf8::ToWx(file_.GetSignal(signals_[static_cast<size_t>(index)]).GetLabel())
-             : wxString();
+std::string EDFDataFile::GetEntryName(int index) const {
+  return index >= 0 && index < entry_count_ ? file_.GetSignal(signals_[static_cast<size_t>(index)]).GetLabel()
+                                            : std::string();
 }
 
-int EDFDataFile::FindEntry(const wxString& mask) const {
+int EDFDataFile::FindEntry(const std::string& mask) const {
   for (int e = 0; e < entry_count_; ++e) {
-    if (GetEntryName(e).Matches(mask)) return e;
+    if (jex::utf8::Matches(GetEntryName(e), mask)) return e;
   }
   return -1;
 }

@@ -5,24 +5,25 @@
 // end of the recording is refused.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "storage/datafiles/EDFReaderBase.h"
 
 class EDFDataFile final : public EDFReaderBase {
  public:
-  explicit EDFDataFile(const wxString& path);
+  explicit EDFDataFile(const std::string& path);
   ~EDFDataFile() override = default;
 
-  bool Open(const wxString& path);
+  bool Open(const std::string& path);
   void Close() { CloseFile(); }
 
   // 1 for every entry.
   int GetEntryAttribute(int index) const override;
   // The signal's label without trailing blanks.
-  wxString GetEntryName(int index) const override;
+  std::string GetEntryName(int index) const override;
   // The first entry whose label matches the mask.
-  int FindEntry(const wxString& mask) const override;
+  int FindEntry(const std::string& mask) const override;
   bool IsReady() const override { return false; }
   int ReadEntry(const cpHighTime&, const cpHighTime&, ExperimentAnnotationArray&, int) override { return -1; }
   double GetSampleRate(int channel) const override;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/util/PosixFile.h"
-#include "core/util/Utf8String.h"
+#include "core/util/TextFormat.h"
 
 int64_t FloorSamples(double x) {
   constexpr double kLimit = 4.6e18;
@@ -22,17 +22,17 @@ DataFileInterface* EDFReaderBase::GetEntry(int index) {
   return &proxies_[static_cast<size_t>(index)];
 }
 
-bool EDFReaderBase::Refuse(const wxString& why) {
+bool EDFReaderBase::Refuse(const std::string& why) {
   error_ = why;
   CloseFile();
   return false;
 }
 
-bool EDFReaderBase::OpenFile(const wxString& path) {
+bool EDFReaderBase::OpenFile(const std::string& path) {
   CloseFile();
   error_.clear();
-  if (!file_.Open(jex::utf8::FromWx(path), false)) {
-    error_ = file_.GetLastError().empty() ? wxString("no file name was given") : jex::utf8::ToWx(file_.GetLastError());
+  if (!file_.Open(path, false)) {
+    error_ = file_.GetLastError().empty() ? std::string("no file name was given") : file_.GetLastError();
     return false;
   }
   start_ = cpHighTime(file_.GetStartTime(), 0.0);
@@ -66,7 +66,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
   record_index_ = physical_record_ = -1;
   const edf_file_t* file = file_.GetFileRecord();
   if (!file || r < 0 || r >= file->record_count) {
-    error_ = wxString::Format("record %d is not in the file", r);
+    error_ = jex::text::Format("record %d is not in the file", r);
     return false;
   }
   // Made at the first read: only a file that holds a record pays for its buffer.
@@ -77,7 +77,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
   if (fit <= 1) {
     // Records larger than the read-ahead are read one by one.
     if (!file_.ReadRecord(r, *record_)) {
-      error_ = jex::utf8::ToWx(file_.GetLastError());
+      error_ = file_.GetLastError();
       return false;
     }
   } else {
@@ -88,8 +88,7 @@ bool EDFReaderBase::LoadRecord(int32_t r) {
       if (!jex::posix_file::ReadAllAt(file->descriptor, ahead_.data(), 2 * ahead_.size(),
                                       edf_file_record_offset(file, r), &code)) {
         ahead_count_ = 0;
-        error_ = wxString::FromUTF8(
-            jex::posix_file::DescribeFailure(("cannot read record " + std::to_string(r)).c_str(), code));
+        error_ = jex::posix_file::DescribeFailure(("cannot read record " + std::to_string(r)).c_str(), code);
         return false;
       }
       ahead_first_ = r;

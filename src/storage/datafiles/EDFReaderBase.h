@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/datafiles/DataFileInterface.h"
@@ -35,8 +36,8 @@ class EDFReaderBase : public LinearDataFileInterface {
   cpHighTime GetStartTime() const override { return start_; }
   cpHighTime GetEndTime() const override { return end_; }
   bool Query(int) const override { return false; }
-  wxString GetLastError() const override { return error_; }
-  wxString GetNotice() const override { return notice_; }
+  std::string GetLastError() const override { return error_; }
+  std::string GetNotice() const override { return notice_; }
   int AppendSample(const cpHighTime&, double, int) override { return -1; }
   // The samples of the entry whose times lie in [from, to).
   int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,
@@ -65,10 +66,10 @@ class EDFReaderBase : public LinearDataFileInterface {
   // Opens the file read-only as one segment from the header's start time;
   // the caller then sets the entries (MakeEntries) and may replace the
   // segments and the times.
-  bool OpenFile(const wxString& path);
+  bool OpenFile(const std::string& path);
   void CloseFile();
   void MakeEntries(int count);
-  bool Refuse(const wxString& why);
+  bool Refuse(const std::string& why);
 
   // The signal an entry reads.
   virtual int EntrySignal(int entry) const = 0;
@@ -92,8 +93,8 @@ class EDFReaderBase : public LinearDataFileInterface {
   cpHighTime end_;
   std::vector<Segment> segments_;
   int64_t records_read_ = 0;
-  wxString error_;
-  wxString notice_;
+  std::string error_;
+  std::string notice_;
 
  private:
   // Consecutive records are read 256 KiB at a time.

@@ -13,8 +13,8 @@ class LinearDataFileChannelProxy final : public LinearDataFileInterface {
   DataFileInterface* GetEntry(int) override { return this; }
   int GetEntryCount() const override { return 1; }
   int GetEntryAttribute(int) const override { return owner_ ? owner_->GetEntryAttribute(channel_) : 0; }
-  wxString GetEntryName(int) const override { return owner_ ? owner_->GetEntryName(channel_) : "Unknown"; }
-  int FindEntry(const wxString&) const override { return 0; }
+  std::string GetEntryName(int) const override { return owner_ ? owner_->GetEntryName(channel_) : "Unknown"; }
+  int FindEntry(const std::string&) const override { return 0; }
   cpHighTime GetStartTime() const override { return owner_ ? owner_->GetStartTime() : cpHighTime(); }
   cpHighTime GetEndTime() const override { return owner_ ? owner_->GetEndTime() : cpHighTime(); }
   bool IsReady() const override { return owner_ && owner_->IsReady(); }
@@ -22,8 +22,8 @@ class LinearDataFileChannelProxy final : public LinearDataFileInterface {
     return owner_ ? owner_->ReadEntry(start, end, annotations, channel_) : 0;
   }
   bool Query(int what) const override { return owner_ && owner_->Query(what); }
-  wxString GetLastError() const override { return owner_ ? owner_->GetLastError() : wxString(); }
-  wxString GetNotice() const override { return owner_ ? owner_->GetNotice() : wxString(); }
+  std::string GetLastError() const override { return owner_ ? owner_->GetLastError() : std::string(); }
+  std::string GetNotice() const override { return owner_ ? owner_->GetNotice() : std::string(); }
   int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int,
                     int max_count) override {
     return owner_ ? owner_->ReadTimeRange(start, end, times, values, channel_, max_count) : 0;

@@ -19,7 +19,7 @@ constexpr double kLatestAnnotation = 1e9;
 
 }  // namespace
 
-OrvellaEDFDataFile::OrvellaEDFDataFile(const wxString& path) { Open(path); }
+OrvellaEDFDataFile::OrvellaEDFDataFile(const std::string& path) { Open(path); }
 
 void OrvellaEDFDataFile::Close() {
   CloseFile();
@@ -27,12 +27,12 @@ void OrvellaEDFDataFile::Close() {
   start_time_signal_ = annotation_signal_ = -1;
 }
 
-bool OrvellaEDFDataFile::Open(const wxString& path) {
+bool OrvellaEDFDataFile::Open(const std::string& path) {
   Close();
   if (!OpenFile(path)) return false;
   for (const char* label : {"Score", "EEG1", "EEG2", "EMG", kStartTimeSignalLabel}) {
     if (file_.FindSignal(label) < 0) {
-      return Refuse(wxString("it is not a recording of this application: it has no \"") + label + "\" signal");
+      return Refuse(std::string("it is not a recording of this application: it has no \"") + label + "\" signal");
     }
   }
   start_time_signal_ = file_.FindSignal(kStartTimeSignalLabel);
@@ -64,8 +64,8 @@ bool OrvellaEDFDataFile::ReadStamps(const std::function<void(int32_t, int64_t)>&
     const size_t size = per_read > 1 ? static_cast<size_t>(count * record_bytes) : 8;
     int code = 0;
     if (!jex::posix_file::ReadAllAt(file->descriptor, bytes.data(), size, at, &code)) {
-      error_ = wxString::FromUTF8(jex::posix_file::DescribeFailure(
-          ("cannot read the time stamp of record " + std::to_string(r)).c_str(), code));
+      error_ =
+          jex::posix_file::DescribeFailure(("cannot read the time stamp of record " + std::to_string(r)).c_str(), code);
       return false;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -117,7 +117,7 @@ bool OrvellaEDFDataFile::MakeSegments() {
     return false;
   }
   if (went_back) {
-    notice_ = "The clock of the recording \"" + jex::utf8::ToWx(file_.GetFileName()) +
+    notice_ = "The clock of the recording \"" + file_.GetFileName() +
               "\" went back while it was made: its records are read as following each other there.";
   }
   return true;
@@ -128,11 +128,11 @@ int OrvellaEDFDataFile::GetEntryAttribute(int index) const {
   return kEntryAttributes[index];
 }
 
-wxString OrvellaEDFDataFile::GetEntryName(int index) const {
-  return index >= 0 && index < kEntries ? wxString(kEntryNames[index]) : wxString();
+std::string OrvellaEDFDataFile::GetEntryName(int index) const {
+  return index >= 0 && index < kEntries ? std::string(kEntryNames[index]) : std::string();
 }
 
-int OrvellaEDFDataFile::FindEntry(const wxString& name) const {
+int OrvellaEDFDataFile::FindEntry(const std::string& name) const {
   for (int e = 0; e < kEntries; ++e) {
     if (name == kEntryNames[e]) return e;
   }

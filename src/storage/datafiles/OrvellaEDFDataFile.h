@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "storage/datafiles/EDFReaderBase.h"
 
@@ -21,18 +22,18 @@ class OrvellaEDFDataFile final : public EDFReaderBase {
  public:
   static constexpr int kEntries = 5;
 
-  explicit OrvellaEDFDataFile(const wxString& path);
+  explicit OrvellaEDFDataFile(const std::string& path);
   ~OrvellaEDFDataFile() override = default;
 
   // False, and closed, for a file without the application's signals.
-  bool Open(const wxString& path);
+  bool Open(const std::string& path);
   void Close();
 
   // 1 for the EEG entries, 8 for EMG, 6 for Score, 2 for BIO.
   int GetEntryAttribute(int index) const override;
-  wxString GetEntryName(int index) const override;
+  std::string GetEntryName(int index) const override;
   // The entry whose name equals the name (no wildcards).
-  int FindEntry(const wxString& name) const override;
+  int FindEntry(const std::string& name) const override;
   // Whether the file carries annotations.
   bool IsReady() const override { return has_annotations_; }
   // The annotations of the records from the one holding start to the first

@@ -24,16 +24,16 @@ int RecordingContainerFile::GetEntryAttribute(int index) const {
   return entries_[static_cast<size_t>(index - 1)]->GetEntryAttribute(0);
 }
 
-wxString RecordingContainerFile::GetEntryName(int index) const {
-  if (index == 0) return jex::utf8::ToWx(information_.experiment_id);
-  if (index < 0 || index > static_cast<int>(entries_.size())) return wxString();
+std::string RecordingContainerFile::GetEntryName(int index) const {
+  if (index == 0) return information_.experiment_id;
+  if (index < 0 || index > static_cast<int>(entries_.size())) return std::string();
   return entries_[static_cast<size_t>(index - 1)]->GetEntryName(0);
 }
 
-int RecordingContainerFile::FindEntry(const wxString& mask) const {
-  if (jex::utf8::ToWx(information_.experiment_id).Matches(mask)) return 0;
+int RecordingContainerFile::FindEntry(const std::string& mask) const {
+  if (jex::utf8::Matches(GetEntryName(0), mask)) return 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i]->GetEntryName(0).Matches(mask)) return static_cast<int>(i + 1);
+    if (jex::utf8::Matches(entries_[i]->GetEntryName(0), mask)) return static_cast<int>(i + 1);
   }
   return -1;
 }
@@ -62,31 +62,33 @@ void RecordingContainerFile::Clear() {
   error_.clear();
 }
 
-bool IsBareFileName(const wxString& name) {
-  return !name.empty() && name != "." && name != ".." && !name.Contains("/") && !name.Contains(wxUniChar(0));
+bool IsBareFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-TessikDirDataFile::TessikDirDataFile(const wxString& directory) { Open(directory); }
+TessikDirDataFile::TessikDirDataFile(const std::string& directory) { Open(directory); }
 
-bool TessikDirDataFile::Open(const wxString& directory) {
+bool TessikDirDataFile::Open(const std::string& directory) {
   Clear();
-  if (directory.empty() || !wxDirExists(directory)) {
+  if (directory.empty() || !wxDirExists(jex::utf8::ToWx(directory))) {
     error_ = "\"" + directory + "\" is not a folder";
     return false;
   }
-  const wxString folder = directory.EndsWith("/") ? directory : directory + "/";
-  if (!database_.Open(jex::utf8::FromWx(folder + ExperimentDatabase::kFileName))) {
-    error_ = jex::utf8::ToWx(database_.GetLastError());
+  const std::string folder = directory.ends_with('/') ? directory : directory + "/";
+  if (!database_.Open(folder + ExperimentDatabase::kFileName)) {
+    error_ = database_.GetLastError();
     return false;
   }
   information_ = database_.GetExperimentInformation();
   for (const ExperimentChannelInformation& row : StreamRows()) {
-    const wxString name = jex::utf8::ToWx(row.name), file = jex::utf8::ToWx(row.filename);
+    const std::string& name = row.name;
+    const std::string& file = row.filename;
     std::unique_ptr<TessikDataChunkFile> stream;
     if (IsBareFileName(file)) {
       stream = std::make_unique<TessikDataChunkFile>(folder + file);
     } else {
-      stream = std::make_unique<TessikDataChunkFile>(wxString());
+      stream = std::make_unique<TessikDataChunkFile>(std::string());
       stream->SetLastError("channel \"" + name + "\" names the file \"" + file +
                            "\", which is not a file of the recording's own folder");
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/database/ExperimentDatabase.h"
@@ -27,8 +28,8 @@ class RecordingContainerFile : public DataFileInterface {
   int GetEntryCount() const override { return static_cast<int>(entries_.size()) + 1; }
   int GetEntryAttribute(int index) const override;
   // Entry 0: the experiment's identifier.
-  wxString GetEntryName(int index) const override;
-  int FindEntry(const wxString& mask) const override;
+  std::string GetEntryName(int index) const override;
+  int FindEntry(const std::string& mask) const override;
   cpHighTime GetStartTime() const override { return information_.start; }
   cpHighTime GetEndTime() const override { return information_.end; }
   bool IsReady() const override { return true; }
@@ -36,7 +37,7 @@ class RecordingContainerFile : public DataFileInterface {
   int ReadEntry(const cpHighTime& start, const cpHighTime& end, ExperimentAnnotationArray& annotations,
                 int channel) override;
   bool Query(int) const override { return false; }
-  wxString GetLastError() const override { return error_; }
+  std::string GetLastError() const override { return error_; }
 
  protected:
   RecordingContainerFile() = default;
@@ -49,22 +50,22 @@ class RecordingContainerFile : public DataFileInterface {
   ExperimentDatabase database_;
   ExperimentInformation information_;
   std::vector<std::unique_ptr<DataFileInterface>> entries_;
-  wxString error_;
+  std::string error_;
 };
 
 // A recording kept as a directory: "experiment.db3" and one chunk file per
 // channel row, named by the row's file name. Entries are named by channel.
 class TessikDirDataFile final : public RecordingContainerFile {
  public:
-  explicit TessikDirDataFile(const wxString& directory);
+  explicit TessikDirDataFile(const std::string& directory);
   ~TessikDirDataFile() override = default;
   // False when the path is not a directory or its database cannot be read
   // (the reader then has entry 0 only). A row's file name must be a bare
   // name inside the directory; a row naming anything else gets a stream
   // without file.
-  bool Open(const wxString& directory);
+  bool Open(const std::string& directory);
 };
 
 // Whether a file name from a recording's database names a file directly
 // inside the recording's folder: not empty, no '/', not "." or "..".
-bool IsBareFileName(const wxString& name);
+bool IsBareFileName(const std::string& name);

@@ -8,6 +8,8 @@
 // container gets its database saved back when it is closed.
 #pragma once
 
+#include <string>
+
 #include "storage/container/zvfs.h"
 #include "storage/datafiles/RecordingContainerFile.h"
 
@@ -17,14 +19,14 @@ class ZVFSDataFile final : public RecordingContainerFile {
   static constexpr uint32_t kPayload = kZvfsLargePayload;
 
   // Opens path when it is not empty.
-  explicit ZVFSDataFile(const wxString& path = wxEmptyString);
+  explicit ZVFSDataFile(const std::string& path = std::string());
   ~ZVFSDataFile() override;
 
   // False, leaving the reader closed, for a missing file, a file that is not
   // a container, or a container whose database cannot be read.
-  bool Open(const wxString& path);
+  bool Open(const std::string& path);
   // A new container with an empty database; false when the path exists.
-  bool Create(const wxString& path, uint32_t payload = kPayload);
+  bool Create(const std::string& path, uint32_t payload = kPayload);
   // Closes; a container made by Create first gets its database saved.
   bool Close();
   bool IsOpen() const { return container_ != nullptr; }

@@ -29,11 +29,11 @@ std::string WriteChunkFile(const std::string& path, float rate) {
 
 TEST(TessikDataChunkFile, KindFollowsTheRate) {
   jex::test::TempDir dir;
-  TessikDataChunkFile fifty(wxString::FromUTF8(WriteChunkFile(dir.File("a.data"), 50.0f)));
-  TessikDataChunkFile below(wxString::FromUTF8(WriteChunkFile(dir.File("b.data"), 49.9f)));
+  TessikDataChunkFile fifty(WriteChunkFile(dir.File("a.data"), 50.0f));
+  TessikDataChunkFile below(WriteChunkFile(dir.File("b.data"), 49.9f));
   EXPECT_EQ(fifty.GetEntryAttribute(0), 1);
   EXPECT_EQ(below.GetEntryAttribute(0), 2);
-  EXPECT_EQ(fifty.GetEntryName(0), wxString::FromUTF8(dir.File("a.data")));
+  EXPECT_EQ(fifty.GetEntryName(0), dir.File("a.data"));
   EXPECT_EQ(fifty.FindEntry("*a.data"), 0);
   EXPECT_EQ(fifty.AppendSample(kStart, 1.0, 0), -1) << "a reader never writes";
   ComplexArray times, values;
@@ -48,7 +48,7 @@ TEST(TessikDirDataFile, EntriesFollowTheDatabaseAndSkipChannelsWithoutStream) {
   ASSERT_TRUE(WriteChunkDirectory(folder, 10, 100.0, &error)) << error;
   const std::string before = Fingerprint(folder);
   {
-    TessikDirDataFile reader(wxString::FromUTF8(folder));
+    TessikDirDataFile reader(folder);
     EXPECT_EQ(reader.GetLastError(), "");
     ASSERT_EQ(reader.GetEntryCount(), 4) << "Marks (type 4) has no entry";
     EXPECT_EQ(reader.GetEntryName(0), "rec exp");
@@ -91,13 +91,14 @@ TEST(TessikDirDataFile, FileNamesMustStayInTheRecordingsFolder) {
                           "' WHERE id=2;");
     fixture.Close();
   }
-  TessikDirDataFile reader(wxString::FromUTF8(folder));
+  TessikDirDataFile reader(folder);
   ASSERT_EQ(reader.GetEntryCount(), 4);
   for (int e : {1, 2}) {
     auto* stream = dynamic_cast<ChunkStreamFile*>(reader.GetEntry(e));
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(stream->IsOpen()) << e;
-    EXPECT_TRUE(stream->GetLastError().Contains("not a file of the recording's own folder")) << stream->GetLastError();
+    EXPECT_TRUE(stream->GetLastError().find("not a file of the recording's own folder") != std::string::npos)
+        << stream->GetLastError();
   }
   auto* kept = dynamic_cast<ChunkStreamFile*>(reader.GetEntry(3));
   ASSERT_NE(kept, nullptr);
@@ -106,7 +107,7 @@ TEST(TessikDirDataFile, FileNamesMustStayInTheRecordingsFolder) {
 
 TEST(TessikDirDataFile, AFolderWithoutDatabaseGetsNone) {
   jex::test::TempDir dir;
-  TessikDirDataFile reader(wxString::FromUTF8(dir.path()));
+  TessikDirDataFile reader(dir.path());
   EXPECT_EQ(reader.GetEntryCount(), 1);
   EXPECT_FALSE(reader.GetLastError().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("experiment.db3")));
@@ -120,7 +121,7 @@ TEST(ZVFSDataFile, ContainersOpenAndCloseWithoutChange) {
   ASSERT_TRUE(WriteContainer(path, 10, 100.0, kZvfsDefaultPayload, &error)) << error;
   const std::string before = Fingerprint(path);
   {
-    ZVFSDataFile reader(wxString::FromUTF8(path));
+    ZVFSDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     ASSERT_EQ(reader.GetEntryCount(), 4);
     EXPECT_EQ(reader.FindEntry("EMG"), 3) << "entries are named by their inner files";
@@ -143,7 +144,7 @@ TEST(ZVFSDataFile, AMissingStreamIsRefusedAndOtherFilesAreNeverTouched) {
   const std::string path = dir.File("missing.zvfs");
   {
     ZVFSDataFile writer;
-    ASSERT_TRUE(writer.Create(wxString::FromUTF8(path), kZvfsDefaultPayload)) << writer.GetLastError();
+    ASSERT_TRUE(writer.Create(path, kZvfsDefaultPayload)) << writer.GetLastError();
   }
   std::string error;
   zvfs_container_t* c = zvfs_open(path.c_str(), &error);
@@ -153,10 +154,10 @@ TEST(ZVFSDataFile, AMissingStreamIsRefusedAndOtherFilesAreNeverTouched) {
   const std::string user_file = dir.File("notes.zvfs");
   std::ofstream(user_file) << "a user's notes, not a container";
   const std::string notes = Fingerprint(user_file);
-  ZVFSDataFile reader(wxString::FromUTF8(user_file));
+  ZVFSDataFile reader(user_file);
   EXPECT_FALSE(reader.IsOpen());
-  EXPECT_TRUE(reader.GetLastError().Contains("not a container")) << reader.GetLastError();
-  EXPECT_FALSE(reader.Create(wxString::FromUTF8(user_file)));
+  EXPECT_TRUE(reader.GetLastError().find("not a container") != std::string::npos) << reader.GetLastError();
+  EXPECT_FALSE(reader.Create(user_file));
   EXPECT_TRUE(Fingerprint(user_file) == notes);
 
   zvfs_container_t* with_db = zvfs_create(dir.File("dangling.zvfs").c_str(), kZvfsDefaultPayload, &error);
@@ -169,14 +170,14 @@ TEST(ZVFSDataFile, AMissingStreamIsRefusedAndOtherFilesAreNeverTouched) {
       "INSERT INTO experiment_channel_information_table (name, id, type, filename) VALUES ('EEG1', 0, 1, 'gone');");
   ASSERT_TRUE(SaveExperimentDatabase(with_db, &database.GetSQLiteDatabase(), &error)) << error;
   zvfs_container_free(with_db);
-  ZVFSDataFile dangling(wxString::FromUTF8(dir.File("dangling.zvfs")));
+  ZVFSDataFile dangling(dir.File("dangling.zvfs"));
   ASSERT_TRUE(dangling.IsOpen()) << dangling.GetLastError();
   ASSERT_EQ(dangling.GetEntryCount(), 2);
   auto* stream = dynamic_cast<LinearDataFileInterface*>(dangling.GetEntry(1));
   ComplexArray times, values;
   cpHighTime start = kStart, end = kStart + 1.0;
   EXPECT_EQ(stream->ReadTimeRange(start, end, times, values, 1, -1), -1);
-  EXPECT_TRUE(stream->GetLastError().Contains("no inner file \"gone\"")) << stream->GetLastError();
+  EXPECT_TRUE(stream->GetLastError().find("no inner file \"gone\"") != std::string::npos) << stream->GetLastError();
 }
 
 TEST(ZVFS_DataChunkFile, AnEmptyBlockTakesTheFirstSamplesTime) {

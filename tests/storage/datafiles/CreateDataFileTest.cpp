@@ -76,8 +76,8 @@ TEST(CreateDataFile, EveryFormatYieldsTheRampInTwoSecondWindows) {
     std::map<double, int64_t> sample_of;
     for (int64_t s = 0; s < kSamples; ++s) sample_of[expected[static_cast<size_t>(s)]] = s;
 
-    wxString why;
-    std::unique_ptr<DataFileInterface> reader = CreateDataFile(wxString::FromUTF8(path), &why);
+    std::string why;
+    std::unique_ptr<DataFileInterface> reader = CreateDataFile(path, &why);
     ASSERT_NE(reader, nullptr) << why;
     EXPECT_TRUE(format.is_expected_reader(reader.get()));
     const int i = reader->FindEntry("EEG1");
@@ -124,23 +124,22 @@ TEST(CreateDataFile, PathsThatGiveNoReaderOrAFixedKind) {
   std::ofstream(dir.File("bad.data")) << "not a stream";
   std::filesystem::create_directory(dir.File("empty folder"));
 
-  wxString why;
-  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("upper.EDF")), &why), nullptr)
-      << "the patterns are case-sensitive";
-  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("samples.dat"))), nullptr);
-  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("bad.zvfs")), &why), nullptr);
-  EXPECT_TRUE(why.Contains("not a container")) << why;
-  EXPECT_EQ(CreateDataFile(wxString::FromUTF8(dir.File("missing.zvfs"))), nullptr);
+  std::string why;
+  EXPECT_EQ(CreateDataFile(dir.File("upper.EDF"), &why), nullptr) << "the patterns are case-sensitive";
+  EXPECT_EQ(CreateDataFile(dir.File("samples.dat")), nullptr);
+  EXPECT_EQ(CreateDataFile(dir.File("bad.zvfs"), &why), nullptr);
+  EXPECT_TRUE(why.find("not a container") != std::string::npos) << why;
+  EXPECT_EQ(CreateDataFile(dir.File("missing.zvfs")), nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.zvfs")));
 
   // A chunk file is returned even when it cannot be read: it says why and has no sampled entry.
-  std::unique_ptr<DataFileInterface> data = CreateDataFile(wxString::FromUTF8(dir.File("bad.data")));
+  std::unique_ptr<DataFileInterface> data = CreateDataFile(dir.File("bad.data"));
   ASSERT_NE(data, nullptr);
   EXPECT_NE(data->GetEntryAttribute(0), kSampledDataAttribute);
-  EXPECT_TRUE(data->GetLastError().Contains("shorter than")) << data->GetLastError();
+  EXPECT_TRUE(data->GetLastError().find("shorter than") != std::string::npos) << data->GetLastError();
 
   // A folder is a chunk directory even without database: entry 0 alone.
-  std::unique_ptr<DataFileInterface> folder = CreateDataFile(wxString::FromUTF8(dir.File("empty folder")));
+  std::unique_ptr<DataFileInterface> folder = CreateDataFile(dir.File("empty folder"));
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(folder->GetEntryCount(), 1);
   EXPECT_EQ(folder->GetType(0), kDataFileContainer);

@@ -43,7 +43,7 @@ std::string WriteTenSecondRecords(const jex::test::TempDir& dir, int records) {
 
 TEST(EdfDataFile, WindowsStartAtTheRightSampleAcrossRecords) {
   jex::test::TempDir dir;
-  EDFDataFile reader(wxString::FromUTF8(WriteTenSecondRecords(dir, 3)));
+  EDFDataFile reader(WriteTenSecondRecords(dir, 3));
   ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntryCount(), 2);
   EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), 30.0);
@@ -87,7 +87,7 @@ TEST(EdfDataFile, RecordCountOfMinusOneOrAStaleOneIsTakenFromTheSize) {
     std::string bytes = jex::test::ReadFileBytes(path);
     bytes.replace(236, 8, count);
     jex::test::WriteFileBytes(path, bytes);
-    EDFDataFile reader(wxString::FromUTF8(path));
+    EDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), 30.0) << count;
     ComplexArray times, values;
@@ -101,10 +101,10 @@ TEST(EdfDataFile, UnusableHeadersAreRefusedWithAReason) {
   jex::test::TempDir dir;
   const std::string path = WriteTenSecondRecords(dir, 1);
   ReplaceHeaderText(path, "10.00000", "0");
-  EDFDataFile reader(wxString::FromUTF8(path));
+  EDFDataFile reader(path);
   EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(reader.GetEntryCount(), 0);
-  EXPECT_TRUE(reader.GetLastError().Contains("duration")) << reader.GetLastError();
+  EXPECT_TRUE(reader.GetLastError().find("duration") != std::string::npos) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntry(0), nullptr);
 }
 
@@ -114,8 +114,8 @@ TEST(EdfReaders, EntriesAreFoundByNameOrWildcard) {
   const std::string app = dir.File("app.edf"), generic = dir.File("generic.edf");
   ASSERT_TRUE(WriteApplicationEdf(app, 20, 100.0, 10.0, &error)) << error;
   ASSERT_TRUE(WriteGenericEdf(generic, 2, 100.0, &error)) << error;
-  OrvellaEDFDataFile own(wxString::FromUTF8(app));
-  EDFDataFile any(wxString::FromUTF8(generic));
+  OrvellaEDFDataFile own(app);
+  EDFDataFile any(generic);
   ASSERT_TRUE(own.IsOpen()) << own.GetLastError();
   ASSERT_TRUE(any.IsOpen()) << any.GetLastError();
   EXPECT_EQ(own.FindEntry("EEG1"), 0);
@@ -134,7 +134,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   std::string error;
   const std::string app = dir.File("app.edf");
   ASSERT_TRUE(WriteApplicationEdf(app, 20, 100.0, 10.0, &error)) << error;
-  OrvellaEDFDataFile reader(wxString::FromUTF8(app));
+  OrvellaEDFDataFile reader(app);
   ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
   EXPECT_EQ(reader.GetEntryCount(), 4);
   const int attributes[] = {1, 1, 8, 6, 0};
@@ -157,7 +157,7 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   ASSERT_TRUE(ExperimentSignalSet(file, "1740", channels, &layout));
   ASSERT_TRUE(file.AppendRecord(file.MakeRecord()));
   file.Close();
-  OrvellaEDFDataFile with_bio(wxString::FromUTF8(bio));
+  OrvellaEDFDataFile with_bio(bio);
   ASSERT_TRUE(with_bio.IsOpen()) << with_bio.GetLastError();
   EXPECT_EQ(with_bio.GetEntryCount(), 5);
   EXPECT_EQ(with_bio.GetEntryAttribute(4), 2);
@@ -166,10 +166,10 @@ TEST(OrvellaEdfDataFile, EntriesOfTheApplicationLayout) {
   // A file without the application's signals is refused and says which is missing.
   const std::string generic = dir.File("generic.edf");
   ASSERT_TRUE(WriteGenericEdf(generic, 1, 10.0, &error));
-  OrvellaEDFDataFile refused(wxString::FromUTF8(generic));
+  OrvellaEDFDataFile refused(generic);
   EXPECT_FALSE(refused.IsOpen());
   EXPECT_EQ(refused.GetEntryCount(), 0);
-  EXPECT_TRUE(refused.GetLastError().Contains("\"Score\"")) << refused.GetLastError();
+  EXPECT_TRUE(refused.GetLastError().find("\"Score\"") != std::string::npos) << refused.GetLastError();
   ComplexArray times, values;
   cpHighTime from = kStart, to = kStart + 1.0;
   EXPECT_EQ(refused.ReadTimeRange(from, to, times, values, 0, -1), -1);
@@ -185,7 +185,7 @@ TEST(OrvellaEdfDataFile, AnnotationsUnderEitherLabelWithTheirRecordsTimes) {
     if (std::string(label) == "Annotations") ReplaceHeaderText(path, "EDF Annotations", "Annotations");
     const std::string before = jex::test::ReadFileBytes(path);
     {
-      OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+      OrvellaEDFDataFile reader(path);
       ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
       EXPECT_TRUE(reader.IsReady());
       ExperimentAnnotationArray annotations;
@@ -212,7 +212,7 @@ TEST(OrvellaEdfDataFile, WindowsFollowTheRecordStamps) {
   const std::string path = dir.File("app.edf");
   ASSERT_TRUE(WriteApplicationEdf(path, 30, 100.0, 10.0, &error)) << error;
   const std::vector<double> expected = ApplicationValues(path, 1, 3000);
-  OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+  OrvellaEDFDataFile reader(path);
   ComplexArray times, values;
   cpHighTime from = kStart + 9.0, to = kStart + 11.0;
   ASSERT_EQ(reader.ReadTimeRange(from, to, times, values, 1, -1), 200);
@@ -281,7 +281,7 @@ TEST(OrvellaEdfDataFile, PausesAndClockChangesInTheStamps) {
     for (int64_t s : c.stamps) stamps.push_back(s == kNoTime ? s : kStart.GetSeconds() + s);
     std::string error;
     ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
-    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    OrvellaEDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     EXPECT_EQ(reader.GetNotice().empty(), !c.went_back) << reader.GetNotice();
     EXPECT_EQ(SecondsBetween(reader.GetEndTime(), reader.GetStartTime()), c.starts.back() + 10.0);
@@ -317,7 +317,7 @@ TEST(OrvellaEdfDataFile, WorkDoesNotGrowWithAPause) {
     const std::string path = dir.File("paused" + std::to_string(i) + ".edf");
     std::string error;
     ASSERT_TRUE(WriteApplicationEdfStamped(path, stamps, 100.0, 10.0, &error)) << error;
-    OrvellaEDFDataFile reader(wxString::FromUTF8(path));
+    OrvellaEDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     const cpHighTime paused = kStart + 300.0 + 1.0;
     auto at = [&](const cpHighTime& t) { return SecondsBetween(reader.NextSampleTime(t, 0), kStart); };

@@ -57,7 +57,7 @@ TEST(EdfDataFile, WindowsMatchMneForAnyDurationAndWindowLength) {
     const std::vector<double>& data = mne.channels.at("EEG1");
     ASSERT_EQ(data.size(), static_cast<size_t>(records * c.samples));
 
-    EDFDataFile reader(wxString::FromUTF8(path));
+    EDFDataFile reader(path);
     ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
     ASSERT_EQ(reader.GetEntryCount(), 1) << "the annotation signal holds no samples";
     EXPECT_DOUBLE_EQ(reader.GetSampleRate(0), mne.sfreq);

@@ -54,7 +54,7 @@ TEST(EdflibFixture, GenericReaderReadsAFileWrittenByEdflib) {
   ASSERT_TRUE(WriteWithEdflib(path));
   const std::string before = recording_fixture::Fingerprint(path);
 
-  std::unique_ptr<DataFileInterface> reader = CreateDataFile(wxString::FromUTF8(path));
+  std::unique_ptr<DataFileInterface> reader = CreateDataFile(path);
   auto* edf = dynamic_cast<EDFDataFile*>(reader.get());
   ASSERT_NE(edf, nullptr);
   ASSERT_TRUE(edf->IsOpen()) << edf->GetLastError();

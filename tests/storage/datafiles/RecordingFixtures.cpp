@@ -165,13 +165,13 @@ bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t 
   bool ok = true;
   const int64_t samples = SampleCount(seconds, rate);
   for (int c = 0; c < static_cast<int>(kChannels.size()) && ok; ++c) {
-    wxString why;
+    std::string why;
     auto stream = ZVFS_DataChunkFile::Create(container, kChannels[static_cast<size_t>(c)], static_cast<float>(rate),
                                              kStart, &why);
     ok = stream != nullptr;
     for (int64_t s = 0; ok && s < samples; ++s) ok = stream->AppendSample(kStart + s / rate, RampValue(c, s), 0) == 0;
     ok = ok && stream->Close();
-    if (!ok) Fail(error, Text(stream ? stream->GetLastError() : why));
+    if (!ok) Fail(error, stream ? stream->GetLastError() : why);
   }
   // The experiment's tables, in a database whose page size is set before them.
   wxSQLite3Database database;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "core/util/Utf8String.h"
 #include "storage/datafiles/DataFileInterface.h"
 #include "storage/datafiles/gui/ZVFS_wxStream.h"
 
@@ -87,14 +88,16 @@ class MJPGImageDataFile final : public ImageDataFileInterface {
   DataFileInterface* GetEntry(int) override { return this; }
   int GetEntryCount() const override { return 1; }
   int GetEntryAttribute(int) const override { return kAttribute; }
-  wxString GetEntryName(int) const override { return store_.GetName(); }
-  int FindEntry(const wxString& mask) const override { return store_.GetName().Matches(mask) ? 0 : -1; }
+  std::string GetEntryName(int) const override { return jex::utf8::FromWx(store_.GetName()); }
+  int FindEntry(const std::string& mask) const override {
+    return store_.GetName().Matches(jex::utf8::ToWx(mask)) ? 0 : -1;
+  }
   cpHighTime GetStartTime() const override { return store_.GetFirstTime(); }
   cpHighTime GetEndTime() const override { return store_.GetLastTime(); }
   bool IsReady() const override { return false; }
   int ReadEntry(const cpHighTime&, const cpHighTime&, ExperimentAnnotationArray&, int) override { return 0; }
   bool Query(int) const override { return false; }
-  wxString GetLastError() const override { return error_; }
+  std::string GetLastError() const override { return jex::utf8::FromWx(error_); }
   bool IsImageFile() const override { return true; }
   // Before the first frame: frame 0 is loaded and the result is false;
   // after the last: the last frame, false. Within the current frame's time

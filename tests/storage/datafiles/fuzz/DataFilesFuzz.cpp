@@ -66,7 +66,7 @@ const std::string& NameFolder() {
 // Reads every entry with samples window by window over its whole range, up
 // to a read that fails.
 void ReadThroughFactory(const std::string& path, size_t size, DataFileFuzzWork* work, int64_t heap_before) {
-  std::unique_ptr<DataFileInterface> file = CreateDataFile(wxString::FromUTF8(path));
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(path);
   if (!file) return;
   ComplexArray times, values;
   for (int i = 0; i < file->GetEntryCount(); ++i) {
@@ -140,14 +140,14 @@ int FuzzContainerOpen(const uint8_t* data, size_t size) {
     zvfs_container_free(c);
   }
   ZVFSDataFile reader;
-  if (reader.Open(wxString::FromUTF8(file.path()))) ReadEveryEntry(reader, 1);
+  if (reader.Open(file.path())) ReadEveryEntry(reader, 1);
   return 0;
 }
 
 int FuzzEdfReader(const uint8_t* data, size_t size) {
   jex::test::MemoryFile file(data, size);
   if (!file.ok()) return 0;
-  const wxString path = wxString::FromUTF8(file.path());
+  const std::string path = file.path();
   EDFDataFile generic(path);
   if (generic.IsOpen()) ReadEveryEntry(generic, 0);
   OrvellaEDFDataFile own(path);

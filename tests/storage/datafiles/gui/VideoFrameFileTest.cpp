@@ -140,7 +140,7 @@ TEST_F(VideoFrames, MissingFramesAndReadOnlyContainersAreRefused) {
   Reopen();
   MJPGImageDataFile missing(container_, "camera 2");
   EXPECT_FALSE(missing.IsOpen());
-  EXPECT_TRUE(missing.GetLastError().Contains("no inner file")) << missing.GetLastError();
+  EXPECT_TRUE(missing.GetLastError().find("no inner file") != std::string::npos) << missing.GetLastError();
   wxImage image;
   EXPECT_FALSE(missing.ReadFrame(kFirst, image));
   EXPECT_FALSE(missing.AppendFrame(kFirst, Frame(1))) << "a closed store writes nothing";
