@@ -67,21 +67,19 @@ ScoreRuleAtom DeltaCondition() {
 // use sampled before every window and at the end, for its peak.
 Run Analyse(const std::string& path) {
   Run run;
-  wxString error;
+  std::string error;
   const auto start = Clock::now();
-  if (!AnalyzeBaseline(wxString::FromUTF8(path), "EEG1", DeltaCondition(), &run.result, &error))
-    Die(path + ": " + std::string(error.utf8_str()));
+  if (!AnalyzeBaseline(path, "EEG1", DeltaCondition(), &run.result, &error)) Die(path + ": " + error);
   run.seconds = Seconds(start);
 
   BaselineAnalysis again;
   const size_t before = HeapInUse();
   size_t peak = before;
-  if (!AnalyzeBaseline(wxString::FromUTF8(path), "EEG1", DeltaCondition(), &again, &error,
-                       [&](int64_t, int64_t) {
-                         peak = std::max(peak, HeapInUse());
-                         return true;
-                       }))
-    Die(path + ": " + std::string(error.utf8_str()));
+  if (!AnalyzeBaseline(path, "EEG1", DeltaCondition(), &again, &error, [&](int64_t, int64_t) {
+        peak = std::max(peak, HeapInUse());
+        return true;
+      }))
+    Die(path + ": " + error);
   peak = std::max(peak, HeapInUse());
   run.peakHeapMegabytes = static_cast<double>(peak - before) / 1048576.0;
   return run;

@@ -6,25 +6,25 @@
 #include <vector>
 
 #include "core/util/LogWriter.h"
-#include "core/util/Utf8String.h"
+#include "core/util/TextFormat.h"
 #include "scoring/BaselineWindows.h"
 #include "storage/datafiles/CreateDataFile.h"
 
 namespace {
 
-bool Fail(wxString* error, const wxString& text) {
+bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
 
 }  // namespace
 
-bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const ScoreRuleAtom& condition,
-                     BaselineAnalysis* result, wxString* error, const BaselineProgress& progress) {
+bool AnalyzeBaseline(const std::string& path, const std::string& channelName, const ScoreRuleAtom& condition,
+                     BaselineAnalysis* result, std::string* error, const BaselineProgress& progress) {
   if (path.empty()) return Fail(error, "Choose a baseline file first.");
   if (channelName.empty()) return Fail(error, "Choose the condition's channel first.");
   std::string why;
-  std::unique_ptr<DataFileInterface> file = CreateDataFile(jex::utf8::FromWx(path), &why);
+  std::unique_ptr<DataFileInterface> file = CreateDataFile(path, &why);
   // The factory hands back some readers that failed to open (they then have no entries).
   if (file && file->GetEntryCount() <= 0) {
     why = file->GetLastError().empty() ? std::string("it holds no channels") : file->GetLastError();
@@ -32,13 +32,15 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
   }
   if (!file) {
     if (why.empty()) why = "it is not a recording this program reads";
-    return Fail(error, wxString::Format("The baseline file \"%s\" cannot be read: %s.", path, jex::utf8::ToWx(why)));
+    return Fail(error, jex::text::Format("The baseline file \"%s\" cannot be read: %s.", path.c_str(), why.c_str()));
   }
-  const int channel = FindExactEntry(*file, jex::utf8::FromWx(channelName));
-  if (channel < 0) return Fail(error, wxString::Format("The baseline file has no channel \"%s\".", channelName));
+  const int channel = FindExactEntry(*file, channelName);
+  if (channel < 0)
+    return Fail(error, jex::text::Format("The baseline file has no channel \"%s\".", channelName.c_str()));
   auto* entry = dynamic_cast<LinearDataFileInterface*>(file->GetEntry(channel));
   if (file->GetEntryAttribute(channel) != kSampledDataAttribute || !entry) {
-    return Fail(error, wxString::Format("The channel \"%s\" of the baseline file holds no sampled data.", channelName));
+    return Fail(error, jex::text::Format("The channel \"%s\" of the baseline file holds no sampled data.",
+                                         channelName.c_str()));
   }
   if (!file->GetNotice().empty()) LogWriter::Instance().WriteLogLineString(file->GetNotice());
 
@@ -74,15 +76,15 @@ bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const Sc
     case BaselineReadResult::kCancelled: return Fail(error, "The baseline analysis was cancelled.");
     case BaselineReadResult::kNoMemory: return Fail(error, "There is not enough memory for the baseline's transform.");
     case BaselineReadResult::kUnreadable: {
-      wxString text = wxString::Format("The baseline's channel \"%s\" cannot be read", channelName);
-      if (!read.readerError.empty()) text += ": " + jex::utf8::ToWx(read.readerError);
+      std::string text = jex::text::Format("The baseline's channel \"%s\" cannot be read", channelName.c_str());
+      if (!read.readerError.empty()) text += ": " + read.readerError;
       return Fail(error, text + ".");
     }
     case BaselineReadResult::kDone: break;
   }
   if (channels[0].values.empty()) {
-    return Fail(error, wxString::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
-                                        channelName, kBaselineWindowSeconds));
+    return Fail(error, jex::text::Format("The baseline's channel \"%s\" is shorter than one %g-second window.",
+                                         channelName.c_str(), kBaselineWindowSeconds));
   }
   if (progress) progress(total, total);
 

@@ -13,10 +13,9 @@
 // it meanwhile).
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/dsp/ComplexArray.h"
 #include "core/util/cpHighTime.h"
@@ -45,8 +44,9 @@ using BaselineProgress = std::function<bool(int64_t elapsedSeconds, int64_t tota
 // False, with the reason for the user in *error, when the file cannot be
 // opened or read, has no sampled channel of that name, holds no whole window
 // of samples, or the progress call stopped it; *result is then untouched.
-bool AnalyzeBaseline(const wxString& path, const wxString& channelName, const ScoreRuleAtom& condition,
-                     BaselineAnalysis* result, wxString* error = nullptr, const BaselineProgress& progress = {});
+// Path, name and message are UTF-8.
+bool AnalyzeBaseline(const std::string& path, const std::string& channelName, const ScoreRuleAtom& condition,
+                     BaselineAnalysis* result, std::string* error = nullptr, const BaselineProgress& progress = {});
 
 // The centred moving average the baseline view shows: element j is the mean
 // of the `width` values around it (j - (width-1)/2 to j + width/2), of those

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 #include "scoring/xml_document.h"
 
 namespace {
@@ -22,7 +24,7 @@ struct DocumentDeleter {
 };
 using DocumentPtr = std::unique_ptr<xml_document_t, DocumentDeleter>;
 
-void SetError(wxString* error, const wxString& text) {
+void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
@@ -47,29 +49,28 @@ bool ParseAction(const std::string& text, int* action) {
   return true;
 }
 
-bool ReadEntry(const xml_node_t& node, size_t number, ScheduleEntry* entry, wxString* error) {
+bool ReadEntry(const xml_node_t& node, size_t number, ScheduleEntry* entry, std::string* error) {
   const char* names[] = {kStartName, kEndName, kActionName};
   const xml_attribute_t* attributes[3];
   for (int i = 0; i < 3; ++i) {
     attributes[i] = xml_node_find_attribute(&node, names[i]);
     if (!attributes[i]) {
-      SetError(error, wxString::Format("Schedule entry %lu has no %s.", static_cast<unsigned long>(number), names[i]));
+      SetError(error, jex::text::Format("Schedule entry %lu has no %s.", static_cast<unsigned long>(number), names[i]));
       return false;
     }
   }
   wxDateTime* times[] = {&entry->Start, &entry->End};
   for (int i = 0; i < 2; ++i) {
-    wxString text = wxString::FromUTF8(attributes[i]->value.c_str());
+    const std::string& text = attributes[i]->value;
     if (!ParseScheduleTime(text, times[i])) {
-      SetError(error, wxString::Format("Schedule entry %lu: %s \"%s\" is not a date and time.",
-                                       static_cast<unsigned long>(number), names[i], text));
+      SetError(error, jex::text::Format("Schedule entry %lu: %s \"%s\" is not a date and time.",
+                                        static_cast<unsigned long>(number), names[i], text.c_str()));
       return false;
     }
   }
   if (!ParseAction(attributes[2]->value, &entry->Action)) {
-    SetError(error,
-             wxString::Format("Schedule entry %lu: Action \"%s\" is not 0, 1 or 2.", static_cast<unsigned long>(number),
-                              wxString::FromUTF8(attributes[2]->value.c_str())));
+    SetError(error, jex::text::Format("Schedule entry %lu: Action \"%s\" is not 0, 1 or 2.",
+                                      static_cast<unsigned long>(number), attributes[2]->value.c_str()));
     return false;
   }
   return true;
@@ -77,17 +78,18 @@ bool ReadEntry(const xml_node_t& node, size_t number, ScheduleEntry* entry, wxSt
 
 }  // namespace
 
-wxString FormatScheduleTime(const wxDateTime& time) {
-  if (!time.IsValid()) return wxString();
-  return time.Format(time.GetMillisecond() != 0 ? kIsoMillisecondsFormat : kIsoFormat);
+std::string FormatScheduleTime(const wxDateTime& time) {
+  if (!time.IsValid()) return std::string();
+  return jex::utf8::FromWx(time.Format(time.GetMillisecond() != 0 ? kIsoMillisecondsFormat : kIsoFormat));
 }
 
-bool ParseScheduleTime(const wxString& text, wxDateTime* time) {
-  return ParseWhole(text, kIsoFormat, time) || ParseWhole(text, kIsoMillisecondsFormat, time) ||
-         ParseWhole(text, "%c", time);
+bool ParseScheduleTime(const std::string& text, wxDateTime* time) {
+  const wxString wide = jex::utf8::ToWx(text);  // wxDateTime parses wxString only
+  return ParseWhole(wide, kIsoFormat, time) || ParseWhole(wide, kIsoMillisecondsFormat, time) ||
+         ParseWhole(wide, "%c", time);
 }
 
-bool ReadScheduleDocument(const xml_document_t& document, ScheduleEntryArray& array, wxString* error) {
+bool ReadScheduleDocument(const xml_document_t& document, ScheduleEntryArray& array, std::string* error) {
   const xml_node_t* root = document.root;
   // An empty schedule is written as "<Schedule/>", which reads back as an
   // element named "Schedule/" waiting for children until the file ends.
@@ -117,31 +119,32 @@ bool ReadScheduleDocument(const xml_document_t& document, ScheduleEntryArray& ar
   return true;
 }
 
-bool LoadScheduleFile(ScheduleEntryArray& array, const wxString& path, wxString* error) {
-  DocumentPtr document(xml_document_create(path.fn_str()));
+bool LoadScheduleFile(ScheduleEntryArray& array, const std::string& path, std::string* error) {
+  DocumentPtr document(xml_document_create(jex::utf8::ToFileName(path).c_str()));
   if (!document) {
     SetError(error, "Out of memory while reading the schedule file.");
     return false;
   }
   int status = xml_document_parse(document.get());
   if (status == XML_CANNOT_OPEN) {
-    SetError(error, wxString::Format("Cannot open the schedule file \"%s\".", path));
+    SetError(error, jex::text::Format("Cannot open the schedule file \"%s\".", path.c_str()));
     return false;
   }
   if (status != XML_OK) {
-    SetError(error, wxString::Format("The schedule file \"%s\" is not well-formed (XML status %d).", path, status));
+    SetError(error,
+             jex::text::Format("The schedule file \"%s\" is not well-formed (XML status %d).", path.c_str(), status));
     return false;
   }
-  wxString reason;
+  std::string reason;
   if (!ReadScheduleDocument(*document, array, &reason)) {
-    SetError(error, wxString::Format("Cannot load \"%s\": %s", path, reason));
+    SetError(error, jex::text::Format("Cannot load \"%s\": %s", path.c_str(), reason.c_str()));
     return false;
   }
   return true;
 }
 
-bool SaveScheduleFile(const ScheduleEntryArray& array, const wxString& path, wxString* error) {
-  DocumentPtr document(xml_document_create(path.fn_str()));
+bool SaveScheduleFile(const ScheduleEntryArray& array, const std::string& path, std::string* error) {
+  DocumentPtr document(xml_document_create(jex::utf8::ToFileName(path).c_str()));
   if (!document) {
     SetError(error, "Out of memory while writing the schedule file.");
     return false;
@@ -156,8 +159,8 @@ bool SaveScheduleFile(const ScheduleEntryArray& array, const wxString& path, wxS
       return false;
     }
     element->name = kEntryName;
-    bool ok = xml_node_set_attribute(element, kStartName, FormatScheduleTime(entry.Start).utf8_str()) &&
-              xml_node_set_attribute(element, kEndName, FormatScheduleTime(entry.End).utf8_str()) &&
+    bool ok = xml_node_set_attribute(element, kStartName, FormatScheduleTime(entry.Start).c_str()) &&
+              xml_node_set_attribute(element, kEndName, FormatScheduleTime(entry.End).c_str()) &&
               xml_node_set_attribute(element, kActionName, std::to_string(entry.Action).c_str());
     if (!ok) {
       SetError(error, "Out of memory while writing the schedule file.");
@@ -165,7 +168,7 @@ bool SaveScheduleFile(const ScheduleEntryArray& array, const wxString& path, wxS
     }
   }
   if (xml_document_save(document.get()) != XML_OK) {
-    SetError(error, wxString::Format("Cannot write the schedule file \"%s\".", path));
+    SetError(error, jex::text::Format("Cannot write the schedule file \"%s\".", path.c_str()));
     return false;
   }
   return true;

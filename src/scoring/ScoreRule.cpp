@@ -1,11 +1,12 @@
 #include "scoring/ScoreRule.h"
 
 #include <new>
+#include <utility>
 
 JEX_DATA_STORE_INSTANTIATE(ScoreRuleDataStore_base);
 JEX_DATA_STORE_WRAPPER_INSTANTIATE(ScoreRuleDataStore_base);
 
-ScoreRule::ScoreRule(const wxString& name, ScoreCode score) : name_(name), score_(score) {}
+ScoreRule::ScoreRule(std::string name, ScoreCode score) : name_(std::move(name)), score_(score) {}
 
 ScoreRule::ScoreRule(const ScoreRule& other) : name_(other.name_), score_(other.score_) {
   for (uint32_t i = 0; i < other.GetAtomCount(); ++i) AddAtom(*other.GetAtom(i));
@@ -63,12 +64,13 @@ void ScoreRule::Prepare(uint32_t length, float resolution) {
   for (uint32_t i = 0; i < atoms_.GetCount(); ++i) atoms_.Get(i)->Prepare(length, resolution);
 }
 
-wxString ScoreRule::Describe() const {
-  wxString text;
+std::string ScoreRule::Describe() const {
+  std::string text;
   for (uint32_t i = 0; i < atoms_.GetCount(); ++i) {
     const ScoreRuleAtom* atom = atoms_.Get(i);
     if (i > 0) text += "& ";
-    text += wxString::Format("[ %i, %f ]", static_cast<int>(atom->GetChannel()), atom->GetValue());
+    // std::to_string writes "%d" and "%f".
+    text += "[ " + std::to_string(static_cast<int>(atom->GetChannel())) + ", " + std::to_string(atom->GetValue()) + " ]";
   }
   return text;
 }

@@ -2,10 +2,9 @@
 // score when every condition holds. The rule owns its conditions.
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/dsp/ComplexArray.h"
 #include "scoring/ScoreCode.h"
@@ -13,7 +12,7 @@
 
 class ScoreRule {
  public:
-  explicit ScoreRule(const wxString& name = "Rule", ScoreCode score = kScoreArtifact);
+  explicit ScoreRule(std::string name = "Rule", ScoreCode score = kScoreArtifact);
   // Copies the name, the score and every condition.
   ScoreRule(const ScoreRule& other);
   ScoreRule& operator=(const ScoreRule& other) { return CopyFrom(other); }
@@ -36,8 +35,8 @@ class ScoreRule {
   // The list itself, for editors that walk it.
   ScoreRuleAtomDataStore& GetAtoms() { return atoms_; }
 
-  void SetName(const wxString& name) { name_ = name; }
-  wxString GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  std::string GetName() const { return name_; }
   void SetScore(ScoreCode score) { score_ = score; }
   ScoreCode GetScore() const { return score_; }
 
@@ -49,10 +48,10 @@ class ScoreRule {
   void Prepare(uint32_t length, float resolution);
 
   // The conditions' channels and last values: "[ 0, 12.500000 ]& [ 2, 3.000000 ]".
-  wxString Describe() const;
+  std::string Describe() const;
 
  private:
-  wxString name_;
+  std::string name_;  // UTF-8
   ScoreRuleAtomDataStore atoms_;
   ScoreCode score_;
 };

@@ -126,7 +126,7 @@ void ScoreRuleSet::ClearRules() {
   if (matched_ && !matched_->isFirstRule) matched_.reset();
 }
 
-bool ScoreRuleSet::LoadSchedule(const wxString& path, wxString* error) {
+bool ScoreRuleSet::LoadSchedule(const std::string& path, std::string* error) {
   // Read outside the lock: evaluation waits only for the swap.
   ScheduleEntryArray loaded;
   if (!LoadScheduleFile(loaded, path, error)) return false;
@@ -134,7 +134,7 @@ bool ScoreRuleSet::LoadSchedule(const wxString& path, wxString* error) {
   return true;
 }
 
-bool ScoreRuleSet::SaveSchedule(const wxString& path, wxString* error) const {
+bool ScoreRuleSet::SaveSchedule(const std::string& path, std::string* error) const {
   return SaveScheduleFile(CopySchedule(), path, error);
 }
 

@@ -21,19 +21,19 @@
 // schedule can be replaced (tests need no waiting).
 //
 // The scoring layer's one convention for failures: false, with nothing
-// changed, and the reason in a wxString `error` argument where a user needs
+// changed, and the reason in a UTF-8 std::string `error` argument where a user needs
 // one (loading and saving the schedule). The XML module under it keeps its
 // own status codes (xml_status_t), which only ScheduleFile reads and turns
 // into that text.
 #pragma once
 
 #include <wx/datetime.h>
-#include <wx/string.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/dsp/ComplexArray.h"
 #include "core/util/cpHighTime.h"
@@ -45,8 +45,8 @@
 // The rule that gave the current score, as it was when it matched: callers
 // keep this copy, so nothing dangles when rules are edited or deleted.
 struct ScoreRuleMatch {
-  wxString name;
-  wxString description;  // ScoreRule::Describe() at the evaluation
+  std::string name;         // UTF-8
+  std::string description;  // ScoreRule::Describe() at the evaluation
   ScoreCode score = kScoreUnscored;
   bool isFirstRule = false;
 };
@@ -103,8 +103,8 @@ class ScoreRuleSet {
 
   // Replaces the schedule by a file's entries; a file that cannot be loaded
   // leaves the schedule as it was (false, the reason in error).
-  bool LoadSchedule(const wxString& path, wxString* error = nullptr);
-  bool SaveSchedule(const wxString& path, wxString* error = nullptr) const;
+  bool LoadSchedule(const std::string& path, std::string* error = nullptr);
+  bool SaveSchedule(const std::string& path, std::string* error = nullptr) const;
   void SetSchedule(const ScheduleEntryArray& schedule);
   ScheduleEntryArray CopySchedule() const;
 

@@ -61,7 +61,7 @@ TEST(BaselineAnalysis, EachTwoSecondWindowGivesTheBandAmplitudeOfTheChannel) {
     const ScoreRuleAtom live = Condition(c.preset);
     std::vector<int64_t> progress;
     BaselineAnalysis result;
-    wxString error;
+    std::string error;
     ASSERT_TRUE(AnalyzeBaseline(path, c.channel, live, &result, &error, [&](int64_t elapsed, int64_t total) {
       EXPECT_EQ(total, 60);
       progress.push_back(elapsed);
@@ -91,7 +91,7 @@ TEST(BaselineAnalysis, OtherWindowCountsAreResampledAndOnlyWholeWindowsCount) {
   // 666 samples a window is no fast length: each window is resampled to 672.
   const std::string path = Baseline(dir, "odd.edf", 61, 333.0);
   BaselineAnalysis result;
-  wxString error;
+  std::string error;
   ASSERT_TRUE(AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &error)) << error;
   EXPECT_EQ(result.transformLength, dsp_fft_length(666));
   EXPECT_NE(result.transformLength, 666u);
@@ -126,9 +126,9 @@ TEST(BaselineAnalysis, WhatCannotBeAnalysedIsSaidAndNothingIsProduced) {
   for (const Case& c : cases) {
     BaselineAnalysis result;
     result.values.Append({7, 0});
-    wxString error;
+    std::string error;
     EXPECT_FALSE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &error)) << c.channel;
-    EXPECT_NE(error.Find(c.says), wxNOT_FOUND) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(result.values.GetCount(), 1u);
   }
 }
@@ -163,7 +163,7 @@ TEST(BaselineAnalysis, WorkAndMemoryFollowTheSamplesNotTheClaimedTimes) {
     const int64_t before = heap();
     int64_t peak = 0, calls = 0;
     BaselineAnalysis result;
-    wxString why;
+    std::string why;
     ASSERT_TRUE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &why, [&](int64_t, int64_t) {
       peak = std::max(peak, heap() - before);
       return ++calls < 1000;  // far more would be windows without samples
@@ -180,13 +180,13 @@ TEST(BaselineAnalysis, StoppedByItsProgressCallItChangesNothing) {
   const std::string path = Baseline(dir, "baseline.edf", 60, 400.0);
   BaselineAnalysis result;
   result.values.Append({7, 0});
-  wxString error;
+  std::string error;
   int calls = 0;
   EXPECT_FALSE(AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &error, [&](int64_t, int64_t) {
     return ++calls < 3;
   }));
   EXPECT_EQ(calls, 3) << "no window after the stop";
-  EXPECT_NE(error.Find("cancelled"), wxNOT_FOUND) << error;
+  EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
   EXPECT_EQ(Reals(result.values), std::vector<double>{7});
 }
 
@@ -204,7 +204,7 @@ TEST(BaselineAnalysis, AClockThatWentBackIsLoggedOnce) {
   ASSERT_NE(log, nullptr);
   LogWriter::Instance().AttachFile(log);  // the writer closes it
   BaselineAnalysis result;
-  wxString why;
+  std::string why;
   const bool analysed = AnalyzeBaseline(path, "EEG1", Condition(kBandDelta), &result, &why);
   LogWriter::Instance().Close();
   ASSERT_TRUE(analysed) << why;

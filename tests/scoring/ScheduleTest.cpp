@@ -110,7 +110,7 @@ bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") ==
 TEST(ScheduleFile, WritesTheExactFormatThatXmllintAccepts) {
   jex::test::TempDir dir;
   std::string path = dir.File(kDefaultScheduleFileName);
-  wxString error;
+  std::string error;
   ASSERT_TRUE(SaveScheduleFile(ThreeEntries(), path, &error)) << error;
   EXPECT_EQ(ReadFile(path), kGolden);
 
@@ -134,7 +134,7 @@ TEST(ScheduleFile, RoundTrips) {
     ASSERT_TRUE(SaveScheduleFile(original, path));
     ScheduleEntryArray loaded;
     loaded.Add(ScheduleEntry());  // replaced by the file's entries
-    wxString error;
+    std::string error;
     ASSERT_TRUE(LoadScheduleFile(loaded, path, &error)) << error;
     EXPECT_TRUE(loaded == original) << ReadFile(path);
   }
@@ -154,7 +154,7 @@ TEST(ScheduleFile, LoadSortsIgnoresCommentsAndReadsTheOldTimeForm) {
                 "\" EndTime=\"2024-03-01T09:00:00\" Action=\"1\" />\n"
                 "</Schedule>\n");
   ScheduleEntryArray loaded;
-  wxString error;
+  std::string error;
   ASSERT_TRUE(LoadScheduleFile(loaded, path, &error)) << error << " (old form " << old_form << ")";
   ASSERT_EQ(loaded.GetCount(), 2u);
   EXPECT_EQ(loaded[0].Start, At(1, 7));
@@ -203,23 +203,23 @@ TEST(ScheduleFile, BadFilesAreRefusedAndLeaveTheScheduleAlone) {
     std::string path = dir.File("bad.sched");
     WriteFile(path, c.text);
     ScheduleEntryArray array = ThreeEntries();
-    wxString error;
+    std::string error;
     EXPECT_FALSE(LoadScheduleFile(array, path, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(array == ThreeEntries());
   }
   ScheduleEntryArray array = ThreeEntries();
-  wxString error;
+  std::string error;
   EXPECT_FALSE(LoadScheduleFile(array, dir.File("missing.sched"), &error));
-  EXPECT_TRUE(error.Contains("Cannot open")) << error;
+  EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
   EXPECT_TRUE(array == ThreeEntries());
 }
 
 TEST(ScheduleFile, UnwritablePathIsAFailure) {
   jex::test::TempDir dir;
-  wxString error;
+  std::string error;
   EXPECT_FALSE(SaveScheduleFile(ThreeEntries(), dir.File("no/such/dir.sched"), &error));
-  EXPECT_TRUE(error.Contains("Cannot write")) << error;
+  EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
   EXPECT_FALSE(SaveScheduleFile(ThreeEntries(), "/dev/full"));
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/string.h>
 
 #include <cmath>
 #include <map>
@@ -56,7 +57,7 @@ class RuleSetTest : public ::testing::Test {
 
   std::string MatchedName() const {
     auto match = set.GetMatchedRule();
-    return match ? std::string(match->name.utf8_str()) : "";
+    return match ? match->name : "";
   }
 
   ScoreRuleSet set;
@@ -176,7 +177,7 @@ TEST_F(RuleSetTest, ScheduleLoadFailureKeepsTheSchedule) {
   ScheduleEntryArray schedule;
   schedule.Add(ScheduleEntry(localNow, localNow, kScheduleOn));
   set.SetSchedule(schedule);
-  wxString error;
+  std::string error;
   EXPECT_FALSE(set.LoadSchedule("/nonexistent/schedule.sched", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(set.CopySchedule() == schedule);
@@ -191,7 +192,7 @@ TEST_F(RuleSetTest, MatchedRuleIsACopyThatOutlivesTheRules) {
   set.ClearRules();
   EXPECT_FALSE(set.GetMatchedRule());
   EXPECT_EQ(match->name, "NREM");
-  EXPECT_TRUE(match->description.StartsWith("[ 1, "));
+  EXPECT_TRUE(match->description.starts_with("[ 1, "));
   EXPECT_EQ(match->score, kScoreNonRem);
   EXPECT_EQ(set.GetRules().GetCount(), 0u);
   EXPECT_EQ(set.GetFirstRule().GetName(), "No Signal");  // the veto rule stays
@@ -237,7 +238,8 @@ TEST(ScoreRule, DescribeAndCopies) {
   EXPECT_FALSE(rule.IsTrue(spectra, kResolution));
   // Every condition was evaluated although the last one fails.
   EXPECT_EQ(rule.Describe(), wxString::Format("[ 0, %f ]& [ 1, %f ]& [ 5, nan ]", rule.GetAtom(0)->GetValue(),
-                                              rule.GetAtom(1)->GetValue()));
+                                              rule.GetAtom(1)->GetValue())
+                                 .utf8_string());
   EXPECT_NEAR(rule.GetAtom(1)->GetValue(), 0.6366, 0.01);
 
   ScoreRule copy(rule);

@@ -25,10 +25,10 @@ TEST(ScoringConcurrency, EditingRulesAndScheduleWhileEvaluating) {
   ScheduleEntryArray schedule;
   wxDateTime now = wxDateTime::Now();
   schedule.Add(ScheduleEntry(now - wxTimeSpan::Hour(), now + wxTimeSpan::Hour(), kScheduleUseRules));
-  const wxString good = dir.File("good.sched");
-  const wxString bad = dir.File("bad.sched");
+  const std::string good = dir.File("good.sched");
+  const std::string bad = dir.File("bad.sched");
   ASSERT_TRUE(SaveScheduleFile(schedule, good));
-  { std::ofstream(bad.ToStdString()) << "<?xml version=\"1.0\"?><Schedule><ScheduleEntry Action=\"9\"/>"; }
+  { std::ofstream(bad) << "<?xml version=\"1.0\"?><Schedule><ScheduleEntry Action=\"9\"/>"; }
 
   ScoreRuleSet set;
   ScoreRule noSignal("No Signal", 64);

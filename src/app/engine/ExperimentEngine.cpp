@@ -430,7 +430,7 @@ DisplayReadouts ExperimentEngine::ReadDisplay() {
   out.score = score_code_name(state_.score);
   out.noSignal = state_.noSignal;
   if (state_.matchedRule) {
-    out.rule = (state_.matchedRule->name + " - " + state_.matchedRule->description).utf8_string();
+    out.rule = state_.matchedRule->name + " - " + state_.matchedRule->description;
     out.reverseCaption = "Reverse:";
     std::snprintf(text, sizeof text, "%d s", static_cast<int>(state_.reverseCountdown.load()));
     out.reverseValue = text;

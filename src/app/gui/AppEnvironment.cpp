@@ -11,6 +11,7 @@
 #include "core/util/HomeFolder.h"
 #include "core/util/LogWriter.h"
 #include "core/util/RunLog.h"
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/pgl/pglDefaultFont.h"
 #include "storage/database/PreferencesDatabase.h"
@@ -42,23 +43,26 @@ bool InitApplicationEnvironment(const wxString& appName) {
   // Without a log the program still runs; its lines are dropped.
   jex::runlog::OpenLogFile(home, name.utf8_string(), &problem);
 
-  const wxString preferences = wxString::FromUTF8((std::filesystem::path(home) / kPreferencesFileName).string());
+  const std::string preferences = (std::filesystem::path(home) / kPreferencesFileName).string();
   const PreferencesStartup startup = OpenOrCreatePreferencesDatabase(preferences);
   if (startup.result == PreferencesStartup::kFailed) {
-    Log(startup.problem);
+    Log(jex::utf8::ToWx(startup.problem));
     return GiveUp(kPreferencesFailureMessage);
   }
   if (!startup.movedAside.empty()) {
-    jex::modal::MessageBox("The preferences database could not be opened. It was kept as\n" + startup.movedAside +
+    jex::modal::MessageBox("The preferences database could not be opened. It was kept as\n" +
+                               jex::utf8::ToWx(startup.movedAside) +
                                "\nand a new one was made: your preferences start afresh.",
                            "Message", wxOK | wxCENTRE);
   }
-  if (!SetPreferencesUser(wxGetUserId())) Log("The user's preferences table cannot be used: nothing is kept.");
+  if (!SetPreferencesUser(jex::utf8::FromWx(wxGetUserId())))
+    Log("The user's preferences table cannot be used: nothing is kept.");
 
   // Back to the folder the user worked in last time, when it still exists.
-  wxString lastFolder;
-  if (GetUserPreferenceString(kLastWorkingDirectoryKey, lastFolder) && !lastFolder.empty() && wxDirExists(lastFolder)) {
-    wxSetWorkingDirectory(lastFolder);
+  std::string lastFolder;
+  if (GetUserPreferenceString(kLastWorkingDirectoryKey, lastFolder) && !lastFolder.empty() &&
+      wxDirExists(jex::utf8::ToWx(lastFolder))) {
+    wxSetWorkingDirectory(jex::utf8::ToWx(lastFolder));
   }
 
   pglLoadDefaultFont();
@@ -73,4 +77,6 @@ void ShutdownApplicationEnvironment() {
   pglFreeDefaultFont();
 }
 
-bool SaveLastWorkingFolder(const wxString& path) { return SetUserPreferenceString(kLastWorkingDirectoryKey, path); }
+bool SaveLastWorkingFolder(const wxString& path) {
+  return SetUserPreferenceString(kLastWorkingDirectoryKey, jex::utf8::FromWx(path));
+}

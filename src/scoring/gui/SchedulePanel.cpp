@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/ScheduleFile.h"
 #include "scoring/ScoreRuleSet.h"
@@ -189,16 +190,18 @@ void SchedulePanel::SaveSchedule() {
   // An existing file is replaced only after the user agreed.
   const wxString path = AskFile("Save Schedule", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (path.empty() || !rules_) return;
-  wxString error;
-  if (!rules_->SaveSchedule(path, &error)) Tell("The schedule was not saved. " + error);
+  std::string error;
+  if (!rules_->SaveSchedule(jex::utf8::FromWx(path), &error))
+    Tell("The schedule was not saved. " + jex::utf8::ToWx(error));
   RefreshGrid();
 }
 
 void SchedulePanel::LoadSchedule() {
   const wxString path = AskFile("Load Schedule", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty() || !rules_) return;
-  wxString error;
-  if (!rules_->LoadSchedule(path, &error)) Tell("The schedule was not loaded; the current one is kept. " + error);
+  std::string error;
+  if (!rules_->LoadSchedule(jex::utf8::FromWx(path), &error))
+    Tell("The schedule was not loaded; the current one is kept. " + jex::utf8::ToWx(error));
   RefreshGrid();
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/pgl/pglAxis.h"
@@ -185,17 +186,18 @@ void ScoreRuleAtomWithBaselinePanel::AnalyzeBaseline() {
   ScoreRuleAtom* atom = GetAtom();
   if (!atom) return;
   BaselineAnalysis result;
-  wxString error;
+  std::string error;
   bool analysed = false, cancelled = false;
   {
     BaselineProgressDialog progress(this);
-    analysed = ::AnalyzeBaseline(atomPanel_->GetBaselineFile(), atomPanel_->GetChannelName(), *atom, &result, &error,
+    analysed = ::AnalyzeBaseline(jex::utf8::FromWx(atomPanel_->GetBaselineFile()),
+                                 jex::utf8::FromWx(atomPanel_->GetChannelName()), *atom, &result, &error,
                                  [&](int64_t elapsed, int64_t total) { return progress.Report(elapsed, total); });
     cancelled = progress.Cancelled();
   }
   if (cancelled) return;  // the condition and its view stay as they were
   if (!analysed) {
-    jex::modal::MessageBox(error, "View Band", wxOK | wxICON_EXCLAMATION, this);
+    jex::modal::MessageBox(jex::utf8::ToWx(error), "View Band", wxOK | wxICON_EXCLAMATION, this);
     return;
   }
   baseline_ = std::move(result.values);

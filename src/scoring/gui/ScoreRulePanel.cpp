@@ -99,7 +99,7 @@ void ScoreRulePanel::SetRule(ScoreRule* rule) {
   Enable();
   for (uint32_t i = 0; i < Shown().GetAtomCount(); ++i) ShowCondition(i);
   score_->SetSelection(ChoiceOfScore(Shown().GetScore()));
-  name_->ChangeValue(Shown().GetName());  // no text event: the name has not changed
+  name_->ChangeValue(jex::utf8::ToWx(Shown().GetName()));  // no text event: the name has not changed
   Relayout();
 }
 
@@ -233,7 +233,7 @@ void ScoreRulePanel::OnName(wxCommandEvent&) {
   if (!rule_) return;
   {
     cpMutexLocker locker(editLock_);
-    rule_->SetName(name_->GetValue());
+    rule_->SetName(jex::utf8::FromWx(name_->GetValue()));
   }
   Changed(false);
 }

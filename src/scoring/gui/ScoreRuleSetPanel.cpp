@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "core/util/Utf8String.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/GuiUtil.h"
 #include "core/widgets/WidgetEvents.h"
@@ -16,7 +17,7 @@ namespace {
 
 wxString NameOf(ScoreRuleDataStore& rules, uint32_t index) {
   const ScoreRule* rule = index < rules.GetCount() ? rules.Get(index) : nullptr;
-  return rule ? rule->GetName() : wxString();
+  return rule ? jex::utf8::ToWx(rule->GetName()) : wxString();
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ void ScoreRuleSetPanel::AddRule() {
   rulePanel_->SetRule(rule);
   rulePanel_->AddCondition();  // a new rule starts with one condition
   rulePanel_->SetBaselineFile(baselineFile_);
-  list_->Append(rule->GetName());
+  list_->Append(jex::utf8::ToWx(rule->GetName()));
   list_->SetSelection(static_cast<int>(list_->GetCount()) - 1);
   RelayoutAncestors(this);
 }

@@ -8,6 +8,7 @@
 
 #include "core/util/LogWriter.h"
 #include "core/util/PosixFile.h"
+#include "core/util/Utf8String.h"
 #include "storage/container/zvfs.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 // rather than read into memory.
 constexpr int64_t kMaxImageBytes = 512ll << 20;
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its NUL: the first 16 bytes
-
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 // wxSQLite3 keeps SQLite's own handle to itself; copying a database into
 // and out of memory (serialize, deserialize) needs it.
@@ -71,7 +70,7 @@ bool DeserializeInto(wxSQLite3Database& database, const uint8_t* bytes, size_t s
     database.ExecuteScalar("SELECT count(*) FROM sqlite_master;");
     return true;
   } catch (const wxSQLite3Exception& failure) {
-    *error = "it is not a usable database: " + Utf8(failure.GetMessage());
+    *error = "it is not a usable database: " + jex::utf8::FromWx(failure.GetMessage());
     CloseIgnoringErrors(database);
     return false;
   }
@@ -81,23 +80,23 @@ bool DeserializeInto(wxSQLite3Database& database, const uint8_t* bytes, size_t s
 
 ExperimentDatabase::ExperimentDatabase() : ParametersTable(ExperimentExtraParametersTable::kTableName) {}
 
-ExperimentDatabase::ExperimentDatabase(const wxString& path) : ExperimentDatabase() { Open(path); }
+ExperimentDatabase::ExperimentDatabase(const std::string& path) : ExperimentDatabase() { Open(path); }
 
 ExperimentDatabase::~ExperimentDatabase() { Close(); }
 
-bool ExperimentDatabase::Fail(const wxString& what) {
+bool ExperimentDatabase::Fail(const std::string& what) {
   last_error_ = what;
-  LogWriter::Instance().WriteLogLine(("Experiment database: " + what).utf8_str());
+  LogWriter::Instance().WriteLogLineString("Experiment database: " + what);
   return false;
 }
 
-bool ExperimentDatabase::Open(const wxString& path) {
+bool ExperimentDatabase::Open(const std::string& path) {
   Close();
   last_error_.clear();
   std::string reason;
   int64_t size = 0;
-  const int fd = jex::posix_file::OpenRegularFileReadOnly(path.fn_str(), &size, &reason);
-  if (fd < 0) return Fail("\"" + path + "\": " + wxString::FromUTF8(reason));
+  const int fd = jex::posix_file::OpenRegularFileReadOnly(jex::utf8::ToFileName(path).c_str(), &size, &reason);
+  if (fd < 0) return Fail("\"" + path + "\": " + reason);
   if (size > kMaxImageBytes) {
     close(fd);
     return Fail("\"" + path + "\": the database is larger than 512 MiB");
@@ -106,8 +105,7 @@ bool ExperimentDatabase::Open(const wxString& path) {
   int code = 0;
   const bool read = jex::posix_file::ReadAllAt(fd, bytes.data(), bytes.size(), 0, &code);
   close(fd);
-  if (!read)
-    return Fail("\"" + path + "\": " + wxString::FromUTF8(jex::posix_file::DescribeFailure("cannot read it", code)));
+  if (!read) return Fail("\"" + path + "\": " + jex::posix_file::DescribeFailure("cannot read it", code));
   if (!OpenImage(bytes.data(), bytes.size())) return Fail("\"" + path + "\": " + last_error_);
   path_ = path;
   return true;
@@ -117,33 +115,34 @@ bool ExperimentDatabase::OpenImage(const uint8_t* bytes, size_t size) {
   Close();
   std::string reason;
   if (!DeserializeInto(database_, bytes, size, &reason)) {
-    last_error_ = wxString::FromUTF8(reason);
+    last_error_ = reason;
     return false;
   }
   AttachTables();
   return true;
 }
 
-bool ExperimentDatabase::Create(const wxString& path) {
+bool ExperimentDatabase::Create(const std::string& path) {
   Close();
   last_error_.clear();
   if (path.empty()) return Fail("no file name was given");
   const bool in_memory = path == ":memory:";
   if (!in_memory) {
     std::string reason;
-    const int fd = jex::posix_file::CreateNewFile(path.fn_str(), &reason);
-    if (fd < 0) return Fail("\"" + path + "\": " + wxString::FromUTF8(reason));
+    const int fd = jex::posix_file::CreateNewFile(jex::utf8::ToFileName(path).c_str(), &reason);
+    if (fd < 0) return Fail("\"" + path + "\": " + reason);
     close(fd);
   }
   try {
-    database_.Open(path, wxEmptyString, WXSQLITE_OPEN_READWRITE | (in_memory ? WXSQLITE_OPEN_MEMORY : 0));
+    database_.Open(jex::utf8::ToWx(path), wxEmptyString,
+                   WXSQLITE_OPEN_READWRITE | (in_memory ? WXSQLITE_OPEN_MEMORY : 0));
     database_.ExecuteUpdate("begin transaction;");
     if (!CreateTables()) throw wxSQLite3Exception(SQLITE_ERROR, "a table could not be created");
     database_.ExecuteUpdate("commit transaction;");
   } catch (const wxSQLite3Exception& error) {
     CloseIgnoringErrors(database_);
-    if (!in_memory) unlink(path.fn_str());  // ours, just made
-    return Fail("\"" + path + "\": cannot make the database: " + error.GetMessage());
+    if (!in_memory) unlink(jex::utf8::ToFileName(path).c_str());  // ours, just made
+    return Fail("\"" + path + "\": cannot make the database: " + jex::utf8::FromWx(error.GetMessage()));
   }
   AttachTables();
   path_ = path;
@@ -164,7 +163,7 @@ bool ExperimentDatabase::Close() {
   try {
     database_.Close();
   } catch (const wxSQLite3Exception& error) {
-    return Fail("cannot close the database: " + error.GetMessage());
+    return Fail("cannot close the database: " + jex::utf8::FromWx(error.GetMessage()));
   }
   path_.clear();
   return true;

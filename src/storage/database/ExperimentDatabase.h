@@ -8,10 +8,10 @@
 // only where it is made: Create on a new file or ":memory:", or
 // SaveExperimentDatabase into a container being written.
 //
-// Used from one thread at a time; nothing here locks.
+// Paths and messages are UTF-8. Used from one thread at a time; nothing here
+// locks.
 #pragma once
 
-#include <wx/string.h>
 #include <wx/wxsqlite3.h>
 
 #include <cstdint>
@@ -31,19 +31,19 @@ class ExperimentDatabase : public ParametersTable {
 
   ExperimentDatabase();
   // Opens the file at path (see Open); IsOpen tells whether it worked.
-  explicit ExperimentDatabase(const wxString& path);
+  explicit ExperimentDatabase(const std::string& path);
   ~ExperimentDatabase() override;
   ExperimentDatabase(const ExperimentDatabase&) = delete;
   ExperimentDatabase& operator=(const ExperimentDatabase&) = delete;
 
   // Reads an existing database file into memory and attaches the tables
   // there. A missing file is not created; the file is never written.
-  bool Open(const wxString& path);
+  bool Open(const std::string& path);
   // Takes the bytes of a database file into memory, as Open does.
   bool OpenImage(const uint8_t* bytes, size_t size);
   // A new, empty database with all six tables, at ":memory:" or at a new
   // file; an existing path is refused.
-  bool Create(const wxString& path);
+  bool Create(const std::string& path);
   bool Close();
   bool IsOpen() const { return database_.IsOpen(); }
   // Binds every table to the owned database, creating missing tables and
@@ -51,8 +51,8 @@ class ExperimentDatabase : public ParametersTable {
   bool AttachTables();
 
   wxSQLite3Database& GetSQLiteDatabase() { return database_; }
-  const wxString& GetPath() const { return path_; }
-  const wxString& GetLastError() const { return last_error_; }
+  const std::string& GetPath() const { return path_; }
+  const std::string& GetLastError() const { return last_error_; }
 
   ExperimentInformation GetExperimentInformation() const { return information_.GetExperimentInformation(); }
   ExperimentChannelInformation GetChannelInformation(int channel) const {
@@ -75,13 +75,13 @@ class ExperimentDatabase : public ParametersTable {
   bool SetValue(const CoreVariable& variable) override;
 
  private:
-  bool Fail(const wxString& what);
+  bool Fail(const std::string& what);
   void DetachTables();
   bool CreateTables();
 
   wxSQLite3Database database_;
-  wxString path_;
-  wxString last_error_;
+  std::string path_;
+  std::string last_error_;
   ExperimentAnnotationTable annotations_;
   ExperimentChannelInformationTable channel_information_;
   ExperimentChannelParametersTable channel_parameters_;

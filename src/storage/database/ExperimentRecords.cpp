@@ -8,10 +8,10 @@ ExperimentInformation::ExperimentInformation()
     : ExperimentInformation("", "", "", "", static_cast<int8_t>(GetLocalUtcOffsetHours()), IsDaylightSavingNow(), 0,
                             cpHighTime::Now(), cpHighTime::Now()) {}
 
-ExperimentInformation::ExperimentInformation(const wxString& experiment_id_, const wxString& animal_id_,
-                                             const wxString& researcher_, const wxString& comments_, int8_t timezone_,
-                                             bool is_dst_, int32_t num_channels_, const cpHighTime& start_,
-                                             const cpHighTime& end_)
+ExperimentInformation::ExperimentInformation(const std::string& experiment_id_, const std::string& animal_id_,
+                                             const std::string& researcher_, const std::string& comments_,
+                                             int8_t timezone_, bool is_dst_, int32_t num_channels_,
+                                             const cpHighTime& start_, const cpHighTime& end_)
     : experiment_id(experiment_id_),
       animal_id(animal_id_),
       researcher(researcher_),
@@ -25,9 +25,9 @@ ExperimentInformation::ExperimentInformation(const wxString& experiment_id_, con
 ExperimentChannelInformation::ExperimentChannelInformation()
     : ExperimentChannelInformation("", -1, 0, "", "", "", 0, cpHighTime::Now(), cpHighTime::Now()) {}
 
-ExperimentChannelInformation::ExperimentChannelInformation(const wxString& name_, int32_t id_, int32_t type_,
-                                                           const wxString& filename_, const wxString& comments_,
-                                                           const wxString& unit_, uint32_t data_rate_,
+ExperimentChannelInformation::ExperimentChannelInformation(const std::string& name_, int32_t id_, int32_t type_,
+                                                           const std::string& filename_, const std::string& comments_,
+                                                           const std::string& unit_, uint32_t data_rate_,
                                                            const cpHighTime& start_, const cpHighTime& end_)
     : name(name_),
       id(id_),
@@ -47,6 +47,6 @@ int32_t NextExperimentAnnotationId() {
 ExperimentAnnotation::ExperimentAnnotation()
     : ExperimentAnnotation(-1, "", NextExperimentAnnotationId(), cpHighTime::Now(), cpHighTime::Now()) {}
 
-ExperimentAnnotation::ExperimentAnnotation(int32_t channel_id_, const wxString& comment_, int32_t unique_id_,
+ExperimentAnnotation::ExperimentAnnotation(int32_t channel_id_, const std::string& comment_, int32_t unique_id_,
                                            const cpHighTime& start_, const cpHighTime& end_)
     : unique_id(unique_id_), channel_id(channel_id_), start(start_), end(end_), comment(comment_) {}

@@ -1,10 +1,9 @@
 // The rows of an experiment database as values: the experiment, one channel,
-// one annotation, and ordered lists of annotations.
+// one annotation, and ordered lists of annotations. Texts are UTF-8.
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/util/cpHighTime.h"
@@ -13,14 +12,14 @@ struct ExperimentInformation {
   // Defaults: empty texts, start and end now, the local time zone and
   // daylight-saving state, no channels.
   ExperimentInformation();
-  ExperimentInformation(const wxString& experiment_id, const wxString& animal_id, const wxString& researcher,
-                        const wxString& comments, int8_t timezone, bool is_dst, int32_t num_channels,
+  ExperimentInformation(const std::string& experiment_id, const std::string& animal_id, const std::string& researcher,
+                        const std::string& comments, int8_t timezone, bool is_dst, int32_t num_channels,
                         const cpHighTime& start, const cpHighTime& end);
 
-  wxString experiment_id;
-  wxString animal_id;
-  wxString researcher;
-  wxString comments;
+  std::string experiment_id;
+  std::string animal_id;
+  std::string researcher;
+  std::string comments;
   cpHighTime start;
   cpHighTime end;
   int8_t timezone;  // whole hours of local standard time east of UTC
@@ -31,19 +30,19 @@ struct ExperimentInformation {
 struct ExperimentChannelInformation {
   // Defaults: empty texts, id -1, type 0, rate 0, start and end now.
   ExperimentChannelInformation();
-  ExperimentChannelInformation(const wxString& name, int32_t id, int32_t type, const wxString& filename,
-                               const wxString& comments, const wxString& unit, uint32_t data_rate,
+  ExperimentChannelInformation(const std::string& name, int32_t id, int32_t type, const std::string& filename,
+                               const std::string& comments, const std::string& unit, uint32_t data_rate,
                                const cpHighTime& start, const cpHighTime& end);
 
-  const wxString& GetName() const { return name; }
-  void SetName(const wxString& text) { name = text; }
+  const std::string& GetName() const { return name; }
+  void SetName(const std::string& text) { name = text; }
 
-  wxString name;
+  std::string name;
   int32_t id;
   int32_t type;  // the channel's kind; type 4 has no samples of its own
-  wxString filename;
-  wxString comments;
-  wxString unit;
+  std::string filename;
+  std::string comments;
+  std::string unit;
   float data_rate;  // samples per second
   cpHighTime start;
   cpHighTime end;
@@ -55,14 +54,14 @@ int32_t NextExperimentAnnotationId();
 struct ExperimentAnnotation {
   // Channel -1, no comment, both times now, the next id of the counter.
   ExperimentAnnotation();
-  ExperimentAnnotation(int32_t channel_id, const wxString& comment, int32_t unique_id, const cpHighTime& start,
+  ExperimentAnnotation(int32_t channel_id, const std::string& comment, int32_t unique_id, const cpHighTime& start,
                        const cpHighTime& end);
 
   int32_t unique_id;
   int32_t channel_id;
   cpHighTime start;
   cpHighTime end;
-  wxString comment;
+  std::string comment;
 };
 
 // An ordered list that owns copies of its annotations.

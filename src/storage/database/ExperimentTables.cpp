@@ -5,12 +5,14 @@
 #include <string>
 
 #include "core/util/LogWriter.h"
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 
 namespace {
 
 void Log(const char* table, const char* operation, const wxSQLite3Exception& error) {
-  const std::string line = std::string("Database table ") + table + ": " + operation +
-                           " failed: " + std::string(error.GetMessage().utf8_str());
+  const std::string line =
+      std::string("Database table ") + table + ": " + operation + " failed: " + jex::utf8::FromWx(error.GetMessage());
   LogWriter::Instance().WriteLogLine(line.c_str());
 }
 
@@ -77,24 +79,24 @@ bool ExperimentInformationTable::CreateTable(wxSQLite3Database* database) {
                          "comments  varChar, num_channels integer );");
 }
 
-ExperimentInformation ExperimentInformationTable::GetExperimentInformation(const wxString& experiment_id) const {
+ExperimentInformation ExperimentInformationTable::GetExperimentInformation(const std::string& experiment_id) const {
   ExperimentInformation info;
   if (!database_) return info;
   try {
     wxSQLite3Statement statement = database_->PrepareStatement(
         experiment_id.empty() ? "SELECT * FROM experiment_information_table;"
                               : "SELECT * FROM experiment_information_table WHERE experiment_id=?;");
-    if (!experiment_id.empty()) statement.Bind(1, experiment_id);
+    if (!experiment_id.empty()) statement.Bind(1, experiment_id.c_str());
     wxSQLite3ResultSet row = statement.ExecuteQuery();
     if (!row.NextRow()) return info;
-    info.experiment_id = row.GetString("experiment_id");
-    info.animal_id = row.GetString("animal_id");
-    info.researcher = row.GetString("researcher");
+    info.experiment_id = jex::utf8::FromWx(row.GetString("experiment_id"));
+    info.animal_id = jex::utf8::FromWx(row.GetString("animal_id"));
+    info.researcher = jex::utf8::FromWx(row.GetString("researcher"));
     info.start = ReadTime(row, "start_time_seconds", "start_time_sub_seconds");
     info.end = ReadTime(row, "end_time_seconds", "end_time_sub_seconds");
     info.timezone = static_cast<int8_t>(row.GetInt("timezone", 0));
     info.is_dst = row.GetInt("is_dst", 0) != 0;
-    info.comments = row.GetString("comments");
+    info.comments = jex::utf8::FromWx(row.GetString("comments"));
     info.num_channels = row.GetInt("num_channels", 0);
   } catch (const wxSQLite3Exception& error) {
     Log(kTableName, "reading the experiment", error);
@@ -128,14 +130,15 @@ bool ExperimentChannelInformationTable::Upgrade(wxSQLite3Database* database) {
       const int columns = rows.GetColumnCount();
       if (columns == kColumnCount) return true;  // the names are not compared
       for (int c = 0; c < columns; ++c) {
-        const wxString name = rows.GetColumnName(c);
+        const std::string name = jex::utf8::FromWx(rows.GetColumnName(c));
         for (int k = 0; k < kColumnCount; ++k) present[k] = present[k] || name == kChannelColumns[k].name;
       }
     }
     for (int k = 0; k < kColumnCount; ++k) {
       if (present[k]) continue;
-      database->ExecuteUpdate(wxString::Format("ALTER TABLE experiment_channel_information_table ADD %s %s;",
-                                               kChannelColumns[k].name, kChannelColumns[k].upgrade_type));
+      database->ExecuteUpdate(jex::text::Format("ALTER TABLE experiment_channel_information_table ADD %s %s;",
+                                                kChannelColumns[k].name, kChannelColumns[k].upgrade_type)
+                                  .c_str());
     }
     return true;
   } catch (const wxSQLite3Exception& error) {
@@ -153,12 +156,12 @@ ExperimentChannelInformation ExperimentChannelInformationTable::GetChannelInform
     statement.Bind(1, channel);
     wxSQLite3ResultSet row = statement.ExecuteQuery();
     if (!row.NextRow()) return info;
-    info.name = row.GetString("name");
+    info.name = jex::utf8::FromWx(row.GetString("name"));
     info.id = channel;
     info.type = row.GetInt("type", 0);
-    info.filename = row.GetString("filename");
-    info.comments = row.GetString("comments");
-    info.unit = row.GetString("unit");
+    info.filename = jex::utf8::FromWx(row.GetString("filename"));
+    info.comments = jex::utf8::FromWx(row.GetString("comments"));
+    info.unit = jex::utf8::FromWx(row.GetString("unit"));
     const double rate = row.GetDouble("data_rate_float", 0.0);
     info.data_rate = static_cast<float>(rate != 0.0 ? rate : row.GetDouble("data_rate", 0.0));
     info.start = ReadTime(row, "start_time_seconds", "start_time_sub_seconds");
@@ -191,7 +194,8 @@ ExperimentAnnotationArray ExperimentAnnotationTable::GetAnnotations(int channel,
     statement.Bind(3, wxLongLong(end.GetSeconds()));
     wxSQLite3ResultSet row = statement.ExecuteQuery();
     while (row.NextRow()) {
-      annotations.emplace_back(row.GetInt("channel_id", 0), row.GetString("comment"), row.GetInt("unique_id", 0),
+      annotations.emplace_back(row.GetInt("channel_id", 0), jex::utf8::FromWx(row.GetString("comment")),
+                               row.GetInt("unique_id", 0),
                                ReadTime(row, "start_time_seconds", "start_time_sub_seconds"),
                                ReadTime(row, "end_time_seconds", "end_time_sub_seconds"));
     }

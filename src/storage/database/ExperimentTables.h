@@ -8,7 +8,7 @@
 // returns what it filled before the error; the reason goes to the run log.
 #pragma once
 
-#include <wx/string.h>
+#include <string>
 
 #include "storage/database/ExperimentRecords.h"
 
@@ -25,7 +25,7 @@ class ExperimentInformationTable {
   static bool CreateTable(wxSQLite3Database* database);
 
   // The row of that experiment id; an empty id takes the table's first row.
-  ExperimentInformation GetExperimentInformation(const wxString& experiment_id = wxEmptyString) const;
+  ExperimentInformation GetExperimentInformation(const std::string& experiment_id = "") const;
 
  private:
   wxSQLite3Database* database_ = nullptr;

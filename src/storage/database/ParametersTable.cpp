@@ -3,10 +3,12 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/util/LogWriter.h"
+#include "core/util/Utf8String.h"
+
+// Statements and bound texts go to wxSQLite3 as UTF-8 char strings, which it
+// hands to SQLite as they are.
 
 namespace {
-
-wxString Utf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 std::string Quoted(const char* column) { return std::string("\"") + column + "\""; }
 
@@ -21,7 +23,7 @@ std::string WhereClause(const std::vector<std::string>& columns) {
 
 void ParametersTable::Log(const std::string& table, const char* operation, const wxSQLite3Exception& error) {
   const std::string line =
-      "Database table " + table + ": " + operation + " failed: " + std::string(error.GetMessage().utf8_str());
+      "Database table " + table + ": " + operation + " failed: " + jex::utf8::FromWx(error.GetMessage());
   LogWriter::Instance().WriteLogLine(line.c_str());
 }
 
@@ -45,7 +47,7 @@ int ParametersTable::BindKeys(wxSQLite3Statement& statement, const std::vector<K
     if (key.is_integer)
       statement.Bind(parameter++, key.integer);
     else
-      statement.Bind(parameter++, Utf8(key.text));
+      statement.Bind(parameter++, key.text.c_str());
   }
   return parameter;
 }
@@ -55,12 +57,12 @@ CoreVariable ParametersTable::Select(const std::vector<KeyColumn>& keys, const s
   try {
     const std::string sql =
         "SELECT \"type\", \"value\" FROM " + table_name_ + WhereClause(KeyAndNameColumns(keys)) + ";";
-    wxSQLite3Statement statement = database_->PrepareStatement(Utf8(sql));
-    statement.Bind(BindKeys(statement, keys, 1), Utf8(name));
+    wxSQLite3Statement statement = database_->PrepareStatement(sql.c_str());
+    statement.Bind(BindKeys(statement, keys, 1), name.c_str());
     wxSQLite3ResultSet rows = statement.ExecuteQuery();
     if (!rows.NextRow()) return CoreVariable();
-    const std::string type(rows.GetAsString(0).utf8_str());
-    const std::string text(rows.GetAsString(1).utf8_str());
+    const std::string type = jex::utf8::FromWx(rows.GetAsString(0));
+    const std::string text = jex::utf8::FromWx(rows.GetAsString(1));
     CoreVariable value(name, type);
     if (value.IsNull() || !value.FromString(text)) return CoreVariable();
     return value;
@@ -80,10 +82,10 @@ bool ParametersTable::Store(const std::vector<KeyColumn>& keys, const CoreVariab
     // The stored type is renewed too, so that a row of an unusable type is
     // repaired rather than shadowed by a second row.
     const std::string update = "UPDATE " + table_name_ + " SET \"type\"=?, \"value\"=?" + WhereClause(columns) + ";";
-    wxSQLite3Statement statement = database_->PrepareStatement(Utf8(update));
-    statement.Bind(1, Utf8(type));
-    statement.Bind(2, Utf8(text));
-    statement.Bind(BindKeys(statement, keys, 3), Utf8(name));
+    wxSQLite3Statement statement = database_->PrepareStatement(update.c_str());
+    statement.Bind(1, type.c_str());
+    statement.Bind(2, text.c_str());
+    statement.Bind(BindKeys(statement, keys, 3), name.c_str());
     if (statement.ExecuteUpdate() > 0) return true;
 
     std::string names, marks;
@@ -93,11 +95,11 @@ bool ParametersTable::Store(const std::vector<KeyColumn>& keys, const CoreVariab
     }
     const std::string insert =
         "INSERT INTO " + table_name_ + " (" + names + "\"type\", \"value\") VALUES (" + marks + "?, ?);";
-    wxSQLite3Statement add = database_->PrepareStatement(Utf8(insert));
+    wxSQLite3Statement add = database_->PrepareStatement(insert.c_str());
     int parameter = BindKeys(add, keys, 1);
-    add.Bind(parameter++, Utf8(name));
-    add.Bind(parameter++, Utf8(type));
-    add.Bind(parameter, Utf8(text));
+    add.Bind(parameter++, name.c_str());
+    add.Bind(parameter++, type.c_str());
+    add.Bind(parameter, text.c_str());
     return add.ExecuteUpdate() == 1;
   } catch (const wxSQLite3Exception& error) {
     Log(table_name_, "storing a value", error);
@@ -109,7 +111,7 @@ bool ParametersTable::RunCreate(wxSQLite3Database* database, const std::string& 
                                 bool close_on_failure) {
   if (!database) return false;
   try {
-    database->ExecuteUpdate(Utf8(statement));
+    database->ExecuteUpdate(statement.c_str());
     return true;
   } catch (const wxSQLite3Exception& error) {
     Log(table, "creating the table", error);
@@ -121,7 +123,7 @@ bool ParametersTable::RunCreate(wxSQLite3Database* database, const std::string& 
 bool ParametersTable::Exists(wxSQLite3Database* database, const std::string& table, bool close_on_failure) {
   if (!database) return false;
   try {
-    return database->TableExists(Utf8(table));
+    return database->TableExists(jex::utf8::ToWx(table));
   } catch (const wxSQLite3Exception& error) {
     Log(table, "looking for the table", error);
     if (close_on_failure) CloseQuietly(database);

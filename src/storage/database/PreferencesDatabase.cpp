@@ -5,14 +5,18 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/util/LogWriter.h"
+#include "core/util/TextFormat.h"
+#include "core/util/Utf8String.h"
 #include "storage/database/PreferencesTables.h"
 
 namespace {
 
-void LogFailure(const char* what, const wxString& path, const wxString& reason) {
-  const wxString line = wxString("Preferences database \"") + path + "\": " + what + ": " + reason;
-  LogWriter::Instance().WriteLogLine(line.utf8_str());
+void LogFailure(const char* what, const std::string& path, const std::string& reason) {
+  LogWriter::Instance().WriteLogLineString("Preferences database \"" + path + "\": " + what + ": " + reason);
 }
+
+// wx's file tests and renames take wxString.
+bool FileExists(const std::string& path) { return wxFileExists(jex::utf8::ToWx(path)); }
 
 void CloseQuietly(wxSQLite3Database& database) {
   try {
@@ -21,8 +25,6 @@ void CloseQuietly(wxSQLite3Database& database) {
     // Closing after a failure: nothing more can be done.
   }
 }
-
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 }  // namespace
 
@@ -41,39 +43,39 @@ DevicePreferencesTable& DevicePreferences() {
   return table;
 }
 
-bool OpenPreferencesDatabase(const wxString& path) {
-  if (path.empty() || !wxFileExists(path)) return false;
+bool OpenPreferencesDatabase(const std::string& path) {
+  if (path.empty() || !FileExists(path)) return false;
   wxSQLite3Database& database = PreferencesDatabase();
   try {
     if (database.IsOpen()) database.Close();
-    database.Open(path);
+    database.Open(jex::utf8::ToWx(path));
     // Opening is lazy: read the schema so that a file that is not a
     // database fails here rather than at the first table.
     database.ExecuteScalar("SELECT count(*) FROM sqlite_master;");
     return true;
   } catch (const wxSQLite3Exception& error) {
-    LogFailure("cannot open it", path, error.GetMessage());
+    LogFailure("cannot open it", path, jex::utf8::FromWx(error.GetMessage()));
     CloseQuietly(database);
     return false;
   }
 }
 
-bool CreatePreferencesDatabase(const wxString& path) {
+bool CreatePreferencesDatabase(const std::string& path) {
   if (path.empty()) return false;
-  if (wxFileExists(path)) {
+  if (FileExists(path)) {
     LogFailure("not created", path, "a file of that name exists");
     return false;
   }
   wxSQLite3Database database;
   try {
-    database.Open(path);
+    database.Open(jex::utf8::ToWx(path));
     bool ok = true;
     if (!UserPreferencesTable::TableExists(&database)) ok = UserPreferencesTable::CreateTable(&database) && ok;
     if (ok && !DevicePreferencesTable::TableExists(&database)) ok = DevicePreferencesTable::CreateTable(&database);
     CloseQuietly(database);
     return ok;
   } catch (const wxSQLite3Exception& error) {
-    LogFailure("cannot create it", path, error.GetMessage());
+    LogFailure("cannot create it", path, jex::utf8::FromWx(error.GetMessage()));
     CloseQuietly(database);
     return false;
   }
@@ -82,26 +84,27 @@ bool CreatePreferencesDatabase(const wxString& path) {
 namespace {
 
 // "<path>.unreadable-<time>", numbered when that name is taken too.
-wxString AsideName(const wxString& path) {
-  const wxString base = path + ".unreadable-" + wxDateTime::Now().Format("%Y_%m_%d__%H_%M_%S");
-  wxString name = base;
-  for (int n = 2; wxFileExists(name) || wxDirExists(name); ++n) name = wxString::Format("%s_%d", base, n);
+std::string AsideName(const std::string& path) {
+  const std::string base = path + ".unreadable-" + jex::utf8::FromWx(wxDateTime::Now().Format("%Y_%m_%d__%H_%M_%S"));
+  std::string name = base;
+  for (int n = 2; FileExists(name) || wxDirExists(jex::utf8::ToWx(name)); ++n)
+    name = jex::text::Format("%s_%d", base.c_str(), n);
   return name;
 }
 
 }  // namespace
 
-PreferencesStartup OpenOrCreatePreferencesDatabase(const wxString& path) {
+PreferencesStartup OpenOrCreatePreferencesDatabase(const std::string& path) {
   PreferencesStartup startup;
   if (OpenPreferencesDatabase(path)) {
     startup.result = PreferencesStartup::kOpened;
     return startup;
   }
-  if (wxFileExists(path)) {
+  if (FileExists(path)) {
     // Keep what the user had: a newer, damaged or foreign file may still be
     // worth something to someone.
-    const wxString aside = AsideName(path);
-    if (!wxRenameFile(path, aside, false)) {
+    const std::string aside = AsideName(path);
+    if (!wxRenameFile(jex::utf8::ToWx(path), jex::utf8::ToWx(aside), false)) {
       startup.problem = "The preferences database " + path + " cannot be opened, nor moved aside to " + aside + ".";
       LogFailure("not replaced", path, "it cannot be moved aside");
       return startup;
@@ -117,23 +120,23 @@ PreferencesStartup OpenOrCreatePreferencesDatabase(const wxString& path) {
   return startup;
 }
 
-bool SetPreferencesUser(const wxString& user_name) {
+bool SetPreferencesUser(const std::string& user_name) {
   const bool attached = UserPreferences().Attach(&PreferencesDatabase());
-  UserPreferences().SetUser(Utf8(user_name));
+  UserPreferences().SetUser(user_name);
   return attached;
 }
 
-bool GetUserPreferenceString(const wxString& key, wxString& text) {
-  const CoreVariable value = UserPreferences().GetValue(Utf8(key));
+bool GetUserPreferenceString(const std::string& key, std::string& text) {
+  const CoreVariable value = UserPreferences().GetValue(key);
   if (value.IsNull()) return false;
-  text = wxString::FromUTF8(value.ToString());
+  text = value.ToString();
   return true;
 }
 
-bool SetUserPreferenceString(const wxString& key, const wxString& text) {
-  CoreVariable value = UserPreferences().GetValue(Utf8(key));
-  if (value.IsNull()) value = CoreVariable(Utf8(key), "string");
-  if (!value.FromString(Utf8(text))) return false;
+bool SetUserPreferenceString(const std::string& key, const std::string& text) {
+  CoreVariable value = UserPreferences().GetValue(key);
+  if (value.IsNull()) value = CoreVariable(key, "string");
+  if (!value.FromString(text)) return false;
   return UserPreferences().SetValue(value);
 }
 

@@ -10,10 +10,10 @@
 // Start-up: OpenOrCreatePreferencesDatabase (or OpenPreferencesDatabase;
 // when it fails on a missing file, CreatePreferencesDatabase and open
 // again); then SetPreferencesUser. Exit: store what is kept, then
-// ClosePreferencesDatabase.
+// ClosePreferencesDatabase. Paths, names and texts are UTF-8.
 #pragma once
 
-#include <wx/string.h>
+#include <string>
 
 class wxSQLite3Database;
 class UserPreferencesTable;
@@ -26,11 +26,11 @@ constexpr char kPreferencesFileName[] = "preferences.db3";
 // Opens the process-wide database at path. False, and nothing created, when
 // no file is there; false, with the database closed, when the file is not a
 // readable SQLite database (the caller may then move it aside).
-bool OpenPreferencesDatabase(const wxString& path);
+bool OpenPreferencesDatabase(const std::string& path);
 
 // Makes a new preferences file with both tables and leaves it closed.
 // Never replaces a file: false when one is already at the path.
-bool CreatePreferencesDatabase(const wxString& path);
+bool CreatePreferencesDatabase(const std::string& path);
 
 // What OpenOrCreatePreferencesDatabase did.
 struct PreferencesStartup {
@@ -38,29 +38,29 @@ struct PreferencesStartup {
   Result result = kFailed;
   // The unreadable file found at the path, moved aside under this name
   // before the new one was made; empty when nothing was moved.
-  wxString movedAside;
+  std::string movedAside;
   // Why it failed (kFailed), for the user.
-  wxString problem;
+  std::string problem;
 };
 
 // Opens the database at path; makes a new one only when no file is there,
 // or after moving a file that cannot be opened aside (renamed with the time,
 // never deleted). Fails when the file can be neither opened nor moved, or
 // the new one cannot be made.
-PreferencesStartup OpenOrCreatePreferencesDatabase(const wxString& path);
+PreferencesStartup OpenOrCreatePreferencesDatabase(const std::string& path);
 
 // Attaches the user table to the process-wide database (creating the table
 // when missing) and binds it to the user. False when the table could not
 // be attached; the user name is set in any case.
-bool SetPreferencesUser(const wxString& user_name);
+bool SetPreferencesUser(const std::string& user_name);
 
 // The text of the value stored under key for the current user; false, with
 // text untouched, when there is none.
-bool GetUserPreferenceString(const wxString& key, wxString& text);
+bool GetUserPreferenceString(const std::string& key, std::string& text);
 
 // Stores text under key for the current user. A key already stored with
 // another type keeps that type: false when the text does not fit it.
-bool SetUserPreferenceString(const wxString& key, const wxString& text);
+bool SetUserPreferenceString(const std::string& key, const std::string& text);
 
 // Empties the user name, detaches the user table and closes the database.
 void ClosePreferencesDatabase();

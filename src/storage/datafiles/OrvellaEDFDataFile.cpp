@@ -159,7 +159,7 @@ int OrvellaEDFDataFile::ReadEntry(const cpHighTime& start, const cpHighTime& end
         continue;
       }
       // Text that is not UTF-8 is taken as Latin-1.
-      const wxString text = jex::utf8::ToWx(list.texts[a]);
+      const std::string text = jex::utf8::FromWx(jex::utf8::ToWx(list.texts[a]));
       const cpHighTime at = record_start + onset;
       annotations.emplace_back(-1, text, id, at, at + duration);
     }

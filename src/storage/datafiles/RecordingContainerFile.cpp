@@ -25,7 +25,7 @@ int RecordingContainerFile::GetEntryAttribute(int index) const {
 }
 
 std::string RecordingContainerFile::GetEntryName(int index) const {
-  if (index == 0) return jex::utf8::FromWx(information_.experiment_id);
+  if (index == 0) return information_.experiment_id;
   if (index < 0 || index > static_cast<int>(entries_.size())) return std::string();
   return entries_[static_cast<size_t>(index - 1)]->GetEntryName(0);
 }
@@ -76,14 +76,14 @@ bool TessikDirDataFile::Open(const std::string& directory) {
     return false;
   }
   const std::string folder = directory.ends_with('/') ? directory : directory + "/";
-  if (!database_.Open(jex::utf8::ToWx(folder + ExperimentDatabase::kFileName))) {
-    error_ = jex::utf8::FromWx(database_.GetLastError());
+  if (!database_.Open(folder + ExperimentDatabase::kFileName)) {
+    error_ = database_.GetLastError();
     return false;
   }
   information_ = database_.GetExperimentInformation();
   for (const ExperimentChannelInformation& row : StreamRows()) {
-    const std::string name = jex::utf8::FromWx(row.name);
-    const std::string file = jex::utf8::FromWx(row.filename);
+    const std::string& name = row.name;
+    const std::string& file = row.filename;
     std::unique_ptr<TessikDataChunkFile> stream;
     if (IsBareFileName(file)) {
       stream = std::make_unique<TessikDataChunkFile>(folder + file);

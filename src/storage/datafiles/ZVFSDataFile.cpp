@@ -28,7 +28,7 @@ bool ZVFSDataFile::Open(const std::string& path) {
   database_.AttachTables();
   information_ = database_.GetExperimentInformation();
   for (const ExperimentChannelInformation& row : StreamRows()) {
-    auto stream = std::make_unique<ZVFS_DataChunkFile>(container_, jex::utf8::FromWx(row.filename));
+    auto stream = std::make_unique<ZVFS_DataChunkFile>(container_, row.filename);
     stream->SetAttribute(row.type);
     entries_.push_back(std::move(stream));
   }
@@ -44,8 +44,7 @@ bool ZVFSDataFile::Create(const std::string& path, uint32_t payload) {
     return false;
   }
   if (!database_.Create(":memory:") || !SaveExperimentDatabase(container_, &database_.GetSQLiteDatabase(), &reason)) {
-    error_ = "\"" + path + "\": cannot store its database: " +
-             (reason.empty() ? jex::utf8::FromWx(database_.GetLastError()) : reason);
+    error_ = "\"" + path + "\": cannot store its database: " + (reason.empty() ? database_.GetLastError() : reason);
     Close();
     return false;
   }

@@ -89,8 +89,8 @@ TEST(BaselineThresholdsTest, TheRuleEditorsViewMeasuresTheSameWindowsAlike) {
   for (size_t c = 0; c < 3; ++c) {
     SCOPED_TRACE(kLabels[c]);
     BaselineAnalysis viewed;
-    wxString error;
-    ASSERT_TRUE(AnalyzeBaseline(wxString::FromUTF8(path), kLabels[c], *conditions[c], &viewed, &error)) << error;
+    std::string error;
+    ASSERT_TRUE(AnalyzeBaseline(path, kLabels[c], *conditions[c], &viewed, &error)) << error;
     ASSERT_EQ(viewed.values.GetCount(), opened.windows[c].size());
     for (uint32_t w = 0; w < viewed.values.GetCount(); ++w)
       EXPECT_NEAR(viewed.values.Get(w).re, opened.windows[c][w], 0.01 * opened.windows[c][w]) << "window " << w;

@@ -81,7 +81,7 @@ std::string ReportLine(const EpochReport& report) {
   out << "epoch " << report.epochNumber << " start " << report.startStamp << " score " << int{report.score}
       << " decision " << report.decision << " evaluated " << report.evaluated << " no-signal " << report.noSignal
       << " recorded " << report.recorded << " rule "
-      << (report.matchedRule ? report.matchedRule->name.utf8_string() : std::string("-")) << "\n";
+      << (report.matchedRule ? report.matchedRule->name : std::string("-")) << "\n";
   return out.str();
 }
 

@@ -58,7 +58,7 @@ std::vector<std::string> RuleSummary(ScoreRuleSet& rules) {
   cpMutexLocker lock(rules.GetLock());
   for (uint32_t k = 0; k < rules.GetRules().GetCount(); ++k) {
     ScoreRule* rule = rules.GetRules().Get(k);
-    out.push_back(rule->GetName().utf8_string());
+    out.push_back(rule->GetName());
     for (uint32_t a = 0; a < rule->GetAtomCount(); ++a)
       out.push_back(std::to_string(rule->GetAtom(a)->GetLowThreshold()) + "/" +
                     std::to_string(rule->GetAtom(a)->GetHighThreshold()));

@@ -20,7 +20,7 @@ int FuzzScheduleInput(const uint8_t* data, size_t size) {
     xml_write_node(document->root, sink);
     if (status == XML_OK) {
       ScheduleEntryArray schedule;
-      wxString error;
+      std::string error;
       if (ReadScheduleDocument(*document, schedule, &error)) {
         for (size_t i = 0; i < schedule.GetCount(); ++i) FormatScheduleTime(schedule[i].Start);
       }

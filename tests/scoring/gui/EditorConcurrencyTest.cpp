@@ -36,10 +36,10 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
   ScheduleEntryArray schedule;
   schedule.Add(ScheduleEntry(now - wxTimeSpan::Hour(), now + wxTimeSpan::Hour(), kScheduleUseRules));
   schedule.Add(ScheduleEntry(now + wxTimeSpan::Hours(2), now + wxTimeSpan::Hours(3), kScheduleOn));
-  const wxString good = dir.File("good.sched");
-  const wxString bad = dir.File("bad.sched");
+  const std::string good = dir.File("good.sched");
+  const std::string bad = dir.File("bad.sched");
   ASSERT_TRUE(SaveScheduleFile(schedule, good));
-  { std::ofstream(bad.ToStdString()) << "<?xml version=\"1.0\"?><Schedule><ScheduleEntry Action=\"9\"/>"; }
+  { std::ofstream(bad) << "<?xml version=\"1.0\"?><Schedule><ScheduleEntry Action=\"9\"/>"; }
 
   ScoreRuleSet rules;
   ScoreRule noSignal("No Signal", 64);

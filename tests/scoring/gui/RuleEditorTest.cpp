@@ -5,6 +5,8 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include <string>
+
 #include "core/widgets/FilePickers.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/ScoreRuleSet.h"
@@ -19,7 +21,7 @@ namespace {
 
 const wxString kChannels[] = {"EEG1", "EEG2", "EMG"};
 
-ScoreRule RuleWith(const wxString& name, int conditions, ScoreCode score = kScoreSleep) {
+ScoreRule RuleWith(const std::string& name, int conditions, ScoreCode score = kScoreSleep) {
   ScoreRule rule(name, score);
   for (int i = 0; i < conditions; ++i) rule.AddAtom(ScoreRuleAtom(static_cast<uint16_t>(i % 3), 0.5f, 4.0f, 0, 25));
   return rule;

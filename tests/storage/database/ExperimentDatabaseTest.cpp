@@ -36,7 +36,7 @@ const std::vector<std::string> kSixTables = {"device_preferences_table",
 // wins), three channels, four annotations.
 void WriteFixture(const std::string& path) {
   ExperimentDatabase database;
-  ASSERT_TRUE(database.Create(wxString::FromUTF8(path))) << database.GetLastError();
+  ASSERT_TRUE(database.Create(path)) << database.GetLastError();
   wxSQLite3Database& db = database.GetSQLiteDatabase();
   db.ExecuteUpdate(
       "INSERT INTO experiment_information_table VALUES ('exp 1', 'mouse 7', 'O''Brien', 1300000000, 0.25, "
@@ -74,8 +74,8 @@ TEST(ExperimentDatabase, NewDatabasesHaveSixTablesAndNeverReplaceAFile) {
   const std::string path = dir.File("experiment.db3");
   std::ofstream(path) << "a user's file";
   ExperimentDatabase file;
-  EXPECT_FALSE(file.Create(wxString::FromUTF8(path)));
-  EXPECT_TRUE(file.GetLastError().Contains("exists already")) << file.GetLastError();
+  EXPECT_FALSE(file.Create(path));
+  EXPECT_NE(file.GetLastError().find("exists already"), std::string::npos) << file.GetLastError();
   EXPECT_EQ(ReadFileBytes(path), "a user's file");
 }
 
@@ -85,7 +85,7 @@ TEST(ExperimentDatabase, FixtureReadsBackAndTheFileIsUnchanged) {
   WriteFixture(path);
   const std::string before = ReadFileBytes(path);
 
-  ExperimentDatabase database(wxString::FromUTF8(path));
+  ExperimentDatabase database(path);
   ASSERT_TRUE(database.IsOpen()) << database.GetLastError();
   const ExperimentInformation info = database.GetExperimentInformation();
   EXPECT_EQ(info.experiment_id, "exp 1");
@@ -144,7 +144,7 @@ TEST(ExperimentDatabase, OlderChannelTableIsUpgradedInMemoryOnly) {
     old.Close();
   }
   const std::string before = ReadFileBytes(path);
-  ExperimentDatabase database(wxString::FromUTF8(path));
+  ExperimentDatabase database(path);
   ASSERT_TRUE(database.IsOpen()) << database.GetLastError();
   std::vector<std::string> columns;
   wxSQLite3ResultSet rows = database.GetSQLiteDatabase().ExecuteQuery(
@@ -164,12 +164,12 @@ TEST(ExperimentDatabase, OlderChannelTableIsUpgradedInMemoryOnly) {
 TEST(ExperimentDatabase, MissingOrForeignFilesAreRefused) {
   jex::test::TempDir dir;
   ExperimentDatabase database;
-  EXPECT_FALSE(database.Open(wxString::FromUTF8(dir.File("experiment.db3"))));
+  EXPECT_FALSE(database.Open(dir.File("experiment.db3")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("experiment.db3")));
   std::ofstream(dir.File("text.db3")) << std::string(200, 'x');
-  EXPECT_FALSE(database.Open(wxString::FromUTF8(dir.File("text.db3"))));
-  EXPECT_TRUE(database.GetLastError().Contains("not an SQLite database")) << database.GetLastError();
-  EXPECT_FALSE(database.Open(wxString::FromUTF8(dir.path())));
+  EXPECT_FALSE(database.Open(dir.File("text.db3")));
+  EXPECT_NE(database.GetLastError().find("not an SQLite database"), std::string::npos) << database.GetLastError();
+  EXPECT_FALSE(database.Open(dir.path()));
 }
 
 TEST(ExperimentDatabase, ParameterValuesGoToTheExperimentOrTheCurrentChannel) {

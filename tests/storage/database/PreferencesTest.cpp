@@ -29,9 +29,9 @@ class Preferences : public ::testing::Test {
 
   // Start-up as the application does it.
   void StartUp(const char* user) {
-    if (!OpenPreferencesDatabase(wxString::FromUTF8(path_))) {
-      ASSERT_TRUE(CreatePreferencesDatabase(wxString::FromUTF8(path_)));
-      ASSERT_TRUE(OpenPreferencesDatabase(wxString::FromUTF8(path_)));
+    if (!OpenPreferencesDatabase(path_)) {
+      ASSERT_TRUE(CreatePreferencesDatabase(path_));
+      ASSERT_TRUE(OpenPreferencesDatabase(path_));
     }
     ASSERT_TRUE(SetPreferencesUser(user));
   }
@@ -41,10 +41,10 @@ class Preferences : public ::testing::Test {
 };
 
 TEST_F(Preferences, AMissingFileIsCreatedWithBothTablesAndNeverReplaced) {
-  EXPECT_FALSE(OpenPreferencesDatabase(wxString::FromUTF8(path_)));
+  EXPECT_FALSE(OpenPreferencesDatabase(path_));
   EXPECT_FALSE(std::filesystem::exists(path_));
 
-  ASSERT_TRUE(CreatePreferencesDatabase(wxString::FromUTF8(path_)));
+  ASSERT_TRUE(CreatePreferencesDatabase(path_));
   EXPECT_FALSE(PreferencesDatabase().IsOpen());
   EXPECT_EQ(Sqlite3(path_, ".schema"),
             "CREATE TABLE user_preferences_table ( user_name varChar, name varChar, type varChar, value varChar );\n"
@@ -52,29 +52,28 @@ TEST_F(Preferences, AMissingFileIsCreatedWithBothTablesAndNeverReplaced) {
             "type varChar, value varChar );\n");
 
   Sqlite3(path_, "INSERT INTO user_preferences_table VALUES ('ann', 'k', 'string', 'kept');");
-  EXPECT_FALSE(CreatePreferencesDatabase(wxString::FromUTF8(path_)));
+  EXPECT_FALSE(CreatePreferencesDatabase(path_));
   EXPECT_EQ(Sqlite3(path_, "SELECT value FROM user_preferences_table;"), "kept\n");
   EXPECT_FALSE(CreatePreferencesDatabase(""));
 }
 
 TEST_F(Preferences, AFolderWithQuotesAndSemicolonsRoundTripsInOneRow) {
   StartUp("researcher");
-  const wxString folder =
-      wxString::FromUTF8("/data/O'Brien \"mice\"; DROP TABLE user_preferences_table; --/r\xc3\xa9sultats");
+  const std::string folder = "/data/O'Brien \"mice\"; DROP TABLE user_preferences_table; --/r\xc3\xa9sultats";
   ASSERT_TRUE(SetUserPreferenceString(kLastWorkingDirectoryKey, "/data/first"));
   ASSERT_TRUE(SetUserPreferenceString(kLastWorkingDirectoryKey, folder));
-  wxString read;
+  std::string read;
   ASSERT_TRUE(GetUserPreferenceString(kLastWorkingDirectoryKey, read));
   EXPECT_EQ(read, folder);
   ClosePreferencesDatabase();
 
   EXPECT_EQ(Sqlite3(path_, ".mode list\nSELECT user_name, name, type, value FROM user_preferences_table;"),
-            std::string("researcher|LastWorkingDiretory|string|") + std::string(folder.utf8_str()) + "\n");
+            std::string("researcher|LastWorkingDiretory|string|") + folder + "\n");
   EXPECT_EQ(Sqlite3(path_, "PRAGMA integrity_check;"), "ok\n");
 
   // The next start reads it back.
   StartUp("researcher");
-  wxString again;
+  std::string again;
   ASSERT_TRUE(GetUserPreferenceString(kLastWorkingDirectoryKey, again));
   EXPECT_EQ(again, folder);
 }
@@ -83,7 +82,7 @@ TEST_F(Preferences, EachUserHasRowsOfTheirOwn) {
   StartUp("ann");
   ASSERT_TRUE(SetUserPreferenceString("k", "ann's"));
   ASSERT_TRUE(SetPreferencesUser("bob"));
-  wxString text = "untouched";
+  std::string text = "untouched";
   EXPECT_FALSE(GetUserPreferenceString("k", text));
   EXPECT_EQ(text, "untouched");
   ASSERT_TRUE(SetUserPreferenceString("k", "bob's"));
@@ -95,7 +94,7 @@ TEST_F(Preferences, EachUserHasRowsOfTheirOwn) {
 TEST_F(Preferences, AnEmptyUserNameReadsAndWritesNothing) {
   StartUp("");
   EXPECT_FALSE(SetUserPreferenceString(kLastWorkingDirectoryKey, "/tmp"));
-  wxString text = "untouched";
+  std::string text = "untouched";
   EXPECT_FALSE(GetUserPreferenceString(kLastWorkingDirectoryKey, text));
   EXPECT_EQ(text, "untouched");
   EXPECT_EQ(Sqlite3(path_, "SELECT count(*) FROM user_preferences_table;"), "0\n");
@@ -106,7 +105,7 @@ TEST_F(Preferences, ARowOfAnUnknownTypeIsRepairedByTheNextWrite) {
   ClosePreferencesDatabase();
   Sqlite3(path_, "INSERT INTO user_preferences_table VALUES ('ann', 'k', 'quaternion', 'x');");
   StartUp("ann");
-  wxString text;
+  std::string text;
   EXPECT_FALSE(GetUserPreferenceString("k", text));
   ASSERT_TRUE(SetUserPreferenceString("k", "new"));
   ASSERT_TRUE(GetUserPreferenceString("k", text));
@@ -121,7 +120,7 @@ TEST_F(Preferences, AKeyStoredWithAnotherTypeKeepsIt) {
   StartUp("ann");
   ASSERT_TRUE(SetUserPreferenceString("count", "42"));
   EXPECT_FALSE(SetUserPreferenceString("count", "many"));
-  wxString text;
+  std::string text;
   ASSERT_TRUE(GetUserPreferenceString("count", text));
   EXPECT_EQ(text, "42");
   EXPECT_EQ(Sqlite3(path_, ".mode list\nSELECT type, value FROM user_preferences_table;"), "sint32|42\n");
@@ -129,7 +128,7 @@ TEST_F(Preferences, AKeyStoredWithAnotherTypeKeepsIt) {
 
 TEST_F(Preferences, AMissingUserTableIsCreatedWhenTheUserIsSet) {
   Sqlite3(path_, "CREATE TABLE other ( x integer );");
-  ASSERT_TRUE(OpenPreferencesDatabase(wxString::FromUTF8(path_)));
+  ASSERT_TRUE(OpenPreferencesDatabase(path_));
   ASSERT_TRUE(SetPreferencesUser("ann"));
   ASSERT_TRUE(SetUserPreferenceString("k", "v"));
   ClosePreferencesDatabase();
@@ -140,7 +139,7 @@ TEST_F(Preferences, AMissingUserTableIsCreatedWhenTheUserIsSet) {
 TEST_F(Preferences, AFileThatIsNotADatabaseDoesNotOpenAndIsLeftAlone) {
   const std::string junk(3000, 'j');
   std::ofstream(path_, std::ios::binary) << junk;
-  EXPECT_FALSE(OpenPreferencesDatabase(wxString::FromUTF8(path_)));
+  EXPECT_FALSE(OpenPreferencesDatabase(path_));
   EXPECT_FALSE(PreferencesDatabase().IsOpen());
   EXPECT_FALSE(SetPreferencesUser("ann"));
   EXPECT_FALSE(SetUserPreferenceString("k", "v"));
@@ -148,7 +147,7 @@ TEST_F(Preferences, AFileThatIsNotADatabaseDoesNotOpenAndIsLeftAlone) {
 }
 
 TEST_F(Preferences, StartUpOpensCreatesOrMovesAnUnreadableFileAsideButNeverDeletesOne) {
-  const wxString path = wxString::FromUTF8(path_);
+  const std::string path = path_;
   PreferencesStartup startup = OpenOrCreatePreferencesDatabase(path);
   EXPECT_EQ(startup.result, PreferencesStartup::kCreated);
   EXPECT_TRUE(startup.movedAside.empty());
@@ -161,8 +160,8 @@ TEST_F(Preferences, StartUpOpensCreatesOrMovesAnUnreadableFileAsideButNeverDelet
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << junk;
   startup = OpenOrCreatePreferencesDatabase(path);
   EXPECT_EQ(startup.result, PreferencesStartup::kCreated);
-  ASSERT_TRUE(startup.movedAside.StartsWith(path + ".unreadable-")) << startup.movedAside;
-  EXPECT_EQ(std::filesystem::file_size(startup.movedAside.utf8_string()), junk.size());
+  ASSERT_TRUE(startup.movedAside.starts_with(path + ".unreadable-")) << startup.movedAside;
+  EXPECT_EQ(std::filesystem::file_size(startup.movedAside), junk.size());
   EXPECT_TRUE(PreferencesDatabase().IsOpen());
   ClosePreferencesDatabase();
   EXPECT_EQ(Sqlite3(path_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),

@@ -137,8 +137,8 @@ bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, st
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   ExperimentDatabase database;
-  if (!database.Create(wxString::FromUTF8(folder + "/experiment.db3"))) {
-    return Fail(error, Text(database.GetLastError()));
+  if (!database.Create(folder + "/experiment.db3")) {
+    return Fail(error, database.GetLastError());
   }
   if (!WriteRows(database.GetSQLiteDatabase(), seconds, rate, true, error)) return false;
   database.Close();
