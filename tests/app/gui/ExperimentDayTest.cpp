@@ -247,9 +247,9 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   std::string live;
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int64_t before = Epochs();
-    ASSERT_TRUE(PumpUntil([&] { return Epochs() > before; }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() < 100; }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Epochs() > before; }));
+    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() < 100; }));
+    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }));
     const int64_t shown = Epochs();
     frame_->RefreshPlots();
     for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
@@ -459,14 +459,14 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   Command(frame::kVideoPauseId);
   wxVideoPreviewCapturePlayCtrl* video = W().videoControl;
-  ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }));
   // The capture started at OK, the first record at Record: the picture shown
   // is the one taken at the cursor's time.
   const double offsetMs = (cpHighTime(first, 0.0) - video->GetRecordingStart()).ToDouble() * 1000.0;
   EXPECT_GT(offsetMs, 0.0);
   constexpr double kFrameMs = 1000.0 / 30.0;  // the emulated camera's frame
   auto expectAligned = [&](const char* when) {
-    ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); }, 10000)) << when;
+    ASSERT_TRUE(PumpUntil([&] { return video->IsPartLoaded(); })) << when;
     PumpEvents(100);
     const double cursorMs = frame_->GetPlayback().GetRecordedSeconds() * 1000.0;
     EXPECT_NEAR(static_cast<double>(video->GetPlaybackPosition()), cursorMs + offsetMs, kFrameMs) << when;
@@ -479,7 +479,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
     frame_->PlaybackTick();
     wrapped = before > 0 && frame_->GetPlayback().GetRecord() == 0;
     if (tick == 6) {
-      PumpUntil([&] { return video->GetPlayerViewForTesting()->GetFramesShownForTesting() > 0; }, 5000);
+      PumpUntil([&] { return video->GetPlayerViewForTesting()->GetFramesShownForTesting() > 0; });
       PumpEvents();
       const std::string played = Shoot("day_4_playback");
       EXPECT_TRUE(jex::test::ShowsColourIn(played, InPicture(W().plots[1]), wxColour(200, 0, 0), 20)) << "EEG2";

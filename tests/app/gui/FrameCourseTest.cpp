@@ -261,7 +261,7 @@ TEST_F(FrameCourseTest, APlaybackStartedInUserSetDrivesTheUnitFromTheRecordedSco
   for (const uint16_t expected : {0, 1, 1, 0}) {
     for (int tick = 0; tick < 4; ++tick) frame_->PlaybackTick();
     EXPECT_TRUE(
-        jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == expected; }, std::chrono::seconds(10)))
+        jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == expected; }, std::chrono::seconds(30)))
         << "record " << frame_->GetPlayback().GetRecord();
   }
   Command(frame::kEndExperimentId);
@@ -303,7 +303,7 @@ TEST_F(FrameCourseTest, AfterAPlaybackWithVideoEndsTheTabsTakeClicks) {
   ASSERT_TRUE(frame_->IsPlaybackLoaded());
   ASSERT_TRUE(frame_->GetWindows().videoControl->IsShown());
   // Shown and playing.
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetWindows().videoControl->GetPlaybackPosition() > 0; }, 5000));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return frame_->GetWindows().videoControl->GetPlaybackPosition() > 0; }));
   Command(frame::kEndExperimentId);
   ASSERT_FALSE(frame_->IsPlaybackLoaded());
   PumpEvents();

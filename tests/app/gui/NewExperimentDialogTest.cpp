@@ -116,7 +116,7 @@ TEST_F(NewExperimentDialogTest, OpeningAUnitsPageOpensNothing) {
     mouse.MouseMove(where);
     jex::test::PumpEvents(30);
     mouse.MouseClick();
-    ASSERT_TRUE(jex::test::PumpUntil([&] { return notebook->GetSelection() == static_cast<int>(page); }, 3000));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return notebook->GetSelection() == static_cast<int>(page); }));
     jex::test::PumpEvents(200);
     // From the keyboard as well: Tab into the page's controls.
     mouse.Char(WXK_TAB);
