@@ -17,9 +17,9 @@ export CCACHE_DEPEND=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export LC_ALL=C.UTF-8
 
-# Sanitizer run-time settings: fail on the first report. Leak checks run
-# when ASAN_OPTIONS asks for them (detect_leaks=1); lsan.supp lists only what
-# third-party libraries keep until exit. intercept_tls_get_addr=0: this
+# Sanitizer run-time settings: fail on the first report. Leak checks are on
+# (detect_leaks=1); lsan.supp lists only what third-party libraries keep
+# until exit. intercept_tls_get_addr=0: this
 # compiler's leak checker misreads the dynamic thread-local blocks of the
 # modules GStreamer loads and crashes its exit scan on a garbage range (most
 # runs of a capture test under load); without the interception it scans the

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "app/engine/MotorModes.h"
 #include "core/dsp/Fft.h"
 #include "core/dsp/FftWorkspace.h"
+#include "core/util/TextFormat.h"
 #include "scoring/BandPreset.h"
 #include "scoring/BaselineWindows.h"
 #include "scoring/ScoreRuleSet.h"
@@ -25,12 +25,6 @@ constexpr float kDeltaCeiling = 100.0f;  // uV: above it an epoch is an artefact
 bool Refuse(std::string* message, const std::string& text) {
   if (message) *message = text;
   return false;
-}
-
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 ScoreRuleAtom BaselineAtom(uint16_t channel, double low, double high, float lowThreshold, float highThreshold,
@@ -78,8 +72,9 @@ bool AnalyzeBaselineFile(const std::string& path, BaselineThresholds* result, st
   const uint32_t length = fits ? dsp_fft_length(static_cast<uint32_t>(wanted)) : 0;
   for (int c = 0; c < kBaselineChannels; ++c) {
     if (length == 0 || static_cast<uint32_t>(samplesPerRecord[c]) < length) {
-      return Refuse(message, "The baseline file's records are too short for one " + Number(kBaselineWindowSeconds) +
-                                 "-second window of \"" + kBaselineLabels[c] + "\".");
+      return Refuse(message, jex::text::Format("The baseline file's records are too short for one %g-second window "
+                                               "of \"%s\".",
+                                               kBaselineWindowSeconds, kBaselineLabels[c]));
     }
   }
   // Each record holds every channel's whole windows of `length` samples; a

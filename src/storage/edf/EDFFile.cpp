@@ -6,8 +6,6 @@
 #include <cstring>
 #include <ctime>
 
-#include <wx/string.h>
-
 #include "core/util/LogWriter.h"
 #include "core/util/Utf8String.h"
 #include "storage/edf/edf_fields.h"
@@ -107,9 +105,8 @@ EDFSignal EDFFile::GetSignal(int i) const {
 
 int EDFFile::FindSignal(const std::string& pattern) const {
   if (!file_) return -1;
-  const wxString wildcards = jex::utf8::ToWx(pattern);  // wx's * and ? matching
   for (size_t i = 0; i < signals_.size(); ++i) {
-    if (jex::utf8::ToWx(signals_[i].GetLabel()).Matches(wildcards)) return static_cast<int>(i);
+    if (jex::utf8::Matches(signals_[i].GetLabel(), pattern)) return static_cast<int>(i);
   }
   return -1;
 }
