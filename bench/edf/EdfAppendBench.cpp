@@ -2,7 +2,7 @@
 // records) against plain sequential writes of the same bytes, and the CPU
 // time of turning physical samples into records and appending them against
 // EDFlib (Debian's libedf) doing the same with the same layout, in one run.
-//   edf_bench [--quick] [--records N] [--dir PATH]
+//   edf_bench [--quick] [--records N] [--cpu-records N] [--dir PATH]
 // Prints "name: value unit" lines.
 #include <edflib.h>
 #include <fcntl.h>
@@ -175,19 +175,27 @@ double EdflibAppendCpu(const std::string& path, const Source& source, int record
 
 int main(int argc, char** argv) {
   int records = 300;
+  // The CPU comparison takes more records: at 300 the figures of one run
+  // to the next differed by up to 2x (file and page-cache set-up weighs on
+  // so short a measure).
+  int cpuRecords = 3000;
   std::string dir;
   if (const char* binary = std::getenv("JEX_BINARY_DIR")) dir = binary;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) {
       records = 20;
+      cpuRecords = 20;
     } else if (!std::strcmp(argv[i], "--records") && i + 1 < argc) {
       records = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--cpu-records") && i + 1 < argc) {
+      cpuRecords = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
       dir = argv[++i];
     } else {
       Die(std::string("unknown argument ") + argv[i]);
     }
   }
+  if (records < 1 || cpuRecords < 1) Die("the record counts must be at least 1");
   if (dir.empty()) dir = std::filesystem::current_path().string();
   std::string pattern = dir + "/edf-bench-XXXXXX";
   if (!mkdtemp(pattern.data())) Die("cannot make a folder in " + dir);
@@ -215,9 +223,9 @@ int main(int argc, char** argv) {
   const Source source(layout_source.layout);
   double ours = 1e9, edflib = 1e9;
   for (int round = 0; round < 3; ++round) {
-    ours = std::min(ours, OurAppendCpu(folder + "/ours.edf", source, records));
+    ours = std::min(ours, OurAppendCpu(folder + "/ours.edf", source, cpuRecords));
     std::filesystem::remove(folder + "/ours.edf");
-    edflib = std::min(edflib, EdflibAppendCpu(folder + "/edflib.edf", source, records, record, layout_source.file,
+    edflib = std::min(edflib, EdflibAppendCpu(folder + "/edflib.edf", source, cpuRecords, record, layout_source.file,
                                               layout_source.layout));
     std::filesystem::remove(folder + "/edflib.edf");
   }
@@ -233,8 +241,9 @@ int main(int argc, char** argv) {
   Print("plain_write_fdatasync_rate", records / plain_flushed, "records/s");
   Print("edf_append_flushed_rate", records / edf_flushed, "records/s");
   Print("edf_append_flushed_throughput", megabytes / edf_flushed, "MB/s");
-  Print("edf_append_cpu_per_day", ours / records * 8640, "s");
-  Print("edflib_append_cpu_per_day", edflib / records * 8640, "s");
+  Print("cpu_records", cpuRecords, "records");
+  Print("edf_append_cpu_per_day", ours / cpuRecords * 8640, "s");
+  Print("edflib_append_cpu_per_day", edflib / cpuRecords * 8640, "s");
   Print("edf_append_cpu_over_edflib", ours / edflib, "x (goal <= 1.5)");
   return 0;
 }
