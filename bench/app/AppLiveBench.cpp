@@ -195,15 +195,16 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   return run;
 }
 
-void ReportSpread(const std::string& name, std::vector<double> values) {
+// `goal` is the unit with the goal of the 95th percentile and the maximum.
+void ReportSpread(const std::string& name, std::vector<double> values, const char* goal) {
   Print(name + "_samples", static_cast<double>(values.size()), "changes");
   if (values.empty()) return;
   std::sort(values.begin(), values.end());
   double sum = 0;
   for (double v : values) sum += v;
   Print(name + "_mean", sum / static_cast<double>(values.size()), "ms");
-  Print(name + "_p95", values[std::min(values.size() - 1, values.size() * 95 / 100)], "ms");
-  Print(name + "_max", values.back(), "ms");
+  Print(name + "_p95", values[std::min(values.size() - 1, values.size() * 95 / 100)], goal);
+  Print(name + "_max", values.back(), goal);
 }
 
 int RunBenchmark(bool quick) {
@@ -228,12 +229,15 @@ int RunBenchmark(bool quick) {
     if (!ok) break;
     Print("cpu_engine_alone_" + hz, 100 * engineOnly.cpu, "%_of_one_core");
     Print("cpu_with_window_" + hz, 100 * window.cpu, "%_of_one_core");
-    Print("cpu_window_adds_" + hz, 100 * (window.cpu - engineOnly.cpu), "percentage_points_of_one_core");
+    // The goals are set at the higher rate.
+    const bool goals = rate == 2000;
+    Print("cpu_window_adds_" + hz, 100 * (window.cpu - engineOnly.cpu),
+          goals ? "percentage_points_of_one_core (goal <= 2)" : "percentage_points_of_one_core");
     // The window's own work is the GUI thread's; beside it the same thread
     // idling while the engine runs alone.
     Print("cpu_gui_thread_with_window_" + hz, 100 * window.guiCpu, "%_of_one_core");
     Print("cpu_gui_thread_engine_alone_" + hz, 100 * engineOnly.guiCpu, "%_of_one_core");
-    Print("gui_longest_gap_" + hz, window.longestGapMs, "ms");
+    Print("gui_longest_gap_" + hz, window.longestGapMs, goals ? "ms (goal < 100)" : "ms");
     Print("gui_thread_cpu_in_longest_gap_" + hz, window.longestGapCpuMs, "ms");
   }
 
@@ -242,7 +246,7 @@ int RunBenchmark(bool quick) {
   if (ok) {
     const Run latency = Measure(frame, 2000, 1, quick ? 4 : 120, {}, "lat");
     ok = latency.ok;
-    ReportSpread("decision_to_5790_with_window", latency.latencies);
+    ReportSpread("decision_to_5790_with_window", latency.latencies, "ms (goal < 520)");
   }
 
   // Memory over a long stretch of streaming.
@@ -253,7 +257,7 @@ int RunBenchmark(bool quick) {
     if (ok) {
       Print(quick ? "rss_with_window_after_0.5s" : "rss_with_window_after_1min", memory.memory[0], "MiB");
       Print(quick ? "rss_with_window_after_1.5s" : "rss_with_window_after_10min", memory.memory[1], "MiB");
-      Print("rss_with_window_growth", memory.memory[1] - memory.memory[0], "MiB");
+      Print("rss_with_window_growth", memory.memory[1] - memory.memory[0], quick ? "MiB" : "MiB (goal < 1)");
     }
   }
   frame->Destroy();
