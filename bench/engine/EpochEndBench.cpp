@@ -7,8 +7,9 @@
 //     wall clock and thread CPU (goal: under 5 ms), the epoch it came in and
 //     the page faults it took, the deliveries over 1 ms of CPU and the page
 //     faults of all deliveries (the buffers' pages should all be there),
-//     beside the longest thread CPU of the same stores done without the
-//     cycle after each delivery (what the machine adds to any short work);
+//     beside the longest thread CPU of the same calls, locks and stores
+//     done without the cycle after each delivery, and how many of those
+//     took over 1 ms (what the machine adds to any short work);
 //   - how often that thread waited for the scoring of the epoch before;
 //   - time from an epoch's last sample to its score: the first epoch and the
 //     mean of the others (at 10 s, goal: no worse than before, 8.1 ms mean);
@@ -102,6 +103,14 @@ class TimingView : public EngineView {
   std::atomic<int64_t> count_{0};
 };
 
+// The control's handling of one sample: what the cycle does for one, a
+// call, a lock and a store, without the epoch.
+std::mutex g_controlLock;
+[[gnu::noinline]] void StoreUnderLock(std::vector<double>& buffer, size_t at, double value) {
+  std::lock_guard<std::mutex> lock(g_controlLock);
+  buffer[at % buffer.size()] = value;
+}
+
 // 64 rules, each with one condition on a band of its own.
 void AddDistinctBandRules(ScoreRuleSet& rules, int count) {
   cpMutexLocker locker(rules.GetLock());
@@ -138,8 +147,6 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
     podsim::MouseSleepSignal mouse(hypnogram, 3);
     for (int f = 0; f < frames; ++f) mouse.Next(rate, &signal[static_cast<size_t>(f) * 3]);
   }
-  // The control's buffer (below), made before the memory is measured.
-  std::vector<double> control(static_cast<size_t>(rate) * 3, 1.0);
   const std::string path = "/tmp/jex_bench_epoch_end_" + std::to_string(getpid()) + ".edf";
   EDFFile file;
   ExperimentSignalLayout signals;
@@ -154,6 +161,10 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   layout.samplePeriod = 1.0 / rate;
   layout.epochLength = seconds;
   layout.signals = signals;
+  // The control's buffer (below), as large as an epoch's and with its pages
+  // there, as the cycle's are: its stores reach new pages as often as the
+  // cycle's do. Made before the memory is measured.
+  std::vector<double> control(static_cast<size_t>(layout.samplesPerEpoch) * 3, 1.0);
 
   EngineState state;
   ApplyDefaultRules(state.rules, kDefaultWakeOffDelay, seconds);
@@ -173,7 +184,7 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   // Where the longest in thread CPU came, and the page faults it took.
   int longestEpoch = 0;
   bool longestAtEnd = false;
-  long longestFaults = 0, faults = 0, slowDeliveries = 0;
+  long longestFaults = 0, faults = 0, slowDeliveries = 0, slowControls = 0;
   size_t controlAt = 0;
   double longestControl = 0;
   std::vector<Clock::time_point> lastSample(static_cast<size_t>(epochs));
@@ -218,12 +229,15 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
         longestFaults = taken;
       }
       if (boundary) handedOver = end;
-      // The same handling of samples without the cycle: a store into a
-      // buffer whose pages are there. Its longest time is what the machine
+      // The same handling of samples without the cycle: a call, a lock and
+      // a store into an epoch-sized buffer whose pages are there, for each
+      // sample. Its longest time is what the machine
       // (preemption, other processes, the host) adds to any short work.
       const double controlStart = ThreadCpuMs();
-      for (long f = 0; f < count * 3; ++f) control[static_cast<size_t>(controlAt++ % control.size())] = 0.5 * f;
-      longestControl = std::max(longestControl, ThreadCpuMs() - controlStart);
+      for (long f = 0; f < count * 3; ++f) StoreUnderLock(control, controlAt++, 0.5 * static_cast<double>(f));
+      const double controlUsed = ThreadCpuMs() - controlStart;
+      longestControl = std::max(longestControl, controlUsed);
+      if (controlUsed > 1.0) ++slowControls;
     }
   }
   while (view.Count() < epochs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -235,6 +249,7 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
   Print(tag + "_longest_delivery_cpu_in_epoch", longestEpoch + 1, longestAtEnd ? "(its last delivery)" : "");
   Print(tag + "_longest_delivery_cpu_page_faults", static_cast<double>(longestFaults), "faults");
   Print(tag + "_longest_control_cpu", longestControl, "ms");
+  Print(tag + "_controls_over_1ms_cpu", static_cast<double>(slowControls), "deliveries");
   Print(tag + "_deliveries_over_1ms_cpu", static_cast<double>(slowDeliveries), "deliveries");
   Print(tag + "_page_faults_while_delivering", static_cast<double>(faults), "faults");
   Print(tag + "_scoring_waits", static_cast<double>(cycle->GetScoringWaits()), "epochs");
