@@ -231,8 +231,8 @@ int RunConfig(int rate, double seconds, int extraRules, int epochs) {
       if (boundary) handedOver = end;
       // The same handling of samples without the cycle: a call, a lock and
       // a store into an epoch-sized buffer whose pages are there, for each
-      // sample. Its longest time is what the machine
-      // (preemption, other processes, the host) adds to any short work.
+      // sample. Its longest time is what the machine (preemption, other
+      // processes, the host) adds to any short work.
       const double controlStart = ThreadCpuMs();
       for (long f = 0; f < count * 3; ++f) StoreUnderLock(control, controlAt++, 0.5 * static_cast<double>(f));
       const double controlUsed = ThreadCpuMs() - controlStart;

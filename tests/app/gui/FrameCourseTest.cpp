@@ -260,8 +260,7 @@ TEST_F(FrameCourseTest, APlaybackStartedInUserSetDrivesTheUnitFromTheRecordedSco
   Command(frame::kVideoPauseId);
   for (const uint16_t expected : {0, 1, 1, 0}) {
     for (int tick = 0; tick < 4; ++tick) frame_->PlaybackTick();
-    EXPECT_TRUE(
-        jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == expected; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == expected; }))
         << "record " << frame_->GetPlayback().GetRecord();
   }
   Command(frame::kEndExperimentId);
