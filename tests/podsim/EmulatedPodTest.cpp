@@ -181,6 +181,26 @@ TEST_F(EmulatedPodTest, AResponderMayWaitForAnotherThreadThatUsesThePod) {
   EXPECT_TRUE(otherFinished);
 }
 
+TEST_F(EmulatedPodTest, ARequestCountsAsReceivedOnceItsAnswerIsQueued) {
+  // A test waits for a request and then sends a marker to know the answer is
+  // out: the answer must come before the marker, even from a responder that
+  // takes its time.
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  pod.SetResponder("Ping", [&entered, released](const std::vector<SimValue>&) {
+    entered.set_value();
+    released.wait();
+    return std::vector<SimReply>{{"Ping", {}}};
+  });
+  Send(pod, SimTextFrame(2, "", false));
+  entered.get_future().wait();
+  EXPECT_FALSE(pod.WaitForReceived("Ping", 1, 0ms)) << "counted while its responder still runs";
+  release.set_value();
+  ASSERT_TRUE(pod.WaitForReceived("Ping", 1, 30s));
+  pod.SendRaw("marker");
+  EXPECT_EQ(capture.WaitFor("marker"), STX + "00023D" + ETX + "marker");
+}
+
 TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
   EmulatedPod pod(true);
   Capture capture;

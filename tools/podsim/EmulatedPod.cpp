@@ -414,10 +414,13 @@ void EmulatedPod::Run() {
       incoming_.clear();
       SimPacket packet;
       while (reader_.Next(&packet)) {
+        // Counted once handled: a waiter for the request then finds its
+        // replies queued ahead of anything it sends next (a responder runs
+        // without the lock, so counting first let a marker overtake them).
+        HandleRequest(packet);
         received_.push_back(packet);
         if (received_.size() > kKeptPackets) received_.pop_front();
         ++receivedCounts_[packet.id];
-        HandleRequest(packet);
       }
       changed_.notify_all();
     }

@@ -139,7 +139,8 @@ class EmulatedPod {
   std::vector<std::vector<SimValue>> ReceivedValues(const std::string& command) const;
   // The names of the requests received, oldest first, without "Ping".
   std::vector<std::string> ReceivedNames() const;
-  // Waits until `count` requests of the command have arrived.
+  // Waits until `count` requests of the command have arrived and been
+  // handled: their replies are queued ahead of whatever is sent after.
   bool WaitForReceived(const std::string& command, int count, std::chrono::milliseconds timeout) const;
   void ClearReceived();
   int BadFrames() const;
