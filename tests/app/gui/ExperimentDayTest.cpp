@@ -388,9 +388,12 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
 
   // ---- Record after a pause of three epochs; the mouse falls asleep.
   ASSERT_TRUE(PumpUntilEpochs(3));
-  const int64_t pressed = cpHighTime::Now().GetSeconds();
   Command(frame::kRecordId);
   ASSERT_TRUE(Engine().IsRecording());
+  // The latest the first record can start: the epoch in progress as Record
+  // was taken. Samples are stamped on the stream's clock, which may run up
+  // to a block (20 ms) ahead of the wall clock.
+  const int64_t pressed = (cpHighTime::Now() + 0.1).GetSeconds();
   ASSERT_TRUE(PumpUntil([&] { return Epochs() >= 5 && Engine().GetMotorDecision(); }, 30000)) << "never asleep";
   frame_->UpdateReadouts();
   EXPECT_EQ(value(kReadoutMotor), "On");
