@@ -201,6 +201,21 @@ TEST_F(EmulatedPodTest, ARequestCountsAsReceivedOnceItsAnswerIsQueued) {
   EXPECT_EQ(capture.WaitFor("marker"), STX + "00023D" + ETX + "marker");
 }
 
+TEST_F(EmulatedPodTest, ARequestThatComesWhileAResponderRunsIsRead) {
+  // The first request is answered with nothing, and the second arrives while
+  // its responder runs: the pod must not sleep on the second's bytes.
+  bool sentSecond = false;  // the pod's worker alone runs the responder
+  pod.SetResponder("Ping", [&](const std::vector<SimValue>&) {
+    if (!sentSecond) {
+      sentSecond = true;
+      Send(pod, SimTextFrame(2, "", false));
+    }
+    return std::vector<SimReply>{};
+  });
+  Send(pod, SimTextFrame(2, "", false));
+  EXPECT_TRUE(pod.WaitForReceived("Ping", 2, 30s));
+}
+
 TEST(EmulatedLegacyPodTest, SpeaksTheLegacySet) {
   EmulatedPod pod(true);
   Capture capture;

@@ -409,6 +409,9 @@ void EmulatedPod::Emit(const std::string& bytes) {
 void EmulatedPod::Run() {
   mutex_.lock();
   while (!stop_) {
+    // Taken before the lock is let go for a responder or the output: what
+    // comes meanwhile (bytes, a stream switched on) then ends the wait below.
+    const uint64_t seen = wakeups_;
     if (!incoming_.empty()) {
       reader_.Feed(incoming_);
       incoming_.clear();
@@ -459,7 +462,6 @@ void EmulatedPod::Run() {
     Clock::time_point wake = Clock::time_point::max();
     if (!pending_.empty()) wake = pending_.front().due;
     if (blocks) wake = std::min(wake, nextBlock_);
-    const uint64_t seen = wakeups_;
     while (!stop_ && wakeups_ == seen) {
       if (wake == Clock::time_point::max())
         changed_.wait(mutex_);
