@@ -393,7 +393,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   // The latest the first record can start: the epoch in progress as Record
   // was taken. Samples are stamped on the stream's clock, which may run up
   // to a block (20 ms) ahead of the wall clock.
-  const int64_t pressed = (cpHighTime::Now() + 0.1).GetSeconds();
+  const int64_t latestStart = (cpHighTime::Now() + 0.1).GetSeconds();
   ASSERT_TRUE(PumpUntil([&] { return Epochs() >= 5 && Engine().GetMotorDecision(); }, 30000)) << "never asleep";
   frame_->UpdateReadouts();
   EXPECT_EQ(value(kReadoutMotor), "On");
@@ -436,7 +436,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   ASSERT_TRUE(header.Open(edf, false));
   EXPECT_EQ(header.GetStartTime(), first);
   EXPECT_GE(first, made + 2);
-  EXPECT_LE(first, pressed);
+  EXPECT_LE(first, latestStart);
   const int32_t records = header.GetRecordCount();
   header.Close();
   const std::vector<std::string> mne = engine_test::ReadStartWithMne(edf);
