@@ -80,8 +80,6 @@ void PodHearsTheTickInProgress(Rig& rig) {
   ASSERT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 1, 5000ms));
 }
 
-void CountPokeFree(PodEvent* event) { static_cast<PodWatchDogThread*>(event->GetContext())->pokeCount.store(0); }
-
 struct WatchdogCase {
   const char* name;
   void (*prepare)(Rig&);  // before the connection is attached
@@ -170,17 +168,6 @@ const WatchdogCase kCases[] = {
        EXPECT_TRUE(WaitUntil([&] { return r.device.restores.load() >= 2; }));
        EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, std::chrono::seconds(30)));
      }},
-    {"DataFlowingKeepsThePokeQuiet",
-     [](Rig& r) {
-       r.unit.pod->SetStreamBlock(60, 2ms);
-       r.device.RegisterPacketCallback(kPodBinaryId, &CountPokeFree, r.device.GetWatchdog());
-     },
-     [](Rig& r) { r.device.SetStreaming(true); },
-     [](Rig& r) { return r.unit.pod->BlocksSent() >= 200; },  // at least eight poke intervals
-     [](Rig& r) {
-       EXPECT_EQ(r.log.Count("Poke:"), 0);
-       r.device.UnregisterPacketCallback(kPodBinaryId, &CountPokeFree, r.device.GetWatchdog());
-     }},
     {"PingReconnectionRestreamsWhenStreamingWasOn", StreamingDevice,
      [](Rig& r) {
        ASSERT_EQ(r.device.SetStreaming(true), kPodOk);
@@ -224,6 +211,58 @@ TEST_P(PodWatchdogTest, Behaves) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WatchdogCase>& entry) { return entry.param.name; });
+
+// Does what a device class does with each data block, clearing the poke
+// count, and notes the widest span of watchdog ticks between two blocks (and
+// from the start): read before one clear and after the next, a poke made
+// between them falls inside the span.
+struct PokeFreeData {
+  explicit PokeFreeData(PodWatchDogThread* w) : watchdog(w), lastBefore(w->GetTicksForTesting()) {}
+
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<PokeFreeData*>(event->GetContext());
+    const uint32_t before = self->watchdog->GetTicksForTesting();
+    self->watchdog->pokeCount.store(0);
+    self->Span(self->watchdog->GetTicksForTesting());
+    self->lastBefore.store(before);
+  }
+  void Span(uint32_t after) {
+    const uint32_t span = after - lastBefore.load();
+    if (span > widest.load()) widest.store(span);
+  }
+
+  PodWatchDogThread* const watchdog;
+  std::atomic<uint32_t> lastBefore;  // written by the packet thread only
+  std::atomic<uint32_t> widest{0};
+};
+
+// While data keep coming the poke stays quiet. A poke needs two whole poke
+// intervals without a block; blocks come every 2 ms, so a span of a whole
+// interval (250 ms) only comes when the machine held the packet thread, and
+// then the run shows nothing either way.
+TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
+  Rig rig;
+  Shorten(rig.device);
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = 5;
+  watchdog->pokeInterval = 250;
+  constexpr uint32_t kIntervalTicks = 50;
+  rig.unit.pod->SetStreamBlock(60, 2ms);
+  rig.device.AttachConnection(rig.unit.Open());
+  PokeFreeData data(watchdog);
+  ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data));
+  const uint32_t start = watchdog->GetTicksForTesting();
+  ASSERT_EQ(rig.device.SetStreaming(true), kPodOk);
+  // Four poke intervals: without the clearing the poke would restream at
+  // least twice.
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= start + 4 * kIntervalTicks + 2; }));
+  const int pokes = rig.log.Count("Poke:");
+  rig.device.UnregisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data);
+  data.Span(watchdog->GetTicksForTesting());
+  if (data.widest.load() >= kIntervalTicks)
+    GTEST_SKIP() << "no data for " << data.widest.load() << " ticks: the machine held the packet thread";
+  EXPECT_EQ(pokes, 0) << rig.log.Text();
+}
 
 std::vector<podsim::SimReply> NoAnswer(const std::vector<podsim::SimValue>&) { return {}; }
 std::vector<podsim::SimReply> PingAnswer(const std::vector<podsim::SimValue>&) { return {{"Ping", {}}}; }
