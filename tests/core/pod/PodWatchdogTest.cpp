@@ -252,12 +252,13 @@ TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
   PokeFreeData data(watchdog);
   ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data));
   const uint32_t start = watchdog->GetTicksForTesting();
-  ASSERT_EQ(rig.device.SetStreaming(true), kPodOk);
+  EXPECT_EQ(rig.device.SetStreaming(true), kPodOk);
   // Four poke intervals: without the clearing the poke would restream at
-  // least twice.
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= start + 4 * kIntervalTicks + 2; }));
+  // least twice. The callback goes before anything can end the test.
+  const bool passed = WaitUntil([&] { return watchdog->GetTicksForTesting() >= start + 4 * kIntervalTicks + 2; });
   const int pokes = rig.log.Count("Poke:");
   rig.device.UnregisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data);
+  ASSERT_TRUE(passed);
   data.Span(watchdog->GetTicksForTesting());
   if (data.widest.load() >= kIntervalTicks)
     GTEST_SKIP() << "no data for " << data.widest.load() << " ticks: the machine held the packet thread";
