@@ -415,7 +415,7 @@ void Rotavex::SwitchLink(int baudRate, int replyTimeoutMs) {
 
 void Rotavex::EnterBootloadMode() {
   bootload_.store(true);
-  SwitchLink(kBootloadBaudRate, kBootloadReplyTimeoutMs);
+  SwitchLink(kBootloadBaudRate, bootloadReplyTimeout.load());
 }
 
 void Rotavex::LeaveBootloadMode() {

@@ -137,9 +137,11 @@ class Rotavex : public PodDevice {
   // (the yoked unit follows), waits 50 ms and re-sends the last nonzero
   // speed, set from the PC or at the unit's own keys.
   void RestoreState() override;
-  // 9,600 baud and a 50 ms reply time-out, and back to 19,200 and 500 ms.
+  // 9,600 baud and the boot loader's reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
   void LeaveBootloadMode() override;
+  // The reply time-out (ms) in boot-load mode; tests on a loaded machine widen it.
+  std::atomic<int> bootloadReplyTimeout{kBootloadReplyTimeoutMs};
 
  private:
   class YokeUse;

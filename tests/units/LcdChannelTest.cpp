@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "core/pod/PodCancel.h"
 #include "podsim/SimWire.h"
 #include "units/RVX_LCD_Channel.h"
 #include "units/UnitTestSupport.h"
@@ -18,7 +19,9 @@ class LcdChannelTest : public ::testing::Test {
     unit = MakePodDevice<Rotavex>(OpenFtdi(emu.usb, Rotavex::kBaudRate));
     // Tests of a silent unit set their own reply wait.
     Shorten(*unit, jex::test::kReplyWaitMs);
-    channel.readPolls = 50;  // half a second
+    // An answer on its way is waited for as long as a loaded machine may
+    // hold the packet thread; tests of silence count the waiting instead.
+    channel.readPolls = 3000;
     channel.pollMs = 10;
     channel.SetDevice(unit.get());
     emu.unit->SetLcdBeaconInterval(20ms);
@@ -137,10 +140,10 @@ TEST_F(LcdChannelTest, SilentLcdEndsInABoundedFailure) {
   const uint8_t data[1] = {9};
   EXPECT_EQ(channel.SendBlock(data, 1, 1), -1);
   EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1, 1, 1, 64, 64, 2})) << "every piece went out";
-  EXPECT_EQ(waitedMs, 2 * 10 + 50 * 10) << "a pause after each data piece, then readPolls x pollMs";
+  EXPECT_EQ(waitedMs, 2 * 10 + 3000 * 10) << "a pause after each data piece, then readPolls x pollMs";
   waitedMs = 0;
   EXPECT_FALSE(channel.Synchronise());
-  EXPECT_EQ(waitedMs, 10 + 50 * 10) << "one read, given up";
+  EXPECT_EQ(waitedMs, 10 + 3000 * 10) << "one read, given up";
 }
 
 // Synchronisation from what the LCD sends.
@@ -163,19 +166,24 @@ TEST_F(LcdChannelTest, SynchroniseNeedsTwoRequestsWithinFiveReads) {
     channel.readPolls = 5;
     EXPECT_EQ(channel.Synchronise(), k.synchronised);
   }
-  // A leftover ACK: one CAN, the ring emptied, then the requests that come later.
+  // A leftover ACK: one CAN, the ring emptied, then the requests that come
+  // later. The LCD asks again at the channel's first pause after the CAN
+  // went out, which comes after the ring was emptied.
   channel.ClearReceived();
   FromLcd(ack);
   ASSERT_TRUE(WaitForReceived(1));
   emu.pod().ClearReceived();
-  std::thread later([&] {
-    WaitUntil([&] { return !PieceSizes().empty(); });  // the CAN went out
-    std::this_thread::sleep_for(100ms);                // the LCD asks again a little later
-    FromLcd(c + c);
-  });
-  channel.readPolls = 100;
+  bool askedAgain = false;
+  channel.pause = [&](int milliseconds) {
+    if (!askedAgain && !PieceSizes().empty()) {
+      askedAgain = true;
+      FromLcd(c + c);
+    }
+    PodPause(milliseconds);
+  };
+  channel.readPolls = 3000;
   EXPECT_TRUE(channel.Synchronise());
-  later.join();
+  EXPECT_TRUE(askedAgain);
   EXPECT_EQ(PieceSizes(), (std::vector<size_t>{1}));
   EXPECT_EQ(emu.unit->GetLcd().CanCount(), 0) << "the LCD was in normal mode and took the CAN as text";
   EXPECT_EQ(emu.unit->GetLcd().NormalText(), std::string(1, static_cast<char>(kLcdCAN)));

@@ -69,7 +69,10 @@ class LcdFirmwareUploadTest : public ::testing::Test {
     emulated_.unit->SetLcdBeaconInterval(5ms);
     unit_ = MakePodDevice<Rotavex>(OpenFtdi(emulated_.usb, Rotavex::kBaudRate));
     Shorten(*unit_, jex::test::kReplyWaitMs);
-    channel_.readPolls = 100;
+    // A byte on its way is waited for up to 30 s: the LCD's requests come
+    // from the unit's beacon thread, which a loaded machine may hold for
+    // longer than a short wait.
+    channel_.readPolls = 15000;
     channel_.pollMs = 2;
     channel_.SetDevice(unit_.get());
     upload_.bootModePauseMs = 0;
@@ -163,7 +166,10 @@ TEST_F(LcdFirmwareUploadTest, FilesThatCannotBeTrustedAreRefusedBeforeAnythingIs
   EXPECT_TRUE(Lcd().Blocks().empty());
 }
 
+// After a refusal the LCD asks for nothing, so the synchronisation that
+// follows each one waits its whole time for nothing: these tests shorten it.
 TEST_F(LcdFirmwareUploadTest, BlockRefusals) {
+  channel_.readPolls = 100;
   // Three refusals and then the block goes through: the record is not sent again.
   Lcd().RefuseNextBlocks(3);
   ASSERT_EQ(upload_.Run(Write(PalmFile({100})), observer_), LcdFirmwareUpload::Result::kDone);
@@ -183,6 +189,7 @@ TEST_F(LcdFirmwareUploadTest, BlockRefusals) {
 }
 
 TEST_F(LcdFirmwareUploadTest, ARecordFailingFourTimesEndsTheUpload) {
+  channel_.readPolls = 100;
   Lcd().RefuseNextBlocks(16);
   EXPECT_EQ(upload_.Run(Write(PalmFile({100})), observer_), LcdFirmwareUpload::Result::kRecordFailed);
   ASSERT_FALSE(observer_.told.empty());
@@ -193,6 +200,7 @@ TEST_F(LcdFirmwareUploadTest, ARecordFailingFourTimesEndsTheUpload) {
 
 TEST_F(LcdFirmwareUploadTest, AnLcdThatNeverAnswersEndsAtSynchronisation) {
   Lcd().SetSilent(true);
+  channel_.readPolls = 100;
   EXPECT_EQ(upload_.Run(Write(PalmFile({100})), observer_), LcdFirmwareUpload::Result::kNotSynchronised);
   ASSERT_EQ(observer_.told.size(), 1u);
   EXPECT_EQ(observer_.told[0], "Error Synchronizing communication to the LCD, check for a loose cable.");

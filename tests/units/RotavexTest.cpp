@@ -311,6 +311,9 @@ TEST_F(RotavexTest, FirmwareUploadRunsAtTheBootLoadersRate) {
   PodBootloader& loader = first->GetBootloader()->GetLoader();
   loader.bootloadPauseMs = 5;
   loader.recordPauseMs = 1;
+  // Each record's answer is waited for three reply time-outs: 150 ms as
+  // built, which a packet thread held on a loaded machine overran.
+  first->bootloadReplyTimeout = jex::test::kReplyWaitMs;
   ASSERT_TRUE(first->StartBootload(file, false));
   ASSERT_TRUE(WaitUntil(
       [&] {

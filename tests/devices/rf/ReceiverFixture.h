@@ -47,6 +47,9 @@ struct EmulatedReceiverOnUsb {
   // `replyMs`, one resend, no watchdog pings (tests count the commands).
   PodDevicePtr<p5463> Connect(int replyMs = jex::test::kReplyWaitMs) const {
     auto device = MakePodDevice<p5463>(receiver->GetDeviceType());
+    // Attaching turns pings on, and the first goes out at the next tick: a
+    // tick of a minute keeps it from going before pings are off again.
+    device->GetWatchdog()->tickMs = 60000;
     device->AttachConnection(Open());
     device->GetPacketEngine()->pollInterval = 2;
     device->GetPacketEngine()->replyTimeout = replyMs;

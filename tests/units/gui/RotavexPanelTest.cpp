@@ -302,7 +302,9 @@ TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
   emulated_.unit->SetLcdBeaconInterval(5ms);
   RVX_Amulet_LCD_Panel* lcd = panel_->GetLcdPanelForTesting();
   EXPECT_EQ(lcd->GetChannel().GetDevice(), unit_.get());
-  lcd->GetChannel().readPolls = 100;
+  // A request of the LCD on its way is waited for up to 30 s (a loaded
+  // machine may hold the unit's beacon thread longer than a short wait).
+  lcd->GetChannel().readPolls = 15000;
   lcd->GetChannel().pollMs = 2;
   LcdFirmwareUpload& upload = lcd->GetUpload();
   upload.bootModePauseMs = upload.answerPauseMs = upload.ackPauseMs = 0;
