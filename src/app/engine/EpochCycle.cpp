@@ -447,8 +447,13 @@ void EpochCycle::StartTtlPulse(const FinishedEpoch& epoch, bool previousDecision
       DecideTtlPulse(epoch.ttlPulseEnabled, epoch.ttlIdlesHigh, previousDecision != decision);
   if (!level || !acquisition_) return;
   const int width = std::max(epoch.ttlPulseWidthMs, 0);
+  // The level goes out before the pulse is pending: the timer thread ends a
+  // pending pulse once it is due, and ended before its start went out (this
+  // thread held up for its width), the idle level reached the unit first and
+  // the line stayed at the pulse's level. A pulse still pending is dropped
+  // first, so that its end cannot fall between the two.
+  state_.pulse.Cancel();
+  acquisition_->SendTTLOut(*level);
   state_.pulse.Start(clock_() + width / 1000.0);
-  uint8_t value = *level;
-  acquisition_->SendTTLOut(value);
   if (onPulseStarted_) onPulseStarted_();
 }

@@ -125,10 +125,14 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     return true;
   }
   bool SendTTLOut(uint8_t level) override {
+    if (onTtlSending_) onTtlSending_(level);
     std::lock_guard<std::mutex> lock(log_->mutex);
     log_->ttl.push_back(level);
     return true;
   }
+  // Runs on the sender's thread as a level is about to go out (set before
+  // streaming): a test does there what another thread may do meanwhile.
+  void SetTtlSendingHook(std::function<void(uint8_t)> hook) { onTtlSending_ = std::move(hook); }
   bool ReadSerialNumber(uint32_t* serial) override {
     *serial = 4711;
     return true;
@@ -196,6 +200,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   void* annotationContext_ = nullptr;
   CoreVariable value_;
   std::function<cpHighTime()> sampleClock_;
+  std::function<void(uint8_t)> onTtlSending_;
   std::atomic<bool> feeding_{false};
   std::thread feeder_;
 };

@@ -23,12 +23,12 @@ class ExperimentEngineTest : public ::testing::Test {
  protected:
   void SetUp() override { MakeEngine(false); }
 
-  void MakeEngine(bool internalTimers) {
+  void MakeEngine(bool internalTimers, int tickPeriodMs = 10) {
     engine_.reset();
     EngineOptions options;
     options.internalTimers = internalTimers;
-    options.displayPeriodMs = 10;
-    options.countdownPeriodMs = 10;
+    options.displayPeriodMs = tickPeriodMs;
+    options.countdownPeriodMs = tickPeriodMs;
     options.clock = [this] { return Now(); };
     engine_ = std::make_unique<ExperimentEngine>(&view_, options);
   }
@@ -371,6 +371,40 @@ TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwit
   EXPECT_TRUE(engine_->EndPulseIfDue());
   EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));  // back to the idle level
   EXPECT_FALSE(engine_->EndPulseIfDue());
+}
+
+// The timer thread ends a pulse woken by its start: with its ticks a minute
+// apart, nothing else wakes it within the wait.
+TEST_F(ExperimentEngineTest, TheTimerThreadEndsAPulseItWasWokenFor) {
+  MakeEngine(true, 60000);
+  ExperimentSetup setup = NewSetup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  engine_->SetTtlPulseSettings(true, true, 300);
+  FeedSleepEpoch();
+  ASSERT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
+  Advance(0.301);
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->ttl).size() >= 2; })) << "the pulse never ended";
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));
+}
+
+// The scoring thread may be held up for a whole pulse width right as it
+// starts a pulse; the timer thread, running then, must not end that pulse
+// before its level went out: the line would stay at the active level.
+TEST_F(ExperimentEngineTest, APulseIsEndedOnlyAfterItsLevelWentOut) {
+  ExperimentSetup setup = NewSetup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  engine_->SetTtlPulseSettings(true, true, 300);
+  std::vector<bool> endedWhileSending;
+  acquisition_->SetTtlSendingHook([&](uint8_t level) {
+    if (level != 0) return;  // the pulse's start (the line idles high)
+    Advance(1.0);            // the scoring thread held up past the pulse's width
+    endedWhileSending.push_back(engine_->EndPulseIfDue());
+  });
+  FeedSleepEpoch();
+  EXPECT_EQ(endedWhileSending, std::vector<bool>{false}) << "a pulse ended before its start went out";
+  Advance(0.301);
+  EXPECT_TRUE(engine_->EndPulseIfDue());
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1})) << "the line is back at its idle level";
 }
 
 TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
