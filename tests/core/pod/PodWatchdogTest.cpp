@@ -107,11 +107,13 @@ const WatchdogCase kCases[] = {
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
        EXPECT_EQ(r.device.restores.load(), 0);
      }},
-    {"SilentPodGetsFourPingsThenReconnects", Nothing,
+    // Silent before the first Ping: one answered first adds a Ping.
+    {"SilentPodGetsFourPingsThenReconnects",
      [](Rig& r) {
        r.device.countPings = true;
        r.unit.pod->SetSilent(true);
      },
+     Nothing,
      [](Rig& r) { return r.log.Count("Ping: Reconnecting") >= 1; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count(r.Line("Ping: Reconnecting, OK")), 1) << r.log.Text();
