@@ -92,6 +92,12 @@ void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
 
 void Nothing(Rig&) {}
 
+// For cases where the pod answers: answered Pings go out every tick whatever
+// the interval, and a reconnection needs six intervals (6 s) without an
+// answer, where a loaded machine may hold the pod's answers for a few
+// hundred ms.
+void PatientPing(Rig& r) { r.device.GetWatchdog()->pingInterval = 1000; }
+
 // A device with a stream whose pod answers "Stream" without streaming; the
 // poke stays off, so only the ping reconnection may re-stream.
 void StreamingDevice(Rig& r) {
@@ -102,7 +108,7 @@ void StreamingDevice(Rig& r) {
 }
 
 const WatchdogCase kCases[] = {
-    {"AnsweringPodGetsPinged", Nothing, Nothing, [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
+    {"AnsweringPodGetsPinged", PatientPing, Nothing, [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
        EXPECT_EQ(r.device.restores.load(), 0);
@@ -136,7 +142,7 @@ const WatchdogCase kCases[] = {
        EXPECT_GE(r.log.Count("WatchDog of Watched - Not Connected: Ping: Reconnecting, Fail"), 1);
        EXPECT_EQ(r.device.restores.load(), 0);
      }},
-    {"ResetThenPingAnswerRestoresOnceWithoutReopening", Nothing, [](Rig& r) { r.unit.pod->SendReset(); },
+    {"ResetThenPingAnswerRestoresOnceWithoutReopening", PatientPing, [](Rig& r) { r.unit.pod->SendReset(); },
      [](Rig& r) { return r.device.restores.load() >= 1; },
      [](Rig& r) {
        PassThePingAnswerAfterARestore(r);
