@@ -16,7 +16,9 @@ namespace {
 using namespace podtest;
 
 // Counts its restores; asked to, notes how many Pings the pod had seen at the
-// first (once the fourth, sent before the reconnection, has come).
+// first (once the fourth, sent before the reconnection, has come), and then
+// lets the pod answer again, patiently: a test thread held after the first
+// reconnection finds no second one.
 class WatchedDevice : public PodDevice {
  public:
   explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
@@ -25,6 +27,8 @@ class WatchedDevice : public PodDevice {
     if (restores.fetch_add(1) == 0 && countPings.load()) {
       unit_.pod->WaitForReceived("Ping", 4, 30s);
       pingsAtFirstRestore.store(unit_.pod->CountReceived("Ping"));
+      GetWatchdog()->pingInterval = 1000;
+      unit_.pod->SetSilent(false);
     }
   }
 
