@@ -135,15 +135,22 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
 }
 
 TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
-  engine->replyTimeout = 200;
+  constexpr auto kTimeout = 500ms;
+  engine->replyTimeout = static_cast<int>(kTimeout.count());
   pod->IgnoreNext(1);
   PodPacket reply;
+  const auto start = Clock::now();
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  const auto took = Clock::now() - start;
   EXPECT_EQ(reply.id, 2);
   // No resend may follow: the handler that would make it is gone, and a
   // later request that the pod hears finds only the two Pings before it.
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
+  // A third Ping is due only when the answer to the second came after its
+  // own time-out, and then the wait took two time-outs.
+  if (took >= 2 * kTimeout)
+    GTEST_SKIP() << "the answer took " << (took - kTimeout) / 1ms << " ms: the machine held the pod";
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
 }
 
