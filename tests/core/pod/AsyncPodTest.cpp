@@ -366,32 +366,38 @@ TEST_F(AsyncPodTest, TwoThreadsTransactionsAreServedOneAfterTheOther) {
   EXPECT_GE(asked[1] - asked[0], 30ms);  // the second was sent only after the first reply came
 }
 
+// A reply that came after its transaction ended waits unparsed, and the next
+// transaction's first cycle parses it. The engine's own thread sits this out
+// (after a cycle it pauses for a minute); the test runs the cycles itself,
+// from the moment the next transaction waits, so the reply is parsed exactly
+// then however the machine schedules the threads.
 TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
-  engine->replyTimeout = 50;
+  engine->idleWakeBound = 60000;
+  engine->pollInterval = 60000;
+  engine->replyTimeout = 200;
+  engine->retries = 0;
   pod->IgnoreNext(1000);  // the pod hears every request and answers none
-  PodPacket reply;
-  ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
-
-  // The reply comes late, while the engine sleeps through a long cycle, and
-  // is still waiting unparsed when the next transaction starts. The engine
-  // parses it at the cycle's end, while that transaction still waits.
-  auto lateReply = [&] {
-    engine->pollInterval = 3000;
-    std::this_thread::sleep_for(20ms);
+  auto afterALateReply = [&](bool ignoreEarlier) {
     const size_t before = engine->GetUnparsedCountForTesting();
     pod->SendPacket("Ping");
-    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 2500ms);
-    engine->pollInterval = 2;
-    return waiting;
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }));
+    std::atomic<bool> ended{false};
+    std::thread cycles([&] {
+      WaitUntil([&] { return ended.load() || engine->GetHandlerCountForTesting() > 0; });
+      while (!ended.load()) {
+        engine->RunCycle();
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+    PodPacket reply;
+    const PodResult result = engine->SendAndWait(Packet(2), &reply, ignoreEarlier);
+    ended = true;
+    cycles.join();
+    return result;
   };
-  engine->replyTimeout = 4000;
-  engine->retries = 0;
-  ASSERT_TRUE(lateReply());
-  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
-
+  EXPECT_EQ(afterALateReply(true), kPodTimeout);
   // Without that guard the waiting Ping would have been taken as the reply.
-  ASSERT_TRUE(lateReply());
-  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply, false), kPodOk);
+  EXPECT_EQ(afterALateReply(false), kPodOk);
 }
 
 TEST_F(AsyncPodTest, QueriesDropNoStreamedBlocks) {
