@@ -395,9 +395,11 @@ TEST(AsyncWait, ALinkGoingDownAndComingBackIsReportedWithinTheBound) {
   async.Attach(&link);
   ASSERT_TRUE(WaitUntil([&] { return link.waits.load() >= 2; })) << "the reader waits instead of polling";
   for (bool up : {false, true}) {
-    const int waitsBefore = link.waits.load();
     const auto flipped = std::chrono::steady_clock::now();
     link.up = up;
+    // Read after the change: waits begun between a read before it and the
+    // change (a test thread held for a bound) are no fault of the reader.
+    const int waitsBefore = link.waits.load();
     ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == (up ? 2u : 1u); }));
     const auto took = std::chrono::steady_clock::now() - flipped;
     // Nothing told the reader: it saw the change at its first look after the

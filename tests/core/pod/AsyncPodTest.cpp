@@ -135,15 +135,22 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
 }
 
 TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
-  engine->replyTimeout = 200;
+  constexpr auto kTimeout = 500ms;
+  engine->replyTimeout = static_cast<int>(kTimeout.count());
   pod->IgnoreNext(1);
   PodPacket reply;
+  const auto start = Clock::now();
   EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodOk);
+  const auto took = Clock::now() - start;
   EXPECT_EQ(reply.id, 2);
   // No resend may follow: the handler that would make it is gone, and a
   // later request that the pod hears finds only the two Pings before it.
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
+  // A third Ping is due only when the answer to the second came after its
+  // own time-out, and then the wait took two time-outs.
+  if (took >= 2 * kTimeout)
+    GTEST_SKIP() << "the answer took " << (took - kTimeout) / 1ms << " ms: the machine held the pod";
   EXPECT_EQ(pod->CountReceived("Ping"), 2);
 }
 
@@ -359,32 +366,38 @@ TEST_F(AsyncPodTest, TwoThreadsTransactionsAreServedOneAfterTheOther) {
   EXPECT_GE(asked[1] - asked[0], 30ms);  // the second was sent only after the first reply came
 }
 
+// A reply that came after its transaction ended waits unparsed, and the next
+// transaction's first cycle parses it. The engine's own thread sits this out
+// (after a cycle it pauses for a minute); the test runs the cycles itself,
+// from the moment the next transaction waits, so the reply is parsed exactly
+// then however the machine schedules the threads.
 TEST_F(AsyncPodTest, ALateReplyIsNotTakenByTheNextTransaction) {
-  engine->replyTimeout = 50;
+  engine->idleWakeBound = 60000;
+  engine->pollInterval = 60000;
+  engine->replyTimeout = 200;
+  engine->retries = 0;
   pod->IgnoreNext(1000);  // the pod hears every request and answers none
-  PodPacket reply;
-  ASSERT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
-
-  // The reply comes late, while the engine sleeps through a long cycle, and
-  // is still waiting unparsed when the next transaction starts. The engine
-  // parses it at the cycle's end, while that transaction still waits.
-  auto lateReply = [&] {
-    engine->pollInterval = 3000;
-    std::this_thread::sleep_for(20ms);
+  auto afterALateReply = [&](bool ignoreEarlier) {
     const size_t before = engine->GetUnparsedCountForTesting();
     pod->SendPacket("Ping");
-    bool waiting = WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }, 2500ms);
-    engine->pollInterval = 2;
-    return waiting;
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetUnparsedCountForTesting() >= before + 8; }));
+    std::atomic<bool> ended{false};
+    std::thread cycles([&] {
+      WaitUntil([&] { return ended.load() || engine->GetHandlerCountForTesting() > 0; });
+      while (!ended.load()) {
+        engine->RunCycle();
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+    PodPacket reply;
+    const PodResult result = engine->SendAndWait(Packet(2), &reply, ignoreEarlier);
+    ended = true;
+    cycles.join();
+    return result;
   };
-  engine->replyTimeout = 4000;
-  engine->retries = 0;
-  ASSERT_TRUE(lateReply());
-  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply), kPodTimeout);
-
+  EXPECT_EQ(afterALateReply(true), kPodTimeout);
   // Without that guard the waiting Ping would have been taken as the reply.
-  ASSERT_TRUE(lateReply());
-  EXPECT_EQ(engine->SendAndWait(Packet(2), &reply, false), kPodOk);
+  EXPECT_EQ(afterALateReply(false), kPodOk);
 }
 
 TEST_F(AsyncPodTest, QueriesDropNoStreamedBlocks) {

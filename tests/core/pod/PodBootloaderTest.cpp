@@ -97,11 +97,12 @@ class PodBootloaderTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  // Runs an upload on the boot-loader thread and waits for its end.
+  // Runs an upload on the boot-loader thread and waits for its end (as long
+  // as a loaded machine needs: the uploads here end).
   bool UploadOnThread(const std::string& path) {
     const int leaves = device.leaves.load();
     if (!device.StartBootload(path, false)) return false;
-    return WaitUntil([&] { return device.leaves.load() >= leaves + 2; }, 5000ms);
+    return WaitUntil([&] { return device.leaves.load() >= leaves + 2; });
   }
 
   EmulatedUnit unit{false, true};

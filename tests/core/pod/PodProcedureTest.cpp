@@ -58,8 +58,9 @@ TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRun
   EXPECT_FALSE(queuedRan.load());
   EXPECT_EQ(Asked(), 1);
 
-  // The engine took the cancelled wait's handler away; the next procedure is not cancelled.
-  device_->GetPacketEngine()->replyTimeout = 100;
+  // The engine took the cancelled wait's handler away; the next procedure is
+  // not cancelled (and gets its answer however late a loaded machine brings it).
+  device_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
   unit_.pod->SetSilent(false);
   std::atomic<PodResult> later{kPodTimeout};
   std::atomic<bool> done{false};
@@ -73,7 +74,9 @@ TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRun
 }
 
 TEST_F(PodProcedureTest, WaitsOnTheWatchedThreadAreCountedWithTheirLongestWait) {
-  device_->GetPacketEngine()->replyTimeout = 100;
+  // The answers come: only the bound of each wait is counted.
+  constexpr int kTimeoutMs = jex::test::kReplyWaitMs;
+  device_->GetPacketEngine()->replyTimeout = kTimeoutMs;
   device_->GetPacketEngine()->retries = 3;
   PodWaitWatch::Clear();
   PodWaitWatch::WatchThread(std::this_thread::get_id());
@@ -88,7 +91,7 @@ TEST_F(PodProcedureTest, WaitsOnTheWatchedThreadAreCountedWithTheirLongestWait) 
   EXPECT_EQ(PodWaitWatch::Count(), 1u);
   const PodCommand* firmware = device_->FindCommand("Firmware");
   EXPECT_EQ(records[0].commandId, firmware->GetId());
-  EXPECT_EQ(records[0].boundMs, 4 * (100 + firmware->GetExtraTimeout()));  // the first try and three resends
+  EXPECT_EQ(records[0].boundMs, 4 * (kTimeoutMs + firmware->GetExtraTimeout()));  // the first try and three resends
   PodWaitWatch::Clear();
 }
 

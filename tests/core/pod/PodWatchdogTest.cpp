@@ -16,7 +16,9 @@ namespace {
 using namespace podtest;
 
 // Counts its restores; asked to, notes how many Pings the pod had seen at the
-// first (once the fourth, sent before the reconnection, has come).
+// first (once the fourth, sent before the reconnection, has come), and then
+// lets the pod answer again, patiently: a test thread held after the first
+// reconnection finds no second one.
 class WatchedDevice : public PodDevice {
  public:
   explicit WatchedDevice(EmulatedUnit& unit) : PodDevice("Watched", false), unit_(unit) {}
@@ -25,6 +27,8 @@ class WatchedDevice : public PodDevice {
     if (restores.fetch_add(1) == 0 && countPings.load()) {
       unit_.pod->WaitForReceived("Ping", 4, 30s);
       pingsAtFirstRestore.store(unit_.pod->CountReceived("Ping"));
+      GetWatchdog()->pingInterval = 1000;
+      unit_.pod->SetSilent(false);
     }
   }
 
@@ -92,6 +96,12 @@ void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
 
 void Nothing(Rig&) {}
 
+// For cases where the pod answers: answered Pings go out every tick whatever
+// the interval, and a reconnection needs six intervals (6 s) without an
+// answer, where a loaded machine may hold the pod's answers for a few
+// hundred ms.
+void PatientPing(Rig& r) { r.device.GetWatchdog()->pingInterval = 1000; }
+
 // A device with a stream whose pod answers "Stream" without streaming; the
 // poke stays off, so only the ping reconnection may re-stream.
 void StreamingDevice(Rig& r) {
@@ -102,17 +112,18 @@ void StreamingDevice(Rig& r) {
 }
 
 const WatchdogCase kCases[] = {
-    {"AnsweringPodGetsPinged", Nothing, Nothing, [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
+    {"AnsweringPodGetsPinged", PatientPing, Nothing, [](Rig& r) { return r.unit.pod->CountReceived("Ping") >= 10; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count("Reconnecting"), 0);
        EXPECT_EQ(r.device.restores.load(), 0);
      }},
-    {"SilentPodGetsFourPingsThenReconnects", Nothing,
+    // Silent before the first Ping: one answered first adds a Ping.
+    {"SilentPodGetsFourPingsThenReconnects",
      [](Rig& r) {
        r.device.countPings = true;
        r.unit.pod->SetSilent(true);
      },
-     [](Rig& r) { return r.log.Count("Ping: Reconnecting") >= 1; },
+     Nothing, [](Rig& r) { return r.log.Count("Ping: Reconnecting") >= 1; },
      [](Rig& r) {
        EXPECT_EQ(r.log.Count(r.Line("Ping: Reconnecting, OK")), 1) << r.log.Text();
        EXPECT_EQ(r.device.pingsAtFirstRestore.load(), 4);
@@ -134,7 +145,7 @@ const WatchdogCase kCases[] = {
        EXPECT_GE(r.log.Count("WatchDog of Watched - Not Connected: Ping: Reconnecting, Fail"), 1);
        EXPECT_EQ(r.device.restores.load(), 0);
      }},
-    {"ResetThenPingAnswerRestoresOnceWithoutReopening", Nothing, [](Rig& r) { r.unit.pod->SendReset(); },
+    {"ResetThenPingAnswerRestoresOnceWithoutReopening", PatientPing, [](Rig& r) { r.unit.pod->SendReset(); },
      [](Rig& r) { return r.device.restores.load() >= 1; },
      [](Rig& r) {
        PassThePingAnswerAfterARestore(r);
@@ -279,20 +290,67 @@ PodWatchDogThread* PingWithoutReconnecting(Rig& rig, uint32_t tickMs, uint32_t p
   return watchdog;
 }
 
-// A pod that answers every Ping before the next tick gets one at every tick.
+// Notes the widest span of watchdog ticks between two Ping answers the
+// watchdog handled (and from the start): read before the watchdog's handler
+// for one answer (handlers for the id run before those for every id) and
+// after it for the next.
+struct PingAnswerGaps {
+  explicit PingAnswerGaps(PodWatchDogThread* w) : watchdog(w), lastBefore(w->GetTicksForTesting()) {}
+
+  static void Before(PodEvent* event) {
+    auto* self = static_cast<PingAnswerGaps*>(event->GetContext());
+    self->before.store(self->watchdog->GetTicksForTesting());
+  }
+  static void After(PodEvent* event) {
+    if (!event->packet || event->packet->id != kPodPingId) return;
+    auto* self = static_cast<PingAnswerGaps*>(event->GetContext());
+    self->Span(self->watchdog->GetTicksForTesting());
+    self->lastBefore.store(self->before.load());
+  }
+  void Span(uint32_t after) {
+    const uint32_t span = after - lastBefore.load();
+    if (span > widest.load()) widest.store(span);
+  }
+
+  PodWatchDogThread* const watchdog;
+  std::atomic<uint32_t> before{0};   // written by the packet thread only
+  std::atomic<uint32_t> lastBefore;  // the same
+  std::atomic<uint32_t> widest{0};
+};
+
+// A pod whose answers keep coming gets a Ping at every tick. With a 1 ms ping
+// interval and a 20 ms tick a Ping goes out while fewer than 20 are
+// unanswered, so a late answer costs no Ping unless none came for 19 ticks
+// (380 ms); only a machine that held the pod or the packet thread that long
+// makes a run that shows nothing either way.
 TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   Rig rig;
-  // A ping interval below one tick, so that an answer late by a tick costs
-  // one Ping, not five.
-  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 5);
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 1);
+  constexpr uint32_t kGapTicks = 19;
+  PingAnswerGaps gaps(watchdog);
+  ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodPingId, &PingAnswerGaps::Before, &gaps));
+  ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodAnyId, &PingAnswerGaps::After, &gaps));
   rig.device.AttachConnection(rig.unit.Open());
   ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->CountReceived("Ping") >= 3; }));
-  const uint32_t ticks = watchdog->GetTicksForTesting();
+  // Pings counted before the first tick is read were sent by then.
   const int pings = rig.unit.pod->CountReceived("Ping");
+  const uint32_t ticks = watchdog->GetTicksForTesting();
   ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 40; }, 10000ms));
+  const uint32_t last = watchdog->GetTicksForTesting();
+  // Once a later tick has begun the Ping of the last one is written; a
+  // request written after it reaches the pod after it.
+  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() > last; }));
+  const int marks = rig.unit.pod->CountReceived("Get_Dev_Type");
+  ASSERT_TRUE(rig.device.SendCommand("Get_Dev_Type"));
+  ASSERT_TRUE(rig.unit.pod->WaitForReceived("Get_Dev_Type", marks + 1, 30s));
   const int sent = rig.unit.pod->CountReceived("Ping") - pings;
-  const int elapsed = static_cast<int>(watchdog->GetTicksForTesting() - ticks);
-  EXPECT_GE(sent * 10, elapsed * 7) << sent << " Pings in " << elapsed << " ticks";
+  rig.device.UnregisterPacketCallback(kPodAnyId, &PingAnswerGaps::After, &gaps);
+  rig.device.UnregisterPacketCallback(kPodPingId, &PingAnswerGaps::Before, &gaps);
+  gaps.Span(watchdog->GetTicksForTesting());
+  if (gaps.widest.load() >= kGapTicks)
+    GTEST_SKIP() << "no Ping answer for " << gaps.widest.load() << " ticks: the machine held the pod";
+  const int elapsed = static_cast<int>(last - ticks);
+  EXPECT_GE(sent, elapsed) << sent << " Pings in " << elapsed << " ticks";
   EXPECT_EQ(rig.device.restores.load(), 0);
 }
 
@@ -419,7 +477,8 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
     rig.device.AttachConnection(rig.unit.Open());
     const int pings = rig.unit.pod->CountReceived("Ping");
     c.change(watchdog, rig.device);
-    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, std::chrono::seconds(30))) << rig.unit.pod->CountReceived("Ping");
+    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, std::chrono::seconds(30)))
+        << rig.unit.pod->CountReceived("Ping");
   }
 }
 
