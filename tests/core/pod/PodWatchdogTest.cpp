@@ -223,28 +223,49 @@ TEST_P(PodWatchdogTest, Behaves) {
 INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WatchdogCase>& entry) { return entry.param.name; });
 
+// The widest span of watchdog ticks between two events (and from the start
+// to the first, and from the last to Close). Each event is seen between a
+// tick count read before it and one read after it, so that anything the
+// watchdog did between two events falls inside the span they make. Events
+// come from one thread (the packet thread); Close comes after they ended.
+class WidestTickSpan {
+ public:
+  explicit WidestTickSpan(const PodWatchDogThread* watchdog)
+      : watchdog_(watchdog), lastBefore_(watchdog->GetTicksForTesting()) {}
+
+  uint32_t Now() const { return watchdog_->GetTicksForTesting(); }
+  // An event read `before` it happened; the span is read after it.
+  void Seen(uint32_t before) {
+    Close();
+    lastBefore_.store(before);
+  }
+  void Close() {
+    const uint32_t span = Now() - lastBefore_.load();
+    if (span > widest_.load()) widest_.store(span);
+  }
+  uint32_t Widest() const { return widest_.load(); }
+
+ private:
+  const PodWatchDogThread* const watchdog_;
+  std::atomic<uint32_t> lastBefore_;
+  std::atomic<uint32_t> widest_{0};
+};
+
 // Does what a device class does with each data block, clearing the poke
-// count, and notes the widest span of watchdog ticks between two blocks (and
-// from the start): read before one clear and after the next, a poke made
-// between them falls inside the span.
+// count, between two tick reads: a poke made between two blocks falls
+// inside their span.
 struct PokeFreeData {
-  explicit PokeFreeData(PodWatchDogThread* w) : watchdog(w), lastBefore(w->GetTicksForTesting()) {}
+  explicit PokeFreeData(PodWatchDogThread* w) : watchdog(w), spans(w) {}
 
   static void Callback(PodEvent* event) {
     auto* self = static_cast<PokeFreeData*>(event->GetContext());
-    const uint32_t before = self->watchdog->GetTicksForTesting();
+    const uint32_t before = self->spans.Now();
     self->watchdog->pokeCount.store(0);
-    self->Span(self->watchdog->GetTicksForTesting());
-    self->lastBefore.store(before);
-  }
-  void Span(uint32_t after) {
-    const uint32_t span = after - lastBefore.load();
-    if (span > widest.load()) widest.store(span);
+    self->spans.Seen(before);
   }
 
   PodWatchDogThread* const watchdog;
-  std::atomic<uint32_t> lastBefore;  // written by the packet thread only
-  std::atomic<uint32_t> widest{0};
+  WidestTickSpan spans;
 };
 
 // While data keep coming the poke stays quiet. A poke needs two whole poke
@@ -270,9 +291,9 @@ TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
   const int pokes = rig.log.Count("Poke:");
   rig.device.UnregisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data);
   ASSERT_TRUE(passed);
-  data.Span(watchdog->GetTicksForTesting());
-  if (data.widest.load() >= kIntervalTicks)
-    GTEST_SKIP() << "no data for " << data.widest.load() << " ticks: the machine held the packet thread";
+  data.spans.Close();
+  if (data.spans.Widest() >= kIntervalTicks)
+    GTEST_SKIP() << "no data for " << data.spans.Widest() << " ticks: the machine held the packet thread";
   EXPECT_EQ(pokes, 0) << rig.log.Text();
 }
 
@@ -290,32 +311,24 @@ PodWatchDogThread* PingWithoutReconnecting(Rig& rig, uint32_t tickMs, uint32_t p
   return watchdog;
 }
 
-// Notes the widest span of watchdog ticks between two Ping answers the
-// watchdog handled (and from the start): read before the watchdog's handler
-// for one answer (handlers for the id run before those for every id) and
-// after it for the next.
+// The widest span of watchdog ticks between two Ping answers the watchdog
+// handled: read before the watchdog's handler for one answer (handlers for
+// the id run before those for every id) and after it.
 struct PingAnswerGaps {
-  explicit PingAnswerGaps(PodWatchDogThread* w) : watchdog(w), lastBefore(w->GetTicksForTesting()) {}
+  explicit PingAnswerGaps(PodWatchDogThread* w) : spans(w) {}
 
   static void Before(PodEvent* event) {
     auto* self = static_cast<PingAnswerGaps*>(event->GetContext());
-    self->before.store(self->watchdog->GetTicksForTesting());
+    self->before.store(self->spans.Now());
   }
   static void After(PodEvent* event) {
     if (!event->packet || event->packet->id != kPodPingId) return;
     auto* self = static_cast<PingAnswerGaps*>(event->GetContext());
-    self->Span(self->watchdog->GetTicksForTesting());
-    self->lastBefore.store(self->before.load());
-  }
-  void Span(uint32_t after) {
-    const uint32_t span = after - lastBefore.load();
-    if (span > widest.load()) widest.store(span);
+    self->spans.Seen(self->before.load());
   }
 
-  PodWatchDogThread* const watchdog;
-  std::atomic<uint32_t> before{0};   // written by the packet thread only
-  std::atomic<uint32_t> lastBefore;  // the same
-  std::atomic<uint32_t> widest{0};
+  std::atomic<uint32_t> before{0};  // written by the packet thread only
+  WidestTickSpan spans;
 };
 
 // A pod whose answers keep coming gets a Ping at every tick. With a 1 ms ping
@@ -346,9 +359,9 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   const int sent = rig.unit.pod->CountReceived("Ping") - pings;
   rig.device.UnregisterPacketCallback(kPodAnyId, &PingAnswerGaps::After, &gaps);
   rig.device.UnregisterPacketCallback(kPodPingId, &PingAnswerGaps::Before, &gaps);
-  gaps.Span(watchdog->GetTicksForTesting());
-  if (gaps.widest.load() >= kGapTicks)
-    GTEST_SKIP() << "no Ping answer for " << gaps.widest.load() << " ticks: the machine held the pod";
+  gaps.spans.Close();
+  if (gaps.spans.Widest() >= kGapTicks)
+    GTEST_SKIP() << "no Ping answer for " << gaps.spans.Widest() << " ticks: the machine held the pod";
   const int elapsed = static_cast<int>(last - ticks);
   EXPECT_GE(sent, elapsed) << sent << " Pings in " << elapsed << " ticks";
   EXPECT_EQ(rig.device.restores.load(), 0);
