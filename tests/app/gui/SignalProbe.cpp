@@ -94,7 +94,8 @@ class SignalProbe : public SleepDep_wxApp {
     SleepDep_wxFrame* frame = GetFrame();
     if (!frame || jex::modal::IsEndingModalDialogs()) return;
     if (!opened_) {
-      if (experiment_ && (mouse_->GetPod().BlocksSent() < 10 || rotor_->GetMotor().state != 1)) return;
+      // A second of the experiment: samples in its record, the motor on.
+      if (experiment_ && ++ticks_ < 50) return;
       opened_ = true;
       CallAfter([this] { Open(); });
       return;
@@ -127,6 +128,7 @@ class SignalProbe : public SleepDep_wxApp {
   std::string kind_;
   bool experiment_ = false;
   std::string file_;
+  int ticks_ = 0;
   bool opened_ = false;
   bool ready_ = false;
   wxTimer timer_;

@@ -51,6 +51,8 @@ class SilentUnitSlotsTest : public ::testing::Test {
   // Selects the pod's line as a click does; the dialog handles it before this returns.
   static void PickNow(UnitSlot& slot, const EmulatedPodOnUsb& pod) {
     slot.Refresh();
+    // A list that just took the focus takes a selection for no pick: the user clicks later.
+    jex::test::PumpEvents();
     FTDI_USB_ConnectionList* list = slot.GetList();
     const int line = list->FindString(wxString::FromUTF8(pod.ListLine()), true);
     ASSERT_NE(line, wxNOT_FOUND);
@@ -174,6 +176,7 @@ TEST_F(SilentUnitSlotsTest, AnotherPickOkCancelAndTheDialogsEndDropTheLateAnswer
   EXPECT_FALSE(silent.usb->IsOpen());
 
   // OK while a unit is being identified waits for it, with a message.
+  dialog_->AcquisitionSlotForTesting().Refresh();
   PickLine(dialog_->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
   silent.emulated->Hold(true);
   PickNow(slot, silent);
