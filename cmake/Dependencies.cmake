@@ -36,6 +36,8 @@ pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET GLOBAL ftgl)
 pkg_check_modules(LIBFTDI1 REQUIRED IMPORTED_TARGET GLOBAL libftdi1)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET GLOBAL
   gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-pbutils-1.0)
+# GTK itself: the modal seam ends native message boxes, and the GUI tests use it.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0)
 # cairo, the toolkit's own drawing library: the video view scales its pictures with it.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/io/IOConnectionSettings.h"
+#include "core/pod/PodCancel.h"
 #include "core/util/PlainMutex.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
@@ -96,7 +97,9 @@ class Tamsel1740Unit : public AcquisitionUnit {
 // unit is silent. A waited command that gets no answer marks the unit as
 // not answering; until any packet of it arrives again, waited commands are
 // sent without waiting (and GetMotorDirection is skipped). Deleting the unit
-// lets the commands already given go out first.
+// lets the commands already given go out first, in their order, but waits
+// for no reply: the wait in progress is cut short (its command sent again,
+// unwaited, should it not have gone out) and the rest go out unwaited.
 class RotavexUnit : public DeprivationUnit {
  public:
   explicit RotavexUnit(PodDevicePtr<Rotavex> device) : device_(std::move(device)) {
@@ -110,6 +113,7 @@ class RotavexUnit : public DeprivationUnit {
       stopping_ = true;
     }
     wake_.notify_all();
+    cancel_.Cancel();
     sender_.join();
     device_->UnregisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
   }
@@ -117,41 +121,35 @@ class RotavexUnit : public DeprivationUnit {
   // The unit keeps the state the engine told it, as it keeps what its panel
   // and its own keys set: the read-out and a restore after a reset use it.
   bool SendMotorOn() override {
-    return Post([](Rotavex& unit) {
+    return Post([](Rotavex& unit, bool) {
       if (unit.SendMotorOn()) unit.SetMotorStateField(1);
     });
   }
   bool SendMotorOff() override {
-    return Post([](Rotavex& unit) {
+    return Post([](Rotavex& unit, bool) {
       if (unit.SendMotorOff()) unit.SetMotorStateField(0);
     });
   }
   PodResult TurnMotorOff() override {
-    Post([this](Rotavex& unit) {
-      if (!answering_.load()) {
-        unit.SendMotorOff();
-      } else {
-        Waited(unit.TurnMotorOff());
-      }
+    Post([this](Rotavex& unit, bool wait) {
+      if (!wait || !Waited(unit.TurnMotorOff())) unit.SendMotorOff();
     });
     return kPodOk;
   }
   PodResult SetMode(uint8_t mode) override {
-    Post([this, mode](Rotavex& unit) {
-      if (!answering_.load()) {
+    Post([this, mode](Rotavex& unit, bool wait) {
+      if (!wait || !Waited(unit.SetMode(mode))) {
         uint8_t value = mode;
         unit.SendCommand("SetMode", &value);
-      } else {
-        Waited(unit.SetMode(mode));
       }
     });
     return kPodOk;
   }
   PodResult GetMotorDirection(uint16_t* direction) override {
     (void)direction;  // asked only to see that the unit answers
-    Post([this](Rotavex& unit) {
+    Post([this](Rotavex& unit, bool wait) {
       uint16_t value = 0;
-      if (answering_.load()) Waited(unit.GetMotorDirection(&value));
+      if (wait) Waited(unit.GetMotorDirection(&value));
     });
     return kPodOk;
   }
@@ -171,7 +169,9 @@ class RotavexUnit : public DeprivationUnit {
   }
 
  private:
-  using Command = std::function<void(Rotavex&)>;
+  // A command and whether it may wait for the reply (false: the unit is
+  // not answering, or is being deleted).
+  using Command = std::function<void(Rotavex&, bool wait)>;
 
   bool Post(Command command) {
     {
@@ -183,20 +183,25 @@ class RotavexUnit : public DeprivationUnit {
     return true;
   }
   void Run() {
+    PodCancelScope scope(cancel_);
     mutex_.lock();
     for (;;) {
       while (!stopping_ && queue_.empty()) wake_.wait(mutex_);
       if (queue_.empty()) break;  // stopping, and every command given went out
       Command command = std::move(queue_.front());
       queue_.pop_front();
+      const bool wait = !stopping_ && answering_.load();
       mutex_.unlock();
-      command(*device_);
+      command(*device_, wait);
       mutex_.lock();
     }
     mutex_.unlock();
   }
-  void Waited(PodResult result) {
+  // Whether the waited command went out: false when it was cut short
+  // before it surely did (the unit's deletion) or the unit did not answer.
+  bool Waited(PodResult result) {
     if (result == kPodTimeout || result == kPodNotConnected) answering_.store(false);
+    return result != kPodCancelled;
   }
   static void OnPacket(PodEvent* event) {
     if (!event || event->status != kPodOk || !event->packet) return;
@@ -209,6 +214,8 @@ class RotavexUnit : public DeprivationUnit {
   std::condition_variable_any wake_;  // signalled under mutex_
   std::deque<Command> queue_ JEX_GUARDED_BY(mutex_);
   bool stopping_ JEX_GUARDED_BY(mutex_) = false;
+  // Cuts the sender's wait for a reply short when the unit is deleted.
+  PodCancelToken cancel_;
   std::thread sender_;
 };
 

@@ -104,6 +104,12 @@ void NewExperimentDialog::MakeSlots() {
   yoke_->onReleasing = [this](PodDevice*) {
     if (Rotavex* unit = GetDeprivationUnit()) unit->SetYokedUnit(nullptr, false);
   };
+  // A label naming a new device may need more room.
+  for (UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) slot->onPicked = [this] { FitToContents(); };
+}
+
+void NewExperimentDialog::CancelIdentifications() {
+  for (UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) slot->CancelIdentification();
 }
 
 wxWindow* NewExperimentDialog::BuildExperimentPage() {
@@ -260,24 +266,15 @@ void NewExperimentDialog::BindControls() {
   on(cancel_, wxEVT_BUTTON, [this] { Cancel(); });
 }
 
-void NewExperimentDialog::ConnectAcquisitionUnit() {
-  acquisition_->Connect({deprivation_.get(), yoke_.get()});
-  FitToContents();
-}
+void NewExperimentDialog::ConnectAcquisitionUnit() { acquisition_->Connect({deprivation_.get(), yoke_.get()}); }
 
 void NewExperimentDialog::DisconnectAcquisitionUnit() { acquisition_->Release(); }
 
-void NewExperimentDialog::ConnectDeprivationUnit() {
-  deprivation_->Connect({acquisition_.get(), yoke_.get()});
-  FitToContents();
-}
+void NewExperimentDialog::ConnectDeprivationUnit() { deprivation_->Connect({acquisition_.get(), yoke_.get()}); }
 
 void NewExperimentDialog::DisconnectDeprivationUnit() { deprivation_->Release(); }
 
-void NewExperimentDialog::ConnectYokeUnit() {
-  yoke_->Connect({acquisition_.get(), deprivation_.get()});
-  FitToContents();
-}
+void NewExperimentDialog::ConnectYokeUnit() { yoke_->Connect({acquisition_.get(), deprivation_.get()}); }
 
 void NewExperimentDialog::DisconnectYokeUnit() { yoke_->Release(); }
 
@@ -317,6 +314,13 @@ void NewExperimentDialog::OnExperimentFileChanged(wxCommandEvent& event) {
 }
 
 void NewExperimentDialog::Confirm() {
+  // The experiment starts with the units the user picked, not those before.
+  for (const UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) {
+    if (slot->IsIdentifying()) {
+      Tell(this, "The " + slot->GetRole() + " is still being identified: press OK once it is done.");
+      return;
+    }
+  }
   Tamsel1740* unit = GetAcquisitionUnit();
   if (!unit) {
     Tell(this, "Need to select an 5730");
@@ -364,6 +368,7 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
   }
   video_->SetExperimentFile(path);
   video_->SetPreview(false);
+  CancelIdentifications();  // a unit picked meanwhile is not taken
   SetReturnCode(wxID_OK);  // also when it is not shown modally
   EndDialog(wxID_OK);
 }
@@ -371,6 +376,8 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
 void NewExperimentDialog::Cancel() {
   // Settings still on their way to the unit end the dialog no more.
   acquisitionPanel_->GetProcedures().Cancel();
+  // A unit still being identified arrives no more.
+  CancelIdentifications();
   video_->SetPreview(false);
   SetReturnCode(wxID_CANCEL);
   EndDialog(wxID_CANCEL);

@@ -11,7 +11,9 @@
 // lent to every deprivation unit chosen while it is held. Destroying the
 // dialog releases every unit it still holds, the yoke included.
 //
-// Everything runs on the GUI thread.
+// Everything runs on the GUI thread; the pods picked are asked on the
+// slots' workers. OK waits until none is being asked; OK and Cancel drop
+// what is still on its way.
 #pragma once
 
 #include <memory>
@@ -133,6 +135,7 @@ class NewExperimentDialog : public wxDialog {
   // The video recording follows the experiment file's name.
   void OnExperimentFileChanged(wxCommandEvent& event);
   void LendYoke();
+  void CancelIdentifications();
 
   std::unique_ptr<UnitSlot> acquisition_;
   std::unique_ptr<UnitSlot> deprivation_;

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 
 #include "app/gui/AppEnvironment.h"
 #include "app/gui/SleepDepFrame.h"
@@ -11,18 +13,24 @@
 
 namespace {
 
-// Ctrl-C, a terminal closed or a polite kill: the window closes as from its
-// menu, so a running experiment ends properly and its file is complete. The
-// toolkit calls this from its event loop, not from the signal itself.
-void CloseOnSignal(int) {
-  if (wxWindow* top = wxTheApp->GetTopWindow()) {
-    top->Close(true);
-  } else {
-    wxTheApp->ExitMainLoop();
-  }
+// How often the end looks whether the modal dialogs have returned.
+constexpr int kEndStepMs = 20;
+
+void EndOnSignal(int) {
+  if (auto* app = dynamic_cast<SleepDep_wxApp*>(wxTheApp)) app->EndOnSignal();
+}
+
+// A modal dialog's loop or a yield (a progress dialog's) runs now: closing
+// the window would pull it from under the code that waits there.
+bool InsideNestedLoop() {
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  return jex::modal::ShownModalDialogCount() > 0 || !active || !active->IsMain() || active->IsYielding();
 }
 
 }  // namespace
+
+SleepDep_wxApp::SleepDep_wxApp() = default;
+SleepDep_wxApp::~SleepDep_wxApp() = default;
 
 bool SleepDep_wxApp::Initialize(int& argc, wxChar** argv) {
   // The plots make their own GL contexts; the toolkit's own GL probe would
@@ -36,6 +44,7 @@ bool SleepDep_wxApp::OnInit() {
   if (!InitApplicationEnvironment(wxEmptyString)) return false;
   // A pod call that waits here freezes the window: the run log names each.
   PodWaitWatch::WatchThread(std::this_thread::get_id());
+  jex::modal::TrackModalDialogs();
   // Emulated units only when JEX_EMULATED_DEVICES asks for them.
   if (!podsim::SetUpEmulatedDevices()) {
     jex::modal::MessageBox(
@@ -44,13 +53,43 @@ bool SleepDep_wxApp::OnInit() {
         "Message", wxOK | wxCENTRE);
   }
   auto* frame = new SleepDep_wxFrame();
+  frame_ = frame;
   frame->Show(true);
   frame->Maximize(true);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) SetSignalHandler(signal, &CloseOnSignal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) SetSignalHandler(signal, &::EndOnSignal);
   return true;
 }
 
+void SleepDep_wxApp::EndOnSignal() {
+  // No dialog is shown from now on; the innermost one open ends now.
+  jex::modal::EndModalDialogs();
+  if (ending_) return;
+  ending_ = std::make_unique<wxTimer>();
+  ending_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ContinueEnd(); });
+  ending_->Start(kEndStepMs);
+}
+
+void SleepDep_wxApp::ContinueEnd() {
+  if (InsideNestedLoop()) {
+    jex::modal::EndModalDialogs();  // the next one out, once the one inside it returned
+    return;
+  }
+  if (!frameClosed_) {
+    frameClosed_ = true;
+    // A close that cannot be refused: the experiment ends without asking.
+    if (frame_) {
+      frame_->Close(true);
+      return;
+    }
+  }
+  // The window is gone (or going): nothing may keep the program.
+  if (frame_) return;
+  ending_->Stop();
+  ExitMainLoop();
+}
+
 int SleepDep_wxApp::OnExit() {
+  ending_.reset();
   ShutdownApplicationEnvironment();
   wxApp::OnExit();
   return 0;

@@ -10,6 +10,7 @@
 #include "core/io/IOConnectionSettings.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodDevice.h"
+#include "core/pod/gui/PanelProcedures.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
@@ -34,14 +35,22 @@ wxString KindName(int type) {
 
 UnitSlot::UnitSlot(Kind kind, const PodIdentifier& identifier) : kind_(std::move(kind)), identifier_(identifier) {}
 
-UnitSlot::~UnitSlot() = default;
+UnitSlot::~UnitSlot() {
+  // The worker goes before the unit: nothing it found arrives afterwards.
+  procedures_.reset();
+}
 
 void UnitSlot::CreateControls(wxWindow* parent, const Ids& ids) {
+  procedures_ = std::make_unique<PanelProcedures>(parent, "unit-slot");
   disconnect_ = new wxButton(parent, ids.disconnect, "Disconnect");
   label_ = new wxStaticText(parent, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(disconnect_, 0, wxALL, 3);
-  top->Add(label_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(disconnect_, 0, wxALL, 3);
+  row->Add(label_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(row, 0, wxEXPAND);
+  status_ = procedures_->CreateStatusLine(parent);
+  top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   topRow_ = top;
 
   auto* connection = new wxStaticBoxSizer(wxVERTICAL, parent, "Connection");
@@ -56,6 +65,10 @@ void UnitSlot::CreateControls(wxWindow* parent, const Ids& ids) {
     connection->Add(upload_, 0, wxEXPAND | wxALL, 2);
   }
   connectionBox_ = connection;
+  // While a pod is asked, the list is not refilled under the pick and the
+  // unit held so far gets no firmware: both would race with its end.
+  procedures_->AddRacingWindow(refresh_);
+  if (upload_) procedures_->AddRacingWindow(upload_);
   EnableButtons(false);
   Refresh();
 }
@@ -64,10 +77,23 @@ bool UnitSlot::Holds(const std::string& description, const std::string& serial) 
   return unit_ && heldDescription_ == description && heldSerial_ == serial;
 }
 
+bool UnitSlot::Claims(const std::string& description, const std::string& serial) const {
+  return Holds(description, serial) ||
+         (IsIdentifying() && askedDescription_ == description && askedSerial_ == serial);
+}
+
+bool UnitSlot::IsIdentifying() const { return procedures_ && procedures_->IsBusy(); }
+
+void UnitSlot::CancelIdentification() {
+  if (procedures_) procedures_->Cancel();
+  askedDescription_.clear();
+  askedSerial_.clear();
+}
+
 wxString UnitSlot::HeldElsewhere(const FTDI_ConnectionSettings& settings,
                                  const std::vector<const UnitSlot*>& others) const {
   for (const UnitSlot* other : others) {
-    if (other && other != this && other->Holds(settings.GetDescriptionMask(), settings.GetSerialMask())) {
+    if (other && other != this && other->Claims(settings.GetDescriptionMask(), settings.GetSerialMask())) {
       return wxString::Format("%s is already open as the %s.",
                               LineOf(settings.GetDescriptionMask(), settings.GetSerialMask()), other->GetRole());
     }
@@ -85,9 +111,11 @@ wxString UnitSlot::Refusal(const wxString& device, const PodIdentifier::Opening&
   return wxString::Format("%s is a %s, not a %s.", device, KindName(opening.answeredType), kind_.role);
 }
 
-bool UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
+void UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
   FTDI_ConnectionSettings* settings = list_->GetSelectedSettings();
-  if (!settings) return false;
+  if (!settings) return;
+  // The last pick counts: the one still being asked is dropped.
+  CancelIdentification();
   const std::string description = settings->GetDescriptionMask();
   const std::string serial = settings->GetSerialMask();
   // The device this slot holds must be closed before it can be asked again.
@@ -96,26 +124,56 @@ bool UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
   const wxString held = HeldElsewhere(*settings, others);
   if (!held.empty()) {
     Refuse(held);
-    return false;
+    if (onPicked) onPicked();
+    return;
   }
-  PodIdentifier::Opening opening;
-  {
-    wxBusyCursor busy;
-    opening = identifier_.OpenUnit(kind_.type, *settings);
-  }
-  if (!opening.device) {
+  askedDescription_ = description;
+  askedSerial_ = serial;
+  // The worker has settings and waits of its own: the list may be refilled
+  // and the dialog's waits changed meanwhile.
+  const FTDI_ConnectionSettings asked(*settings);
+  const PodIdentifier identifier = identifier_;
+  const int type = kind_.type;
+  struct Found {
+    mutable PodIdentifier::Opening opening;
+  };
+  procedures_->Run<Found>(
+      "Identifying " + LineOf(description, serial),
+      [asked, identifier, type](const PanelProcedures::Context& context) {
+        Found found;
+        found.opening = identifier.OpenUnit(type, asked);
+        // A dropped pick's unit is closed here, before anyone asks the device again.
+        if (context.IsCancelled()) found.opening.device.reset();
+        return found;
+      },
+      [this, description, serial](const Found& found) { Finish(description, serial, std::move(found.opening)); },
+      true);
+}
+
+void UnitSlot::Finish(const std::string& description, const std::string& serial, PodIdentifier::Opening opening) {
+  askedDescription_.clear();
+  askedSerial_.clear();
+  if (opening.device) {
+    Hold(description, serial, std::move(opening.device));
+  } else {
     Refuse(Refusal(LineOf(description, serial), opening));
-    return false;
   }
-  Release();  // the old unit goes before the new one is shown
-  unit_ = std::move(opening.device);
+  if (onPicked) onPicked();
+}
+
+void UnitSlot::Hold(const std::string& description, const std::string& serial, PodDevicePtr<> unit) {
+  // The old unit goes before the new one is shown.
+  if (unit_) {
+    if (onReleasing) onReleasing(unit_.get());
+    unit_.reset();
+  }
+  unit_ = std::move(unit);
   heldDescription_ = description;
   heldSerial_ = serial;
   list_->SetHeldDevice(description, serial);
   label_->SetLabel("Connected to " + LineOf(description, serial));
   EnableButtons(true);
   if (onAttached) onAttached(unit_.get());
-  return true;
 }
 
 void UnitSlot::Refuse(const wxString& message) {
@@ -129,6 +187,7 @@ void UnitSlot::ReselectHeld() {
 }
 
 void UnitSlot::Release() {
+  CancelIdentification();
   if (!unit_) return;
   if (onReleasing) onReleasing(unit_.get());
   {
@@ -143,6 +202,7 @@ void UnitSlot::Release() {
 }
 
 PodDevicePtr<> UnitSlot::TakeUnit() {
+  CancelIdentification();
   if (!unit_) return nullptr;
   list_->SetSelection(wxNOT_FOUND);
   // The unit is the caller's now: the slot says it holds none.

@@ -7,8 +7,13 @@
 // pod of another kind and a device that cannot be opened are refused with a
 // message. A refusal leaves the unit held before in place, unless the user
 // picked that very device again, which is released first. The dialog's own
-// steps around a unit (settings panels, yoke) run through the two hooks.
-// Everything runs on the GUI thread, which waits while a pod is asked.
+// steps around a unit (settings panels, yoke) run through the hooks.
+//
+// The pod is asked and its unit built on the slot's worker (PanelProcedures),
+// so the window never waits for it: meanwhile the status line names the
+// device being identified and Refresh and Upload New Firmware are disabled.
+// Another pick, Disconnect, CancelIdentification and the slot's end drop the
+// identification in progress; its answer never arrives.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "devices/PodIdentification.h"
 
 class FTDI_ConnectionSettings;
+class PanelProcedures;
 class FTDI_USB_ConnectionList;
 class wxButton;
 class wxSizer;
@@ -45,14 +51,16 @@ class UnitSlot {
   };
 
   UnitSlot(Kind kind, const PodIdentifier& identifier);
-  // Deletes a unit still held without the hooks: the owner calls Release
-  // first while the windows the hooks touch still exist.
+  // Drops an identification in progress and deletes a unit still held
+  // without the hooks: the owner calls Release first while the windows the
+  // hooks touch still exist.
   ~UnitSlot();
   UnitSlot(const UnitSlot&) = delete;
   UnitSlot& operator=(const UnitSlot&) = delete;
 
   // Builds the controls in `parent` and fills the list: the row [Disconnect,
-  // label] and the "Connection" box [list 200 x 100, Refresh, Upload].
+  // label] with the status line under it, and the "Connection" box [list
+  // 200 x 100, Refresh, Upload].
   void CreateControls(wxWindow* parent, const Ids& ids);
   wxSizer* GetTopRow() const { return topRow_; }
   wxSizer* GetConnectionBox() const { return connectionBox_; }
@@ -61,12 +69,20 @@ class UnitSlot {
   // (released or replaced; not when it is handed over).
   std::function<void(PodDevice*)> onAttached;
   std::function<void(PodDevice*)> onReleasing;
+  // Run once a pick has ended, with a new unit held or refused.
+  std::function<void()> onPicked;
 
-  // What a selection in the list does: opens the selected device as this
-  // slot's unit, refusing it (with a message) when one of `others` holds it
-  // or it is not this slot's kind. True when a new unit is held.
-  bool Connect(const std::vector<const UnitSlot*>& others);
-  // Deletes the held unit (the Disconnect button); "Not Connected".
+  // What a selection in the list does: starts opening the selected device as
+  // this slot's unit on the worker (an identification in progress is
+  // dropped first). It is refused at once when one of `others` holds or
+  // identifies it, and with a message once the pod is not this slot's kind.
+  void Connect(const std::vector<const UnitSlot*>& others);
+  // A pod is being identified for the slot.
+  bool IsIdentifying() const;
+  // Drops the identification in progress, if any: the slot keeps what it held.
+  void CancelIdentification();
+  // Drops an identification and deletes the held unit (the Disconnect
+  // button); "Not Connected".
   void Release();
   // Hands the held unit to the caller: the list's line is deselected, the
   // buttons disabled and the label says none is held. Null when empty.
@@ -75,8 +91,10 @@ class UnitSlot {
   void Refresh();
 
   PodDevice* GetUnit() const { return unit_.get(); }
-  // Whether the slot holds the device with this description and serial number.
+  // Whether the slot holds, or is identifying, the device with this
+  // description and serial number.
   bool Holds(const std::string& description, const std::string& serial) const;
+  bool Claims(const std::string& description, const std::string& serial) const;
   const wxString& GetRole() const { return kind_.role; }
 
   FTDI_USB_ConnectionList* GetList() const { return list_; }
@@ -84,8 +102,12 @@ class UnitSlot {
   wxButton* GetDisconnectButton() const { return disconnect_; }
   wxButton* GetUploadButton() const { return upload_; }
   wxButton* GetRefreshButton() const { return refresh_; }
+  wxStaticText* GetStatusLine() const { return status_; }
 
  private:
+  // On the GUI thread, with what the worker found.
+  void Finish(const std::string& description, const std::string& serial, PodIdentifier::Opening opening);
+  void Hold(const std::string& description, const std::string& serial, PodDevicePtr<> unit);
   // Null when no other slot holds the device; otherwise what to tell the user.
   wxString HeldElsewhere(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const;
   // What to tell the user when the device did not open as this slot's unit.
@@ -100,11 +122,17 @@ class UnitSlot {
   PodDevicePtr<> unit_;
   std::string heldDescription_;
   std::string heldSerial_;
+  // The device being identified (empty when none).
+  std::string askedDescription_;
+  std::string askedSerial_;
   FTDI_USB_ConnectionList* list_ = nullptr;
+  wxStaticText* status_ = nullptr;
   wxStaticText* label_ = nullptr;
   wxButton* disconnect_ = nullptr;
   wxButton* upload_ = nullptr;
   wxButton* refresh_ = nullptr;
   wxSizer* topRow_ = nullptr;
   wxSizer* connectionBox_ = nullptr;
+  // Last: its worker stops before the fields above go.
+  std::unique_ptr<PanelProcedures> procedures_;
 };

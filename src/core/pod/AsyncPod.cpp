@@ -402,15 +402,22 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
 PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
                              bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
   PodCancelToken* cancel = PodCancelToken::Current();
-  if (cancel && cancel->IsCancelled()) return kPodCancelled;
-  cpMutexLocker serial(transactionLock_);
+  // The cancel ends the waits below, for the turn and for the reply, as a
+  // reply would; one that came first means nothing is sent.
+  if (cancel && !cancel->BeginWait([this, &transaction]() { CancelWait(transaction); })) return kPodCancelled;
+  if (!TakeTurn(transaction)) {
+    if (cancel) cancel->EndWait();
+    return kPodCancelled;
+  }
   {
     cpMutexLocker lock(replyLock_);
     replyCondition_.Reset();
+    if (transaction.cancelled) {  // while it took its turn: nothing sent
+      if (cancel) cancel->EndWait();
+      EndTurn();
+      return kPodCancelled;
+    }
   }
-  // The cancel ends the wait below as a reply would; one that came first
-  // means nothing is sent.
-  if (cancel && !cancel->BeginWait([this, &transaction]() { CancelWait(transaction); })) return kPodCancelled;
   pod_packet_callback_t record = handler;
   record.context = &transaction;
   // The time-out counts from now, after any wait for an earlier transaction.
@@ -436,18 +443,59 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
   if (cancel) cancel->EndWait();
 
   RemoveHandler(record.id, &AsyncPod::ReplyCallback, &transaction);
-  cpMutexLocker lock(replyLock_);
-  replyCondition_.Reset();
+  {
+    cpMutexLocker lock(replyLock_);
+    replyCondition_.Reset();
+  }
+  EndTurn();
   return transaction.status;
 }
 
+// The wait goes without the lock analysis, as the waits elsewhere.
+bool AsyncPod::TakeTurn(Transaction& transaction) JEX_NO_THREAD_SAFETY_ANALYSIS {
+  std::unique_lock<std::mutex> lock(turnMutex_.native());
+  ++waitingForTurn_;
+  for (;;) {
+    bool cancelled = false;
+    {
+      cpMutexLocker reply(replyLock_);
+      cancelled = transaction.cancelled;
+    }
+    if (cancelled || !turnTaken_) {
+      --waitingForTurn_;
+      if (cancelled) return false;
+      turnTaken_ = true;
+      return true;
+    }
+    turnChanged_.wait(lock);
+  }
+}
+
+void AsyncPod::EndTurn() {
+  {
+    PlainLock lock(turnMutex_);
+    turnTaken_ = false;
+  }
+  turnChanged_.notify_all();
+}
+
+int AsyncPod::GetWaitingTransactionCountForTesting() {
+  PlainLock lock(turnMutex_);
+  return waitingForTurn_;
+}
+
 void AsyncPod::CancelWait(Transaction& transaction) {
-  cpMutexLocker lock(replyLock_);
-  if (transaction.done) return;
-  transaction.cancelled = true;
-  transaction.status = kPodCancelled;
-  transaction.done = true;
-  replyCondition_.Set();
+  {
+    cpMutexLocker lock(replyLock_);
+    if (transaction.done) return;
+    transaction.cancelled = true;
+    transaction.status = kPodCancelled;
+    transaction.done = true;
+    replyCondition_.Set();
+  }
+  // A transaction still waiting for its turn leaves the queue.
+  PlainLock lock(turnMutex_);
+  turnChanged_.notify_all();
 }
 
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,

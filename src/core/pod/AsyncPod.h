@@ -21,7 +21,8 @@
 // Nor may the connection's reader thread, which brings the reply's bytes: a
 // transaction started on either thread is refused at once with
 // kPodWrongThread and logged, instead of waiting for ever. A waiting thread
-// with a cancel token (PodCancel.h) is let go at once when it is cancelled.
+// with a cancel token (PodCancel.h) is let go at once when it is cancelled,
+// also while it waits for another thread's transaction to end.
 #pragma once
 
 #include <atomic>
@@ -132,6 +133,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
   size_t GetHandlerCountForTesting();
+  // Transactions waiting for another's to end.
+  int GetWaitingTransactionCountForTesting();
 
  protected:
   int Run() override;
@@ -143,8 +146,13 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   static int64_t NowMs();
   static void ReplyCallback(PodEvent* event);
   void OnReply(Transaction* transaction, PodEvent* event);
-  // The waiting thread's cancel token ends the transaction (kPodCancelled).
+  // The waiting thread's cancel token ends the transaction (kPodCancelled),
+  // whether it waits for its turn or for its reply.
   void CancelWait(Transaction& transaction);
+  // Waits until no other transaction runs; false (without the turn) once the
+  // transaction was cancelled.
+  bool TakeTurn(Transaction& transaction);
+  void EndTurn();
 
   bool IsConnected();
   // True (and logged) when the calling thread is the one that would have to
@@ -187,9 +195,15 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   cpMutex writeLock_;
   cpMutex handlerLock_;
-  cpMutex transactionLock_;
   cpMutex replyLock_;
   cpCondition replyCondition_{&replyLock_};
+
+  // One transaction at a time. A lock would hold a cancelled thread until
+  // the transaction before it ends: a turn taken under a condition lets it go.
+  PlainMutex turnMutex_;
+  std::condition_variable turnChanged_;  // waits on turnMutex_.native()
+  bool turnTaken_ JEX_GUARDED_BY(turnMutex_) = false;
+  int waitingForTurn_ JEX_GUARDED_BY(turnMutex_) = 0;
 
   std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
   uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;

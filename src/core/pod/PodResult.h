@@ -27,6 +27,10 @@ enum PodResult : int32_t {
 // "unknown result" for a number that is none of the above.
 const char* PodResultText(PodResult result);
 
+// The unit gave no answer at all (no reply after the resends, or no
+// connection to it): a window says it is not answering, not that it refused.
+inline bool PodResultIsNoAnswer(PodResult result) { return result == kPodTimeout || result == kPodNotConnected; }
+
 // Command id of a device's "Reset" report in the current command set; the
 // packet engine gives its notice of a reopened link the same id, so that a
 // handler of the report also hears of the reopened link.

@@ -1,5 +1,9 @@
 // Every modal pop-up the program shows goes through these functions, so that
 // tests (and headless runs) can answer them instead of a person.
+//
+// The program's end can end them too: once the modal dialogs are tracked
+// (TrackModalDialogs), EndModalDialogs ends the innermost one shown, and
+// from then on every pop-up is answered at once as cancelled, unshown.
 #pragma once
 
 #include <functional>
@@ -46,6 +50,20 @@ using FileDialogHandler = std::function<int(wxFileDialog* dialog, wxString* path
 // Shows a file dialog modally; on wxID_OK `path` receives the chosen path.
 // Without a file-dialog handler it goes through ShowModal (and its handler).
 int ShowFileDialog(wxFileDialog* dialog, wxString* path);
+
+// Keeps the list of the modal dialogs shown now, whoever shows them (message
+// boxes, file and colour dialogs, the program's own): once on the GUI thread
+// at start-up.
+void TrackModalDialogs();
+// The program is ending: the innermost modal dialog shown now ends as if
+// cancelled (the ones around it end as the caller asks again, each once the
+// one inside it has returned), and every pop-up asked for from now on is
+// answered at once as cancelled (wxCANCEL, wxID_CANCEL, an empty path)
+// without being shown. GUI thread.
+void EndModalDialogs();
+bool IsEndingModalDialogs();
+// Modal dialogs shown now (tracked ones).
+size_t ShownModalDialogCount();
 
 // Installing an empty handler restores the real pop-up. Each returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

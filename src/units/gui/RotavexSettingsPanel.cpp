@@ -332,6 +332,9 @@ void RotavexSettingsPanel::SyncClock() {
       [this](PodResult result) {
         if (result == kPodOk)
           jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
+        else if (PodResultIsNoAnswer(result))
+          jex::modal::MessageBox("The 5790 is not answering: its clock was not set.", "Message", wxOK | wxCENTRE,
+                                 this);
         else
           jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
                                  wxOK | wxCENTRE, this);

@@ -222,8 +222,13 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(std::function<void(bool applied, c
       "Sending the settings",
       [attached, settings](const PanelProcedures::Context&) { return ApplyTamselSettings(*attached, settings); },
       [done](const PodResult& result) {
-        if (done)
-          done(result == kPodOk, result == kPodOk ? wxString() : "The acquisition unit did not take the settings.");
+        if (!done) return;
+        wxString error;
+        if (PodResultIsNoAnswer(result))
+          error = "The 5730 is not answering: it did not take the settings.";
+        else if (result != kPodOk)
+          error = "The acquisition unit did not take the settings.";
+        done(result == kPodOk, error);
       });
   return true;
 }

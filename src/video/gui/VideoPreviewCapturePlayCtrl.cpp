@@ -339,7 +339,13 @@ void wxVideoPreviewCapturePlayCtrl::OnTimelineLabel(const std::string& label) {
   SetMediaLabel(wxString::FromUTF8(label));
 }
 
-void wxVideoPreviewCapturePlayCtrl::OnTimelineProblem(const std::string& text) { Report(wxString::FromUTF8(text)); }
+void wxVideoPreviewCapturePlayCtrl::OnTimelineProblem(const std::string& text) {
+  // Told once the caller has returned: a part that fails to load at the end
+  // of the one before is found in the player's bus handler, whose messages
+  // stop while a message box's loop runs inside it.
+  const wxString reason = wxString::FromUTF8(text);
+  CallAfter([this, reason] { Report(reason); });
+}
 
 void wxVideoPreviewCapturePlayCtrl::OnTimelineError(const std::string& text) {
   positionTimer_.Stop();

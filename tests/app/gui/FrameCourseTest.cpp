@@ -4,6 +4,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -513,6 +514,34 @@ TEST_F(FrameCourseTest, ASilentDeprivationUnitNeverHoldsUpTheWindowAndIsShownAsN
   ASSERT_TRUE(unit) << error;
   Engine().AttachDeprivationUnit(std::move(unit));
   EXPECT_TRUE(jex::test::WaitUntil([&] { return Engine().IsDeprivationUnitAnswering(); }, std::chrono::seconds(30)));
+}
+
+// A 5790 that has just fallen silent is not yet known to be: its sender
+// waits for the reply to a waited command. Detaching it (End, a playback's
+// stop) does not wait for that reply, and the motor-off still goes out after
+// the command before it.
+TEST_F(FrameCourseTest, DetachingA5790WhileItsReplyIsAwaitedWaitsForNoReply) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  const FTDI_ConnectionSettings settings = rotor.Settings(Rotavex::kBaudRate);
+  auto device = MakePodDevice<Rotavex>(std::make_unique<FTDI_IOConnection>(&settings));
+  // Far beyond the bound below: only the reply would end the wait.
+  device->GetPacketEngine()->replyTimeout = 60000;
+  device->GetPacketEngine()->retries = 0;
+  rotor.deprivation->SetSilent(true);
+  rotor.emulated->ClearReceived();
+  Engine().AttachDeprivationUnit(MakeDeprivationUnit(std::move(device)));  // asks the motor's direction
+  ASSERT_TRUE(rotor.emulated->WaitForReceived("GetMotorDirection", 1, std::chrono::seconds(30)));
+  EXPECT_TRUE(Engine().IsDeprivationUnitAnswering());
+
+  const auto start = std::chrono::steady_clock::now();
+  Engine().AttachDeprivationUnit(nullptr);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 6000.0) << "the detach waited for the reply";
+  const std::vector<std::string> sent = rotor.emulated->ReceivedNames();
+  const auto asked = std::find(sent.begin(), sent.end(), "GetMotorDirection");
+  EXPECT_NE(std::find(asked, sent.end(), "SetMotorState"), sent.end()) << "no motor-off after the command before it";
+  EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
+  EXPECT_FALSE(rotor.usb->IsOpen());
 }
 
 TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWindow) {

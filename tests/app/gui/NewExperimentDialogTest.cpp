@@ -371,7 +371,7 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   jex::test::MessageBoxRecorder boxes;
   PressOk(dialog_);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].message, "The acquisition unit did not take the settings.");
+  EXPECT_EQ(boxes.shown()[0].message, "The 5730 is not answering: it did not take the settings.");
   EXPECT_EQ(dialog_->GetReturnCode(), 0);
 }
 

@@ -2,6 +2,8 @@
 // display, with a home folder of its own, ended by SIGTERM as by a closed
 // terminal. It must close its window, store the folder it worked in, close
 // its log and exit with status 0; the next start works in that folder again.
+// Whatever dialog is open, a signal ends it all the same, the experiment
+// that runs with its last record written and its units released.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include <wx/utils.h>
 
+#include "app/engine/ExperimentFileReaders.h"
 #include "support/Sqlite3Tool.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -33,7 +37,8 @@ using jex::test::WaitUntil;
 // One run of the program, its output in a file; killed if a test leaves it running.
 class ProgramRun {
  public:
-  ProgramRun(const fs::path& user, const fs::path& home, const fs::path& output) {
+  ProgramRun(const fs::path& user, const fs::path& home, const fs::path& output,
+             std::vector<std::string> arguments = {JEX_PROGRAM}) {
     std::vector<std::string> environment = {"HOME=" + user.string(), "JEX_HOME_PATH=" + home.string(),
                                             "LC_ALL=C.UTF-8"};
     // Real devices only (there are none here): no emulated units.
@@ -46,13 +51,14 @@ class ProgramRun {
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = JEX_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ProgramRun() {
@@ -67,6 +73,7 @@ class ProgramRun {
   bool WaitUntilUp() {
     return pid_ > 0 && WaitUntil([this] { return Running() && CatchesSigterm(); }, 30s);
   }
+  bool IsRunning() const { return pid_ > 0 && Running(); }
   fs::path WorkingFolder() const { return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd"); }
   // Sends the signal and waits for the end: the exit status, or 128 + the
   // signal that ended it; -1 when it did not end in time.
@@ -147,6 +154,49 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   }
   EXPECT_EQ(StoredFolder(database), folder.string() + "\n");
   EXPECT_FALSE(fs::exists(user / "Documents")) << "JEX_HOME_PATH is the home folder";
+}
+
+// Each kind of modal dialog the window opens, open when a signal comes:
+// the program ends all the same (status 0), a running experiment with its
+// last record written and the 5790's motor off, every unit released, and no
+// window pulled from under a dialog's loop. Each signal meets several
+// dialogs; an experiment runs where the dialog is one it brings.
+TEST(Program, ASignalEndsItWhateverDialogIsOpen) {
+  struct Row {
+    const char* dialog;
+    bool experiment;
+    int signal;
+  };
+  const Row rows[] = {
+      {"about", false, SIGTERM},   {"about", true, SIGINT},   {"new", false, SIGHUP},
+      {"new", true, SIGTERM},      {"new-box", false, SIGINT}, {"exit", true, SIGHUP},
+      {"baseline", false, SIGTERM}, {"playback", false, SIGINT},
+  };
+  jex::test::TempDir dir;
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.dialog) + (row.experiment ? " during an experiment, " : ", ") + strsignal(row.signal));
+    const fs::path run = fs::path(dir.path()) / std::to_string(++n);
+    const fs::path user = run / "user", home = run / "home", output = run / "output.txt", file = run / "run.edf";
+    fs::create_directories(user);
+    ProgramRun program(user, home, output,
+                       {JEX_SIGNAL_PROBE, row.dialog, row.experiment ? "1" : "0", file.string()});
+    const auto printed = [&] { return testing::PrintToString(ReadLines(output)); };
+    const auto says = [&](const std::string& text) {
+      for (const std::string& line : ReadLines(output))
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return says("ready") || !program.IsRunning(); }, 60s) && says("ready"))
+        << "the dialog never showed; it printed:\n" << printed();
+    EXPECT_EQ(program.Stop(row.signal), 0) << "it printed:\n" << printed();
+    EXPECT_TRUE(says("end: 5730 released, 5790 released, motor 0")) << printed();
+    EXPECT_FALSE(says("CRITICAL")) << printed();
+    if (row.experiment) {
+      // The epoch outlasts the run: the one record is the last, partial one.
+      EXPECT_EQ(engine_test::ReadScores(file.string()), std::vector<int>{255});
+    }
+  }
 }
 
 }  // namespace

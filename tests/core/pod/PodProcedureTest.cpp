@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodCancel.h"
@@ -71,6 +72,41 @@ TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRun
   ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
   EXPECT_EQ(later.load(), kPodOk);
   EXPECT_EQ(device_->GetPacketEngine()->GetHandlerCountForTesting(), handlers);
+}
+
+// A procedure whose call waits its turn behind another thread's transaction
+// (the engine's motor command while a panel's worker asks) is let go by the
+// cancel at once, not when that other transaction ends.
+TEST_F(PodProcedureTest, ACancelLetsACallWaitingBehindAnotherThreadsTransactionGo) {
+  device_->GetPacketEngine()->replyTimeout = 60000;
+  device_->GetPacketEngine()->retries = 0;
+  unit_.pod->SetSilent(true);
+  PodCancelToken otherToken;
+  std::atomic<PodResult> other{kPodOk};
+  std::atomic<bool> otherDone{false};
+  std::thread first([&] {
+    PodCancelScope scope(otherToken);
+    other = AskFirmware();
+    otherDone = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return Asked() == 1; }));
+
+  PodProcedureRunner runner("test-runner");
+  std::atomic<PodResult> queued{kPodOk};
+  runner.Post([&] { queued = AskFirmware(); });
+  ASSERT_TRUE(WaitUntil([&] { return device_->GetPacketEngine()->GetWaitingTransactionCountForTesting() == 1; }));
+  runner.CancelAll();
+  EXPECT_EQ(queued.load(), kPodCancelled);
+  EXPECT_FALSE(otherDone.load()) << "the cancel waited for the other transaction's end";
+  EXPECT_EQ(Asked(), 1) << "a cancelled call sent its command";
+
+  otherToken.Cancel();
+  first.join();
+  EXPECT_EQ(other.load(), kPodCancelled);
+  // The engine is free again: the next call is answered.
+  device_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  unit_.pod->SetSilent(false);
+  EXPECT_EQ(AskFirmware(), kPodOk);
 }
 
 TEST_F(PodProcedureTest, WaitsOnTheWatchedThreadAreCountedWithTheirLongestWait) {

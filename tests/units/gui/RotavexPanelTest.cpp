@@ -279,7 +279,8 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   jex::test::MessageBoxRecorder boxes;
   Press(panel_->FindWindow(Panel::kSyncClockId));
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_NE(boxes.shown()[0].message, "clock syncronized");
+  // A unit that did not answer is said to be not answering.
+  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is not answering: its clock was not set.");
 }
 
 TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {

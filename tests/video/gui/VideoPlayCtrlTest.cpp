@@ -8,6 +8,7 @@
 
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
+#include "platform/modal/ModalSeam.h"
 #include "plot/widgets/DoubleScrollbar.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
@@ -350,6 +351,7 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
     ASSERT_TRUE(ctrl_->OpenPlayback(index_, false));
     ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
     EXPECT_FALSE(ctrl_->Seek(At(2.0)));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.shown().empty(); }));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].message.Find("run_0001.avi"), wxNOT_FOUND) << boxes.shown()[0].message;
     EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "Load Failure");
@@ -363,6 +365,7 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
   for (const std::string& path : {index_, dir_.File("none.avi.multi")}) {
     MessageBoxRecorder boxes;
     EXPECT_FALSE(ctrl_->OpenPlayback(path, false)) << path;
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.shown().empty(); })) << path;
     ASSERT_EQ(boxes.shown().size(), 1u) << path;
     EXPECT_NE(boxes.shown()[0].message.Find("video index"), wxNOT_FOUND) << boxes.shown()[0].message;
     EXPECT_EQ(ctrl_->GetMediaLabelForTesting(), "Load Failure");
@@ -370,6 +373,32 @@ TEST_F(VideoPlaybackTest, BrokenRecordingsAreReportedClearly) {
     EXPECT_EQ(ctrl_->GetPlaybackPosition(), 0);
   }
   EXPECT_EQ(ReadFileBytes(index_), bytes);  // nothing was rewritten
+}
+
+// A part missing from the folder is found while playing runs into it, in
+// the player's bus handler. The message comes once the handler has returned:
+// while it is open the player's messages keep coming (another part loads).
+TEST_F(VideoPlaybackTest, APartFoundMissingWhilePlayingIsToldOutsideThePlayersMessages) {
+  std::filesystem::remove(dir_.File("run_0001.avi"));
+  ASSERT_TRUE(ctrl_->OpenPlayback(index_, false));
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
+  ASSERT_TRUE(ctrl_->Seek(At(0.9)));
+  ASSERT_TRUE(PumpUntil([&] { return ctrl_->IsPartLoaded(); }));
+  std::vector<wxString> told;
+  bool loadedWhileShown = false;
+  auto previous = jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+    told.push_back(message);
+    if (told.size() == 1 && ctrl_->Seek(At(3.5)))
+      loadedWhileShown = PumpUntil([&] { return ctrl_->IsPartLoaded(); }, 20000);
+    return static_cast<int>(wxOK);
+  });
+  ASSERT_TRUE(ctrl_->Play());
+  const bool shown = PumpUntil([&] { return !told.empty(); }, 30000);
+  jex::modal::SetMessageBoxHandler(previous);
+  ASSERT_TRUE(shown);
+  EXPECT_NE(told[0].Find("run_0001.avi"), wxNOT_FOUND) << told[0];
+  EXPECT_TRUE(loadedWhileShown) << "the player's messages stopped while the message was open";
+  EXPECT_EQ(ctrl_->GetCurrentPart(), 2);
 }
 
 TEST_F(VideoPlaybackTest, OneFileAndNamesWithOtherCase) {

@@ -179,8 +179,10 @@ void p5310_SettingsPanel::OnCommand(wxCommandEvent& event) {
           [this](PodResult result) {
             if (result == kPodOk || !device_) return;
             sampleRate_->SetSelection(RateItem(device_->GetConfig().sample_rate));
-            jex::modal::MessageBox("The 5310 did not take the sample rate; it keeps its previous rate.", "Message",
-                                   wxOK | wxCENTRE);
+            jex::modal::MessageBox(PodResultIsNoAnswer(result)
+                                       ? "The 5310 is not answering; it keeps its previous rate."
+                                       : "The 5310 did not take the sample rate; it keeps its previous rate.",
+                                   "Message", wxOK | wxCENTRE);
           });
       break;
     }

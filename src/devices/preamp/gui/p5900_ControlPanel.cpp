@@ -262,7 +262,9 @@ void p5900_ControlPanel::OnCommand(wxCommandEvent& event) {
             if (result == kPodOk) return;
             GetSwitch(id)->SetValue(!on);
             jex::modal::MessageBox(
-                wxString::Format("The 5900 did not take the %s switch; it is shown as it was.", SwitchName(id)),
+                PodResultIsNoAnswer(result)
+                    ? wxString::Format("The 5900 is not answering: its %s switch is shown as it was.", SwitchName(id))
+                    : wxString::Format("The 5900 did not take the %s switch; it is shown as it was.", SwitchName(id)),
                 "Message", wxOK | wxCENTRE);
           });
       return;
