@@ -1,5 +1,6 @@
 #include "video/MultiPartIndexFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -109,24 +110,33 @@ bool MultiPartIndexFile::Open(const std::string& path, bool writable) {
   return true;
 }
 
-// The header must fit the file: every counted record present, times in order.
+// The header must fit the file: every counted record present, times in
+// order. The work does not grow with the count the header claims: the parts
+// between the first and the last are checked as they are read (every read
+// checks its times), never all at the open.
 bool MultiPartIndexFile::CheckOpenFile() {
   struct stat info {};
   if (fstat(fd_, &info) != 0)
     return Fail(Format("Cannot read the video index %s: %s", path_.c_str(), std::strerror(errno)));
   if (!S_ISREG(info.st_mode)) return Fail(Format("The video index %s is not a file.", path_.c_str()));
   int64_t room = (static_cast<int64_t>(info.st_size) - kHeaderBytes) / kRecordBytes;
+  if (count_ > 0 && count_ <= room) {
+    // Records are only ever written one after the other, so a hole (a
+    // sparse stretch never written) among the counted ones means they are
+    // not there. Where the file system cannot say, the size stands.
+    const off_t hole = lseek(fd_, kHeaderBytes, SEEK_HOLE);
+    if (hole >= kHeaderBytes)
+      room = std::min<int64_t>(room, (static_cast<int64_t>(hole) - kHeaderBytes) / kRecordBytes);
+  }
   if (count_ < 0 || count_ > room)
     return Fail(Format("The video index %s is damaged: it counts %d parts but holds %lld.", path_.c_str(), count_,
                        static_cast<long long>(room < 0 ? 0 : room)));
   if (count_ > 0 && lastEnd_ < firstStart_)
     return Fail(Format("The video index %s is damaged: its recording ends before it starts.", path_.c_str()));
-  // Every part's times are checked now, so that a search among them meets
-  // only times it can compute with.
+  // The first and the last part bound every search: theirs are checked now.
   cpHighTime start, end;
-  for (int i = 0; i < count_; ++i) {
-    if (!ReadRecordTimes(i, &start, &end, nullptr)) return false;
-  }
+  if (count_ > 0 && (!ReadRecordTimes(0, &start, &end, nullptr) || !ReadRecordTimes(count_ - 1, &start, &end, nullptr)))
+    return false;
   return true;
 }
 

@@ -14,8 +14,10 @@
 // the header is rewritten after each append.
 //
 // A file from elsewhere is checked before it is used: its size must hold the
-// header and every record it counts, times must be sane, and a stored name is
-// reduced to a bare file name, so that an index never leads outside its folder.
+// header and every record it counts (a sparse stretch holds none), every
+// time read must be sane, and a stored name is reduced to a bare file name,
+// so that an index never leads outside its folder. Opening takes the same
+// few reads whatever count the header claims.
 //
 // No lock of its own: the video control uses it from the GUI thread.
 #pragma once
@@ -40,7 +42,8 @@ class MultiPartIndexFile {
 
   // Opens an existing index, read-only unless `writable` (playing a
   // recording never writes it), and checks it: its size against its count,
-  // and every time within +-2^40 s. The path already open (writable when
+  // and the header's, the first and the last part's times within +-2^40 s
+  // (any other part's when it is read). The path already open (writable when
   // asked): true at once. A file that fails the checks is closed again:
   // false, and GetLastError says why.
   bool Open(const std::string& path, bool writable = false);

@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +87,7 @@ class DemoProcess {
     return true;
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
 
   // Waits for the end; the exit status, or 128 + the signal that ended it.
   // A run still going after `timeout` is killed and gives -1.
@@ -224,6 +228,66 @@ TEST(DemoRunTest, EpochsRecordsExactlyThatManyAndTheLogTellsTheRun) {
   DemoProcess again(home.path(), {"--epoch", "1", "--epochs", "1", "--file", file, "--overwrite"});
   EXPECT_EQ(again.Finish(), 0) << again.Err();
   EXPECT_EQ(RecordsIn(file), 1);
+}
+
+// Two runs on one file (two rigs, or a wrong name): the second is refused
+// the file the first one records, even with --overwrite, and says why; the
+// first one's records all stay in the file.
+TEST(DemoRunTest, ARecordingInProgressIsNotReplacedByAnotherRun) {
+  jex::test::TempDir home;
+  const std::string file = home.File("two.edf");
+  DemoProcess first(home.path(), {"--epoch", "1", "--epochs", "3", "--file", file});
+  ASSERT_TRUE(first.WaitForOutput("1/3")) << first.Out() << first.Err();
+  DemoProcess second(home.path(), {"--epoch", "1", "--epochs", "2", "--file", file, "--overwrite"});
+  EXPECT_EQ(second.Finish(), 1) << second.Out();
+  EXPECT_NE(second.Err().find("Another recording is writing " + file + ": it is not replaced."), std::string::npos)
+      << second.Err();
+  EXPECT_EQ(second.Out().find("Recording"), std::string::npos) << second.Out();
+
+  EXPECT_EQ(first.Finish(), 0) << first.Err();
+  EXPECT_NE(first.Out().find("3 epochs done: 3 records in " + file + " (3 complete epochs)."), std::string::npos)
+      << first.Out();
+  EXPECT_EQ(RecordsIn(file), 3);
+}
+
+// The disk fills up after a few records (here: the file may grow no more).
+// Each lost record is named by its own number, the file stays valid with
+// the records written before, and the run ends with status 1 saying how
+// many epochs were not written.
+TEST(DemoRunTest, ARunThatLostRecordsNamesEachAndEndsWithStatusOne) {
+  jex::test::TempDir home;
+  const std::string file = home.File("full.edf");
+  constexpr int kEpochs = 6;
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", std::to_string(kEpochs), "--file", file});
+  ASSERT_TRUE(demo.WaitForOutput("2/6")) << demo.Out() << demo.Err();
+  std::error_code code;
+  const auto size = fs::file_size(file, code);
+  ASSERT_FALSE(code);
+  struct rlimit full {};
+  full.rlim_cur = full.rlim_max = size;
+  ASSERT_EQ(::prlimit(demo.Pid(), RLIMIT_FSIZE, &full, nullptr), 0) << std::strerror(errno);
+  EXPECT_EQ(demo.Finish(), 1) << demo.Out() << demo.Err();
+
+  // The records written before the disk was full: at least the two shown.
+  const int kept = RecordsIn(file);
+  ASSERT_GE(kept, 2);
+  ASSERT_LT(kept, kEpochs);
+  const int lost = kEpochs - kept;
+  EXPECT_NE(demo.Out().find("6 epochs done: " + std::to_string(kept) + " records in " + file + " (" +
+                            std::to_string(kept) + " complete epochs); " + std::to_string(lost) +
+                            (lost == 1 ? " epoch was" : " epochs were") + " not written."),
+            std::string::npos)
+      << demo.Out();
+  for (int record = 1; record <= kEpochs; ++record) {
+    const std::string named = "Record " + std::to_string(record) + " of the experiment was not written";
+    EXPECT_EQ(demo.Err().find(named) != std::string::npos, record > kept) << record << ":\n" << demo.Err();
+  }
+  EXPECT_EQ(demo.Err().find("record " + std::to_string(kept + 1) + " was not written"), std::string::npos)
+      << "an inner reason names another record:\n"
+      << demo.Err();
+  EXPECT_NE(
+      TheOnlyLog(home.path()).find(std::to_string(lost) + (lost == 1 ? " epoch was" : " epochs were") + " not written"),
+      std::string::npos);
 }
 
 // The experiment file is made once, exclusively, and then written: never

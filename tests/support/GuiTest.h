@@ -36,6 +36,10 @@ void FitWhenStyled(wxWindow* top);
 class MessageBoxRecorder {
  public:
   explicit MessageBoxRecorder(int answer = 0x0004 /* wxOK */);
+  // Answered as the user answers with one key: Return picks each box's
+  // default button, Escape closes it (wxCANCEL).
+  enum class Key { kReturn, kEscape };
+  explicit MessageBoxRecorder(Key key);
   ~MessageBoxRecorder();
   struct Shown {
     wxString message;

@@ -135,6 +135,14 @@ MessageBoxRecorder::MessageBoxRecorder(int answer) {
       });
 }
 
+MessageBoxRecorder::MessageBoxRecorder(Key key) {
+  jex::modal::SetMessageBoxHandler(
+      [this, key](const wxString& message, const wxString& caption, long style, wxWindow*) {
+        shown_.push_back({message, caption, style});
+        return key == Key::kReturn ? jex::modal::DefaultAnswer(style) : static_cast<int>(wxCANCEL);
+      });
+}
+
 MessageBoxRecorder::~MessageBoxRecorder() { InstallPopupGuards(); }
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name) {

@@ -371,6 +371,66 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
   }
 }
 
+// Read system calls this thread has made so far.
+long long ReadCallsOfThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+// However many parts an index claims, opening it takes a few reads: the
+// parts are not read one by one. A count the records on disk do not hold
+// (a sparse file, 4 KB on disk) is refused as one beyond the file's size is;
+// a damaged part among many is found when it is read.
+TEST_F(IndexTest, OpeningTakesAFewReadsWhateverTheCountClaims) {
+  if (ReadCallsOfThisThread() < 0) GTEST_SKIP() << "no read counts in /proc";
+  struct Case {
+    const char* what;
+    int32_t count;  // claimed
+    int written;    // records really written
+    int64_t size;   // the file's length, holes included
+    bool opens;
+    const char* message;
+  } cases[] = {
+      {"20 M parts counted, a 4 KB sparse file", 20000000, 3, 36 + 1056LL * 20000000, false,
+       "counts 20000000 parts but holds 3"},
+      {"3000 parts written", 3000, 3000, 36 + 1056LL * 3000, true, ""},
+  };
+  for (const Case& c : cases) {
+    RawIndex raw;
+    raw.Header(1000, 1000 + 10 * c.count, c.count);
+    for (int i = 0; i < c.written; ++i) raw.Record(1000 + 10 * i, 1009 + 10 * i, "p" + std::to_string(i) + ".avi");
+    raw.Save(Path());
+    if (truncate(Path().c_str(), c.size) != 0) GTEST_SKIP() << "no file of " << c.size << " bytes here";
+    MultiPartIndexFile index;
+    const long long before = ReadCallsOfThisThread();
+    EXPECT_EQ(index.Open(Path()), c.opens) << c.what << ": " << index.GetLastError();
+    const long long reads = ReadCallsOfThisThread() - before;
+    EXPECT_LT(reads, 20) << c.what;
+    if (!c.opens) EXPECT_NE(index.GetLastError().find(c.message), std::string::npos) << index.GetLastError();
+  }
+
+  // A search among the 3000 still finds its part; a damaged one is found as it is met.
+  MultiPartIndexFile index(Path());
+  ASSERT_TRUE(index.IsOpen());
+  int part = -1;
+  ASSERT_TRUE(index.FindPart(cpHighTime(1000 + 10 * 1234 + 5, 0.0), &part));
+  EXPECT_EQ(part, 1234);
+  index.Close();
+  {
+    std::fstream file(Path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(36 + 1056 * 1500 + 8);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    file.write(reinterpret_cast<const char*>(&nan), sizeof nan);
+  }
+  ASSERT_TRUE(index.Open(Path()));
+  EXPECT_FALSE(index.FindPart(cpHighTime(1000 + 10 * 1500 + 5, 0.0), &part));
+  EXPECT_NE(index.GetLastError().find("part 1500 holds no valid times"), std::string::npos) << index.GetLastError();
+}
+
 TEST_F(IndexTest, StoredNamesAreReducedToBareFileNamesInTheIndexFolder) {
   struct Case {
     std::string stored;

@@ -112,7 +112,8 @@ std::string UsageText() {
          " (default 400)\n"
          "  --epochs N       record N epochs, then end (default: until Ctrl-C)\n"
          "  --file PATH      the EDF file (default: a new demo_<date>__<time>.edf in the home folder);\n"
-         "                   an existing file is replaced only with --overwrite\n"
+         "                   an existing file is replaced only with --overwrite, and never while\n"
+         "                   another recording writes it\n"
          "  --seed N         the emulated mouse's seed (default 1)\n"
          "Ctrl-C, SIGTERM or SIGHUP ends the experiment and leaves a complete file.\n"
          "Without units attached: JEX_EMULATED_DEVICES=5730,5790 bash scripts/run.sh\n";

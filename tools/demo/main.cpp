@@ -11,8 +11,10 @@
 // are scored with the application's default rules, and the run ends by
 // saying how well the scores agreed with the true stages.
 //
-// Exit status: 0 when the experiment ran and ended, 1 when it could not
-// start (no unit, a file that cannot be made), 2 for bad options.
+// Exit status: 0 when the experiment ran, ended and every epoch recorded is
+// in the file; 1 when it could not start (no unit, a file that cannot be
+// made or that another recording is writing) or when epochs were not
+// written (a full disk); 2 for bad options.
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@
 #include "podsim/Emulated5790.h"
 #include "podsim/PodSim.h"
 #include "storage/edf/edf_file.h"
+#include "storage/edf/recording_lock.h"
 
 namespace {
 
@@ -221,6 +224,12 @@ bool ChooseExperimentFile(const demo::Options& options, const std::string& home,
   file->path = options.file;
   std::error_code code;
   if (std::filesystem::exists(options.file, code)) {
+    // Asked before anything is opened; the creation asks again, for a run
+    // that starts recording it meanwhile.
+    if (edf_lock::IsBeingRecorded(options.file.c_str())) {
+      *error = edf_lock::BeingRecordedMessage(options.file);
+      return false;
+    }
     if (options.overwrite) return true;
     *error = "The file " + options.file + " exists: choose another name, or add --overwrite to replace it.";
     return false;
@@ -248,6 +257,9 @@ int main(int argc, char** argv) {
   // A closed output pipe must not kill a running experiment: writes to it
   // fail instead, and are checked.
   signal(SIGPIPE, SIG_IGN);
+  // Nor does a file-size limit: the record that would pass it is reported
+  // as not written, and the file stays valid.
+  signal(SIGXFSZ, SIG_IGN);
   Output out;
 
   demo::Options options;
@@ -368,6 +380,8 @@ int main(int argc, char** argv) {
   }
   const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
   engine.EndExperiment();
+  show(std::chrono::milliseconds(0));  // what the end reported (the last record not written, ...)
+  const int64_t notWritten = engine.GetRecordsNotWritten();
   // What the file holds, read back: the complete epochs and, when the run
   // was stopped inside an epoch, its partial record.
   const int64_t records = RecordsInFile(file.path);
@@ -378,6 +392,8 @@ int main(int argc, char** argv) {
     held = Counted(records, "record") + " in " + file.path + " (" +
            Counted(std::min(complete, records), "complete epoch") + (records > complete ? " and the partial last one)" : ")");
   }
+  if (notWritten > 0)
+    held += "; " + Counted(notWritten, "epoch") + (notWritten == 1 ? " was" : " were") + " not written";
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
   if (agreement.Epochs() > 0) {
@@ -390,5 +406,5 @@ int main(int argc, char** argv) {
     out.Print("%s.\n", text);
   }
   jex::runlog::StopLogging();
-  return 0;
+  return notWritten > 0 || records < 0 ? 1 : 0;
 }

@@ -55,6 +55,7 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
 
   // The previous experiment ends first: its last record keeps its annotations.
   EndExperiment();
+  recordsNotWritten_.store(0);
 
   acquisition_ = std::move(setup.acquisition);
   epochLength_ = setup.epochLength;
@@ -175,6 +176,7 @@ void ExperimentEngine::EndExperiment() {
   state_.pulse.Cancel();
   EpochCycle* cycle = cycle_.exchange(nullptr);
   if (wasRunning && cycle && wasRecording && file_.IsWritable()) cycle->WriteLastRecord();
+  if (cycle) recordsNotWritten_.store(cycle->GetFailedRecords());
   CloseExperimentFile();
   writer_.reset();
   cycleOwner_.reset();
@@ -403,6 +405,11 @@ int16_t ExperimentEngine::GetReverseCountdown() const { return state_.reverseCou
 std::optional<int64_t> ExperimentEngine::GetEpochCount() const {
   const EpochCycle* cycle = cycle_.load();
   return cycle ? std::optional<int64_t>(cycle->GetEpochCount()) : std::nullopt;
+}
+
+int64_t ExperimentEngine::GetRecordsNotWritten() const {
+  const EpochCycle* cycle = cycle_.load();
+  return cycle ? cycle->GetFailedRecords() : recordsNotWritten_.load();
 }
 
 std::optional<int64_t> ExperimentEngine::GetFirstRecordedEpoch() const {

@@ -169,6 +169,10 @@ class ExperimentEngine : public DataStreamListener {
   // The number (from 1) of the epoch in the file's first record: "Record" may
   // come some epochs into the experiment. None before a record is written.
   std::optional<int64_t> GetFirstRecordedEpoch() const;
+  // Records that did not reach the file (a full disk): the running
+  // experiment's so far, or, once it ended, the last experiment's, its
+  // partial last record included.
+  int64_t GetRecordsNotWritten() const;
   // What the user set for the TTL pulses, as the epoch cycle takes it.
   struct TtlPulseSettings {
     bool enabled = false;
@@ -241,6 +245,7 @@ class ExperimentEngine : public DataStreamListener {
   std::atomic<EpochCycle*> cycle_{nullptr};
   double epochLength_ = kDefaultEpochLength;
   StartResult startResult_;
+  std::atomic<int64_t> recordsNotWritten_{0};  // of the last experiment, set as it ends
 
   // The deprivation unit; the lock keeps it while the timer thread uses it.
   mutable PlainMutex unitsLock_;

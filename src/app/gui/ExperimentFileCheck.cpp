@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/util/Utf8String.h"
+#include "storage/edf/recording_lock.h"
+
 namespace {
 
 bool Refuse(wxString* problem, const wxString& text) {
@@ -31,6 +34,9 @@ bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
     return Refuse(problem, wxString::Format("The folder %s cannot be written to.", folder));
   if (wxFileExists(path) && !wxFileName::IsFileWritable(path))
     return Refuse(problem, wxString::Format("%s exists and cannot be written to.", path));
+  // Before the user is asked to replace it: a file being recorded never is.
+  if (edf_lock::IsBeingRecorded(jex::utf8::ToFileName(jex::utf8::FromWx(path)).c_str()))
+    return Refuse(problem, jex::utf8::ToWx(edf_lock::BeingRecordedMessage(jex::utf8::FromWx(path))));
   return true;
 }
 

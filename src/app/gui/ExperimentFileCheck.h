@@ -1,7 +1,8 @@
 // Whether a path can take a new experiment file, checked before the units
 // start and anything is created: a file name, not a folder, in a folder that
-// exists and can be written. Whether a file of that name already exists is
-// the caller's question to the user.
+// exists and can be written, and no file another recording is writing.
+// Whether a file of that name already exists is the caller's question to
+// the user.
 #pragma once
 
 #include <wx/string.h>

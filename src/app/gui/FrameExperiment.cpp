@@ -21,9 +21,10 @@
 
 bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
   if (!engine_->IsRunning()) return true;
-  return jex::modal::MessageBox(
-             "An experiment is running. End it (its last record is written) and go on with " + command + "?", command,
-             wxYES_NO | wxICON_QUESTION | wxCENTRE, this) == wxYES;
+  // Return keeps it running: one key must not end a day's recording.
+  return jex::modal::AskBeforeLoss(
+      "An experiment is running. End it (its last record is written) and go on with " + command + "?", command,
+      wxICON_QUESTION | wxCENTRE, this);
 }
 
 void SleepDep_wxFrame::NewExperiment() {
@@ -142,8 +143,7 @@ void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
   // One stray click must not end a day's recording. A close that cannot be
   // refused (the session ending, Ctrl-C, a kill) ends it without asking.
   if (event.CanVeto() && engine_->IsRunning() &&
-      jex::modal::MessageBox("End the running experiment?", "Exit", wxYES_NO | wxICON_QUESTION | wxCENTRE, this) !=
-          wxYES) {
+      !jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this)) {
     event.Veto();
     return;
   }

@@ -359,9 +359,12 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
     Tell(this, wxString::FromUTF8(refusal));
     return;
   }
-  if (wxFileExists(path) && jex::modal::MessageBox(wxString::Format("File %s exists.  Overwrite?", path), "File Exists",
-                                                   wxYES_NO, this) != wxYES)
+  // Looked at again: a recording may have started on the file meanwhile.
+  if (!CheckExperimentFilePath(path, &problem)) {
+    Tell(this, problem);
     return;
+  }
+  if (!jex::modal::AskToReplaceFile(path, this)) return;
   if (!MakeExperimentFile(path, &problem)) {
     Tell(this, problem);
     return;

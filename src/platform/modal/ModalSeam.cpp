@@ -7,6 +7,7 @@
 #include <vector>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -94,6 +95,21 @@ int MessageBox(const wxString& message, const wxString& caption, long style, wxW
   if (g_ending) return wxCANCEL;
   if (auto handler = Current(g_messageBox)) return handler(message, caption, style, parent);
   return wxMessageBox(message, caption, style, parent);
+}
+
+int DefaultAnswer(long style) {
+  if ((style & wxCANCEL) && (style & wxCANCEL_DEFAULT)) return wxCANCEL;
+  if (style & wxYES_NO) return (style & wxNO_DEFAULT) ? wxNO : wxYES;
+  return wxOK;
+}
+
+bool AskBeforeLoss(const wxString& question, const wxString& caption, long style, wxWindow* parent) {
+  return MessageBox(question, caption, (style & ~wxOK) | wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
+}
+
+bool AskToReplaceFile(const wxString& path, wxWindow* parent) {
+  return !wxFileExists(path) ||
+         AskBeforeLoss(wxString::Format("File %s exists.  Overwrite?", path), "File Exists", wxICON_QUESTION, parent);
 }
 
 wxString FileSelector(const wxString& message, const wxString& defaultPath, const wxString& defaultFile,

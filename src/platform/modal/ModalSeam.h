@@ -32,6 +32,21 @@ using ShowModalHandler = std::function<int(wxDialog* dialog)>;
 int MessageBox(const wxString& message, const wxString& caption = "Message", long style = wxOK | wxCENTRE,
                wxWindow* parent = nullptr);
 
+// The answer a message box of this style gives to the Return key: its
+// default button, as the toolkit's box sets it from wxNO_DEFAULT and
+// wxCANCEL_DEFAULT. Escape gives wxCANCEL.
+int DefaultAnswer(long style);
+
+// A Yes/No question whose Yes destroys, replaces or ends something the
+// user has: No is the default button, so Return keeps it, as Escape does.
+// True only when Yes was chosen. `style` adds an icon or placement.
+bool AskBeforeLoss(const wxString& question, const wxString& caption, long style, wxWindow* parent);
+
+// Before a file is replaced: when one exists at the path, asks
+// "File <path> exists.  Overwrite?" (caption "File Exists") with No as the
+// default. True when there is none, or the user chose Yes.
+bool AskToReplaceFile(const wxString& path, wxWindow* parent);
+
 wxString FileSelector(const wxString& message, const wxString& defaultPath = wxString(),
                       const wxString& defaultFile = wxString(), const wxString& extension = wxString(),
                       const wxString& wildcard = "*", int flags = 0, wxWindow* parent = nullptr);

@@ -192,10 +192,11 @@ wxImage pgl_wxTimePlot::ComposeImage() {
 
 bool pgl_wxTimePlot::SaveScreen() {
   // The working folder is left where it is: other parts of the program open
-  // files relative to it.
-  const wxString path = jex::modal::FileSelector("Save Screen", wxEmptyString, "*.jpg", "*.jpg", "*.jpg",
-                                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
-  if (path.empty()) return false;
+  // files relative to it. The toolkit's own overwrite prompt would replace
+  // on Return: ours keeps the file.
+  const wxString path =
+      jex::modal::FileSelector("Save Screen", wxEmptyString, "*.jpg", "*.jpg", "*.jpg", wxFD_SAVE, this);
+  if (path.empty() || !jex::modal::AskToReplaceFile(path, this)) return false;
   if (SaveImage(path)) return true;
   jex::modal::MessageBox("Unable to save screenshot", "Error", wxOK, this);
   return false;

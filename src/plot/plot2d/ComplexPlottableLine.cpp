@@ -321,9 +321,9 @@ void ComplexPlottableLine::OnMenuCommand(wxCommandEvent& event) {
 }
 
 void ComplexPlottableLine::SaveCsv() {
-  wxString path = jex::modal::FileSelector("Save Data CSV", "", "data.csv", "*.csv", "*.csv",
-                                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
-  if (path.empty()) return;
+  // The toolkit's own overwrite prompt would replace on Return: ours keeps the file.
+  wxString path = jex::modal::FileSelector("Save Data CSV", "", "data.csv", "*.csv", "*.csv", wxFD_SAVE, nullptr);
+  if (path.empty() || !jex::modal::AskToReplaceFile(path, nullptr)) return;
   SaveCsvTo(path);
 }
 

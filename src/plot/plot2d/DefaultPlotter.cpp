@@ -314,9 +314,10 @@ void DefaultPlotter::RenderTo(wxDC& dc, int width, int height) {
 }
 
 void DefaultPlotter::SaveJpg() {
-  wxString path = jex::modal::FileSelector("Save JPG", "", "plot.jpg", "*.jpg", "JPG files (*.jpg)|*.jpg",
-                                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
-  if (path.empty()) return;
+  // The toolkit's own overwrite prompt would replace on Return: ours keeps the file.
+  wxString path =
+      jex::modal::FileSelector("Save JPG", "", "plot.jpg", "*.jpg", "JPG files (*.jpg)|*.jpg", wxFD_SAVE, nullptr);
+  if (path.empty() || !jex::modal::AskToReplaceFile(path, nullptr)) return;
   SaveImage(path);
 }
 

@@ -111,7 +111,7 @@ void SchedulePanel::RefreshGrid() {
 }
 
 bool SchedulePanel::Confirm(const wxString& question) {
-  return jex::modal::MessageBox(question, "Are you sure?", wxYES_NO | wxICON_EXCLAMATION, this) == wxYES;
+  return jex::modal::AskBeforeLoss(question, "Are you sure?", wxICON_EXCLAMATION, this);
 }
 
 void SchedulePanel::Tell(const wxString& message) {
@@ -187,9 +187,9 @@ wxString SchedulePanel::AskFile(const wxString& message, int flags) {
 }
 
 void SchedulePanel::SaveSchedule() {
-  // An existing file is replaced only after the user agreed.
-  const wxString path = AskFile("Save Schedule", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (path.empty() || !rules_) return;
+  // An existing file is replaced only after the user agreed (Return keeps it).
+  const wxString path = AskFile("Save Schedule", wxFD_SAVE);
+  if (path.empty() || !rules_ || !jex::modal::AskToReplaceFile(path, this)) return;
   std::string error;
   if (!rules_->SaveSchedule(jex::utf8::FromWx(path), &error))
     Tell("The schedule was not saved. " + jex::utf8::ToWx(error));

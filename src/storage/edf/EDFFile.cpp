@@ -150,7 +150,11 @@ bool EDFFile::AppendRecord(const EDFDataRecord& record) {
   if (!HasLayoutOf(record)) return Fail("the record does not have this file's layout");
   std::string reason;
   if (edf_file_append_record(file_, record.GetSamples(), &reason) < 0) {
-    return Fail("record " + std::to_string(file_->record_count + 1) + " was not written: " + reason);
+    // Callers number their records themselves (an experiment by its epochs):
+    // the file's own count only says what it still holds.
+    const int32_t kept = file_->record_count;
+    return Fail("the record was not written (the file keeps its " + std::to_string(kept) +
+                (kept == 1 ? " record): " : " records): ") + reason);
   }
   return true;
 }

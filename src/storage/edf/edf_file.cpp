@@ -15,6 +15,7 @@
 
 #include "core/util/PosixFile.h"
 #include "storage/edf/edf_fields.h"
+#include "storage/edf/recording_lock.h"
 
 static_assert(std::endian::native == std::endian::little,
               "EDF samples are little-endian; this layer writes them as they are in memory");
@@ -288,6 +289,48 @@ edf_file_t* NewFileRecord(int fd, int64_t start_time) {
   return file;
 }
 
+constexpr int kCreateRounds = 4;
+
+// Opens whatever the path names, without following a link or waiting on a
+// FIFO, so that its lock can be asked; -1 with errno when it cannot be opened.
+int OpenToAsk(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);  // a file the user may only write
+}
+
+// Frees the name: removes the file at the path unless a recording holds it.
+// The file is removed only while this process holds its lock and the path
+// still names it, so that of two runs replacing one file only one can win.
+bool RemoveUnlessRecorded(const char* path, std::string* error) {
+  for (int round = 0; round < kCreateRounds; ++round) {
+    const int old = OpenToAsk(path);
+    if (old < 0) {
+      if (errno == ENOENT) return true;
+      // A link is removed, not followed: a recording never writes through one.
+      if (errno == ELOOP && (unlink(path) == 0 || errno == ENOENT)) return true;
+      SetError(error, SystemError("cannot replace the existing file", errno));
+      return false;
+    }
+    if (edf_lock::TakeRecordingLock(old) == edf_lock::Take::kHeld) {
+      close(old);
+      SetError(error, edf_lock::kBeingRecorded);
+      return false;
+    }
+    if (!edf_lock::IsFileAtPath(old, path)) {
+      close(old);  // replaced meanwhile: the new one is asked
+      continue;
+    }
+    const bool removed = unlink(path) == 0 || errno == ENOENT;
+    const int code = errno;
+    close(old);
+    if (!removed) SetError(error, SystemError("cannot replace the existing file", code));
+    return removed;
+  }
+  SetError(error, "other programs kept replacing the file");
+  return false;
+}
+
 }  // namespace
 
 edf_signal_t edf_signal_make(const char* label, const char* transducer, const char* dimension, double physical_minimum,
@@ -340,18 +383,28 @@ edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* e
     SetError(error, "no file name was given");
     return nullptr;
   }
-  // A new file replaces any old one (not followed if it is a link).
-  if (unlink(path) != 0 && errno != ENOENT) {
-    SetError(error, SystemError("cannot replace the existing file", errno));
-    return nullptr;
+  // Another run may make or replace the file between the steps: each step
+  // looks again at what the path names, and gives up after a few rounds.
+  for (int round = 0; round < kCreateRounds; ++round) {
+    if (!RemoveUnlessRecorded(path, error)) return nullptr;
+    // Permissions as any program would create a document: the user's umask decides.
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // made by another run meanwhile: look at it again
+      SetError(error, SystemError("cannot create the file", errno));
+      return nullptr;
+    }
+    // Marked before anything goes in. A run that took it or replaced it
+    // meanwhile keeps it: this one gives way.
+    if (edf_lock::TakeRecordingLock(fd) == edf_lock::Take::kHeld || !edf_lock::IsFileAtPath(fd, path)) {
+      close(fd);
+      SetError(error, edf_lock::kBeingRecorded);
+      return nullptr;
+    }
+    return NewFileRecord(fd, start_time);
   }
-  // Permissions as any program would create a document: the user's umask decides.
-  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetError(error, SystemError("cannot create the file", errno));
-    return nullptr;
-  }
-  return NewFileRecord(fd, start_time);
+  SetError(error, "other programs kept making a file of that name");
+  return nullptr;
 }
 
 edf_file_t* edf_file_take(const char* path, int64_t start_time, std::string* error) {
@@ -364,8 +417,13 @@ edf_file_t* edf_file_take(const char* path, int64_t start_time, std::string* err
     SetError(error, SystemError("cannot open the file", errno));
     return nullptr;
   }
+  if (edf_lock::TakeRecordingLock(fd) == edf_lock::Take::kHeld) {
+    SetError(error, edf_lock::kBeingRecorded);
+    close(fd);
+    return nullptr;
+  }
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0 || !edf_lock::IsFileAtPath(fd, path)) {
     SetError(error, "it is no longer the empty file made for this run");
     close(fd);
     return nullptr;

@@ -10,7 +10,7 @@
 // the data flushed after each one, so a crash loses at most the record being
 // written. A file made by edf_file_open is read-only and is never written.
 //
-// The layer takes no lock; callers serialise access to one file.
+// The layer takes no thread lock; callers serialise access to one file.
 #pragma once
 
 #include <cstdint>
@@ -73,13 +73,16 @@ extern const edf_signal_field_t edf_signal_field_layout[10];
 
 // Creates (or replaces) the file and returns its record: version "0",
 // identifications "Unknown", the given start time, no signals. Nothing is
-// written yet. Null, with the reason in *error, when the file cannot be made.
+// written yet. The record holds the file's recording lock until it is
+// closed (see recording_lock.h): a file another recording holds is never
+// replaced. Null, with the reason in *error, when the file cannot be made.
 edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* error = nullptr);
 
 // The same for a file the caller created empty a moment ago, to hold the
 // name for this run: it is written in place, never removed and made again
-// (another process could take the name in between). Null, with the reason,
-// when it is not an empty regular file that can be written.
+// (another process could take the name in between), and locked as a
+// created one is. Null, with the reason, when it is not an empty regular
+// file that can be written, or another recording holds it.
 edf_file_t* edf_file_take(const char* path, int64_t start_time, std::string* error = nullptr);
 
 // Opens an existing file read-only and validates its header. Null, with the

@@ -143,7 +143,7 @@ void RotavexSetDayPanel::OnSave() {
   if (!schedule_) return;
   const wxString path =
       jex::modal::FileSelector("Save Schedule", wxEmptyString, "schedule.bin", "bin", "*.bin", wxFD_SAVE, this);
-  if (path.empty()) return;
+  if (path.empty() || !jex::modal::AskToReplaceFile(path, this)) return;
   if (!SaveDaySchedule(path.utf8_string(), *schedule_))
     jex::modal::MessageBox(wxString::Format("Error saving \"%s\"", path), "Message", wxOK | wxCENTRE, this);
 }

@@ -112,8 +112,8 @@ bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
   if (settings_.sourceIndex < 0 || fileName.empty()) return false;
   TearDown();
   if (wxFileName::Exists(fileName) &&
-      jex::modal::MessageBox(wxString::Format("Video file %s exists.  Overwrite?", fileName), "File Exists",
-                             wxYES_NO | wxICON_QUESTION, this) != wxYES)
+      !jex::modal::AskBeforeLoss(wxString::Format("Video file %s exists.  Overwrite?", fileName), "File Exists",
+                                 wxICON_QUESTION, this))
     return false;
   CapturePipeline::Plan plan;
   if (!SelectSource(settings_.sourceIndex, &plan.source)) return false;

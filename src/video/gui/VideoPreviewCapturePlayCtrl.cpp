@@ -231,7 +231,7 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     if (!existing.empty()) {
       wxString question =
           wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
-      if (jex::modal::MessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, this) != wxYES) {
+      if (!jex::modal::AskBeforeLoss(question, "File Exists", wxICON_QUESTION, this)) {
         Stop();
         return false;
       }

@@ -287,6 +287,35 @@ TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutR
   EXPECT_TRUE(engine_->GetMotorDecision());
 }
 
+// Two rigs, or a wrong file name: a second engine started on the file the
+// first one records is refused the file, names it, and records nothing; the
+// first one's records all stay in the file at the path.
+TEST_F(ExperimentEngineTest, ASecondEngineOnTheRecordedFileIsRefusedItAndTheFirstKeepsEveryRecord) {
+  ExperimentSetup setup = NewSetup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  ASSERT_TRUE(engine_->SetRecording(true));
+  FeedFrames(800);
+
+  RecordingView otherView;
+  ExperimentEngine other(&otherView, EngineOptions{});
+  ExperimentSetup second;
+  second.acquisition = std::make_unique<FakeAcquisitionUnit>(std::make_shared<UnitLog>());
+  second.filePath = setup.filePath;
+  second.epochLength = 2.0;
+  const StartResult refused = other.NewExperiment(second);
+  EXPECT_FALSE(refused.fileOpen);
+  EXPECT_NE(refused.message.find("The experiment file " + setup.filePath), std::string::npos) << refused.message;
+  EXPECT_NE(refused.message.find("another recording is writing it"), std::string::npos) << refused.message;
+  EXPECT_FALSE(other.SetRecording(true));
+  other.EndExperiment();
+
+  FeedFrames(800);
+  engine_->EndExperiment();
+  EDFFile file;
+  ASSERT_TRUE(file.Open(setup.filePath, false));
+  EXPECT_EQ(file.GetRecordCount(), 2);
+}
+
 TEST_F(ExperimentEngineTest, ResetReportSwitchesTheDecisionOffAndShowsNoSignal) {
   ExperimentSetup setup = NewSetup();
   ASSERT_TRUE(engine_->NewExperiment(setup).started);

@@ -45,6 +45,7 @@
 #include "podsim/Emulated5790.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/FileBytes.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -161,6 +162,15 @@ class ExperimentDayTest : public ::testing::Test {
     rect.Offset(-frame_->GetScreenPosition());
     return rect;
   }
+  // The new-experiment dialog's controls as the researcher sets them: the
+  // day's two units, the file, 1 s epochs.
+  void PickUnitsAndFile(NewExperimentDialog* dialog, const std::string& path) {
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+  }
   // The playback dialog answered OK with the file, its video and the 5790.
   void AnswerPlayback(const std::string& edf, const std::string& avi) {
     jex::modal::SetShowModalHandler([this, edf, avi](wxDialog* shown) -> int {
@@ -206,12 +216,8 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
     auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
     if (!dialog) return wxID_CANCEL;
-    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
-    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
-    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
-    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
-    file->SetAnimal("mouse 23");
-    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PickUnitsAndFile(dialog, edf);
+    dialog->GetEDFSettingsPanelForTesting()->SetAnimal("mouse 23");
     SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
     PressOk(dialog);
     return dialog->GetReturnCode();
@@ -550,6 +556,52 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   ASSERT_NE(started, lines.end());
   for (const char* part : {"DAY5790", "600 Hz", "1 s epochs", "EEG gain", "low-pass 30 Hz", "EMG gain", "video "})
     EXPECT_NE(started->find(part), std::string::npos) << part << " in " << *started;
+}
+
+// The next morning the researcher starts a new experiment and leaves
+// yesterday's file name in the dialog: OK asks "Overwrite?", and Return (or
+// Escape) keeps yesterday's recording whole and starts nothing.
+TEST_F(ExperimentDayTest, TheOverwriteQuestionAnsweredByReturnKeepsTheRecording) {
+  const std::string edf = dir_.File("yesterday.edf");
+  auto answerNewExperiment = [&](const std::string& path) {
+    jex::modal::SetShowModalHandler([&, path](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      PickUnitsAndFile(dialog, path);
+      SetChecked(dialog->GetVideoCaptureBoxForTesting(), false);
+      dialog->SetReturnCode(0);  // the last showing's OK: this one has not ended yet
+      PressOk(dialog);
+      return dialog->GetReturnCode();
+    });
+  };
+  answerNewExperiment(edf);
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  const int64_t atRecord = Epochs();
+  Command(frame::kRecordId);
+  ASSERT_TRUE(PumpUntilEpochs(atRecord + 4));
+  Command(frame::kEndExperimentId);
+  ASSERT_FALSE(Engine().IsRunning());
+  EDFFile recorded;
+  ASSERT_TRUE(recorded.Open(edf, false));
+  const int32_t records = recorded.GetRecordCount();
+  recorded.Close();
+  ASSERT_GE(records, 3);
+  const std::string yesterday = jex::test::ReadFileBytes(edf);
+
+  using Key = jex::test::MessageBoxRecorder::Key;
+  for (Key key : {Key::kReturn, Key::kEscape}) {
+    answerNewExperiment(edf);
+    {
+      jex::test::MessageBoxRecorder boxes(key);
+      Command(frame::kNewExperimentId);
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_EQ(boxes.shown()[0].message, wxString::Format("File %s exists.  Overwrite?", edf));
+    }
+    jex::modal::SetShowModalHandler(nullptr);
+    EXPECT_FALSE(Engine().IsRunning()) << (key == Key::kReturn ? "Return" : "Escape");
+    EXPECT_EQ(jex::test::ReadFileBytes(edf), yesterday) << (key == Key::kReturn ? "Return" : "Escape");
+  }
 }
 
 }  // namespace

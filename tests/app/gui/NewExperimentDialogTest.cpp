@@ -345,17 +345,36 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
     EXPECT_TRUE(dialog_->IsShown());
   }
 
-  // An existing file: No keeps it and the dialog; Yes goes on.
-  Edf()->SetFileName(wxString::FromUTF8(existing));
-  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
-  for (int answer : {wxNO, wxYES}) {
-    jex::test::MessageBoxRecorder boxes(answer);
+  // A file another recording writes: refused before the question, and the dialog stays.
+  {
+    const std::string running = dir_.File("running.edf");
+    EDFFile recording;
+    ASSERT_TRUE(recording.Open(running, true));
+    Edf()->SetFileName(wxString::FromUTF8(running));
+    jex::test::MessageBoxRecorder boxes(wxYES);
     PressOk(dialog_);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].message, wxString::Format("File %s exists.  Overwrite?", existing));
-    EXPECT_EQ(boxes.shown()[0].caption, "File Exists");
-    EXPECT_TRUE(boxes.shown()[0].style & wxYES_NO);
-    EXPECT_EQ(dialog_->GetReturnCode(), answer == wxYES ? wxID_OK : 0);
+    EXPECT_EQ(boxes.shown()[0].message,
+              wxString::Format("Another recording is writing %s: it is not replaced. Choose another file.", running));
+    EXPECT_EQ(dialog_->GetReturnCode(), 0);
+    EXPECT_TRUE(recording.IsWritable());
+  }
+
+  // An existing file: Return, as No, keeps it and the dialog; Yes goes on.
+  Edf()->SetFileName(wxString::FromUTF8(existing));
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  constexpr int kReturn = 0;
+  for (int answer : {kReturn, wxNO, wxYES}) {
+    auto boxes = answer == kReturn
+                     ? std::make_unique<jex::test::MessageBoxRecorder>(jex::test::MessageBoxRecorder::Key::kReturn)
+                     : std::make_unique<jex::test::MessageBoxRecorder>(answer);
+    dialog_->SetReturnCode(0);
+    PressOk(dialog_);
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(boxes->shown()[0].message, wxString::Format("File %s exists.  Overwrite?", existing));
+    EXPECT_EQ(boxes->shown()[0].caption, "File Exists");
+    EXPECT_TRUE(boxes->shown()[0].style & wxYES_NO);
+    EXPECT_EQ(dialog_->GetReturnCode(), answer == wxYES ? wxID_OK : 0) << answer;
   }
   std::ifstream kept(existing);
   std::string text;

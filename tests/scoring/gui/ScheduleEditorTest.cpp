@@ -120,11 +120,12 @@ TEST_F(ScheduleEditorTest, RemovingRowsThreeAndFiveRemovesExactlyThoseInEitherSe
     FillSix();
     for (size_t i = 0; i < order.size(); ++i) editor_->GetGrid()->SelectRow(order[i], i > 0);
     {
-      jex::test::MessageBoxRecorder no(wxNO);
+      // Return, like No, keeps them.
+      jex::test::MessageBoxRecorder returnKey(jex::test::MessageBoxRecorder::Key::kReturn);
       editor_->RemoveSelectedEntries();
-      ASSERT_EQ(no.shown().size(), 1u);
-      EXPECT_EQ(no.shown()[0].message, "Delete Selected?");
-      EXPECT_EQ(no.shown()[0].caption, "Are you sure?");
+      ASSERT_EQ(returnKey.shown().size(), 1u);
+      EXPECT_EQ(returnKey.shown()[0].message, "Delete Selected?");
+      EXPECT_EQ(returnKey.shown()[0].caption, "Are you sure?");
     }
     EXPECT_EQ(StartHours().size(), 6u);
     jex::test::MessageBoxRecorder yes(wxYES);
@@ -140,6 +141,12 @@ TEST_F(ScheduleEditorTest, RemovingRowsThreeAndFiveRemovesExactlyThoseInEitherSe
   EXPECT_EQ(never.shown, 0);
   EXPECT_EQ(StartHours().size(), 4u);
 
+  {
+    jex::test::MessageBoxRecorder returnKey(jex::test::MessageBoxRecorder::Key::kReturn);
+    editor_->ClearEntries();
+    EXPECT_EQ(returnKey.shown().size(), 1u);
+  }
+  EXPECT_EQ(StartHours().size(), 4u);
   jex::test::MessageBoxRecorder yes(wxYES);
   editor_->ClearEntries();
   EXPECT_EQ(yes.shown()[0].message, "Clear ENTIRE Schedule?");
@@ -250,8 +257,9 @@ TEST_F(ScheduleEditorTest, SaveAndLoadSayWhenTheyFailAndABadFileKeepsTheSchedule
   const std::string good = dir.File("week.sched");
   {
     FileAnswer file(good);
+    jex::test::MessageBoxRecorder none;
     editor_->SaveSchedule();
-    EXPECT_TRUE(file.lastFlags & wxFD_OVERWRITE_PROMPT);  // an existing file is replaced only after asking
+    EXPECT_TRUE(none.shown().empty()) << "a new file needs no question";
   }
   ASSERT_TRUE(std::filesystem::exists(good));
 
@@ -274,8 +282,18 @@ TEST_F(ScheduleEditorTest, SaveAndLoadSayWhenTheyFailAndABadFileKeepsTheSchedule
   ASSERT_EQ(boxes.shown().size(), 2u);
   EXPECT_NE(boxes.shown()[1].message.Find("was not saved"), wxNOT_FOUND);
 
-  jex::test::MessageBoxRecorder yes(wxYES);
-  editor_->ClearEntries();
+  {
+    jex::test::MessageBoxRecorder yes(wxYES);
+    editor_->ClearEntries();
+  }
+  // Saving the empty schedule over the week's, answered with Return, keeps the week's.
+  {
+    jex::test::MessageBoxRecorder returnKey(jex::test::MessageBoxRecorder::Key::kReturn);
+    FileAnswer file(good);
+    editor_->SaveSchedule();
+    ASSERT_EQ(returnKey.shown().size(), 1u);
+    EXPECT_EQ(returnKey.shown()[0].message, wxString::Format("File %s exists.  Overwrite?", good));
+  }
   {
     FileAnswer file(good);
     editor_->LoadSchedule();

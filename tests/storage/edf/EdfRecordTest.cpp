@@ -325,7 +325,8 @@ TEST_F(EdfFileTest, AFailedAppendIsNotCountedAndLeavesTheFileAsItWas) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(file.GetRecordCount(), 1);
-  EXPECT_NE(file.GetLastError().find("record 2 was not written"), std::string::npos) << file.GetLastError();
+  EXPECT_NE(file.GetLastError().find("the record was not written (the file keeps its 1 record)"), std::string::npos)
+      << file.GetLastError();
   EXPECT_EQ(std::filesystem::file_size(path_), size);
   ASSERT_TRUE(file.WriteRecord(record)) << file.GetLastError();
   EXPECT_EQ(file.GetRecordCount(), 2);

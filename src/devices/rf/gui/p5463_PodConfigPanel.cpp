@@ -283,7 +283,7 @@ void p5463_PodConfigPanel::OnSetChannel(wxCommandEvent& event) {
   if (!receiver_) return;
   const int tr = event.GetId() == kSetBId ? 1 : 0;
   const wxString warning = tr ? "This will clear the channels on RF B" : "This will clear the channels on RF A";
-  if (jex::modal::MessageBox(warning, "Warning", wxYES_NO | wxICON_ERROR, this) != wxYES) return;
+  if (!jex::modal::AskBeforeLoss(warning, "Warning", wxICON_ERROR, this)) return;
   const int index = GetChannelChoice(tr)->GetSelection();
   uint8_t channel = 0, bandCode = 0;
   if (!RfChannelToWire(band_, index, &channel, &bandCode)) {
