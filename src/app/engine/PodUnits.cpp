@@ -73,6 +73,7 @@ class Tamsel1740Unit : public AcquisitionUnit {
   }
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
+  PodResult SetTTLOut(uint8_t level) override { return device_->SetTTLOut(level != 0); }
   bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
   bool IsAnswering() const override {
     return std::chrono::steady_clock::now().time_since_epoch() - lastPacket_.load() <= kSilentAfter;
