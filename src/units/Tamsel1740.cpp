@@ -158,7 +158,7 @@ PodResult Tamsel1740::GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t
                    sampleFrequency, nullptr, nullptr, nullptr, nullptr);
 }
 
-PodResult Tamsel1740::SetTTLOut(bool on) { return WriteTtlAndWait(on); }
+PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) { return WriteTtlAndWait(on, waitMs); }
 
 PodResult Tamsel1740::GetTTLOut(bool* on) {
   uint64_t sent = 0;
@@ -216,7 +216,7 @@ bool Tamsel1740::WriteTtlLocked(bool on) {
   return SendCommand(kSetTTLOut, &level);
 }
 
-PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on) {
+PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
   const PodCommand* command = FindCommand(kSetTTLOut);
   AsyncPod* engine = GetPacketEngine();
   if (!command || !engine) return kPodNoEngine;
@@ -229,7 +229,7 @@ PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on) {
     written = WriteTtlLocked(on ? *on : GetKeptTTLOut());
   }
   if (!written) return kPodNotConnected;
-  return answer.Wait(engine->replyTimeout.load());
+  return answer.Wait(waitMs < 0 ? engine->replyTimeout.load() : waitMs);
 }
 
 PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }

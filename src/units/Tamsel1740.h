@@ -90,11 +90,11 @@ class Tamsel1740 : public PodDevice {
   // last one sent. A "SetTTLOut" is never resent: a resend could come after
   // a later level.
   //
-  // Sends the level and waits up to one reply time-out for the unit's
-  // answer: kPodOk when it came, kPodTimeout, kPodNotConnected when the
-  // packet was not written, kPodWrongThread on the packet thread (nothing
-  // sent), kPodCancelled.
-  PodResult SetTTLOut(bool on);
+  // Sends the level and waits for the unit's answer up to `waitMs` (-1: one
+  // reply time-out): kPodOk when it came, kPodTimeout, kPodNotConnected when
+  // the packet was not written, kPodWrongThread on the packet thread
+  // (nothing sent), kPodCancelled.
+  PodResult SetTTLOut(bool on, int waitMs = -1);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
   // true when the packet was written.
   bool SendTTLOut(bool on);
@@ -146,8 +146,9 @@ class Tamsel1740 : public PodDevice {
   void KeepConfiguration(const Configuration& configuration);
   // Keeps the level as the one wanted and writes it.
   bool WriteTtlLocked(bool on) JEX_REQUIRES(ttlLock_);
-  // Writes the level (none: the one wanted now) and waits for the answer.
-  PodResult WriteTtlAndWait(std::optional<bool> on);
+  // Writes the level (none: the one wanted now) and waits for the answer
+  // (`waitMs` -1: one reply time-out).
+  PodResult WriteTtlAndWait(std::optional<bool> on, int waitMs = -1);
 
   cpMutex deviceMutex_;  // held per packet and while the streams go away
   std::array<std::unique_ptr<AnalogDataStream>, kChannels> channels_;

@@ -49,7 +49,8 @@ class AcquisitionUnit {
   // as the one to restore after a reset, even when the send failed.
   virtual bool SendTTLOut(uint8_t level) = 0;
   // "SetTTLOut" with the level, waiting for the unit's answer at most one
-  // reply time-out (it is never resent); kPodOk when the unit answered.
+  // reply time-out (it is never resent; a unit known not to answer may be
+  // given less); kPodOk when the unit answered.
   virtual PodResult SetTTLOut(uint8_t level) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
