@@ -66,6 +66,9 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   acquisition_ = std::move(setup.acquisition);
   epochLength_ = setup.epochLength;
   state_.lastRecordedEpoch.store(std::max<int64_t>(setup.recordEpochs, 0));
+  // The decision starts off, before the unit can report or an epoch be scored.
+  state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
+  ResetDecision();
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
   uint32_t serial = 0;
@@ -114,8 +117,6 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     EndExperiment();
     return result;
   }
-  state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
-  ResetDecision();
 
   // The first record starts with the streaming. The listener reaches the
   // cycle only from here on, so this thread is done with the record.

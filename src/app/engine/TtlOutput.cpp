@@ -37,8 +37,13 @@ std::optional<TtlOutput::SteadyTime> TtlOutput::PulseEnd() const {
 }
 
 PodResult TtlOutput::SendOffLevel(AcquisitionUnit& unit, uint8_t* level) {
-  PlainLock lock(mutex_);
-  pending_ = false;
-  *level = TtlOffLevel(pulsesEnabled_.load(), idlesHigh_.load());
+  {
+    PlainLock lock(mutex_);
+    pending_ = false;
+    *level = TtlOffLevel(pulsesEnabled_.load(), idlesHigh_.load());
+  }
+  // Sent and waited for without the lock, which the timer takes under its
+  // own: the wait registers with the unit's packet engine, whose thread may
+  // be waiting for the timer (through the buffer mutex).
   return unit.SetTTLOut(*level);
 }

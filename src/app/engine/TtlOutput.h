@@ -47,9 +47,10 @@ class TtlOutput {
   bool EndPulseIfDue(AcquisitionUnit* unit, SteadyTime now);
   // When the pending pulse ends; none while none is pending.
   std::optional<SteadyTime> PulseEnd() const;
-  // The end of an experiment: no pulse stays pending, and the line's off
-  // level goes out (TtlOffLevel), waited for at most one reply time-out.
-  // The unit's answer, or why there was none.
+  // The end of an experiment, with the timers stopped and the scoring done
+  // (nothing else sends): no pulse stays pending, and the line's off level
+  // goes out (TtlOffLevel), waited for at most one reply time-out. The
+  // unit's answer, or why there was none.
   PodResult SendOffLevel(AcquisitionUnit& unit, uint8_t* level);
 
  private:

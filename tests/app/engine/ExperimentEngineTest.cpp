@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineInside.h"
@@ -61,14 +62,21 @@ struct EmulatedLine {
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
 };
 
-// What the window is told; it may hold the scoring of the first epoch.
+// What the window is told; it may hold the scoring of the first epoch, and
+// run something when an experiment's epochs are laid out (as it starts,
+// before its epoch cycle is made).
 class HoldingView : public RecordingView {
  public:
   void OnEpochScored(const EpochReport& report) override {
     if (report.epochNumber == 1 && holdFirst) holdFirst->Pass();
     RecordingView::OnEpochScored(report);
   }
+  void OnEpochLayout(int samplesPerEpoch) override {
+    if (const std::function<void()> once = std::exchange(onLayout, nullptr)) once();
+    RecordingView::OnEpochLayout(samplesPerEpoch);
+  }
   Gate* holdFirst = nullptr;
+  std::function<void()> onLayout;
 };
 
 class ExperimentEngineTest : public ::testing::Test {
@@ -688,16 +696,39 @@ TEST_F(ExperimentEngineTest, AnOffLevelTheUnitDoesNotTakeIsLogged) {
 }
 
 // A reset report that comes while the scoring thread still prepares itself
-// (its rules held by an editor) applies at once: the first epoch is decided
-// as it is, and no later report overrides it.
+// (an editor took the rules it prepares as the experiment started) applies
+// at once: the first epoch is decided as it is, not overridden afterwards.
 TEST_F(ExperimentEngineTest, AResetWhileTheScoringPreparesAppliesAtOnce) {
   engine_->SetTtlPulseSettings(true, false, 100);
   ExperimentSetup setup = NewSetup(false);
-  {
+  EngineState& state = EngineInside::State(*engine_);
+  Gate take;
+  std::atomic<bool> taken{false}, marked{false}, reported{false};
+  // The editor keeps the rules until the report was applied (the mark it
+  // clears first) or put off (the report returned).
+  std::thread editor([&] {
+    take.Pass();
     cpMutexLocker editing(engine_->GetRuleSet().GetLock());
-    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    taken = true;
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return reported || (marked && state.motorDecision.load() == 0); }));
+  });
+  // The report, once the cycle is there.
+  std::thread unit([&] {
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return EngineInside::Cycle(*engine_) != nullptr; }));
+    state.motorDecision.store(1);
+    marked = true;
     acquisition_->Packet(3);
-  }
+    reported = true;
+  });
+  // The start clears the decision, lays the epochs out, then makes the cycle:
+  // the editor takes the rules in between.
+  view_.onLayout = [&] {
+    take.Open();
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return taken.load(); }));
+  };
+  EXPECT_TRUE(engine_->NewExperiment(setup).started);
+  editor.join();
+  unit.join();
   EXPECT_FALSE(engine_->GetMotorDecision());
   FeedSleepEpoch();
   EXPECT_TRUE(engine_->GetMotorDecision()) << "the reset overrode the first epoch";
