@@ -66,7 +66,8 @@ class ScoreRuleSet {
   bool Evaluate(std::span<ComplexArray> spectra, float resolution);
   // The same with the rules enabled and the schedule used or not, whatever
   // the switches below say (the engine scores each epoch in the mode it
-  // ended in, which the switches may have left since).
+  // ended in, which the switches may have left since; when they were
+  // switched to "User Set" meanwhile, it does not call this).
   bool Evaluate(std::span<ComplexArray> spectra, float resolution, bool useSchedule);
   // Builds the masks and transforms every condition needs for spectra of
   // `length` bins `resolution` Hz apart, so that the first evaluation does

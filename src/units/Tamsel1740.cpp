@@ -1,9 +1,9 @@
 #include "units/Tamsel1740.h"
 
 #include <algorithm>
-
 #include <cstdio>
 
+#include "core/pod/PodAnswerWait.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/variables/CoreType.h"
@@ -158,23 +158,21 @@ PodResult Tamsel1740::GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t
                    sampleFrequency, nullptr, nullptr, nullptr, nullptr);
 }
 
-PodResult Tamsel1740::SetTTLOut(bool on) {
-  const uint8_t level = on ? 1 : 0;
-  const PodResult result = Query(kSetTTLOut, &level);
-  if (result == kPodOk) {
-    cpMutexLocker lock(fieldsMutex_);
-    ttlOut_ = on;
-  }
-  return result;
-}
+PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) { return WriteTtlAndWait(on, waitMs); }
 
 PodResult Tamsel1740::GetTTLOut(bool* on) {
+  uint64_t sent = 0;
+  {
+    cpMutexLocker lock(fieldsMutex_);
+    sent = ttlSends_;
+  }
   uint8_t level = 0;
   const PodResult result = Query(kGetTTLOut, &level);
   if (result == kPodOk) {
     cpMutexLocker lock(fieldsMutex_);
-    ttlOut_ = level == 1;
-    Put(on, ttlOut_);
+    // The answer may be older than a level sent meanwhile, which stays the one wanted.
+    if (ttlSends_ == sent) ttlOut_ = level == 1;
+    Put(on, level == 1);
   }
   return result;
 }
@@ -204,12 +202,34 @@ std::string Tamsel1740::SampleRateList() {
 }
 
 bool Tamsel1740::SendTTLOut(bool on) {
+  PlainLock lock(ttlLock_);
+  return WriteTtlLocked(on);
+}
+
+bool Tamsel1740::WriteTtlLocked(bool on) {
+  {
+    cpMutexLocker lock(fieldsMutex_);
+    ttlOut_ = on;
+    ++ttlSends_;
+  }
   const uint8_t level = on ? 1 : 0;
-  if (!SendCommand(kSetTTLOut, &level)) return false;
-  // Kept as the level the application last set, for RestoreState.
-  cpMutexLocker lock(fieldsMutex_);
-  ttlOut_ = on;
-  return true;
+  return SendCommand(kSetTTLOut, &level);
+}
+
+PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
+  const PodCommand* command = FindCommand(kSetTTLOut);
+  AsyncPod* engine = GetPacketEngine();
+  if (!command || !engine) return kPodNoEngine;
+  PodAnswerWait answer(*this, command->GetId());
+  const PodResult ready = answer.Ready();
+  if (ready != kPodOk) return ready;
+  bool written = false;
+  {
+    PlainLock lock(ttlLock_);
+    written = WriteTtlLocked(on ? *on : GetKeptTTLOut());
+  }
+  if (!written) return kPodNotConnected;
+  return answer.Wait(waitMs < 0 ? engine->replyTimeout.load() : waitMs);
 }
 
 PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }
@@ -280,15 +300,15 @@ void Tamsel1740::ReadState() {
 void Tamsel1740::RestoreState() {
   bool configured;
   Configuration c;
-  bool ttlOut;
   {
     cpMutexLocker lock(fieldsMutex_);
     configured = hasConfiguration_;
     c = {eegFilter_, eegGain_, emgFilter_, emgGain_, dataRate_};
-    ttlOut = ttlOut_;
   }
   if (configured) SetConfig(c.eegFilter, c.eegGain, c.emgFilter, c.emgGain, c.dataRate);
-  SetTTLOut(ttlOut);
+  // The level wanted now, not when the restore began: a pulse may have
+  // ended while the configuration waited for its answer.
+  WriteTtlAndWait(std::nullopt);
   SetStreaming(IsStreaming());
 }
 

@@ -29,10 +29,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/pod/PodDevice.h"
 #include "core/streams/AnalogDataStream.h"
+#include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
 #include "core/variables/CoreVariable.h"
 
@@ -82,16 +84,26 @@ class Tamsel1740 : public PodDevice {
   // GetStatus without the clock, converter and version fields.
   PodResult GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t* emgLowpass, uint8_t* emgGain,
                       uint16_t* sampleFrequency);
-  // "SetTTLOut" with 1 or 0; keeps the level on success.
-  PodResult SetTTLOut(bool on);
-  // "GetTTLOut" / "GetTTLIn": on success the caller's flag and the kept level
-  // become reply byte == 1; on failure both stay as they were.
+  // The TTL output. Every "SetTTLOut" goes out here, one at a time, and the
+  // level is kept as the one wanted before it is sent (a send that fails
+  // leaves it wanted, for RestoreState), so the kept level is always the
+  // last one sent. A "SetTTLOut" is never resent: a resend could come after
+  // a later level.
+  //
+  // Sends the level and waits for the unit's answer up to `waitMs` (-1: one
+  // reply time-out): kPodOk when it came, kPodTimeout, kPodNotConnected when
+  // the packet was not written, kPodWrongThread on the packet thread
+  // (nothing sent), kPodCancelled.
+  PodResult SetTTLOut(bool on, int waitMs = -1);
+  // "SetTTLOut" without waiting for the reply (safe on the packet thread);
+  // true when the packet was written.
+  bool SendTTLOut(bool on);
+  // "GetTTLOut" / "GetTTLIn": on success the caller's flag becomes reply
+  // byte == 1 and so does the kept level (for the output: unless a level was
+  // sent since the question, which is then the one wanted); on failure both
+  // stay as they were.
   PodResult GetTTLOut(bool* on);
   PodResult GetTTLIn(bool* on);
-  // "SetTTLOut" without waiting for the reply (safe on the packet thread);
-  // true when the packet was written, and then the level is kept, so that
-  // RestoreState drives the level last set.
-  bool SendTTLOut(bool on);
   // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
   PodResult EnableTTLEvents(uint8_t mask);
   PodResult GetEnabledTTLEvents(uint8_t* mask);
@@ -121,7 +133,9 @@ class Tamsel1740 : public PodDevice {
   // Reads configuration and TTL levels; results ignored (failures keep values).
   void ReadState() override;
   // The configuration (once it holds the unit's values), the TTL output and
-  // the streaming state, in that order; results ignored.
+  // the streaming state, in that order; results ignored. The TTL level is
+  // the one wanted as it stands when it is sent: a level set while the
+  // configuration went out is not undone.
   void RestoreState() override;
 
  private:
@@ -130,6 +144,11 @@ class Tamsel1740 : public PodDevice {
   void HandleSampleBlock(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void HandleTtlEvent(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void KeepConfiguration(const Configuration& configuration);
+  // Keeps the level as the one wanted and writes it.
+  bool WriteTtlLocked(bool on) JEX_REQUIRES(ttlLock_);
+  // Writes the level (none: the one wanted now) and waits for the answer
+  // (`waitMs` -1: one reply time-out).
+  PodResult WriteTtlAndWait(std::optional<bool> on, int waitMs = -1);
 
   cpMutex deviceMutex_;  // held per packet and while the streams go away
   std::array<std::unique_ptr<AnalogDataStream>, kChannels> channels_;
@@ -148,5 +167,8 @@ class Tamsel1740 : public PodDevice {
   bool ttlOut_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool ttlIn_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool hasConfiguration_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  uint64_t ttlSends_ JEX_GUARDED_BY(fieldsMutex_) = 0;  // "SetTTLOut" levels sent so far
+  // Held from keeping a TTL level to writing it: the one writer of the output.
+  PlainMutex ttlLock_;
   double preampGain_ JEX_GUARDED_BY(fieldsMutex_) = kDefaultPreampGain;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "core/io/SerialIOConnection.h"
 #include "podsim/MouseSleepSignal.h"
@@ -146,6 +147,33 @@ TEST_F(Tamsel1740Test, FailedQueriesKeepTheValues) {
   EXPECT_TRUE(device->GetKeptTTLOut());
   EXPECT_EQ(device->GetKeptConfiguration(), (Tamsel1740::Configuration{4000, 1, 10000, 1, 600}));
   EXPECT_TRUE(device->HasConfiguration());
+}
+
+// The kept TTL level is the last one sent, for the restore after a reset:
+// a level the unit does not answer stays wanted and is not resent (a resend
+// could come after a later level), and a reading the unit answered before a
+// later send does not replace that send's level.
+TEST_F(Tamsel1740Test, TheKeptTtlLevelIsTheLastOneSent) {
+  device->GetPacketEngine()->replyTimeout = 100;
+  emu.pod().SetSilent(true);
+  EXPECT_EQ(device->SetTTLOut(true), kPodTimeout);
+  EXPECT_TRUE(device->GetKeptTTLOut());
+  emu.pod().SetSilent(false);
+  device->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  ASSERT_EQ(device->Query("Ping"), kPodOk);  // after anything a resend would have sent
+  EXPECT_EQ(emu.pod().CountReceived("SetTTLOut"), 1);
+
+  emu.pod().Hold(true);
+  bool read = false;
+  PodResult reading = kPodTimeout;
+  std::thread reader([&] { reading = device->GetTTLOut(&read); });
+  ASSERT_TRUE(emu.pod().WaitForReceived("GetTTLOut", 1, 30s));  // answered "on", held
+  ASSERT_TRUE(device->SendTTLOut(false));
+  emu.pod().Hold(false);
+  reader.join();
+  EXPECT_EQ(reading, kPodOk);
+  EXPECT_TRUE(read);
+  EXPECT_FALSE(device->GetKeptTTLOut()) << "an older reading replaced the level sent";
 }
 
 TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {

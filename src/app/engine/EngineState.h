@@ -10,40 +10,11 @@
 
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/MotorModes.h"
+#include "app/engine/TtlOutput.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/cpHighTime.h"
 #include "core/util/cpMutex.h"
 #include "scoring/ScoreRuleSet.h"
-
-// A pending TTL pulse and when it ends.
-class TtlPulse {
- public:
-  void Start(const cpHighTime& end) {
-    PlainLock lock(mutex_);
-    pending_ = true;
-    end_ = end;
-  }
-  std::optional<cpHighTime> GetEnd() const {
-    PlainLock lock(mutex_);
-    return pending_ ? std::optional<cpHighTime>(end_) : std::nullopt;
-  }
-  // True, once, when a pending pulse has reached its end by `now`.
-  bool TakeIfDue(const cpHighTime& now) {
-    PlainLock lock(mutex_);
-    if (!pending_ || now < end_) return false;
-    pending_ = false;
-    return true;
-  }
-  void Cancel() {
-    PlainLock lock(mutex_);
-    pending_ = false;
-  }
-
- private:
-  mutable PlainMutex mutex_;
-  bool pending_ JEX_GUARDED_BY(mutex_) = false;
-  cpHighTime end_ JEX_GUARDED_BY(mutex_);
-};
 
 struct EngineState {
   // Guards the epoch buffers and lines.
@@ -79,7 +50,8 @@ struct EngineState {
   std::atomic<uint8_t> motorDecision{0};
   // The motor state last carried to the hardware.
   std::atomic<uint8_t> motorState{0};
-  TtlPulse pulse;
+  // Every level the engine sends to the TTL line, and the pending pulse.
+  TtlOutput ttl{ttlPulseEnabled, ttlIdlesHigh};
   // Seconds to the deprivation unit's next reverse.
   std::atomic<int16_t> reverseCountdown{0};
 };

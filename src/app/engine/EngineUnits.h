@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/pod/PodEvent.h"
+#include "core/pod/PodResult.h"
 #include "core/streams/DataStream.h"
 
 // One data stream of the acquisition unit, as the experiment file needs it.
@@ -44,8 +45,13 @@ class AcquisitionUnit {
   // "Stream" on or off, without waiting.
   virtual bool SetStreaming(bool on) = 0;
   // "SetTTLOut" with the level, without waiting (safe on the packet thread
-  // and on the engine's scoring thread).
+  // and on the engine's scoring thread). The unit keeps the level last sent
+  // as the one to restore after a reset, even when the send failed.
   virtual bool SendTTLOut(uint8_t level) = 0;
+  // "SetTTLOut" with the level, waiting for the unit's answer at most one
+  // reply time-out (it is never resent; a unit known not to answer may be
+  // given less); kPodOk when the unit answered.
+  virtual PodResult SetTTLOut(uint8_t level) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
   // False while nothing has come from the unit for a while (any thread).

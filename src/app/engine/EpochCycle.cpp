@@ -1,6 +1,7 @@
 #include "app/engine/EpochCycle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -47,13 +48,16 @@ void TouchEpoch(std::vector<std::vector<double>>& buffers) {
 }  // namespace
 
 EpochCycle::EpochCycle(EngineState& state, const EpochLayout& layout, EDFDataRecord record, RecordWriter* writer,
-                       AcquisitionUnit* acquisition, EngineView* view, Clock clock)
+                       AcquisitionUnit* acquisition, EngineView* view, Clock clock,
+                       TtlOutput::SteadyClock steadyClock)
     : state_(state),
       layout_(layout),
       writer_(writer),
       acquisition_(acquisition),
       view_(view),
-      clock_(clock ? std::move(clock) : Clock(&cpHighTime::Now)) {
+      clock_(clock ? std::move(clock) : Clock(&cpHighTime::Now)),
+      steadyClock_(steadyClock ? std::move(steadyClock)
+                               : TtlOutput::SteadyClock(&std::chrono::steady_clock::now)) {
   const auto channels = static_cast<size_t>(std::max(layout_.channelCount, 0));
   const auto points = static_cast<uint32_t>(std::max(layout_.samplesPerEpoch, 0));
   fft_ = FftWorkspace::ForLength(points);
@@ -292,9 +296,12 @@ void EpochCycle::Score(FinishedEpoch& epoch) {
 void EpochCycle::Evaluate(const FinishedEpoch& epoch, EpochReport* report, bool* previousDecision) {
   cpMutexLocker locker(state_.decisionMutex);
   *previousDecision = state_.motorDecision.load() != 0;
-  if (EvaluatesRules(epoch.motorMode)) {
-    ScoreRuleSet& rules = state_.rules;
-    cpMutexLocker ruleLock(rules.GetLock());
+  ScoreRuleSet& rules = state_.rules;
+  cpMutexLocker ruleLock(rules.GetLock());
+  // The epoch is decided in the mode it ended in, unless the user chose
+  // "User Set" since (the rules were disabled then, under their lock): the
+  // user's decision stands, as it would have had the epoch been scored first.
+  if (EvaluatesRules(epoch.motorMode) && rules.IsEnabled()) {
     const bool output = rules.Evaluate(std::span<ComplexArray>(spectra_), static_cast<float>(1.0 / layout_.epochLength),
                                        epoch.motorMode == kMotorModePcSchedule);
     // The schedule's answer the evaluation itself acted on: the clock is read
@@ -446,14 +453,7 @@ void EpochCycle::StartTtlPulse(const FinishedEpoch& epoch, bool previousDecision
   const std::optional<uint8_t> level =
       DecideTtlPulse(epoch.ttlPulseEnabled, epoch.ttlIdlesHigh, previousDecision != decision);
   if (!level || !acquisition_) return;
-  const int width = std::max(epoch.ttlPulseWidthMs, 0);
-  // The level goes out before the pulse is pending: the timer thread ends a
-  // pending pulse once it is due, and ended before its start went out (this
-  // thread held up for its width), the idle level reached the unit first and
-  // the line stayed at the pulse's level. A pulse still pending is dropped
-  // first, so that its end cannot fall between the two.
-  state_.pulse.Cancel();
-  acquisition_->SendTTLOut(*level);
-  state_.pulse.Start(clock_() + width / 1000.0);
+  const std::chrono::milliseconds width(std::max(epoch.ttlPulseWidthMs, 0));
+  state_.ttl.StartPulse(*acquisition_, *level, width, steadyClock_);
   if (onPulseStarted_) onPulseStarted_();
 }

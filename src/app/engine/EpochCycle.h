@@ -62,9 +62,11 @@ class EpochCycle {
   using Clock = std::function<cpHighTime()>;
 
   // `record` has the file's layout; `writer`, `acquisition` and `view` may be
-  // null and must outlive the cycle. Starts the scoring thread.
+  // null and must outlive the cycle. `clock` stamps records and annotations,
+  // `steadyClock` times the TTL pulses. Starts the scoring thread.
   EpochCycle(EngineState& state, const EpochLayout& layout, EDFDataRecord record, RecordWriter* writer,
-             AcquisitionUnit* acquisition, EngineView* view, Clock clock = nullptr);
+             AcquisitionUnit* acquisition, EngineView* view, Clock clock = nullptr,
+             TtlOutput::SteadyClock steadyClock = nullptr);
   // Scores what was handed over, then stops the scoring thread.
   ~EpochCycle();
   EpochCycle(const EpochCycle&) = delete;
@@ -91,7 +93,9 @@ class EpochCycle {
   // The unit reported a reset (on the packet thread): the decision goes off
   // and the first rule shows as the matched one. An epoch that ended before
   // the report and whose decision is not taken yet takes it first, so the
-  // report overrides it, as it did when epochs were scored as they ended.
+  // report overrides it, as it did when epochs were scored as they ended;
+  // before the first epoch ends (the scoring thread still preparing) it
+  // applies at once.
   void OnUnitReset();
   // What a reset report does to the decision.
   static void ApplyUnitReset(EngineState& state);
@@ -162,6 +166,7 @@ class EpochCycle {
   AcquisitionUnit* acquisition_;
   EngineView* view_;
   Clock clock_;
+  TtlOutput::SteadyClock steadyClock_;
   std::function<void()> onPulseStarted_;
   bool ready_ = false;
   std::shared_ptr<FftWorkspace> fft_;  // one for every channel, shared with the rules
@@ -184,7 +189,7 @@ class EpochCycle {
   std::condition_variable handoffChanged_;  // waits on handoffMutex_.native()
   std::optional<FinishedEpoch> handed_ JEX_GUARDED_BY(handoffMutex_);
   bool scoring_ JEX_GUARDED_BY(handoffMutex_) = false;  // an epoch is handed over and not yet done
-  bool decided_ JEX_GUARDED_BY(handoffMutex_) = false;  // its decision is taken
+  bool decided_ JEX_GUARDED_BY(handoffMutex_) = true;   // its decision is taken (no epoch yet: nothing waits)
   bool resetAfterDecision_ JEX_GUARDED_BY(handoffMutex_) = false;
   bool stopping_ JEX_GUARDED_BY(handoffMutex_) = false;
   ChannelSamples spare_ JEX_GUARDED_BY(handoffMutex_);  // the buffers of the epoch scored last

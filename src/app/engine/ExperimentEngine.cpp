@@ -17,6 +17,13 @@
 ExperimentEngine::ExperimentEngine(EngineView* view, EngineOptions options)
     : view_(view), options_(std::move(options)), stateOwner_(std::make_unique<EngineState>()), state_(*stateOwner_) {
   if (!options_.clock) options_.clock = &cpHighTime::Now;
+  if (!options_.steadyClock) {
+    if (EngineTimerHost* host = options_.timerHost) {
+      options_.steadyClock = [host] { return host->Now(); };
+    } else {
+      options_.steadyClock = &std::chrono::steady_clock::now;
+    }
+  }
   ApplyDefaultRules(state_.rules, state_.wakeOffDelay.load(), epochLength_);
 }
 
@@ -60,6 +67,9 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   acquisition_ = std::move(setup.acquisition);
   epochLength_ = setup.epochLength;
   state_.lastRecordedEpoch.store(std::max<int64_t>(setup.recordEpochs, 0));
+  // The decision starts off, before the unit can report or an epoch be scored.
+  state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
+  ResetDecision();
   acquisition_->RegisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
   acquisition_->AddAnnotationCallback(&ExperimentEngine::OnDeviceAnnotation, this);
   uint32_t serial = 0;
@@ -97,7 +107,8 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
   }
   if (result.fileOpen) writer_ = std::make_unique<EdfRecordWriter>(file_, signals.start_time);
   cycleOwner_ = std::make_unique<EpochCycle>(state_, layout, result.fileOpen ? file_.MakeRecord() : EDFDataRecord(),
-                                             writer_.get(), acquisition_.get(), view_, options_.clock);
+                                             writer_.get(), acquisition_.get(), view_, options_.clock,
+                                             options_.steadyClock);
   cycleOwner_->SetPulseStartedHook([this] {
     PlainLock lock(timerLock_);
     if (timer_) timer_->Wake();
@@ -107,13 +118,13 @@ StartResult ExperimentEngine::NewExperiment(ExperimentSetup& setup) {
     EndExperiment();
     return result;
   }
-  state_.rules.SetHoldTime(WakeOffHoldSeconds(state_.wakeOffDelay.load(), epochLength_));
-  ResetDecision();
 
   // The first record starts with the streaming. The listener reaches the
   // cycle only from here on, so this thread is done with the record.
   cycleOwner_->RestartRecordClock();
   cycle_.store(cycleOwner_.get());
+  // Pulses are edges from the idle level: the line starts there.
+  if (state_.ttlPulseEnabled.load()) state_.ttl.SendIdleLevel(*acquisition_);
   acquisition_->SetStreaming(true);
   AttachDeprivationUnit(std::move(setup.deprivation));
   ApplyMotorMode(state_.motorMode.load());
@@ -170,10 +181,10 @@ void ExperimentEngine::EndExperiment() {
     acquisition_->UnregisterPacketCallback(&ExperimentEngine::OnAcquisitionUnitPacket, this);
     // The epochs that ended are scored first: scoring may still pulse the unit's TTL line.
     if (cycleOwner_) cycleOwner_->WaitForScoring();
+    SendTtlOffLevel();
     acquisition_.reset();
     state_.bufferMutex.Lock();
   }
-  state_.pulse.Cancel();
   EpochCycle* cycle = cycle_.exchange(nullptr);
   if (wasRunning && cycle && wasRecording && file_.IsWritable()) cycle->WriteLastRecord();
   if (cycle) recordsNotWritten_.store(cycle->GetFailedRecords());
@@ -183,6 +194,16 @@ void ExperimentEngine::EndExperiment() {
   if (wasRunning || wasRecording) Notify([](EngineView& view) { view.OnRecordingChanged(false); });
   state_.bufferMutex.Unlock();
   ResetDecision();
+}
+
+void ExperimentEngine::SendTtlOffLevel() {
+  // A line left active would keep an external deprivation device running.
+  uint8_t level = 0;
+  const PodResult result = state_.ttl.SendOffLevel(*acquisition_, &level);
+  if (result == kPodOk) return;
+  LogWriter::Instance().WriteLogLineString("The TTL line of the acquisition unit may not be at its off level (" +
+                                           std::to_string(level) + ") after the experiment: " +
+                                           PodResultText(result));
 }
 
 void ExperimentEngine::ResetDecision() {
@@ -288,9 +309,11 @@ void ExperimentEngine::SetWakeOffDelay(int epochs) {
 }
 
 void ExperimentEngine::SetTtlPulseSettings(bool enabled, bool idlesHigh, int widthMs) {
-  state_.ttlPulseEnabled.store(enabled);
-  state_.ttlIdlesHigh.store(idlesHigh);
+  const bool wasEnabled = state_.ttlPulseEnabled.exchange(enabled);
+  const bool wasHigh = state_.ttlIdlesHigh.exchange(idlesHigh);
   state_.ttlPulseWidthMs.store(widthMs);
+  // The first pulse needs the line at its idle level to make an edge.
+  if (acquisition_ && enabled && (!wasEnabled || wasHigh != idlesHigh)) state_.ttl.SendIdleLevel(*acquisition_);
 }
 
 bool ExperimentEngine::IsRecording() const { return state_.recording.load(); }
@@ -339,7 +362,7 @@ void ExperimentEngine::SetMotorStateLocked(bool on) {
   state_.motorState.store(on ? 1 : 0);
   switch (DecideMotorOutput(state_.motorMode.load(), acquisition_ != nullptr, deprivation_ != nullptr,
                             state_.ttlPulseEnabled.load())) {
-    case MotorOutputTarget::kTtlLevel: acquisition_->SendTTLOut(on ? 1 : 0); break;
+    case MotorOutputTarget::kTtlLevel: state_.ttl.SendLevel(*acquisition_, on); break;
     case MotorOutputTarget::kDeprivationUnit:
       if (on) {
         deprivation_->SendMotorOn();
@@ -360,10 +383,8 @@ void ExperimentEngine::OnCountdownTimer() {
 }
 
 bool ExperimentEngine::EndPulseIfDue() {
-  if (!state_.pulse.TakeIfDue(options_.clock())) return false;
-  PlainLock lock(unitsLock_);
-  if (acquisition_) acquisition_->SendTTLOut(TtlIdleLevel(state_.ttlIdlesHigh.load()));
-  return true;
+  // The timers run only while the unit is attached: it does not change under this call.
+  return state_.ttl.EndPulseIfDue(acquisition_.get(), options_.steadyClock());
 }
 
 void ExperimentEngine::StartTimers() {
@@ -373,9 +394,9 @@ void ExperimentEngine::StartTimers() {
   calls.displayTick = [this] { OnDisplayTimer(); };
   calls.countdownTick = [this] { OnCountdownTimer(); };
   calls.pulseLeft = [this]() -> std::optional<double> {
-    const std::optional<cpHighTime> end = state_.pulse.GetEnd();
+    const std::optional<TtlOutput::SteadyTime> end = state_.ttl.PulseEnd();
     if (!end) return std::nullopt;
-    return (*end - options_.clock()).ToDouble();
+    return std::chrono::duration<double>(*end - options_.steadyClock()).count();
   };
   calls.endPulse = [this] { EndPulseIfDue(); };
   timer_ = std::make_unique<EngineTimerThread>(std::move(calls), options_.displayPeriodMs, options_.countdownPeriodMs,

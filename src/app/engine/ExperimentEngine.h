@@ -27,6 +27,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,7 +79,10 @@ struct EngineOptions {
   bool internalTimers = true;
   int displayPeriodMs = 500;
   int countdownPeriodMs = 1000;
-  std::function<cpHighTime()> clock;  // the wall clock (tests may replace it)
+  std::function<cpHighTime()> clock;  // the wall clock: stamps and file times (tests may replace it)
+  // The steady clock: the ends of TTL pulses (tests may replace it; by
+  // default the timer host's time, or the system's steady clock).
+  std::function<std::chrono::steady_clock::time_point()> steadyClock;
   // With internal timers: keeps their time in place of their thread (tests).
   EngineTimerHost* timerHost = nullptr;
 };
@@ -115,7 +119,9 @@ class ExperimentEngine : public DataStreamListener {
   // last experiment ended with.
   StartResult NewExperiment(ExperimentSetup& setup);
   // Stops the timers and recording, detaches the deprivation unit (motor
-  // off), releases the acquisition unit, writes the last partial record when
+  // off), lets the epochs that ended be scored, sets the TTL line to its off
+  // level (waiting at most one reply time-out; the run log tells a failure),
+  // releases the acquisition unit, writes the last partial record when
   // recording was on, closes the file and clears the decision. Harmless
   // when nothing runs.
   void EndExperiment();
@@ -145,6 +151,8 @@ class ExperimentEngine : public DataStreamListener {
   // Wake-off delay in epochs: the hold is the delay times the epoch length.
   void SetWakeOffDelay(int epochs);
   int GetWakeOffDelay() const;
+  // While an experiment runs, enabling pulses or changing the idle level
+  // sends the idle level once (the first pulse then has its leading edge).
   void SetTtlPulseSettings(bool enabled, bool idlesHigh, int widthMs);
 
   // ---- the outputs (the engine's timer thread calls these, or the caller)
@@ -224,6 +232,9 @@ class ExperimentEngine : public DataStreamListener {
   void ResetDecision();
   // SetMotorState's body, for callers that hold the units lock already.
   void SetMotorStateLocked(bool on) JEX_REQUIRES(unitsLock_);
+  // The end of an experiment, with the samples stopped and the last epoch
+  // scored: the TTL line goes to its off level.
+  void SendTtlOffLevel();
   void Notify(const std::function<void(EngineView&)>& call) {
     if (view_) call(*view_);
   }

@@ -1,5 +1,6 @@
 // Where the deprivation decision goes: the two tables of the motor output
-// (every display tick) and of the TTL pulse (every epoch end).
+// (every display tick) and of the TTL pulse (every epoch end), and the TTL
+// line's resting levels.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +24,9 @@ std::optional<uint8_t> DecideTtlPulse(bool ttlPulsesEnabled, bool idlesHigh, boo
 
 // The level a finished pulse returns to.
 inline uint8_t TtlIdleLevel(bool idlesHigh) { return idlesHigh ? 1 : 0; }
+
+// The level the line is left at when the experiment ends: with pulses the
+// idle level, as a level the decision's off (0), whatever "TTL Idles High" says.
+inline uint8_t TtlOffLevel(bool ttlPulsesEnabled, bool idlesHigh) {
+  return ttlPulsesEnabled ? TtlIdleLevel(idlesHigh) : 0;
+}

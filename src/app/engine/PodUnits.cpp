@@ -22,7 +22,8 @@ namespace {
 
 // A unit that has sent nothing for this long is taken as not answering.
 constexpr auto kSilentAfter = std::chrono::milliseconds(1000);
-// What a silent unit is still given to answer the last commands on deletion.
+// What a silent unit is still given to answer its last commands (the TTL
+// line's off level, streaming off on deletion).
 constexpr int kSilentReplyTimeoutMs = 200;
 
 class Tamsel1740Unit : public AcquisitionUnit {
@@ -74,6 +75,10 @@ class Tamsel1740Unit : public AcquisitionUnit {
   }
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
+  // A unit known not to answer gets the short wait of its last commands.
+  PodResult SetTTLOut(uint8_t level) override {
+    return device_->SetTTLOut(level != 0, IsAnswering() ? -1 : kSilentReplyTimeoutMs);
+  }
   bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
   bool IsAnswering() const override {
     return std::chrono::steady_clock::now().time_since_epoch() - lastPacket_.load() <= kSilentAfter;

@@ -358,7 +358,11 @@ void AsyncPod::CheckTimeouts() {
         event.status = kPodResent;
         record.fn(&event);
         WritePacket(record.packet);
-        record.deadlineMs += record.extraMs + replyTimeout.load();
+        // The unit has its whole time from the resend on, however late it
+        // went out: counted from the deadline missed, the resends of an
+        // engine that was held would follow each other at once and a unit
+        // that answers would be given up.
+        record.deadlineMs = NowMs() + record.extraMs + replyTimeout.load();
       }
     }
   }

@@ -101,8 +101,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   int WriteRaw(const uint8_t* data, int count);
 
   // Sends the packet and waits for the first packet with the reply id (-1:
-  // the sent id), resending after replyTimeout + extraMs up to `retries`
-  // times. kPodOk with the reply copied, kPodNotConnected without a
+  // the sent id), resending when replyTimeout + extraMs have passed since
+  // the last send, up to `retries` times. kPodOk with the reply copied, kPodNotConnected without a
   // connected connection, kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
   // packet of the reply id that began to arrive before the send is not taken
   // as the reply; nothing received is dropped either way.

@@ -19,6 +19,7 @@
 #include "core/util/cpMutex.h"
 #include "core/variables/CoreVariable.h"
 #include "storage/edf/ExperimentSignalSet.h"
+#include "units/Tamsel1740.h"
 
 namespace engine_test {
 
@@ -126,10 +127,23 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   }
   bool SendTTLOut(uint8_t level) override {
     if (onTtlSending_) onTtlSending_(level);
-    std::lock_guard<std::mutex> lock(log_->mutex);
-    log_->ttl.push_back(level);
-    return true;
+    {
+      std::lock_guard<std::mutex> lock(log_->mutex);
+      log_->ttl.push_back(level);
+    }
+    return !line_ || line_->SendTTLOut(level != 0);
   }
+  PodResult SetTTLOut(uint8_t level) override {
+    {
+      std::lock_guard<std::mutex> lock(log_->mutex);
+      log_->ttl.push_back(level);
+    }
+    log_->Add("ttl " + std::to_string(level) + " waited");
+    return line_ ? line_->SetTTLOut(level != 0) : kPodOk;
+  }
+  // From now on the TTL levels also go to a 5730 device (owned from now),
+  // which keeps them and restores the last one after a reset.
+  void SetLine(PodDevicePtr<Tamsel1740> device) { line_ = std::move(device); }
   // Runs on the sender's thread as a level is about to go out (set before
   // streaming): a test does there what another thread may do meanwhile.
   void SetTtlSendingHook(std::function<void(uint8_t)> hook) { onTtlSending_ = std::move(hook); }
@@ -203,6 +217,7 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
   std::function<void(uint8_t)> onTtlSending_;
   std::atomic<bool> feeding_{false};
   std::thread feeder_;
+  PodDevicePtr<Tamsel1740> line_;  // last: its threads go first
 };
 
 class FakeDeprivationUnit : public DeprivationUnit {

@@ -1,6 +1,7 @@
 // The epoch cycle fed sample by sample, with a stand-in writer and unit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -38,7 +39,7 @@ class EpochCycleTest : public ::testing::Test {
     ApplyDefaultRules(state_.rules, kDefaultWakeOffDelay, length);
     state_.rules.SetClock([this] { return now_; });
     cycle_ = std::make_unique<EpochCycle>(state_, layout_, file_.MakeRecord(), &writer_, &unit_, &view_,
-                                          [this] { return now_; });
+                                          [this] { return now_; }, [this] { return steady_; });
   }
 
   // A cycle of 2 s epochs at 400 Hz, recording, in the "PC Schedule" mode.
@@ -73,6 +74,7 @@ class EpochCycleTest : public ::testing::Test {
   FakeRecordWriter writer_;
   RecordingView view_;
   cpHighTime now_{1700000000, 0.25};
+  std::chrono::steady_clock::time_point steady_{std::chrono::hours(1)};  // stands still: the pulses' clock
   const wxDateTime noon{17, wxDateTime::Mar, 2010, 12, 0, 0};  // the schedule tests' day
   std::unique_ptr<EpochCycle> cycle_;
 };
@@ -213,8 +215,8 @@ TEST_F(EpochCycleTest, PulseAtEveryDecisionChangeWithTheActiveLevel) {
   auto sleep = [&](int c, int j) { return c == 2 ? Sine(2.0, 80.0, j, 400.0) : Sine(15.0, 2.0, j, 400.0); };
   FeedEpoch(sleep);  // off -> on: a pulse, driving the line low
   EXPECT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
-  ASSERT_TRUE(state_.pulse.GetEnd().has_value());
-  EXPECT_NEAR((*state_.pulse.GetEnd() - now_).ToDouble(), 0.25, 1e-6);
+  ASSERT_TRUE(state_.ttl.PulseEnd().has_value());
+  EXPECT_EQ(*state_.ttl.PulseEnd() - steady_, std::chrono::milliseconds(250));
   FeedEpoch(sleep);  // unchanged: nothing
   EXPECT_EQ(log_->Copy(log_->ttl).size(), 1u);
   FeedFlatEpoch();  // on -> off (the veto): another pulse

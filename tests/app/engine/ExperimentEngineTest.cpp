@@ -4,23 +4,85 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineInside.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/ExperimentFileReaders.h"
 #include "app/engine/RecordedFiles.h"
+#include "core/io/FTDI_IOConnection.h"
+#include "core/pod/PodWatchDogThread.h"
+#include "core/util/LogWriter.h"
+#include "platform/ftdi/EmulatedDevices.h"
+#include "podsim/Emulated5730.h"
+#include "podsim/EmulatedPodPeer.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
 using namespace engine_test;
+using namespace std::chrono_literals;
 
 namespace {
 
+// An emulated 5730 whose TTL output the stand-in acquisition units drive
+// through the device class: it keeps the level it was last told.
+struct EmulatedLine {
+  EmulatedLine() : unit(std::make_shared<podsim::Emulated5730>()) {
+    static std::atomic<int> next{0};
+    serial = std::to_string(430000 + ++next);
+    usb = podsim::AddEmulatedDevice(unit, serial);
+  }
+  ~EmulatedLine() { jex::ftdi::emulation::RemoveDevice(usb); }
+  podsim::EmulatedPod& pod() { return unit->GetPod(); }
+
+  // The device class on the unit, configured as the engine's units are opened.
+  PodDevicePtr<Tamsel1740> Open() {
+    FTDI_ConnectionSettings settings(usb->GetDescription(), usb->GetSerialNumber(), Tamsel1740::kBaudRate);
+    auto device = MakePodDevice<Tamsel1740>(std::make_unique<FTDI_IOConnection>(&settings));
+    device->GetPacketEngine()->pollInterval = 2;
+    device->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+    device->GetWatchdog()->tickMs = 10;
+    EXPECT_EQ(device->SetConfig(4000, 0, 10000, 0, 400), kPodOk);
+    return device;
+  }
+  // The level on the line once the unit has handled `sends` levels.
+  bool Level(size_t sends) {
+    EXPECT_TRUE(pod().WaitForReceived("SetTTLOut", static_cast<int>(sends), 30s));
+    return unit->GetTtlOut();
+  }
+
+  std::shared_ptr<podsim::Emulated5730> unit;
+  std::string serial;
+  std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
+};
+
+// What the window is told; it may hold the scoring of the first epoch, and
+// run something when an experiment's epochs are laid out (as it starts,
+// before its epoch cycle is made).
+class HoldingView : public RecordingView {
+ public:
+  void OnEpochScored(const EpochReport& report) override {
+    if (report.epochNumber == 1 && holdFirst) holdFirst->Pass();
+    RecordingView::OnEpochScored(report);
+  }
+  void OnEpochLayout(int samplesPerEpoch) override {
+    if (const std::function<void()> once = std::exchange(onLayout, nullptr)) once();
+    RecordingView::OnEpochLayout(samplesPerEpoch);
+  }
+  Gate* holdFirst = nullptr;
+  std::function<void()> onLayout;
+};
+
 class ExperimentEngineTest : public ::testing::Test {
  protected:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
   void SetUp() override { MakeEngine(false); }
 
   void MakeEngine(bool internalTimers, int tickPeriodMs = 10) {
@@ -30,6 +92,7 @@ class ExperimentEngineTest : public ::testing::Test {
     options.displayPeriodMs = tickPeriodMs;
     options.countdownPeriodMs = tickPeriodMs;
     options.clock = [this] { return Now(); };
+    options.steadyClock = [this] { return SteadyNow(); };
     engine_ = std::make_unique<ExperimentEngine>(&view_, options);
   }
 
@@ -37,17 +100,35 @@ class ExperimentEngineTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(clockMutex_);
     return now_;
   }
+  SteadyTime SteadyNow() {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    return steady_;
+  }
+  // Time passes: both clocks move on.
   void Advance(double seconds) {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    now_ = now_ + seconds;
+    steady_ += std::chrono::duration_cast<SteadyTime::duration>(std::chrono::duration<double>(seconds));
+  }
+  // Someone sets the wall clock; no time passes.
+  void SetWallClockBy(double seconds) {
     std::lock_guard<std::mutex> lock(clockMutex_);
     now_ = now_ + seconds;
   }
 
   // A setup with both units, 2 s epochs at 400 Hz; `acquisition_` and
-  // `deprivation_` point at the units until the engine deletes them.
-  ExperimentSetup NewSetup(bool withDeprivation = true) {
+  // `deprivation_` point at the units until the engine deletes them. With
+  // `onLine`, the acquisition unit's TTL levels reach the emulated 5730 of
+  // Line() through a device of its own (`lineDevice_`).
+  ExperimentSetup NewSetup(bool withDeprivation = true, bool onLine = false) {
     ExperimentSetup setup;
     auto acquisition = std::make_unique<FakeAcquisitionUnit>(log_);
     acquisition_ = acquisition.get();
+    if (onLine) {
+      PodDevicePtr<Tamsel1740> device = Line().Open();
+      lineDevice_ = device.get();
+      acquisition->SetLine(std::move(device));
+    }
     setup.acquisition = std::move(acquisition);
     if (withDeprivation) {
       auto deprivation = std::make_unique<FakeDeprivationUnit>(log_);
@@ -83,14 +164,33 @@ class ExperimentEngineTest : public ::testing::Test {
     }
   }
 
+  // The TTL levels the units were told so far.
+  size_t TtlSends() { return log_->Copy(log_->ttl).size(); }
+  EmulatedLine& Line() {
+    if (!line_) line_ = std::make_unique<EmulatedLine>();
+    return *line_;
+  }
+  // An experiment without a 5790 whose TTL levels reach Line(), within a
+  // pulse of a second that the decision switching on started.
+  void StartWithinAPulseOnTheLine() {
+    ExperimentSetup setup = NewSetup(false, true);
+    engine_->SetTtlPulseSettings(true, false, 1000);
+    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    FeedSleepEpoch();
+    ASSERT_TRUE(Line().Level(TtlSends()));
+  }
+
   jex::test::TempDir dir_;
   std::shared_ptr<UnitLog> log_ = std::make_shared<UnitLog>();
-  RecordingView view_;
+  HoldingView view_;
   std::mutex clockMutex_;
   cpHighTime now_{1700000000, 0.0};
+  SteadyTime steady_{std::chrono::hours(1)};
+  std::unique_ptr<EmulatedLine> line_;  // outlives the engine, whose units use it
   std::unique_ptr<ExperimentEngine> engine_;
   FakeAcquisitionUnit* acquisition_ = nullptr;
   FakeDeprivationUnit* deprivation_ = nullptr;
+  Tamsel1740* lineDevice_ = nullptr;  // owned by `acquisition_`
 };
 
 TEST_F(ExperimentEngineTest, RefusedSetupsKeepTheirUnitsAndCreateNothing) {
@@ -166,9 +266,9 @@ TEST_F(ExperimentEngineTest, EndWritesThePartialRecordWhileRecordingAndReleasesI
   EXPECT_FALSE(engine_->IsRecording());
 
   const std::vector<std::string> calls = log_->Copy(log_->calls);
-  const std::vector<std::string> tail(calls.end() - 5, calls.end());
-  const std::vector<std::string> expected = {"turn motor off", "delete deprivation", "remove annotation callback",
-                                             "remove listener", "delete acquisition"};
+  const std::vector<std::string> tail(calls.end() - 6, calls.end());
+  const std::vector<std::string> expected = {"turn motor off",  "delete deprivation", "remove annotation callback",
+                                             "remove listener", "ttl 0 waited",       "delete acquisition"};
   EXPECT_EQ(tail, expected);
 
   EDFFile file;
@@ -383,22 +483,27 @@ TEST_F(ExperimentEngineTest, WithoutADeprivationUnitTheTtlLineFollowsTheDecision
   EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 1}));  // mode change, switch, tick
   engine_->SetTtlPulseSettings(true, false, 100);
   engine_->OnDisplayTimer();
-  EXPECT_EQ(log_->Copy(log_->ttl).size(), 3u);  // pulses own the line now
+  // Pulses own the line now: it goes to their idle level once, and no tick
+  // sends a level; so it does again when the idle level changes.
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 1, 0}));
+  engine_->SetTtlPulseSettings(true, false, 200);
+  engine_->SetTtlPulseSettings(true, true, 200);
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 1, 0, 1}));
 }
 
 TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwitchedOff) {
   ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
-  engine_->SetTtlPulseSettings(true, true, 300);
+  engine_->SetTtlPulseSettings(true, true, 300);  // the line goes to the idle level, high
   FeedSleepEpoch();  // the decision changes: the line goes to its active level, low
-  ASSERT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
+  ASSERT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0}));
   engine_->SetTtlPulseSettings(false, true, 300);
   EXPECT_FALSE(engine_->EndPulseIfDue());
   Advance(0.299);
   EXPECT_FALSE(engine_->EndPulseIfDue());
   Advance(0.002);
   EXPECT_TRUE(engine_->EndPulseIfDue());
-  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));  // back to the idle level
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0, 1}));  // back to the idle level
   EXPECT_FALSE(engine_->EndPulseIfDue());
 }
 
@@ -410,30 +515,28 @@ TEST_F(ExperimentEngineTest, TheTimerThreadEndsAPulseItWasWokenFor) {
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
   FeedSleepEpoch();
-  ASSERT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
+  ASSERT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0}));
   Advance(0.301);
-  EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->ttl).size() >= 2; })) << "the pulse never ended";
-  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return log_->Copy(log_->ttl).size() >= 3; })) << "the pulse never ended";
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0, 1}));
 }
 
-// The scoring thread may be held up for a whole pulse width right as it
-// starts a pulse; the timer thread, running then, must not end that pulse
-// before its level went out: the line would stay at the active level.
-TEST_F(ExperimentEngineTest, APulseIsEndedOnlyAfterItsLevelWentOut) {
+// The scoring thread may be held up for a whole pulse width while it sends
+// a pulse's level: the pulse still lasts its whole width from then on, and
+// the timer cannot end it in between (it waits for the send).
+TEST_F(ExperimentEngineTest, APulseLastsItsWidthFromWhenItsLevelWentOut) {
   ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
-  std::vector<bool> endedWhileSending;
   acquisition_->SetTtlSendingHook([&](uint8_t level) {
-    if (level != 0) return;  // the pulse's start (the line idles high)
-    Advance(1.0);            // the scoring thread held up past the pulse's width
-    endedWhileSending.push_back(engine_->EndPulseIfDue());
+    if (level == 0) Advance(1.0);  // the pulse's start (the line idles high), held up past its width
   });
   FeedSleepEpoch();
-  EXPECT_EQ(endedWhileSending, std::vector<bool>{false}) << "a pulse ended before its start went out";
-  Advance(0.301);
+  Advance(0.299);
+  EXPECT_FALSE(engine_->EndPulseIfDue()) << "the pulse was cut short by the time its start took";
+  Advance(0.002);
   EXPECT_TRUE(engine_->EndPulseIfDue());
-  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1})) << "the line is back at its idle level";
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0, 1})) << "the line is back at its idle level";
 }
 
 TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
@@ -541,6 +644,227 @@ TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
     EXPECT_TRUE(log_->acquisitionDeleted);
     log_->acquisitionDeleted = false;
   }
+}
+
+// Every way an experiment ends leaves the TTL line at its off level, after
+// the last epoch and before the unit goes: a line left active would keep an
+// external deprivation device running. With pulses the line starts at
+// their idle level, so that the first pulse is an edge.
+TEST_F(ExperimentEngineTest, TheTtlLineEndsAtItsOffLevelHoweverTheExperimentEnds) {
+  // kNewExperiment: with another unit; kEndThenNew: the same one again, as
+  // the window's New Experiment ends the last one before its dialog opens it.
+  enum class Ending { kEnd, kDestroyed, kNewExperiment, kEndThenNew };
+  struct Case {
+    const char* what;
+    bool pulses;
+    bool idlesHigh;
+    Ending ending;
+    bool offLevel;
+  };
+  const Case cases[] = {
+      {"End within a pulse", true, false, Ending::kEnd, false},
+      {"End within a pulse, idling high", true, true, Ending::kEnd, true},
+      {"End with the level on", false, false, Ending::kEnd, false},
+      {"End with the level on, \"TTL Idles High\" checked", false, true, Ending::kEnd, false},
+      {"destroyed with the level on", false, false, Ending::kDestroyed, false},
+      {"destroyed within a pulse", true, false, Ending::kDestroyed, false},
+      {"New Experiment within a pulse", true, false, Ending::kNewExperiment, false},
+      {"End within a pulse, then a new experiment on the unit and a tick", true, false, Ending::kEndThenNew, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_ = std::make_shared<UnitLog>();
+    MakeEngine(false);
+    Line().pod().ClearReceived();
+    engine_->SetTtlPulseSettings(c.pulses, c.idlesHigh, 1000);
+    ExperimentSetup setup = NewSetup(false, true);
+    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    FeedSleepEpoch();  // the decision goes on
+    if (!c.pulses) engine_->OnDisplayTimer();
+    const bool active = c.pulses ? !c.idlesHigh : true;
+    ASSERT_EQ(Line().Level(TtlSends()), active);
+    if (c.pulses) EXPECT_EQ(log_->Copy(log_->ttl).front(), c.idlesHigh ? 1 : 0) << "no idle level before the pulse";
+    switch (c.ending) {
+      case Ending::kEnd: engine_->EndExperiment(); break;
+      case Ending::kDestroyed: engine_.reset(); break;
+      case Ending::kNewExperiment: {
+        const size_t sent = TtlSends() + 1;  // and the off level
+        ExperimentSetup next = NewSetup(false);
+        ASSERT_TRUE(engine_->NewExperiment(next).started);
+        EXPECT_EQ(Line().Level(sent), c.offLevel);
+        continue;
+      }
+      case Ending::kEndThenNew: {
+        engine_->EndExperiment();
+        ExperimentSetup next = NewSetup(false, true);
+        ASSERT_TRUE(engine_->NewExperiment(next).started);
+        engine_->OnDisplayTimer();
+        break;
+      }
+    }
+    EXPECT_EQ(Line().Level(TtlSends()), c.offLevel);
+  }
+}
+
+// A failed off level is said in the run log.
+TEST_F(ExperimentEngineTest, AnOffLevelTheUnitDoesNotTakeIsLogged) {
+  jex::test::TempDir logDir;
+  const std::string logPath = logDir.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  ExperimentSetup setup = NewSetup(false, true);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  lineDevice_->GetPacketEngine()->replyTimeout = 100;
+  Line().unit->SetSilent(true);
+  engine_->EndExperiment();
+  LogWriter::Instance().Close();
+  std::ifstream in(logPath);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("The TTL line of the acquisition unit may not be at its off level (0) after the experiment"),
+            std::string::npos)
+      << log;
+}
+
+// A reset report that comes while the scoring thread still prepares itself
+// (an editor took the rules it prepares as the experiment started) applies
+// at once: the first epoch is decided as it is, not overridden afterwards.
+TEST_F(ExperimentEngineTest, AResetWhileTheScoringPreparesAppliesAtOnce) {
+  engine_->SetTtlPulseSettings(true, false, 100);
+  ExperimentSetup setup = NewSetup(false);
+  EngineState& state = EngineInside::State(*engine_);
+  Gate take;
+  std::atomic<bool> taken{false}, marked{false}, reported{false};
+  // The editor keeps the rules until the report was applied (the mark it
+  // clears first) or put off (the report returned).
+  std::thread editor([&] {
+    take.Pass();
+    cpMutexLocker editing(engine_->GetRuleSet().GetLock());
+    taken = true;
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return reported || (marked && state.motorDecision.load() == 0); }));
+  });
+  // The report, once the cycle is there.
+  std::thread unit([&] {
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return EngineInside::Cycle(*engine_) != nullptr; }));
+    state.motorDecision.store(1);
+    marked = true;
+    acquisition_->Packet(3);
+    reported = true;
+  });
+  // The start clears the decision, lays the epochs out, then makes the cycle:
+  // the editor takes the rules in between.
+  view_.onLayout = [&] {
+    take.Open();
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return taken.load(); }));
+  };
+  EXPECT_TRUE(engine_->NewExperiment(setup).started);
+  editor.join();
+  unit.join();
+  EXPECT_FALSE(engine_->GetMotorDecision());
+  FeedSleepEpoch();
+  EXPECT_TRUE(engine_->GetMotorDecision()) << "the reset overrode the first epoch";
+  FeedSleepEpoch();
+  const std::vector<EpochReport> reports = view_.Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[0].decision);
+  EXPECT_TRUE(reports[1].decision);
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1})) << "the idle level, then one pulse";
+}
+
+// The user chooses "User Set" while an epoch that ended in "Rule Trigger"
+// waits to be scored (the epoch before it is held): the user's choice wins
+// over the rules', for the decision, the 5790 and the TTL line.
+TEST_F(ExperimentEngineTest, UserSetChosenBeforeAnEpochIsDecidedWins) {
+  for (bool withUnit : {true, false}) {
+    SCOPED_TRACE(withUnit ? "with a 5790" : "the TTL line");
+    log_ = std::make_shared<UnitLog>();
+    MakeEngine(false);
+    {
+      std::lock_guard<std::mutex> lock(view_.mutex);
+      view_.reports.clear();
+    }
+    Gate firstScored;
+    view_.holdFirst = &firstScored;
+    ExperimentSetup setup = NewSetup(withUnit);
+    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    engine_->WaitForScoring();  // the scoring thread has prepared itself: the first end does not wait
+    // An awake epoch (off), then a sleeping one (the rules would switch on),
+    // whose end waits for the first epoch's scoring.
+    std::thread packets([&] {
+      FeedWakeEpoch();
+      FeedSleepEpoch();
+    });
+    EXPECT_TRUE(jex::test::WaitUntil([&] { return EngineInside::Cycle(*engine_)->GetScoringWaits() == 1; }));
+    engine_->ApplyMotorMode(kMotorModeUserSet);
+    const size_t motorBefore = log_->Copy(log_->motor).size();
+    firstScored.Open();
+    packets.join();
+    view_.holdFirst = nullptr;
+    engine_->OnDisplayTimer();
+
+    EXPECT_FALSE(engine_->GetMotorDecision());
+    const std::vector<EpochReport> reports = view_.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[1].evaluated);
+    if (withUnit) {
+      EXPECT_EQ(log_->Copy(log_->motor).size(), motorBefore) << "a motor command in \"User Set\"";
+      engine_->ApplyMotorMode(kMotorModeRuleTrigger);
+      engine_->OnDisplayTimer();
+      EXPECT_EQ(log_->Copy(log_->motor).back(), 0);
+    } else {
+      EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 0})) << "the line left the dip switch's level";
+    }
+    engine_->EndExperiment();
+  }
+}
+
+// A pulse ends after its width even when the wall clock is set back
+// meanwhile: its end is counted on the steady clock.
+TEST_F(ExperimentEngineTest, APulseEndsAfterItsWidthWhenTheWallClockIsSetBack) {
+  ExperimentSetup setup = NewSetup(false);
+  engine_->SetTtlPulseSettings(true, false, 300);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedSleepEpoch();
+  ASSERT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));
+  SetWallClockBy(-3600.0);
+  Advance(0.301);
+  EXPECT_TRUE(engine_->EndPulseIfDue()) << "the pulse waits for the wall clock to catch up";
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 0}));
+}
+
+// The unit resets within a pulse and answers late; the pulse ends while the
+// watchdog's restore waits for the configuration's answer. The restore then
+// sends the level wanted as it stands (the pulse's end), not the one the
+// line had when the restore began.
+TEST_F(ExperimentEngineTest, TheRestoreAfterAResetSendsTheLevelWantedWhenItSendsIt) {
+  constexpr auto kLate = 1500ms;
+  ASSERT_NO_FATAL_FAILURE(StartWithinAPulseOnTheLine());
+  lineDevice_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs + static_cast<int>(kLate.count());
+  podsim::EmulatedPod& pod = Line().pod();
+  const int configurations = pod.CountReceived("SetConfig");
+  const int streams = pod.CountReceived("Stream");
+  pod.SetReplyDelay(kLate);
+  Line().unit->ReportReset();
+  ASSERT_TRUE(pod.WaitForReceived("SetConfig", configurations + 1, 30s)) << "no restore";
+  Advance(1.001);
+  EXPECT_TRUE(engine_->EndPulseIfDue());
+  // The restore's last step: everything it sent before has been handled.
+  ASSERT_TRUE(pod.WaitForReceived("Stream", streams + 1, 30s));
+  EXPECT_FALSE(Line().unit->GetTtlOut()) << "the restore put the pulse's level back";
+  EXPECT_FALSE(lineDevice_->GetKeptTTLOut());
+}
+
+// The cable is pulled within a pulse, so its end cannot be sent; that end
+// is still the level wanted, and the restore after the replug sends it.
+TEST_F(ExperimentEngineTest, APulseEndThatCouldNotBeSentIsWhatTheRestoreSends) {
+  ASSERT_NO_FATAL_FAILURE(StartWithinAPulseOnTheLine());
+  lineDevice_->GetWatchdog()->pingInterval = 50;
+  podsim::EmulatedPod& pod = Line().pod();
+  const int levels = pod.CountReceived("SetTTLOut");
+  Line().usb->Unplug();
+  Advance(1.001);
+  EXPECT_TRUE(engine_->EndPulseIfDue());
+  Line().usb->Replug();
+  ASSERT_TRUE(pod.WaitForReceived("SetTTLOut", levels + 1, 30s)) << "no restore after the replug";
+  EXPECT_FALSE(Line().unit->GetTtlOut()) << "the restore sent the level the line had before the pulse ended";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
 #include "support/TestPaths.h"
+#include "support/Wait.h"
 
 using namespace engine_test;
 
@@ -186,7 +187,12 @@ TEST_P(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
       {at(8, 200), [&] { acquisition->Annotate("TTL In = 0", sampleTime(frame)); }},
       {at(11, 0), [&] { engine.SetRecording(false); }},
       {at(12, 0), [&] { engine.SetRecording(true); }},
-      {at(13, 0), [&] { engine.ApplyMotorMode(kMotorModeUserSet); }},
+      // Once the epoch before is decided: a choice made before that would win over it.
+      {at(13, kFramesPerEpoch / 2),
+       [&] {
+         EXPECT_TRUE(jex::test::WaitUntil([&] { return view.scored.load() >= 12; }));
+         engine.ApplyMotorMode(kMotorModeUserSet);
+       }},
       {at(14, 0), [&] { engine.ApplyMotorMode(kMotorModeRuleTrigger); }},
       {at(15, 1), [&] { acquisition->Packet(3); }},
   };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,68 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   // later request that the pod hears shows that no fifth frame came before it.
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   pod->SetSilent(false);
+  ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
+  EXPECT_EQ(pod->CountReceived("Ping"), 4);
+}
+
+// Holds the engine thread in its first call (a time-out notice) until let go.
+struct EngineHolder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool released = false;
+  static void Callback(PodEvent* event) {
+    auto* self = static_cast<EngineHolder*>(event->GetContext());
+    std::unique_lock<std::mutex> lock(self->mutex);
+    if (self->released) return;
+    self->holding = true;
+    self->changed.notify_all();
+    self->changed.wait(lock, [self] { return self->released; });
+  }
+  void WaitUntilHolding() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return holding; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+};
+
+// The engine thread is held past every deadline of a transaction (as it is
+// while the scoring of an epoch holds a unit's packet thread). The resends
+// that follow still give the unit a whole reply time-out each, counted from
+// when each went out: the wait ends three time-outs after the engine was
+// let go, not in the few cycles after it.
+TEST_F(AsyncPodTest, ResendsAfterAHeldEngineEachWaitAWholeReplyTimeOut) {
+  constexpr auto kTimeout = 100ms;
+  engine->replyTimeout = static_cast<int>(kTimeout.count());
+  pod->SetSilent(true);
+  PodResult result = kPodOk;
+  Clock::time_point ended;
+  std::thread transaction([&] {
+    PodPacket reply;
+    result = engine->SendAndWait(Packet(2), &reply);
+    ended = Clock::now();
+  });
+  ASSERT_TRUE(pod->WaitForReceived("Ping", 1, 30s));
+  const auto sent = Clock::now();  // after the first send and its deadline's start
+  EngineHolder holder;
+  ASSERT_TRUE(engine->RegisterCallback(9, &EngineHolder::Callback, &holder, 1));
+  holder.WaitUntilHolding();
+  // Past the first send's deadline and all three a resend a time-out after the last would have had.
+  std::this_thread::sleep_until(sent + 4 * kTimeout + 50ms);
+  const auto released = Clock::now();
+  holder.Release();
+  transaction.join();
+  EXPECT_TRUE(engine->UnregisterCallback(9, &EngineHolder::Callback, &holder));
+  EXPECT_EQ(result, kPodTimeout);
+  EXPECT_GE(ended - released, 3 * kTimeout) << "the resends went out back to back";
+  pod->SetSilent(false);
+  PodPacket reply;
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
 }
