@@ -21,5 +21,9 @@ wxSize TextFieldSizeFor(wxTextCtrl* field, int textWidth) {
   gtk_widget_set_size_request(widget, requestWidth, requestHeight);
   // A field the toolkit does not measure (not shown itself) gets a line of its font.
   const int height = naturalHeight > 0 ? naturalHeight : field->GetCharHeight() + border.top + border.bottom;
-  return wxSize(textWidth + padding.left + padding.right + border.left + border.right, height);
+  // As wide as the toolkit's own measure asks once the field is laid out:
+  // the text, where it starts in the field (after the left border and
+  // padding), and the padding on both sides.
+  const int textStart = border.left + padding.left;
+  return wxSize(textWidth + textStart + padding.left + padding.right, height);
 }

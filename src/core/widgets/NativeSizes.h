@@ -3,7 +3,7 @@
 // control is made, before it is first shown or drawn, and whatever size it
 // has been given. (The toolkit's own best size for a text field counts where
 // the text sits in the field's current allocation, so it changes once the
-// field has been laid out, and again with every size it is given.)
+// field has been laid out, and its height with every size it is given.)
 #pragma once
 
 #include <wx/gdicmn.h>
