@@ -15,9 +15,11 @@ int PaintCounter::FilterEvent(wxEvent& event) {
   if (event.GetEventType() == wxEVT_PAINT) {
     ++count_;
     std::string name = "?";
-    if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow))
+    if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow)) {
+      ++byWindow_[window];
       name = std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + " \"" +
              std::string(window->GetName().utf8_str()) + "\"";
+    }
     ++painted_[name];
   }
   return Event_Skip;
@@ -31,7 +33,20 @@ std::string PaintCounter::Painted() const {
 
 void PaintCounter::Clear() {
   painted_.clear();
+  byWindow_.clear();
   count_ = 0;
+}
+
+StillCursors::StillCursors() {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean blinked = TRUE;
+  g_object_get(settings, "gtk-cursor-blink", &blinked, nullptr);
+  blinked_ = blinked;
+  g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+}
+
+StillCursors::~StillCursors() {
+  g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", static_cast<gboolean>(blinked_), nullptr);
 }
 
 bool DrawFrame(wxWindow* top) {
@@ -51,10 +66,7 @@ bool DrawFrame(wxWindow* top) {
 }
 
 std::string PaintedWhileIdle(wxWindow* top, int idleFrames, int settleFrames) {
-  GtkSettings* settings = gtk_settings_get_default();
-  gboolean blink = TRUE;
-  g_object_get(settings, "gtk-cursor-blink", &blink, nullptr);
-  g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+  const StillCursors still;
   PaintCounter counter;
   PumpEvents();
   for (int frame = 0; frame < settleFrames; ++frame) {
@@ -67,7 +79,6 @@ std::string PaintedWhileIdle(wxWindow* top, int idleFrames, int settleFrames) {
   for (int frame = 0; frame < idleFrames; ++frame)
     if (!DrawFrame(top)) painted += "(no frame drawn) ";
   painted += counter.Painted();
-  g_object_set(settings, "gtk-cursor-blink", blink, nullptr);
   return painted;
 }
 

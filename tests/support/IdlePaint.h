@@ -22,13 +22,29 @@ class PaintCounter : public wxEventFilter {
 
   int FilterEvent(wxEvent& event) override;
   size_t Count() const { return count_; }
+  // The paints of each window since the last Clear.
+  const std::map<wxWindow*, int>& ByWindow() const { return byWindow_; }
   // The windows painted since the last Clear, as "class "name" xN; ...".
   std::string Painted() const;
   void Clear();
 
  private:
   std::map<std::string, int> painted_;
+  std::map<wxWindow*, int> byWindow_;
   size_t count_ = 0;
+};
+
+// Stops the blinking of text fields' cursors while it lives: a blink
+// repaints what lies under the field.
+class StillCursors {
+ public:
+  StillCursors();
+  ~StillCursors();
+  StillCursors(const StillCursors&) = delete;
+  StillCursors& operator=(const StillCursors&) = delete;
+
+ private:
+  int blinked_ = 1;
 };
 
 // Has the toolkit draw a frame of the shown top-level window and waits until

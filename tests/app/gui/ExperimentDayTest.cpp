@@ -33,6 +33,7 @@
 #include "app/gui/UnitSlot.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/util/LogWriter.h"
+#include "core/util/cpMutex.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/PopoutNotebook.h"
@@ -40,11 +41,17 @@
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglAxis.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
+#include "scoring/gui/ScoreRuleAtomPanel.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
+#include "scoring/gui/ScoreRulePanel.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/IdlePaint.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -550,6 +557,87 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   ASSERT_NE(started, lines.end());
   for (const char* part : {"DAY5790", "600 Hz", "1 s epochs", "EEG gain", "low-pass 30 Hz", "EMG gain", "video "})
     EXPECT_NE(started->find(part), std::string::npos) << part << " in " << *started;
+}
+
+// The rule editor left open while recording, as a researcher does:
+// "Deprivation Rules" with "EEG1 Delta" selected. The window keeps
+// answering: while epochs go on, frame after frame, its number fields and
+// baseline plots paint nothing (they show nothing new) and the window as a
+// whole paints less than once a frame; a threshold typed into the rule shows
+// and reaches the rules the experiment runs with, and recording goes on.
+TEST_F(ExperimentDayTest, TheRuleEditorLeftOpenWhileRecordingKeepsTheWindowAnswering) {
+  const std::string edf = dir_.File("rules.edf");
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+    if (!dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    SetChecked(dialog->GetVideoCaptureBoxForTesting(), false);
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  Command(frame::kRecordId);
+  ASSERT_TRUE(Engine().IsRecording());
+
+  // The page, opened with the pointer, and the rule picked.
+  frame_->Raise();
+  ASSERT_TRUE(ClickTab(W().notebook->GetNotebook(), 2));
+  ASSERT_TRUE(ClickTab(W().controlNotebook, 2));
+  PickLine(W().ruleSetPanel->GetRuleList(), "EEG1 Delta");
+  ScoreRulePanel* rule = W().ruleSetPanel->GetRulePanel();
+  ASSERT_GE(rule->GetConditionPanelCount(), 1u);
+
+  // Once the editor has settled (the frames the new conditions took to
+  // place drawn), two epochs scored and shown while frames are drawn.
+  {
+    const jex::test::StillCursors still;
+    jex::test::PaintCounter paints;
+    for (int frame = 0; frame < 60; ++frame) {
+      paints.Clear();
+      ASSERT_TRUE(jex::test::DrawFrame(frame_));
+      if (paints.Count() == 0) break;
+    }
+    paints.Clear();
+    const int64_t from = Epochs();
+    int frames = 0;
+    // The bound only ends a run that never reaches the epochs.
+    for (; Epochs() < from + 2 && frames < 20000; ++frames) ASSERT_TRUE(jex::test::DrawFrame(frame_));
+    ASSERT_GE(Epochs(), from + 2);
+    int unchanged = 0;
+    for (const auto& [window, times] : paints.ByWindow())
+      if (dynamic_cast<wxFloatSpinCtrl*>(window) || dynamic_cast<pgl_wxAxis*>(window)) unchanged += times;
+    EXPECT_EQ(unchanged, 0) << "painted: " << paints.Painted();
+    EXPECT_LT(paints.Count(), static_cast<size_t>(frames)) << frames << " frames painted " << paints.Painted();
+  }
+
+  // A threshold typed into the running rule: the field shows it, the
+  // experiment's rules take it.
+  ScoreRuleAtomPanel* condition = rule->GetConditionPanel(0)->GetAtomPanel();
+  wxTextCtrl* high = condition->GetThreshHighCtrl()->GetTextCtrl();
+  wxUIActionSimulator user;
+  user.MouseMove(high->ClientToScreen(wxPoint(high->GetSize().x / 2, high->GetSize().y / 2)));
+  PumpEvents(50);
+  user.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == high; })) << "the click did not reach the field";
+  high->SelectAll();
+  user.Text("21.5");
+  user.Char(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return high->GetValue() == "21.500"; })) << high->GetValue();
+  {
+    cpMutexLocker lock(Engine().GetRuleSet().GetLock());
+    EXPECT_FLOAT_EQ(condition->GetAtom()->GetHighThreshold(), 21.5f);
+  }
+  const int64_t typedAt = Epochs();
+  ASSERT_TRUE(PumpUntilEpochs(typedAt + 1)) << "recording stopped";
+  Shoot("day_rules_while_recording");
+
+  Command(frame::kEndExperimentId);
+  EXPECT_FALSE(Engine().IsRunning());
 }
 
 }  // namespace
