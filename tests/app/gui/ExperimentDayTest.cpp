@@ -168,6 +168,23 @@ class ExperimentDayTest : public ::testing::Test {
     rect.Offset(-frame_->GetScreenPosition());
     return rect;
   }
+  // The New Experiment dialog answered OK with both units, the file, 1 s
+  // epochs and the camera on or off.
+  void AnswerNewExperiment(const std::string& edf, bool video, const wxString& animal = "") {
+    jex::modal::SetShowModalHandler([this, edf, video, animal](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+      PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
+      EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+      file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
+      if (!animal.empty()) file->SetAnimal(animal);
+      file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+      SetChecked(dialog->GetVideoCaptureBoxForTesting(), video);
+      PressOk(dialog);
+      return dialog->GetReturnCode();
+    });
+  }
   // The playback dialog answered OK with the file, its video and the 5790.
   void AnswerPlayback(const std::string& edf, const std::string& avi) {
     jex::modal::SetShowModalHandler([this, edf, avi](wxDialog* shown) -> int {
@@ -210,19 +227,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   Spin(W().pulseWidth, kPulseWidthMs);
 
   // ---- New Experiment, worked through the dialog's controls.
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
-    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
-    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
-    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
-    file->SetAnimal("mouse 23");
-    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
-    SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-    PressOk(dialog);
-    return dialog->GetReturnCode();
-  });
+  AnswerNewExperiment(edf, true, "mouse 23");
   CommandThroughDialog(frame::kNewExperimentId);
   ASSERT_TRUE(Engine().IsRunning());
   ASSERT_TRUE(Engine().HasDeprivationUnit());
@@ -567,18 +572,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
 // and reaches the rules the experiment runs with, and recording goes on.
 TEST_F(ExperimentDayTest, TheRuleEditorLeftOpenWhileRecordingKeepsTheWindowAnswering) {
   const std::string edf = dir_.File("rules.edf");
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
-    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotorDevice_->GetDescription() + " - DAY5790");
-    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
-    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(edf));
-    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
-    SetChecked(dialog->GetVideoCaptureBoxForTesting(), false);
-    PressOk(dialog);
-    return dialog->GetReturnCode();
-  });
+  AnswerNewExperiment(edf, false);
   CommandThroughDialog(frame::kNewExperimentId);
   ASSERT_TRUE(Engine().IsRunning());
   Command(frame::kRecordId);
