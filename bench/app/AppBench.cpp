@@ -2,7 +2,10 @@
 // processor time and main-loop wake-ups of the idle main window. Each measurement is a fresh process of this
 // program (the application object itself, under another entry point), so
 // that loading the program and starting the toolkit count as they do for the
-// user; the first run warms the caches and is not counted.
+// user; the first run warms the caches and is not counted. A last run shows
+// each view a user meets in turn (every page and sub-page, the rule editor
+// with a rule and then a baseline, the New Experiment dialog on each of its
+// pages, the playback dialog) and measures the idle window in each.
 //
 //   bench_app [--quick]
 //
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@
 #include <wx/timer.h>
 
 #include "app/gui/SleepDepApp.h"
+#include "app/gui/SleepDepFrame.h"
+#include "app/gui/WindowViews.h"
 
 namespace {
 
@@ -88,32 +95,80 @@ class MeasuredApp : public SleepDep_wxApp {
  private:
   static constexpr int kSettleMs = 1000;
 
-  void OnTimer(wxTimerEvent&) {
-    if (!measuring_) {
-      measuring_ = true;
+  // Measures the idle window from now for idleMs_, then calls `done` with
+  // its wake-ups a second and the share of a core it used.
+  void MeasureIdle(std::function<void(double, double)> done) {
+    if (!toolkitPoll) {
       toolkitPoll = g_main_context_get_poll_func(nullptr);
       g_main_context_set_poll_func(nullptr, CountingPoll);
-      wakeUps = 0;
-      cpuStart_ = ProcessCpuNs();
-      wallStart_ = MonotonicNs();
-      idle_.StartOnce(idleMs_);
+    }
+    wakeUps = 0;
+    cpuStart_ = ProcessCpuNs();
+    wallStart_ = MonotonicNs();
+    next_ = [this, done = std::move(done)] {
+      const int64_t wall = MonotonicNs() - wallStart_;
+      const int64_t cpu = ProcessCpuNs() - cpuStart_;
+      // The timer that ends the measurement woke the loop once itself.
+      done(std::max<int64_t>(0, wakeUps - 1) * 1e9 / wall, 100.0 * cpu / wall);
+    };
+    idle_.StartOnce(idleMs_);
+  }
+
+  void OnTimer(wxTimerEvent&) {
+    if (next_) {
+      auto next = std::move(next_);
+      next_ = nullptr;
+      next();
       return;
     }
-    const int64_t wall = MonotonicNs() - wallStart_;
-    const int64_t cpu = ProcessCpuNs() - cpuStart_;
-    // The timer that ends the measurement woke the loop once itself.
-    std::printf("idle_wakeups_per_s %.3f\n", std::max<int64_t>(0, wakeUps - 1) * 1e9 / wall);
-    std::printf("idle_cpu_percent %.4f\n", 100.0 * cpu / wall);
-    std::printf("idle_rss_kib %ld\n", ResidentKib());
-    std::fflush(stdout);
-    if (wxWindow* top = GetTopWindow()) top->Close(true);
+    MeasureIdle([this](double wakeUpsPerS, double cpuPercent) {
+      std::printf("idle_wakeups_per_s %.3f\n", wakeUpsPerS);
+      std::printf("idle_cpu_percent %.4f\n", cpuPercent);
+      std::printf("idle_rss_kib %ld\n", ResidentKib());
+      std::fflush(stdout);
+      if (std::getenv("BENCH_APP_VIEWS")) {
+        auto* frame = dynamic_cast<SleepDep_wxFrame*>(GetTopWindow());
+        const char* home = std::getenv("JEX_HOME_PATH");
+        if (frame && home) views_ = windowviews::MainWindowViews(frame, std::string(home) + "/rest.edf");
+        std::printf("view_count %zu\n", views_.size());
+      }
+      ShowNextView();
+    });
+  }
+
+  // Each view is shown, left to settle, and measured; then the next.
+  void ShowNextView() {
+    if (view_ >= views_.size()) {
+      if (shown_ && shown_ != GetTopWindow()) shown_->Hide();
+      if (wxWindow* top = GetTopWindow()) top->Close(true);
+      return;
+    }
+    shown_ = views_[view_].show();
+    if (!shown_) {
+      std::printf("view_failed %s\n", views_[view_].name.c_str());
+      ++view_;
+      CallAfter([this] { ShowNextView(); });
+      return;
+    }
+    next_ = [this] {
+      MeasureIdle([this](double wakeUpsPerS, double cpuPercent) {
+        std::printf("view %s %.3f %.4f\n", views_[view_].name.c_str(), wakeUpsPerS, cpuPercent);
+        std::fflush(stdout);
+        ++view_;
+        ShowNextView();
+      });
+    };
+    idle_.StartOnce(kSettleMs);
   }
 
   bool painted_ = false;
-  bool measuring_ = false;
   int64_t cpuStart_ = 0;
   int64_t wallStart_ = 0;
   int idleMs_ = 2000;
+  std::function<void()> next_;
+  std::vector<windowviews::View> views_;
+  size_t view_ = 0;
+  wxWindow* shown_ = nullptr;
   wxTimer idle_{this};
   bool bound_ = [this] {
     Bind(wxEVT_TIMER, &MeasuredApp::OnTimer, this);
@@ -133,9 +188,17 @@ struct Run {
   double cpuPercent = -1;
 };
 
-bool RunOnce(const std::string& self, Run* run) {
+// The idle figures of one view: wake-ups a second and the share of a core.
+struct ViewFigures {
+  std::string name;
+  double wakeUpsPerS = -1;
+  double cpuPercent = -1;
+};
+
+bool RunOnce(const std::string& self, Run* run, std::vector<ViewFigures>* views = nullptr, size_t* viewCount = nullptr) {
   const int64_t start = MonotonicNs();
-  FILE* child = popen(("'" + self + "' --child").c_str(), "r");
+  const std::string command = (views ? "BENCH_APP_VIEWS=1 '" : "'") + self + "' --child";
+  FILE* child = popen(command.c_str(), "r");
   if (!child) return false;
   char line[256];
   while (std::fgets(line, sizeof line, child)) {
@@ -148,6 +211,14 @@ bool RunOnce(const std::string& self, Run* run) {
     double figure = 0;
     if (std::sscanf(line, "idle_wakeups_per_s %lf", &figure) == 1) run->wakeUpsPerS = figure;
     if (std::sscanf(line, "idle_cpu_percent %lf", &figure) == 1) run->cpuPercent = figure;
+    char name[128];
+    ViewFigures view;
+    if (viewCount && std::sscanf(line, "view_count %zu", viewCount) == 1) continue;
+    if (views && std::sscanf(line, "view %127s %lf %lf", name, &view.wakeUpsPerS, &view.cpuPercent) == 3) {
+      view.name = name;
+      views->push_back(view);
+    }
+    if (std::sscanf(line, "view_failed %127s", name) == 1) std::fprintf(stderr, "the view %s could not be shown\n", name);
   }
   const int status = pclose(child);
   return status == 0 && run->firstPaintMs >= 0 && run->rssMib >= 0 && run->wakeUpsPerS >= 0 && run->cpuPercent >= 0;
@@ -194,7 +265,16 @@ int main(int argc, char** argv) {
     wakeUps.push_back(run.wakeUpsPerS);
     cpu.push_back(run.cpuPercent);
   }
+  // The views, once each, in a run of their own.
+  Run viewsRun;
+  std::vector<ViewFigures> views;
+  size_t viewCount = 0;
+  const bool viewsMeasured = RunOnce(self, &viewsRun, &views, &viewCount) && viewCount > 0 && views.size() == viewCount;
   std::filesystem::remove_all(folder);
+  if (!viewsMeasured) {
+    std::fprintf(stderr, "the run through the views failed (%zu of %zu measured)\n", views.size(), viewCount);
+    return 1;
+  }
   std::printf("app_startup_to_first_paint_median: %.1f ms (goal < 1000)\n", Median(paint));
   std::printf("app_startup_to_first_paint_worst: %.1f ms\n", *std::max_element(paint.begin(), paint.end()));
   std::printf("app_startup_cpu_to_first_paint_median: %.1f ms\n", Median(paintCpu));
@@ -203,5 +283,9 @@ int main(int argc, char** argv) {
   std::printf("app_idle_frame_resident_memory: %.1f MiB\n", Median(rss));
   std::printf("app_idle_frame_wakeups_median: %.2f per s (goal <= 5)\n", Median(wakeUps));
   std::printf("app_idle_frame_cpu_median: %.3f %% of a core (goal <= 0.5)\n", Median(cpu));
+  for (const ViewFigures& view : views) {
+    std::printf("app_idle_%s_cpu: %.3f %% of a core (goal <= 0.5)\n", view.name.c_str(), view.cpuPercent);
+    std::printf("app_idle_%s_wakeups: %.2f per s (goal <= 5)\n", view.name.c_str(), view.wakeUpsPerS);
+  }
   return 0;
 }

@@ -26,9 +26,9 @@ bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 bool ShowOnScreen(wxWindow* top);
 
 // Fits a top-level window to its contents as they are once the toolkit has
-// styled them on the screen: GTK measures a newly shown field's padding and
-// a box's frame only then, and number fields measure themselves again when
-// they are drawn. Fits and draws until the size holds for a second.
+// laid them out on the screen: the toolkit's best size of a text field and
+// a box's frame depend on the place they were given. Fits and draws until
+// the size holds for a second.
 void FitWhenStyled(wxWindow* top);
 
 // Every message box shown while an object of this class lives is recorded

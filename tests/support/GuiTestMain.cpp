@@ -83,11 +83,11 @@ void PumpEvents(int maxMilliseconds) {
 void FitWhenStyled(wxWindow* top) {
   wxStopWatch steady;
   wxSize last = top->GetSize();
-  // Every round paints the whole window at once: the fields measure at their
-  // paint, so a size that held through painted rounds holds. The time bound
-  // only ends a wait for what never settles.
+  // Every round lays out and paints the whole window at once, so a size that
+  // held through such rounds holds. The time bound only ends a wait for what
+  // never settles.
   for (wxStopWatch watch; watch.Time() < 60000 && steady.Time() < 1200;) {
-    // Best sizes cached before a field measured itself are dropped, so the
+    // Best sizes cached before the toolkit placed a field are dropped, so the
     // fit asks every window afresh (a book keeps its pages' sizes).
     InvalidateBestSizes(top);
     top->Fit();

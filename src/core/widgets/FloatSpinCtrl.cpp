@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "core/widgets/GuiUtil.h"
+#include "core/widgets/NativeSizes.h"
 #include "core/widgets/WidgetEvents.h"
 
 namespace {
@@ -28,8 +29,10 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
       format_(format) {
   text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxTE_PROCESS_ENTER,
                          wxDefaultValidator, "text");
-  spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxSize(wxDefaultCoord, 20),
-                           wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton");
+  // The button at the toolkit's own size: given less than its theme needs,
+  // GTK squeezes its parts below their minimum and complains.
+  spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
+                           "wxSpinButton");
   spin_->SetRange(-kSpinRange, kSpinRange);
   spin_->SetValue(0);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -53,30 +56,18 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
   else
     value_ = 0.0;
   UpdateText();
+  // Measured from the theme and the font, which the toolkit knows from the
+  // start: the size is right before the field is first laid out or drawn,
+  // and changes only with the font, the format or the limits.
   FitText();
-  // The toolkit knows the field's padding only once it has styled it on the
-  // screen, after this returns: measure again then.
-  CallAfter([this] {
-    FitText();
-    if (GetParent()) GetParent()->Layout();
-  });
-  // The toolkit may style the field later still: on a page not shown yet (a
-  // notebook's other page), or some frames after it maps it on a busy
-  // machine. Every frame drawn checks the measure; one that is still right
-  // costs a text measure and changes nothing.
-  Bind(wxEVT_PAINT, &wxFloatSpinCtrl::OnPaintCheckMeasure, this);
 }
 
-void wxFloatSpinCtrl::OnPaintCheckMeasure(wxPaintEvent& event) {
-  event.Skip();
-  if (measurePending_ || !text_->IsShownOnScreen()) return;
-  if (MeasureWhole() == GetMinSize()) return;
-  // Sizes must not change while a frame is drawn: measure after it.
-  measurePending_ = true;
-  CallAfter([this] {
-    measurePending_ = false;
-    FitText();
-  });
+bool wxFloatSpinCtrl::SetFont(const wxFont& font) {
+  if (!wxPanel::SetFont(font)) return false;
+  if (!text_) return true;  // still being made
+  text_->SetFont(font);
+  FitText();
+  return true;
 }
 
 wxString wxFloatSpinCtrl::GetWidestText() const {
@@ -91,16 +82,9 @@ wxString wxFloatSpinCtrl::GetWidestText() const {
   return widest;
 }
 
-int wxFloatSpinCtrl::NeededTextWidth() const {
-  return text_->GetSizeFromTextSize(text_->GetTextExtent(GetWidestText()).x).x;
-}
-
 wxSize wxFloatSpinCtrl::MeasureWhole() {
-  // Styling changes the field's padding and height and the button's size
-  // alike: ask the toolkit afresh, not the sizes measured before.
-  text_->InvalidateBestSize();
+  text_->SetMinSize(TextFieldSizeFor(text_, text_->GetTextExtent(GetWidestText()).x));
   spin_->InvalidateBestSize();
-  text_->SetMinSize(wxSize(NeededTextWidth(), wxDefaultCoord));
   InvalidateBestSize();
   return GetBestSize();
 }
@@ -114,18 +98,9 @@ void wxFloatSpinCtrl::FitText() {
   size.IncTo(whole);
   if (size != GetSize()) SetSize(size);
   Layout();
-  // A new size found by any caller (a new format or range measured after
-  // the toolkit restyled the field) must move what is placed around it.
-  if (whole != before && IsShownOnScreen()) RelayoutAncestorsSoon();
-}
-
-void wxFloatSpinCtrl::RelayoutAncestorsSoon() {
-  if (relayoutPending_) return;
-  relayoutPending_ = true;
-  CallAfter([this] {
-    relayoutPending_ = false;
-    RelayoutAncestors(this);
-  });
+  // A new size (a new font, format or range) moves what is placed around the
+  // field; a field being made is placed by its maker.
+  if (whole != before && before != wxDefaultSize) RelayoutAncestorsSoon(this);
 }
 
 double wxFloatSpinCtrl::Clamp(double value) const {

@@ -9,7 +9,8 @@
 //
 // The field is as wide as the longer of the two limits written with the
 // format (limits such as +-DBL_MAX count as kWidestText characters), so
-// every value of the range shows whole.
+// every value of the range shows whole. It measures itself when it is made
+// and again when its font, format or limits change; never while drawn.
 #pragma once
 
 #include <wx/panel.h>
@@ -26,6 +27,8 @@ class wxFloatSpinCtrl : public wxPanel {
   // The value starts at 0 brought into the limits.
   wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum = 0.0, double maximum = 100.0, double increment = 1.0,
                   const wxString& format = "%0.3f", const wxString& name = "FloatSpinButton");
+  // Gives the text field the font too.
+  bool SetFont(const wxFont& font) override;
 
   // Parses the text: a number within the limits becomes the value, one
   // outside them the nearer limit; text that is no number keeps the value.
@@ -61,15 +64,10 @@ class wxFloatSpinCtrl : public wxPanel {
   double Clamp(double value) const;
   // Sizes the field for GetWidestText.
   void FitText();
-  int NeededTextWidth() const;
-  // The whole control's size for GetWidestText as the toolkit styles it now.
+  // The whole control's size for GetWidestText in the theme and the font.
   wxSize MeasureWhole();
-  // Lays out the windows around the control once the current event is done.
-  void RelayoutAncestorsSoon();
   void Commit();
   void Step(wxSpinEvent& event, double delta);
-  // Measures the field again when a drawn frame finds it restyled.
-  void OnPaintCheckMeasure(wxPaintEvent& event);
   void OnTextEnter(wxCommandEvent& event);
   void OnTextUpdated(wxCommandEvent& event);
   void OnKillFocus(wxFocusEvent& event);
@@ -82,9 +80,7 @@ class wxFloatSpinCtrl : public wxPanel {
   double max_;
   double increment_;
   wxString format_;
-  wxTextCtrl* text_;
-  wxSpinButton* spin_;
+  wxTextCtrl* text_ = nullptr;
+  wxSpinButton* spin_ = nullptr;
   bool keepInvalid_ = false;
-  bool measurePending_ = false;
-  bool relayoutPending_ = false;
 };

@@ -1,9 +1,14 @@
 #include "core/widgets/GuiUtil.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace {
@@ -13,6 +18,40 @@ namespace {
 void EnsureImageHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+}
+
+// The windows whose parents are laid out again once the current event is done.
+std::vector<wxWeakRef<wxWindow>>& PendingRelayouts() {
+  static std::vector<wxWeakRef<wxWindow>> pending;
+  return pending;
+}
+
+void RelayoutPending() {
+  std::vector<wxWeakRef<wxWindow>> pending;
+  pending.swap(PendingRelayouts());
+  // Each parent once, the innermost first, so that every parent places its
+  // children at the sizes they now ask for; then each window as a whole is
+  // drawn anew once.
+  std::map<wxWindow*, size_t> depthFromTop;
+  std::vector<wxWindow*> tops;
+  for (wxWindow* window : pending) {
+    if (!window || window->IsBeingDeleted()) continue;
+    std::vector<wxWindow*> chain;
+    for (wxWindow* w = window->GetParent(); w; w = w->GetParent()) {
+      chain.push_back(w);
+      if (w->IsTopLevel()) break;
+    }
+    if (chain.empty()) continue;
+    for (size_t i = 0; i < chain.size(); ++i) depthFromTop[chain[i]] = chain.size() - 1 - i;
+    if (std::find(tops.begin(), tops.end(), chain.back()) == tops.end()) tops.push_back(chain.back());
+  }
+  std::vector<std::pair<size_t, wxWindow*>> order;
+  for (const auto& [window, depth] : depthFromTop) order.emplace_back(depth, window);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [depth, window] : order)
+    if (!window->IsBeingDeleted()) window->Layout();
+  for (wxWindow* top : tops)
+    if (!top->IsBeingDeleted()) top->Refresh();
 }
 
 }  // namespace
@@ -45,6 +84,13 @@ void RelayoutAncestors(wxWindow* window) {
     w->Update();
     if (w->IsTopLevel()) break;
   }
+}
+
+void RelayoutAncestorsSoon(wxWindow* window) {
+  if (!window || !wxTheApp) return;
+  std::vector<wxWeakRef<wxWindow>>& pending = PendingRelayouts();
+  if (pending.empty()) wxTheApp->CallAfter(&RelayoutPending);
+  pending.emplace_back(window);
 }
 
 void CentreOnPanel(wxWindow* panel, wxWindow* message) {

@@ -19,6 +19,12 @@ void ForceRelayout(wxWindow* window);
 // up to and including its top-level window.
 void RelayoutAncestors(wxWindow* window);
 
+// Lays out each parent of the window in turn, up to its top-level window,
+// once the current event is done, and then has the top-level window drawn
+// anew; what several windows ask for before then is done once. For a window
+// whose size changed while the toolkit laid out or drew.
+void RelayoutAncestorsSoon(wxWindow* window);
+
 // Moves `message` (a busy window, for instance) so that its centre lies on the
 // centre of `panel`, or of the display when `panel` is null. Does nothing when
 // `message` is null.

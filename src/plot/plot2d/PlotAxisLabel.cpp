@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 
@@ -34,13 +35,20 @@ PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
   for (wxTextCtrl* box : {lowerBox_, upperBox_}) {
     box->Bind(wxEVT_TEXT, &PlotAxisLabel::OnBoundText, this);
     box->Bind(wxEVT_TEXT_ENTER, &PlotAxisLabel::OnBoundEnter, this);
+    // A bound typed but not entered gives way to the shown one once the box
+    // is left (when the focus has gone).
+    box->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      CallAfter([this] { ShowView(); });
+    });
   }
   Refresh();
 }
 
 void PlotAxisLabel::SetOrientation(int orientation) {
   orientation_ = orientation;
-  Refresh(true);
+  format_ = FormatFor(currentView_);
+  ShowView();
 }
 
 void PlotAxisLabel::SetLabel(const wxString& title) {
@@ -53,15 +61,51 @@ void PlotAxisLabel::ShowTitle(bool show) {
   Refresh(true);
 }
 
+bool PlotAxisLabel::SetBackgroundColour(const wxColour& colour) {
+  if (!wxScrolledWindow::SetBackgroundColour(colour)) return false;
+  for (wxTextCtrl* box : {lowerBox_, upperBox_})
+    if (box) box->SetBackgroundColour(colour);
+  return true;
+}
+
+bool PlotAxisLabel::SetForegroundColour(const wxColour& colour) {
+  if (!wxScrolledWindow::SetForegroundColour(colour)) return false;
+  for (wxTextCtrl* box : {lowerBox_, upperBox_})
+    if (box) box->SetForegroundColour(colour);
+  return true;
+}
+
 void PlotAxisLabel::Draw(wxDC&, plot_viewport_t& view) {
   currentView_ = view;
-  if (view == drawnView_) return;
-  if (orientation_ == wxVERTICAL)
-    format_ = ChooseTickFormat(view.height, std::max(std::fabs(view.bottom), std::fabs(view.top)));
-  else
-    format_ = ChooseTickFormat(view.width, std::max(std::fabs(view.left), std::fabs(view.right)));
+  if (view == requestedView_) return;
+  requestedView_ = view;
+  format_ = FormatFor(view);
   ++repaintRequests_;
+  // This runs while the plot is drawn: the boxes move, and the strip is
+  // drawn anew, once that is done.
+  if (showPending_) return;
+  showPending_ = true;
+  CallAfter([this] {
+    showPending_ = false;
+    ShowView();
+  });
+}
+
+void PlotAxisLabel::ShowView() {
+  if (owner_) currentView_ = owner_->GetViewport();
+  const Ends ends = EndsFor(currentView_);
+  for (const auto& [box, rect, text] : {std::tuple(lowerBox_, ends.lowerBox, ends.lower),
+                                        std::tuple(upperBox_, ends.upperBox, ends.upper)}) {
+    if (box->GetRect() != rect) box->SetSize(rect);
+    ShowBoundText(box, text);
+  }
   Refresh(true);
+}
+
+TickFormat PlotAxisLabel::FormatFor(const plot_viewport_t& view) const {
+  if (orientation_ == wxVERTICAL)
+    return ChooseTickFormat(view.height, std::max(std::fabs(view.bottom), std::fabs(view.top)));
+  return ChooseTickFormat(view.width, std::max(std::fabs(view.left), std::fabs(view.right)));
 }
 
 void PlotAxisLabel::ShowBoundText(wxTextCtrl* box, const wxString& text) {
@@ -70,28 +114,59 @@ void PlotAxisLabel::ShowBoundText(wxTextCtrl* box, const wxString& text) {
   if (box->GetValue() != text) box->ChangeValue(text);
 }
 
-void PlotAxisLabel::DrawAxis(wxDC& dc, int x0, int y0) {
-  for (wxTextCtrl* box : {lowerBox_, upperBox_}) {
-    if (box->GetBackgroundColour() != GetBackgroundColour()) box->SetBackgroundColour(GetBackgroundColour());
-    if (box->GetForegroundColour() != GetForegroundColour()) box->SetForegroundColour(GetForegroundColour());
+int PlotAxisLabel::LabelHeight() const {
+  int height = 0;
+  GetTextExtent("0", nullptr, &height, nullptr, nullptr, &labelFont_);
+  return height;
+}
+
+wxRect PlotAxisLabel::BoxFor(wxTextCtrl* box, const wxString& text, int x, int y) {
+  const int width = box->GetSizeFromTextSize(box->GetTextExtent(text).x).x;
+  return wxRect(x, y, width, box->GetSize().y);
+}
+
+PlotAxisLabel::Ends PlotAxisLabel::EndsFor(const plot_viewport_t& v) const {
+  Ends ends;
+  const TickFormat format = FormatFor(v);
+  if (orientation_ == wxHORIZONTAL) {
+    ends.lower = format.Format(v.left);
+    ends.upper = format.Format(v.left + (v.pixelRight - v.pixelLeft) * v.xPerPixel);
+    // Each box as wide as its bound, both inside the strip.
+    ends.lowerBox = BoxFor(lowerBox_, ends.lower, 0, 0);
+    ends.upperBox = BoxFor(upperBox_, ends.upper, 0, 0);
+    ends.upperBox.x = std::max(0, v.pixelWidth - ends.upperBox.width);
+  } else if (orientation_ == wxVERTICAL) {
+    // A bound on a tick is written as the ticks are.
+    const AxisTicks ticks = ComputeSpacedTicks(v.bottom, v.top, v.pixelBottom - v.pixelTop, LabelHeight() + kVerticalGap);
+    const TickFormat tickFormat = StepTickFormat(ticks.step, std::max(std::fabs(v.bottom), std::fabs(v.top)));
+    auto boundText = [&](double bound) -> wxString {
+      const double steps = ticks.step > 0 ? bound / ticks.step : 0.5;
+      return std::fabs(steps - std::round(steps)) < 1e-9 ? tickFormat.Format(bound) : format.Format(bound);
+    };
+    ends.upper = boundText(v.top);
+    ends.lower = boundText(v.bottom);
+    // Each box as wide as its bound, right of the title where there is room,
+    // and never past the strip's edge.
+    ends.upperBox = BoxFor(upperBox_, ends.upper, 0, 0);
+    ends.upperBox.x = std::clamp(kStripWidth - ends.upperBox.width, 0, 15);
+    ends.lowerBox = BoxFor(lowerBox_, ends.lower, 0, 0);
+    ends.lowerBox.x = std::clamp(kStripWidth - ends.lowerBox.width, 0, 15);
+    ends.lowerBox.y = std::max(0, v.pixelHeight - ends.lowerBox.height);
   }
+  return ends;
+}
+
+void PlotAxisLabel::DrawAxis(wxDC& dc, int x0, int y0) {
   if (!owner_) return;
   currentView_ = owner_->GetViewport();
-  bool changed = currentView_ != drawnView_;
   dc.SetFont(labelFont_);
   if (orientation_ == wxHORIZONTAL)
-    DrawHorizontal(dc, x0, y0, changed);
+    DrawHorizontal(dc, x0, y0);
   else if (orientation_ == wxVERTICAL)
-    DrawVertical(dc, x0, y0, changed);
-  drawnView_ = currentView_;
+    DrawVertical(dc, x0, y0);
 }
 
-void PlotAxisLabel::FitBoundBox(wxTextCtrl* box, const wxString& text) {
-  const int width = box->GetSizeFromTextSize(box->GetTextExtent(text).x).x;
-  if (box->GetSize().x != width) box->SetSize(wxSize(width, box->GetSize().y));
-}
-
-void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
+void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0) {
   const plot_viewport_t& v = currentView_;
   dc.SetBrush(wxBrush(GetBackgroundColour()));
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -99,23 +174,14 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   dc.SetPen(wxPen(GetForegroundColour(), 3));
   dc.SetTextForeground(GetForegroundColour());
 
-  wxString lower = format_.Format(v.left);
-  wxString upper = format_.Format(v.left + (v.pixelRight - v.pixelLeft) * v.xPerPixel);
-  const wxCoord lowerWidth = dc.GetTextExtent(lower).x;
-  const wxCoord upperWidth = dc.GetTextExtent(upper).x;
-  if (changed) {
-    // Each box as wide as its bound, both inside the strip.
-    FitBoundBox(lowerBox_, lower);
-    FitBoundBox(upperBox_, upper);
-    lowerBox_->Move(0, 0);
-    upperBox_->Move(std::max(0, v.pixelWidth - upperBox_->GetSize().x), 0);
-  }
-
+  const Ends ends = EndsFor(v);
+  const wxCoord lowerWidth = dc.GetTextExtent(ends.lower).x;
+  const wxCoord upperWidth = dc.GetTextExtent(ends.upper).x;
   // Every tick gets its mark; the labels go to every k-th tick, with k as
   // small as keeps them apart from one another and from the bounds.
   constexpr int kGap = 6;
-  const wxCoord leftEnd = std::max<wxCoord>(v.pixelLeft + 3 + lowerWidth, lowerBox_->GetRect().GetRight() + 1) + kGap;
-  const wxCoord rightStart = std::min<wxCoord>(v.pixelRight - upperWidth - 3, upperBox_->GetRect().GetLeft()) - kGap;
+  const wxCoord leftEnd = std::max<wxCoord>(v.pixelLeft + 3 + lowerWidth, ends.lowerBox.GetRight() + 1) + kGap;
+  const wxCoord rightStart = std::min<wxCoord>(v.pixelRight - upperWidth - 3, ends.upperBox.GetLeft()) - kGap;
   const AxisTicks ticks = ComputeAxisTicks(v.left, v.right);
   std::vector<AxisLabelSpan> spans;
   std::vector<wxString> texts;
@@ -134,10 +200,8 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   }
 
   dc.DrawLine(x0, y0, x0, y0 + 5);
-  ShowBoundText(lowerBox_, lower);
-  dc.DrawText(lower, v.pixelLeft + 3, y0);
-  if (changed) ShowBoundText(upperBox_, upper);
-  dc.DrawText(upper, v.pixelRight - upperWidth - 3, y0);
+  dc.DrawText(ends.lower, v.pixelLeft + 3, y0);
+  dc.DrawText(ends.upper, v.pixelRight - upperWidth - 3, y0);
 
   if (showTitle_ && !title_.empty()) {
     wxCoord titleWidth = dc.GetTextExtent(title_).x;
@@ -145,7 +209,7 @@ void PlotAxisLabel::DrawHorizontal(wxDC& dc, int x0, int y0, bool changed) {
   }
 }
 
-void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
+void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0) {
   const plot_viewport_t& v = currentView_;
   dc.SetBrush(wxBrush(GetBackgroundColour()));
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -155,30 +219,13 @@ void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
 
   const wxCoord h = dc.GetTextExtent("0").y;
   // Round ticks far enough apart for a label each, centred on its tick; a
-  // label is left out only where it would meet a bound. A bound on a tick
-  // is written as the ticks are.
-  constexpr int kGap = 4;
-  const AxisTicks ticks = ComputeSpacedTicks(v.bottom, v.top, v.pixelBottom - v.pixelTop, h + kGap);
+  // label is left out only where it would meet a bound.
+  const AxisTicks ticks = ComputeSpacedTicks(v.bottom, v.top, v.pixelBottom - v.pixelTop, h + kVerticalGap);
   const TickFormat tickFormat = StepTickFormat(ticks.step, std::max(std::fabs(v.bottom), std::fabs(v.top)));
-  auto boundText = [&](double bound) -> wxString {
-    const double steps = ticks.step > 0 ? bound / ticks.step : 0.5;
-    return std::fabs(steps - std::round(steps)) < 1e-9 ? tickFormat.Format(bound) : format_.Format(bound);
-  };
-  wxString upper = boundText(v.top);
-  wxString lower = boundText(v.bottom);
+  const Ends ends = EndsFor(v);
   const wxCoord lowerRow = v.pixelBottom - h - 3;
-  if (changed) {
-    // Each box as wide as its bound, right of the title where there is room,
-    // and never past the strip's edge.
-    FitBoundBox(upperBox_, upper);
-    FitBoundBox(lowerBox_, lower);
-    upperBox_->Move(std::clamp(kStripWidth - upperBox_->GetSize().x, 0, 15), 0);
-    lowerBox_->Move(std::clamp(kStripWidth - lowerBox_->GetSize().x, 0, 15),
-                    std::max(0, v.pixelHeight - lowerBox_->GetSize().y));
-  }
-
-  const wxCoord labelsTop = std::max<wxCoord>(v.pixelTop + h, upperBox_->GetRect().GetBottom() + 1) + kGap;
-  const wxCoord labelsBottom = std::min<wxCoord>(lowerRow, lowerBox_->GetRect().GetTop()) - kGap;
+  const wxCoord labelsTop = std::max<wxCoord>(v.pixelTop + h, ends.upperBox.GetBottom() + 1) + kVerticalGap;
+  const wxCoord labelsBottom = std::min<wxCoord>(lowerRow, ends.lowerBox.GetTop()) - kVerticalGap;
   drawnLabels_.clear();
   drawnValues_.clear();
   for (double value : ticks.values) {
@@ -193,10 +240,8 @@ void PlotAxisLabel::DrawVertical(wxDC& dc, int x0, int y0, bool changed) {
     drawnValues_.push_back(value);
   }
 
-  ShowBoundText(upperBox_, upper);
-  dc.DrawText(upper, upperBox_->GetPosition().x, v.pixelTop);
-  if (changed) ShowBoundText(lowerBox_, lower);
-  dc.DrawText(lower, lowerBox_->GetPosition().x, lowerRow);
+  dc.DrawText(ends.upper, ends.upperBox.x, v.pixelTop);
+  dc.DrawText(ends.lower, ends.lowerBox.x, lowerRow);
 
   if (showTitle_ && !title_.empty()) {
     wxCoord t = dc.GetTextExtent(title_).y;

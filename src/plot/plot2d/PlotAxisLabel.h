@@ -29,9 +29,15 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   wxString GetLabel() const override { return title_; }
   void ShowTitle(bool show);
 
-  // Learns the view; repaints the strip only when the view changed.
+  // The boxes take the strip's colours.
+  bool SetBackgroundColour(const wxColour& colour) override;
+  bool SetForegroundColour(const wxColour& colour) override;
+
+  // Learns the view (the plot calls it while it is drawn); when the view
+  // changed, the boxes are placed and the strip drawn anew after that.
   void Draw(wxDC& dc, plot_viewport_t& view) override;
-  // Draws the strip onto any device context with its corner at (x0, y0).
+  // Draws the strip onto any device context with its corner at (x0, y0);
+  // it changes no window.
   void DrawAxis(wxDC& dc, int x0, int y0);
 
   const TickFormat& GetTickFormat() const { return format_; }
@@ -46,10 +52,25 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   const std::vector<double>& GetDrawnLabelValues() const { return drawnValues_; }
 
  private:
-  void DrawHorizontal(wxDC& dc, int x0, int y0, bool changed);
-  void DrawVertical(wxDC& dc, int x0, int y0, bool changed);
+  static constexpr int kVerticalGap = 4;  // between a value label and its neighbours
+
+  // What the strip shows at its ends for a view, and where its boxes go:
+  // the same for the screen and for a picture of the plot.
+  struct Ends {
+    wxString lower, upper;
+    wxRect lowerBox, upperBox;
+  };
+  Ends EndsFor(const plot_viewport_t& view) const;
+  TickFormat FormatFor(const plot_viewport_t& view) const;
+  int LabelHeight() const;
+  // The place of a box as wide as `text` at (x, y).
+  static wxRect BoxFor(wxTextCtrl* box, const wxString& text, int x, int y);
+  // Places the boxes for the current view, shows the bounds in them (but in
+  // one being edited) and has the strip drawn anew.
+  void ShowView();
+  void DrawHorizontal(wxDC& dc, int x0, int y0);
+  void DrawVertical(wxDC& dc, int x0, int y0);
   void ShowBoundText(wxTextCtrl* box, const wxString& text);
-  void FitBoundBox(wxTextCtrl* box, const wxString& text);
   void OnPaint(wxPaintEvent& event);
   void OnBoundText(wxCommandEvent& event);
   void OnBoundEnter(wxCommandEvent& event);
@@ -58,7 +79,8 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   wxTextCtrl* lowerBox_ = nullptr;
   wxTextCtrl* upperBox_ = nullptr;
   plot_viewport_t currentView_;
-  plot_viewport_t drawnView_;
+  plot_viewport_t requestedView_;  // the last view that asked for the boxes to be placed
+  bool showPending_ = false;
   TickFormat format_;
   bool showTitle_ = true;
   wxString title_;

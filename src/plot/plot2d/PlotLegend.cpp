@@ -49,6 +49,7 @@ void PlotLegend::AddItem(PlottableObject* object) {
   items_.Add(object);
   object->AttachHolder(this);
   redrawNeeded_ = true;
+  UpdateVirtualSize();
   Refresh();
 }
 
@@ -61,12 +62,31 @@ void PlotLegend::RemoveItem(PlottableObject* object) {
   items_.Remove(object);
   object->DetachHolder(this);
   redrawNeeded_ = true;
+  UpdateVirtualSize();
   Refresh();
 }
 
 void PlotLegend::ForgetPlottable(PlottableObject* object) { RemoveItem(object); }
 
-void PlotLegend::Draw(wxDC&, plot_viewport_t&) { Refresh(false); }
+std::vector<PlotLegend::EntryLook> PlotLegend::LookOfEntries() const {
+  std::vector<EntryLook> look;
+  for (const PlottableObject* item : items_)
+    look.push_back({item->GetName(), item->GetColour(), item->GetPen(), item->GetBrush(), item->IsEnabled()});
+  return look;
+}
+
+void PlotLegend::Draw(wxDC&, plot_viewport_t&) {
+  // The plot is being drawn: an entry whose look changed since the legend
+  // was drawn (set by the program, not through the legend) is drawn anew
+  // after that; an unchanged legend is left alone.
+  if (refreshPending_ || LookOfEntries() == shownLook_) return;
+  refreshPending_ = true;
+  CallAfter([this] {
+    refreshPending_ = false;
+    redrawNeeded_ = true;
+    Refresh(false);
+  });
+}
 
 void PlotLegend::RemoveOptionsItem() {
   if (!optionsItem_) return;
@@ -83,20 +103,26 @@ void PlotLegend::RepaintOwner() {
 void PlotLegend::OnSize(wxSizeEvent& event) {
   imageWidth_ = GetClientSize().x;
   redrawNeeded_ = true;
+  UpdateVirtualSize();
   Refresh();
   event.Skip();
 }
 
+void PlotLegend::UpdateVirtualSize() {
+  const wxSize size(std::max(imageWidth_, 1), ImageHeight());
+  if (GetVirtualSize() != size) SetVirtualSize(size);
+}
+
 void PlotLegend::RenderImage() {
-  int height = 16 * static_cast<int>(items_.size()) + 9;
-  int width = std::max(imageWidth_, 1);
+  const int height = ImageHeight();
+  const int width = std::max(imageWidth_, 1);
   if (!image_.IsOk() || image_.GetWidth() != width || image_.GetHeight() != height) {
     imageDC_.SelectObject(wxNullBitmap);
     image_ = wxBitmap(width, height);
     imageDC_.SelectObject(image_);
     imageHeight_ = height;
-    SetVirtualSize(width, height);
   }
+  shownLook_ = LookOfEntries();
   imageDC_.SetBackground(wxBrush(GetBackgroundColour()));
   imageDC_.Clear();
   imageDC_.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));

@@ -4,6 +4,7 @@
 // and the entry's own menu as "Options".
 #pragma once
 
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/scrolwin.h>
@@ -36,7 +37,8 @@ class PlotLegend : public wxScrolledWindow,
   // The row under a scroll-corrected y.
   static int RowAt(int y) { return (y - 3) / kRowHeight; }
 
-  // The legend draws itself in its own window: this only asks for a repaint.
+  // The legend draws itself in its own window: this only has it drawn anew,
+  // later, when an entry's look has changed.
   void Draw(wxDC& dc, plot_viewport_t& view) override;
   void ForgetPlottable(PlottableObject* object) override;
 
@@ -44,6 +46,19 @@ class PlotLegend : public wxScrolledWindow,
   void RunMenuCommand(wxCommandEvent& event);
 
  private:
+  // What a row shows of its entry.
+  struct EntryLook {
+    wxString name;
+    wxColour colour;
+    wxPen pen;
+    wxBrush brush;
+    bool enabled;
+    bool operator==(const EntryLook&) const = default;
+  };
+  std::vector<EntryLook> LookOfEntries() const;
+  int ImageHeight() const { return 16 * static_cast<int>(items_.size()) + 9; }
+  // The scrolled area: the entries' rows, as wide as the window.
+  void UpdateVirtualSize();
   void RenderImage();
   void RemoveOptionsItem();
   void RepaintOwner();
@@ -61,4 +76,6 @@ class PlotLegend : public wxScrolledWindow,
   PlottableObject* contextItem_ = nullptr;
   wxMenuItem* optionsItem_ = nullptr;
   wxPenBrushDialog* styleDialog_ = nullptr;  // made on first use
+  std::vector<EntryLook> shownLook_;          // as last drawn
+  bool refreshPending_ = false;
 };

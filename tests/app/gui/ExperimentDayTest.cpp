@@ -33,6 +33,7 @@
 #include "app/gui/UnitSlot.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/util/LogWriter.h"
+#include "core/util/cpMutex.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/PopoutNotebook.h"
@@ -40,12 +41,18 @@
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglAxis.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
+#include "scoring/gui/ScoreRuleAtomPanel.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
+#include "scoring/gui/ScoreRulePanel.h"
+#include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
+#include "support/IdlePaint.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
@@ -171,6 +178,19 @@ class ExperimentDayTest : public ::testing::Test {
     file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
     file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
   }
+  // The New Experiment dialog answered OK with both units, the file, 1 s
+  // epochs and the camera on or off.
+  void AnswerNewExperiment(const std::string& edf, bool video, const wxString& animal = "") {
+    jex::modal::SetShowModalHandler([this, edf, video, animal](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      PickUnitsAndFile(dialog, edf);
+      if (!animal.empty()) dialog->GetEDFSettingsPanelForTesting()->SetAnimal(animal);
+      SetChecked(dialog->GetVideoCaptureBoxForTesting(), video);
+      PressOk(dialog);
+      return dialog->GetReturnCode();
+    });
+  }
   // The playback dialog answered OK with the file, its video and the 5790.
   void AnswerPlayback(const std::string& edf, const std::string& avi) {
     jex::modal::SetShowModalHandler([this, edf, avi](wxDialog* shown) -> int {
@@ -213,15 +233,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   Spin(W().pulseWidth, kPulseWidthMs);
 
   // ---- New Experiment, worked through the dialog's controls.
-  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
-    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
-    if (!dialog) return wxID_CANCEL;
-    PickUnitsAndFile(dialog, edf);
-    dialog->GetEDFSettingsPanelForTesting()->SetAnimal("mouse 23");
-    SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
-    PressOk(dialog);
-    return dialog->GetReturnCode();
-  });
+  AnswerNewExperiment(edf, true, "mouse 23");
   CommandThroughDialog(frame::kNewExperimentId);
   ASSERT_TRUE(Engine().IsRunning());
   ASSERT_TRUE(Engine().HasDeprivationUnit());
@@ -602,6 +614,76 @@ TEST_F(ExperimentDayTest, TheOverwriteQuestionAnsweredByReturnKeepsTheRecording)
     EXPECT_FALSE(Engine().IsRunning()) << (key == Key::kReturn ? "Return" : "Escape");
     EXPECT_EQ(jex::test::ReadFileBytes(edf), yesterday) << (key == Key::kReturn ? "Return" : "Escape");
   }
+}
+
+// The rule editor left open while recording, as a researcher does:
+// "Deprivation Rules" with "EEG1 Delta" selected. The window keeps
+// answering: while epochs go on, frame after frame, its number fields and
+// baseline plots paint nothing (they show nothing new) and the window as a
+// whole paints less than once a frame; a threshold typed into the rule shows
+// and reaches the rules the experiment runs with, and recording goes on.
+TEST_F(ExperimentDayTest, TheRuleEditorLeftOpenWhileRecordingKeepsTheWindowAnswering) {
+  const std::string edf = dir_.File("rules.edf");
+  AnswerNewExperiment(edf, false);
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  Command(frame::kRecordId);
+  ASSERT_TRUE(Engine().IsRecording());
+
+  // The page, opened with the pointer, and the rule picked.
+  frame_->Raise();
+  ASSERT_TRUE(ClickTab(W().notebook->GetNotebook(), 2));
+  ASSERT_TRUE(ClickTab(W().controlNotebook, 2));
+  PickLine(W().ruleSetPanel->GetRuleList(), "EEG1 Delta");
+  ScoreRulePanel* rule = W().ruleSetPanel->GetRulePanel();
+  ASSERT_GE(rule->GetConditionPanelCount(), 1u);
+
+  // Once the editor has settled (the frames the new conditions took to
+  // place drawn), two epochs scored and shown while frames are drawn.
+  {
+    const jex::test::StillCursors still;
+    jex::test::PaintCounter paints;
+    for (int frame = 0; frame < 60; ++frame) {
+      paints.Clear();
+      ASSERT_TRUE(jex::test::DrawFrame(frame_));
+      if (paints.Count() == 0) break;
+    }
+    paints.Clear();
+    const int64_t from = Epochs();
+    int frames = 0;
+    // The bound only ends a run that never reaches the epochs.
+    for (; Epochs() < from + 2 && frames < 20000; ++frames) ASSERT_TRUE(jex::test::DrawFrame(frame_));
+    ASSERT_GE(Epochs(), from + 2);
+    int unchanged = 0;
+    for (const auto& [window, times] : paints.ByWindow())
+      if (dynamic_cast<wxFloatSpinCtrl*>(window) || dynamic_cast<pgl_wxAxis*>(window)) unchanged += times;
+    EXPECT_EQ(unchanged, 0) << "painted: " << paints.Painted();
+    EXPECT_LT(paints.Count(), static_cast<size_t>(frames)) << frames << " frames painted " << paints.Painted();
+  }
+
+  // A threshold typed into the running rule: the field shows it, the
+  // experiment's rules take it.
+  ScoreRuleAtomPanel* condition = rule->GetConditionPanel(0)->GetAtomPanel();
+  wxTextCtrl* high = condition->GetThreshHighCtrl()->GetTextCtrl();
+  wxUIActionSimulator user;
+  user.MouseMove(high->ClientToScreen(wxPoint(high->GetSize().x / 2, high->GetSize().y / 2)));
+  PumpEvents(50);
+  user.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == high; })) << "the click did not reach the field";
+  high->SelectAll();
+  user.Text("21.5");
+  user.Char(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return high->GetValue() == "21.500"; })) << high->GetValue();
+  {
+    cpMutexLocker lock(Engine().GetRuleSet().GetLock());
+    EXPECT_FLOAT_EQ(condition->GetAtom()->GetHighThreshold(), 21.5f);
+  }
+  const int64_t typedAt = Epochs();
+  ASSERT_TRUE(PumpUntilEpochs(typedAt + 1)) << "recording stopped";
+  Shoot("day_rules_while_recording");
+
+  Command(frame::kEndExperimentId);
+  EXPECT_FALSE(Engine().IsRunning());
 }
 
 }  // namespace

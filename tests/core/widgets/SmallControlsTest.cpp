@@ -17,6 +17,9 @@
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WindowShade.h"
+#include "support/IdlePaint.h"
+#include "support/ScreenshotChecks.h"
+#include "support/ToolkitWarnings.h"
 #include "support/WidgetTest.h"
 
 namespace {
@@ -112,6 +115,35 @@ TEST_F(FloatSpinTest, TheFieldFitsTheLongestValueOfItsRange) {
   EXPECT_EQ(spin->GetWidestText(), "100000.0000");
   EXPECT_GT(spin->GetTextCtrl()->GetSize().x, narrow);
   spin->Destroy();
+}
+
+// A field's size is known when it is made, on a window not shown yet as on
+// one shown: being shown and drawn changes nothing, the text of its range
+// fits, and the toolkit gets every part at least the room its theme needs
+// (it complains otherwise).
+TEST_F(FloatSpinTest, ItsSizeIsKnownWhenMadeAndDrawingChangesNothing) {
+  jex::test::ToolkitWarnings warnings;
+  auto* later = new wxFrame(nullptr, wxID_ANY, "later", wxPoint(0, 300), wxSize(400, 200));
+  auto* page = new wxPanel(later);
+  auto* early = new wxFloatSpinCtrl(page, 3, -1000, 10, 1.0, "%0.3f", "FloatSpinButton");
+  auto* shown = new wxFloatSpinCtrl(panel_, 4, -1000, 10, 1.0, "%0.3f", "FloatSpinButton");
+  const wxSize made = early->GetMinSize();
+  EXPECT_EQ(shown->GetMinSize(), made);
+  ASSERT_TRUE(jex::test::ShowOnScreen(later));
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(jex::test::DrawFrame(later));
+    ASSERT_TRUE(jex::test::DrawFrame(frame_));
+  }
+  for (wxFloatSpinCtrl* spin : {early, shown}) {
+    EXPECT_EQ(spin->GetMinSize(), made);
+    EXPECT_EQ(spin->GetSize(), made);
+    EXPECT_GE(spin->GetSpinButton()->GetSize().y, spin->GetSpinButton()->GetBestSize().y);
+  }
+  EXPECT_TRUE(jex::test::TextFieldsFit(later));
+  EXPECT_TRUE(jex::test::TextFieldsFit(frame_));
+  EXPECT_TRUE(warnings.messages().empty()) << warnings.messages().front();
+  later->Destroy();
+  shown->Destroy();
 }
 
 TEST_F(FloatSpinTest, CommitsAndStepsWithTheSpecifiedNotices) {
