@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/pod/PodDevice.h"
@@ -104,6 +105,13 @@ class Tamsel1740 : public PodDevice {
 
   // The kept values (what the unit was last told or reported).
   Configuration GetKeptConfiguration() const;
+  // The firmware version the last answered "Status" reported; none before.
+  struct FirmwareVersion {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    uint16_t build = 0;
+  };
+  std::optional<FirmwareVersion> GetKeptFirmwareVersion() const;
   bool GetKeptTTLOut() const;
   bool GetKeptTTLIn() const;
   // True once the configuration holds the unit's values.
@@ -148,5 +156,6 @@ class Tamsel1740 : public PodDevice {
   bool ttlOut_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool ttlIn_ JEX_GUARDED_BY(fieldsMutex_) = false;
   bool hasConfiguration_ JEX_GUARDED_BY(fieldsMutex_) = false;
+  std::optional<FirmwareVersion> firmware_ JEX_GUARDED_BY(fieldsMutex_);
   double preampGain_ JEX_GUARDED_BY(fieldsMutex_) = kDefaultPreampGain;
 };
