@@ -73,8 +73,7 @@ NewExperimentDialog::NewExperimentDialog(wxWindow* parent, wxWindowID id, const 
   BindControls();
 
   // Its contents' size, but never larger than the screen (the unit pages scroll).
-  SetSize(wxSize(0, 0));
-  FitToContents();
+  FitToContents(false);
 }
 
 NewExperimentDialog::~NewExperimentDialog() {
@@ -207,13 +206,15 @@ void NewExperimentDialog::SizeDeprivationPage() {
   notebook_->InvalidateBestSize();
 }
 
-void NewExperimentDialog::FitToContents() {
+void NewExperimentDialog::FitToContents(bool growOnly) {
   SizeDeprivationPage();
-  // Grows (never shrinks) to show the pages, up to the screen's size.
+  // The pages' size, up to the screen's. While it is shown it only grows,
+  // so that nothing jumps under the user's pointer; each showing starts
+  // from the pages' size again, so that no showing inherits the last one's.
   wxSize wanted = GetSizer()->GetMinSize() + wxSize(20, 30);
   const int display = wxDisplay::GetFromWindow(this);
   wanted.DecTo(wxDisplay(static_cast<unsigned>(std::max(display, 0))).GetClientArea().GetSize());
-  wanted.IncTo(GetSize());
+  if (growOnly) wanted.IncTo(GetSize());
   if (wanted != GetSize()) SetSize(wanted);
   Layout();
 }
@@ -298,7 +299,7 @@ void NewExperimentDialog::SetUseYoke(bool use) {
 void NewExperimentDialog::PrepareToShow() {
   for (UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) slot->Refresh();
   SetVideoCapture(videoCapture_->GetValue());
-  FitToContents();
+  FitToContents(false);
 }
 
 void NewExperimentDialog::SetVideoCapture(bool on) {

@@ -62,7 +62,12 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   Fit();
 }
 
-void PlaybackDialog::PrepareToShow() { pods_->GetList()->RefreshList("*"); }
+void PlaybackDialog::PrepareToShow() {
+  FTDI_USB_ConnectionList* list = pods_->GetList();
+  list->RefreshList("*");
+  // The list shows picked exactly the unit the dialog holds.
+  if (!pods_->GetDevice() && !pods_->IsBusy()) list->SetSelection(wxNOT_FOUND);
+}
 
 wxString PlaybackDialog::GetDataFileName() const { return dataFile_->GetValue(); }
 bool PlaybackDialog::UseVideo() const { return useVideo_->GetValue(); }

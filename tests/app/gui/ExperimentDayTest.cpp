@@ -552,4 +552,68 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
     EXPECT_NE(started->find(part), std::string::npos) << part << " in " << *started;
 }
 
+// A playback shows under "Time:" when the epoch shown was recorded, not the
+// clock: the day's own recording once it ended, and one made another day.
+TEST_F(ExperimentDayTest, APlaybackShowsWhenTheEpochShownWasRecorded) {
+  const engine_test::TimeZoneUtc utc;
+  auto value = [&](FrameReadout which) { return W().values[which]->GetLabel(); };
+  auto recordedAt = [](int64_t seconds) { return wxDateTime(static_cast<time_t>(seconds)).Format("%c"); };
+  auto play = [&](const std::string& path) {
+    jex::modal::SetShowModalHandler([path](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(path));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+    CommandThroughDialog(frame::kPlayBackId);
+    ASSERT_TRUE(frame_->IsPlaybackLoaded());
+    Command(frame::kVideoPauseId);  // the test takes the timer's steps
+  };
+
+  // ---- A short experiment, recorded from its start; the clock runs.
+  const std::string today = dir_.File("today.edf");
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+    if (!dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(today));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    SetChecked(dialog->GetVideoCaptureBoxForTesting(), false);
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  Command(frame::kRecordId);
+  ASSERT_TRUE(PumpUntilEpochs(3));
+  frame_->UpdateReadouts();
+  const wxString live = value(kReadoutTime);
+  EXPECT_NE(live, "12:00");
+  Command(frame::kEndExperimentId);
+  const int64_t first = engine_test::FirstRecordStamp(today);
+  ASSERT_GT(first, 0);
+
+  // ---- Played back: the time of the record shown and the place in it.
+  play(today);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(first)) << "as it opens, the first record's start";
+  for (int tick = 0; tick < 7; ++tick) frame_->PlaybackTick();  // 0.75 s into the second record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(engine_test::RecordStamp(today, 1)));
+  Command(frame::kEndExperimentId);
+
+  // ---- A recording of another day.
+  const std::string before = dir_.File("before.edf");
+  engine_test::WriteExperimentFile(before, 400.0, 10.0, {1, 2}, [](int, int, int) { return 1.0; });
+  play(before);
+  for (int tick = 0; tick < 45; ++tick) frame_->PlaybackTick();  // 1.25 s into the second record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(engine_test::kFirstRecordStamp + 11));
+  W().notebook->GetNotebook()->SetSelection(0);
+  Shoot("day_playback_time");
+  Command(frame::kEndExperimentId);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
@@ -40,6 +42,7 @@
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexSettingsPanel.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFixtures.h"
 #include "video/gui/VideoCaptureSettingsPanel.h"
@@ -314,6 +317,39 @@ TEST_F(FrameCourseTest, AfterAPlaybackWithVideoEndsTheTabsTakeClicks) {
   for (size_t page : {0u, 1u}) EXPECT_TRUE(ClickTab(book, page)) << "the click on tab " << page << " did not reach it";
 }
 
+// A video that ends before the traces (the last record is padded past the
+// capture's end) waits for them: it does not start again from its beginning
+// while the last record plays, and goes back with the traces at the wrap.
+TEST_F(FrameCourseTest, AVideoThatEndsFirstWaitsForTheTracesToWrap) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 1, 1}, [](int, int, int) { return 1.0; });
+  const std::string video = dir_.File("played.avi");
+  std::string error;
+  ASSERT_TRUE(jex::test::WriteTestVideo(video, 160, 120, 12, 10, &error)) << error;  // 1.2 s
+  AnswerPlayback(played, nullptr, video);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kVideoPauseId);
+  wxVideoPreviewCapturePlayCtrl* control = frame_->GetWindows().videoControl;
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return control->IsPartLoaded(); }));
+  for (int tick = 0; tick < 9; ++tick) frame_->PlaybackTick();
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 2);  // the last record, 2.25 s in
+  // The video alone, to its end.
+  ASSERT_TRUE(control->Play());
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !control->IsPlaying(); })) << "the video never ended";
+  for (int tick = 0; tick < 3; ++tick) {
+    frame_->PlaybackTick();
+    jex::test::PumpEvents(50);
+    EXPECT_FALSE(control->IsPlaying()) << "the video started again before the traces wrapped, tick " << tick;
+  }
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 2);
+  while (frame_->GetPlayback().GetRecord() != 0) frame_->PlaybackTick();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return control->IsPartLoaded(); }));
+  jex::test::PumpEvents(100);
+  EXPECT_NEAR(static_cast<double>(control->GetPlaybackPosition()), 250.0, 100.0) << "back with the traces";
+  Command(frame::kEndExperimentId);
+}
+
 // New Experiment, End, New Experiment, ...: the dialog opens each time as
 // it did the first time: its size, no unit named that it no longer holds,
 // the preview running exactly when "Do Video Capture?" is checked, and the
@@ -387,6 +423,114 @@ TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
     Command(frame::kEndExperimentId);
     EXPECT_FALSE(Engine().HasDeprivationUnit());
   }
+}
+
+// A 5790 picked and then cancelled is not shown picked at the next showing:
+// what the list shows picked is what the dialog holds, and OK plays with it.
+TEST_F(FrameCourseTest, ThePlaybackDialogShowsPickedOnlyTheUnitItHolds) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 6, 1}, [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  PlaybackDialog* dialog = frame_->GetPlaybackDialog();
+  PodSelectUSBPanel* pods = dialog->GetPodPanelForTesting();
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    pods->GetList()->RefreshList("*");
+    PickLine(pods->GetList(), rotor.ListLine());
+    EXPECT_NE(dialog->GetDevice(), nullptr);
+    Click(OwnChild(dialog, wxID_CANCEL));
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kPlayBackId);
+  ASSERT_FALSE(frame_->IsPlaybackLoaded());
+  EXPECT_FALSE(rotor.usb->IsOpen()) << "Cancel closes the unit";
+
+  // Opened again: no unit held, none shown picked; OK plays without one.
+  bool checked = false;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    jex::test::PumpEvents();
+    ExpectScreenshot(dialog, "playback_dialog_after_cancel");
+    EXPECT_EQ(pods->GetConnectionLabelForTesting()->GetLabel(), "Connected to:  None");
+    EXPECT_EQ(dialog->GetDevice(), nullptr);
+    EXPECT_EQ(pods->GetList()->GetSelection(), wxNOT_FOUND) << "a line looks picked that the dialog does not hold";
+    EXPECT_NE(pods->GetList()->FindString(wxString::FromUTF8(rotor.ListLine()), true), wxNOT_FOUND);
+    dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(played));
+    SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+    Click(OwnChild(dialog, wxID_OK));
+    dialog->Hide();
+    checked = true;
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  EXPECT_FALSE(Engine().HasDeprivationUnit());
+  Command(frame::kEndExperimentId);
+}
+
+// Outside "User Set" the frame drives the 5790: its panel shows the state
+// the unit is told, as "Motor:" does, and its motor button and direction
+// stay the frame's whatever the unit reports; in "User Set" they are the
+// user's again, and the panel's "Mode" says what the frame set the unit to.
+TEST_F(FrameCourseTest, The5790PanelShowsWhatTheFrameTellsTheUnit) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {kScoreWake, kScoreNonRem, kScoreNonRem, kScoreWake},
+                                   [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  AnswerPlayback(played, &rotor);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kVideoPauseId);
+  const FrameWindows& windows = frame_->GetWindows();
+  RotavexSettingsPanel* panel = windows.deprivationPanel;
+  ASSERT_NE(panel->GetDevice(), nullptr);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+  wxButton* button = panel->GetMotorButtonForTesting();
+  auto value = [&](FrameReadout which) { return windows.values[which]->GetLabel(); };
+
+  for (int tick = 0; tick < 8; ++tick) frame_->PlaybackTick();  // into the "non-rem" record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutMotor), "On");
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == 1; }));
+  // The unit's answers reach the panel, which repaints at its next ticks.
+  jex::test::PumpEvents(300);
+  EXPECT_EQ(button->GetLabel(), "Turn Off") << "\"Motor: On\" and a button that would turn it on";
+  EXPECT_FALSE(button->IsEnabled()) << "the frame drives the motor";
+  EXPECT_FALSE(panel->GetDirectionButtonsForTesting()->IsEnabled());
+  frame_->ApplyMotorMode(kMotorModePcSchedule);
+  jex::test::PumpEvents(300);
+  EXPECT_FALSE(button->IsEnabled());
+
+  wxAuiNotebook* book = windows.notebook->GetNotebook();
+  book->SetSelection(2);
+  windows.controlNotebook->SetSelection(0);  // "Motor Control"
+  frame_->Raise();
+  jex::test::PumpEvents();
+  // A button that cannot be pressed looks so: no white text on the dark "on" face.
+  auto buttonInPicture = [&] {
+    wxRect rect = button->GetScreenRect();
+    rect.Offset(-frame_->GetScreenPosition());
+    return rect;
+  };
+  const std::string frameDriven = jex::test::SaveScreenshot(frame_, "frame_5790_panel_pc_schedule");
+  EXPECT_TRUE(jex::test::IsPictureOf(frameDriven, frame_));
+  EXPECT_TRUE(jex::test::ShowsColourIn(frameDriven, buttonInPicture(), wxColour(70, 70, 70), 10));
+  EXPECT_FALSE(jex::test::ShowsColourIn(frameDriven, buttonInPicture(), *wxWHITE, 30)) << "it looks as if it could be pressed";
+
+  // "User Set": the user's again, and the unit is in "Manual" (mode 0).
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().mode == 0; }));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return panel->GetModeChoiceForTesting()->GetSelection() == 0; }))
+      << "the panel's Mode still reads " << panel->GetModeChoiceForTesting()->GetValue();
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_TRUE(panel->GetDirectionButtonsForTesting()->IsEnabled());
+  jex::test::PumpEvents();
+  const std::string userDriven = jex::test::SaveScreenshot(frame_, "frame_5790_panel_user_set");
+  EXPECT_TRUE(jex::test::IsPictureOf(userDriven, frame_));
+  EXPECT_TRUE(jex::test::ShowsColourIn(userDriven, buttonInPicture(), *wxWHITE, 30));
+  Command(frame::kEndExperimentId);
 }
 
 // Nothing the last experiment decided reaches the next one's unit, and once
