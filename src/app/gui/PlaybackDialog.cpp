@@ -59,7 +59,10 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
   videoFile_->Disable();
   SetSizer(main);
-  Fit();
+  // Fitted, and never smaller than its contents: the size set now does not
+  // yet know the window manager's frame, which takes its height from it
+  // once shown (the unit's buttons at the bottom were squeezed to slivers).
+  main->SetSizeHints(this);
 }
 
 void PlaybackDialog::PrepareToShow() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -35,6 +36,10 @@
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglAxis.h"
+#include "plot/pgl/pglTimePlot.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
+#include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
@@ -43,6 +48,7 @@
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 #include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFixtures.h"
 #include "video/gui/VideoCaptureSettingsPanel.h"
@@ -351,9 +357,11 @@ TEST_F(FrameCourseTest, AVideoThatEndsFirstWaitsForTheTracesToWrap) {
 }
 
 // New Experiment, End, New Experiment, ...: the dialog opens each time as
-// it did the first time: its size, no unit named that it no longer holds,
-// the preview running exactly when "Do Video Capture?" is checked, and the
-// units listed again once the experiment gave them back.
+// it did the first time: its size (shown on the screen, each page looked
+// at), no unit named that it no longer holds and nothing of the 5790 the
+// last experiment took, the preview running exactly when "Do Video
+// Capture?" is checked, and the units listed again once the experiment gave
+// them back.
 TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   // A camera the frame's dialog lists from its start.
   jex::video::SetEmulatedCameraCountForTesting(1);
@@ -366,14 +374,33 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
   dialog->identifier.replyTimeoutMs = 300;
   std::vector<wxSize> sizes;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
       if (shown != dialog) return wxID_CANCEL;
+      // On the screen, each page looked at, as the user does.
+      EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+      jex::test::PumpEvents();
       sizes.push_back(dialog->GetSize());
+      wxNotebook* pages = dialog->GetNotebookForTesting();
+      for (size_t page = 0; page < pages->GetPageCount(); ++page) {
+        pages->SetSelection(page);
+        pages->GetPage(page)->Update();
+        jex::test::PumpEvents();
+      }
       for (UnitSlot* slot : {&dialog->AcquisitionSlotForTesting(), &dialog->DeprivationSlotForTesting()}) {
         EXPECT_EQ(slot->GetLabel()->GetLabel(), "Connected to:  None") << slot->GetRole();
         EXPECT_EQ(slot->GetUnit(), nullptr);
+      }
+      // The 5790 page shows nothing of the unit the last experiment took.
+      RotavexSettingsPanel* panel = dialog->GetDeprivationPanelForTesting();
+      EXPECT_EQ(panel->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
+      EXPECT_FALSE(panel->GetMotorButtonForTesting()->IsThisEnabled());
+      EXPECT_FALSE(panel->GetDirectionButtonsForTesting()->IsThisEnabled());
+      if (round == 1) {
+        pages->SetSelection(2);
+        jex::test::PumpEvents();
+        ExpectScreenshot(dialog, "new_experiment_dialog_5790_reopened");
       }
       const bool previewing =
           dialog->GetVideoPanelForTesting()->GetPreviewCtrlForTesting()->GetMode() == wxVideoPreviewCapturePlayCtrl::kPreview;
@@ -394,6 +421,34 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   }
   for (const wxSize& size : sizes) EXPECT_EQ(size, sizes.front());
   jex::video::SetEmulatedCameraCountForTesting(-1);
+}
+
+// A running experiment's "5730 Settings" page shows the unit's firmware
+// version, as read when the unit was picked: showing it asks the unit nothing.
+TEST_F(FrameCourseTest, TheRunningUnitsPageShowsItsFirmwareVersion) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run.edf")));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  const int asked = mouse.acquisition->GetPod().CountReceived("Status");
+  const FrameWindows& windows = frame_->GetWindows();
+  windows.notebook->GetNotebook()->SetSelection(1);
+  frame_->Raise();
+  jex::test::PumpEvents();
+  EXPECT_EQ(windows.acquisitionPanel->GetFirmwareTextForTesting()->GetLabel(), "2.1.17");
+  EXPECT_EQ(mouse.acquisition->GetPod().CountReceived("Status"), asked);
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "frame_5730_page_running"), frame_));
+  Command(frame::kEndExperimentId);
 }
 
 // The playback dialog lists the devices attached when it opens, and a 5790
@@ -435,6 +490,17 @@ TEST_F(FrameCourseTest, ThePlaybackDialogShowsPickedOnlyTheUnitItHolds) {
   PodSelectUSBPanel* pods = dialog->GetPodPanelForTesting();
   jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
     if (shown != dialog) return wxID_CANCEL;
+    // At its first showing, whole: room for its contents is kept whatever
+    // frame a window manager puts around it (the size set before does not
+    // know the frame, which a manager takes from that size).
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    jex::test::PumpEvents();
+    const wxSize room = dialog->GetMinClientSize();
+    EXPECT_GE(room.y, dialog->GetSizer()->GetMinSize().y);
+    EXPECT_GE(room.x, dialog->GetSizer()->GetMinSize().x);
+    wxWindow* refresh = pods->GetRefreshButton();
+    EXPECT_GE(refresh->GetSize().y, refresh->GetBestSize().y) << "Refresh is cut";
+    ExpectScreenshot(dialog, "playback_dialog_first_showing");
     pods->GetList()->RefreshList("*");
     PickLine(pods->GetList(), rotor.ListLine());
     EXPECT_NE(dialog->GetDevice(), nullptr);
@@ -586,6 +652,15 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
     cpMutexLocker lock(state.decisionMutex);
     state.matchedRule = ScoreRuleMatch{"Mine", "", kScoreRem, false};
   }
+  // The rules page shown, a rule picked, as on a fresh start.
+  const FrameWindows& windows = frame_->GetWindows();
+  ScoreRuleSetPanel* editor = windows.ruleSetPanel;
+  windows.notebook->GetNotebook()->SetSelection(2);
+  windows.controlNotebook->SetSelection(2);  // "Deprivation Rules"
+  frame_->Raise();
+  jex::test::PumpEvents();
+  PickLine(editor->GetRuleList(), "EEG1 Delta");
+  jex::test::PumpEvents();
   wxString asked;
   jex::modal::SetFileSelectorHandler([&](const wxString& message, const wxString&, const wxString&, const wxString&,
                                          const wxString& wildcard, int, wxWindow*) {
@@ -602,10 +677,40 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   EXPECT_GT(frame_->GetBaselineThreshold(2), 0.0);
   EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
   // The rule editor lists the new rules and analyses the same file.
-  ScoreRuleSetPanel* editor = frame_->GetWindows().ruleSetPanel;
   ASSERT_EQ(editor->GetRuleList()->GetCount(), 2u);
   EXPECT_EQ(editor->GetRuleList()->GetString(0), "EEG1 Delta");
   EXPECT_EQ(editor->GetBaselineFile(), wxString::FromUTF8(baseline));
+
+  // The user picks "EEG1 Delta" again: its conditions' plots show the
+  // baseline's values and the thresholds on value axes that reach them, at
+  // once (a window busy painting may not be idle again for long).
+  wxListBox* list = editor->GetRuleList();
+  list->SetSelection(0);
+  wxCommandEvent pick(wxEVT_LISTBOX, list->GetId());
+  pick.SetEventObject(list);
+  pick.SetInt(0);
+  list->GetEventHandler()->ProcessEvent(pick);
+  ScoreRulePanel* rule = editor->GetRulePanel();
+  ASSERT_GE(rule->GetConditionPanelCount(), 2u);
+  for (size_t c = 0; c < 2; ++c) {
+    ScoreRuleAtomWithBaselinePanel* condition = rule->GetConditionPanel(c);
+    const ComplexArray& values = condition->GetSmoothedValues();
+    ASSERT_GT(values.GetCount(), 0u) << c;
+    double lo = values.Get(0).re, hi = lo;
+    for (uint32_t i = 0; i < values.GetCount(); ++i) {
+      lo = std::min(lo, values.Get(i).re);
+      hi = std::max(hi, values.Get(i).re);
+    }
+    const double low = condition->GetAtom()->GetLowThreshold();
+    pgl_wxAxis* axis = condition->GetPlot()->GetValueAxis();
+    SCOPED_TRACE("condition " + std::to_string(c));
+    EXPECT_LE(axis->GetLower(), std::min(lo, low));
+    EXPECT_GE(axis->GetUpper(), std::max(hi, low));
+    EXPECT_NEAR(axis->GetUpperBox()->GetValue(), axis->GetUpper(), 0.01 * (axis->GetUpper() - axis->GetLower()))
+        << "the axis's bound shown";
+  }
+  jex::test::PumpEvents();
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "frame_rules_after_open_baseline"), frame_));
 
   // A cancelled selector changes nothing.
   jex::modal::SetFileSelectorHandler([](const wxString&, const wxString&, const wxString&, const wxString&,
