@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps
   gstreamer1.0-tools gstreamer1.0-x libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-  python3-mne python3-numpy libedf-dev libxml2-utils libgtk-3-dev libcairo2-dev clang locales-all
+  python3-mne python3-numpy libedf-dev libxml2-utils libgtk-3-dev libcairo2-dev libxtst-dev clang locales-all
 )
 
 missing=()

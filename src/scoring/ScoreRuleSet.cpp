@@ -173,6 +173,21 @@ int ScoreRuleSet::CheckSchedule() const {
   return entry.Action;
 }
 
+std::optional<int64_t> ScoreRuleSet::GetScheduledOnRemaining() const {
+  cpMutexLocker locker(lock_);
+  const wxDateTime now = localClock_();
+  if (!now.IsValid()) return std::nullopt;
+  wxDateTime until = now;
+  ScheduleEntry entry(wxDateTime(), wxDateTime(), kScheduleOff);
+  // Each step ends past an entry's last second, so the walk ends.
+  for (size_t step = 0; step <= schedule_.GetCount(); ++step) {
+    if (!FindCoveringEntry(schedule_, until, &entry) || entry.Action != kScheduleOn) break;
+    until = entry.End + wxTimeSpan::Second();
+  }
+  if (until == now) return std::nullopt;
+  return (until - now).GetSeconds().GetValue();
+}
+
 void ScoreRuleSet::SetClock(Clock clock) {
   cpMutexLocker locker(lock_);
   clock_ = clock ? std::move(clock) : Clock(&cpHighTime::Now);

@@ -124,6 +124,10 @@ class ScoreRuleSet {
   // The action of the schedule entry covering the present local time; "Off"
   // when none covers it.
   int CheckSchedule() const;
+  // While the schedule switches the output on at the present local time:
+  // the whole seconds until it stops doing so (entries that follow one
+  // another without a gap count as one); none otherwise.
+  std::optional<int64_t> GetScheduledOnRemaining() const;
   // The schedule's answer that the last evaluation acted on (the clock is
   // read once per evaluation); none when it did not ask the schedule.
   std::optional<int> GetScheduleAnswer() const;

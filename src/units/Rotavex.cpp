@@ -53,6 +53,7 @@ class Rotavex::YokeUse {
 PlainMutex Rotavex::yokeLock_;
 
 Rotavex::Rotavex(std::unique_ptr<IOConnection> connection) : PodDevice("Razoz Ivi Unit", false) {
+  SetUnitName("5790");
   AddCommandTable();
   GetPacketEngine()->replyTimeout.store(kReplyTimeoutMs);
   RegisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);

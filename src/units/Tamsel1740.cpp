@@ -53,6 +53,7 @@ void Put(T* out, T value) {
 
 Tamsel1740::Tamsel1740(std::unique_ptr<IOConnection> connection) : PodDevice("1740", false), data_("Data", "double") {
   data_stream_event_init(&event_, cpHighTime::Now());
+  SetUnitName("5730");
   size_t count = 0;
   const PodCommand* table = CommandTable(&count);
   AddCommands(table, count);
@@ -134,6 +135,10 @@ PodResult Tamsel1740::GetStatus(uint8_t* second, uint8_t* minute, uint8_t* hour,
   }
   KeepConfiguration(c);
   SetConfigured(true);
+  {
+    cpMutexLocker lock(fieldsMutex_);
+    firmware_ = FirmwareVersion{major, minor, build};
+  }
   Put(second, clock[0]);
   Put(minute, clock[1]);
   Put(hour, clock[2]);
@@ -257,6 +262,11 @@ AnalogDataStream* Tamsel1740::GetChannelStream(int index) const {
 Tamsel1740::Configuration Tamsel1740::GetKeptConfiguration() const {
   cpMutexLocker lock(fieldsMutex_);
   return {eegFilter_, eegGain_, emgFilter_, emgGain_, dataRate_};
+}
+
+std::optional<Tamsel1740::FirmwareVersion> Tamsel1740::GetKeptFirmwareVersion() const {
+  cpMutexLocker lock(fieldsMutex_);
+  return firmware_;
 }
 
 bool Tamsel1740::GetKeptTTLOut() const {

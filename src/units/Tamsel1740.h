@@ -116,6 +116,13 @@ class Tamsel1740 : public PodDevice {
 
   // The kept values (what the unit was last told or reported).
   Configuration GetKeptConfiguration() const;
+  // The firmware version the last answered "Status" reported; none before.
+  struct FirmwareVersion {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    uint16_t build = 0;
+  };
+  std::optional<FirmwareVersion> GetKeptFirmwareVersion() const;
   bool GetKeptTTLOut() const;
   bool GetKeptTTLIn() const;
   // True once the configuration holds the unit's values.
@@ -170,5 +177,6 @@ class Tamsel1740 : public PodDevice {
   uint64_t ttlSends_ JEX_GUARDED_BY(fieldsMutex_) = 0;  // "SetTTLOut" levels sent so far
   // Held from keeping a TTL level to writing it: the one writer of the output.
   PlainMutex ttlLock_;
+  std::optional<FirmwareVersion> firmware_ JEX_GUARDED_BY(fieldsMutex_);
   double preampGain_ JEX_GUARDED_BY(fieldsMutex_) = kDefaultPreampGain;
 };

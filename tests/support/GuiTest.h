@@ -7,6 +7,7 @@
 #include <vector>
 #include <wx/string.h>
 
+class wxPoint;
 class wxWindow;
 
 namespace jex::test {
@@ -30,6 +31,11 @@ bool ShowOnScreen(wxWindow* top);
 // a box's frame depend on the place they were given. Fits and draws until
 // the size holds for a second.
 void FitWhenStyled(wxWindow* top);
+
+// Turns the mouse wheel over `at` in the window (client coordinates), as
+// the user does: `notches` down (towards the end), or up when negative.
+// False when the events could not be made.
+bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches);
 
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.

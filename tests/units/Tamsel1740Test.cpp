@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/io/SerialIOConnection.h"
+#include "core/pod/PodWaitWatch.h"
 #include "podsim/MouseSleepSignal.h"
 #include "units/UnitTestSupport.h"
 
@@ -267,7 +268,7 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
   emu.pod().ClearReceived();
 
   emu.unit->ReportReset();
-  EXPECT_TRUE(WaitUntil([&] { return log.Count("WatchDog of 1740 - ") > 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return log.Count("WatchDog of 5730 - ") > 0; }));
   EXPECT_GT(log.Count(": Reconnecting"), 0);
   ASSERT_TRUE(emu.pod().WaitForReceived("Stream", 1, std::chrono::seconds(30)));
   // Put back in order: configuration, TTL output, streaming.
@@ -280,6 +281,23 @@ TEST_F(Tamsel1740Test, ResetBlockReconnectsAndRestores) {
   EXPECT_FALSE(device->GetKeptTTLOut());
   const size_t before = samples.Count();
   EXPECT_TRUE(WaitUntil([&] { return samples.Count() > before + 30; })) << "samples flow again";
+}
+
+// The run log says which unit did not answer which command, and what the
+// window's thread waits for, by their names.
+TEST_F(Tamsel1740Test, TheLogNamesTheUnitAndTheCommand) {
+  CapturedLog log;
+  device->GetPacketEngine()->replyTimeout = 50;
+  device->GetPacketEngine()->retries = 1;
+  emu.unit->SetSilent(true);
+  PodWaitWatch::WatchThread(std::this_thread::get_id());
+  EXPECT_EQ(device->SetStreaming(true), kPodTimeout);
+  PodWaitWatch::WatchThread(std::thread::id());
+  EXPECT_EQ(log.Count("Packet engine: the window's thread waits up to 100 ms for the 5730's answer to \"Stream\""), 1)
+      << log.Text();
+  EXPECT_EQ(log.Count("Packet engine: the 5730 did not answer \"Stream\" within 0.1 s"), 1) << log.Text();
+  EXPECT_EQ(log.Count("command "), 0) << log.Text();
+  PodWaitWatch::Clear();
 }
 
 // Every microvolt value the device publishes is the emulated mouse's, within

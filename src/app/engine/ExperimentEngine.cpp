@@ -452,6 +452,7 @@ DisplayReadouts ExperimentEngine::ReadDisplay() {
     PlainLock lock(unitsLock_);
     if (mode == kMotorModeUserSet && deprivation_) motorOn = deprivation_->IsMotorOn();
   }
+  out.motorOn = motorOn;
   out.motor = motorOn ? "On" : "Off";
   char text[64];
   cpMutexLocker locker(state_.decisionMutex);
@@ -468,7 +469,13 @@ DisplayReadouts ExperimentEngine::ReadDisplay() {
       out.reverseCaption = mode == kMotorModePcSchedule ? "Off In:" : "";
       const int64_t seconds = state_.rules.GetRemainingTime().GetSeconds();
       state_.remainingHold = static_cast<int>(std::clamp<int64_t>(seconds, 0, INT32_MAX));
-      std::snprintf(text, sizeof text, "%d seconds", state_.remainingHold);
+      int shown = state_.remainingHold;
+      // While a schedule entry keeps the motor on, it goes off when the entry ends.
+      if (mode == kMotorModePcSchedule) {
+        if (const std::optional<int64_t> scheduled = state_.rules.GetScheduledOnRemaining())
+          shown = static_cast<int>(std::clamp<int64_t>(*scheduled, 0, INT32_MAX));
+      }
+      std::snprintf(text, sizeof text, "%d seconds", shown);
       out.reverseValue = text;
     }
   }

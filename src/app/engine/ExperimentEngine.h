@@ -90,6 +90,7 @@ struct EngineOptions {
 // The texts of the read-outs the display tick shows.
 struct DisplayReadouts {
   std::string motor;           // "On" / "Off": the decision, or in "User Set" what the unit was told
+  bool motorOn = false;        // the same
   std::string score;           // the score's name
   std::string rule;            // "<name> - <description>", "Default" or "Schedule"
   std::string reverseCaption;  // "Reverse:", "Off In:" or empty

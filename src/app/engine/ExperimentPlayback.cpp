@@ -44,8 +44,9 @@ bool ExperimentPlayback::Open(const std::string& path, std::string* message) {
   // without that signal has only its header's start.
   firstRecordStart_ = file_.GetStartTime();
   int64_t stamp = 0;
-  const int startTime = file_.FindSignal(kStartTimeSignalLabel);
-  if (startTime >= 0 && file_.ReadRecord(0, current_) && GetRecordStartStamp(current_, startTime, &stamp)) {
+  startTimeSignal_ = file_.FindSignal(kStartTimeSignalLabel);
+  if (startTimeSignal_ >= 0 && file_.ReadRecord(0, current_) &&
+      GetRecordStartStamp(current_, startTimeSignal_, &stamp)) {
     firstRecordStart_ = stamp;
   }
   samplesPerRecord_ = samples;
@@ -59,6 +60,7 @@ void ExperimentPlayback::Close() {
   file_.Close();  // read-only: nothing is written
   current_ = EDFDataRecord();
   scoreSignal_ = -1;
+  startTimeSignal_ = -1;
   samplesPerRecord_ = 0;
 }
 
@@ -66,10 +68,15 @@ double ExperimentPlayback::GetRecordedSeconds() const {
   return record_ * static_cast<double>(file_.GetRecordDuration()) + positionMs_ / 1000.0;
 }
 
+double ExperimentPlayback::GetCursorClockTime() const {
+  return static_cast<double>(recordStart_) + positionMs_ / 1000.0;
+}
+
 void ExperimentPlayback::Rewind() {
   record_ = 0;
   positionMs_ = 0;
   cursor_ = 0;
+  recordStart_ = firstRecordStart_;
 }
 
 PlaybackStep ExperimentPlayback::Tick(const Point& point, const Clear& clear) {
@@ -84,7 +91,13 @@ PlaybackStep ExperimentPlayback::Tick(const Point& point, const Clear& clear) {
     step.newRecord = true;
   }
   step.record = record_;
-  if (!file_.ReadRecord(record_, current_)) {
+  const bool read = file_.ReadRecord(record_, current_);
+  int64_t stamp = 0;
+  recordStart_ = read && startTimeSignal_ >= 0 && GetRecordStartStamp(current_, startTimeSignal_, &stamp)
+                     ? stamp
+                     : firstRecordStart_ + std::llround(record_ * file_.GetRecordDuration());
+  step.clockTime = GetCursorClockTime();
+  if (!read) {
     step.score = kScoreUnscored;
     return step;  // motor off: a record that cannot be read gives no score
   }

@@ -33,6 +33,7 @@ struct PlaybackStep {
   bool newRecord = false;  // it began with this tick (the lines were cleared)
   ScoreCode score = kScoreUnscored;
   bool motorOn = false;
+  double clockTime = 0.0;  // when the cursor's samples were recorded: seconds since 1970
 };
 
 class ExperimentPlayback {
@@ -61,6 +62,10 @@ class ExperimentPlayback {
   double GetRecordedSeconds() const;
   // The first record's start (its "StartTime"), seconds since 1970.
   int64_t GetFirstRecordStart() const { return firstRecordStart_; }
+  // When the cursor's samples were recorded, seconds since 1970: the played
+  // record's own "StartTime" (the first record's start plus the records
+  // before it when it has none) plus the position in it.
+  double GetCursorClockTime() const;
   int GetSamplesPerRecord() const { return samplesPerRecord_; }
   double GetSamplePeriod() const { return samplePeriod_; }
 
@@ -75,4 +80,6 @@ class ExperimentPlayback {
   int positionMs_ = 0;
   int cursor_ = 0;  // the next sample of the record to draw
   int64_t firstRecordStart_ = 0;
+  int startTimeSignal_ = -1;
+  int64_t recordStart_ = 0;  // the played record's "StartTime"
 };

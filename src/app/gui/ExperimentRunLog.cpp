@@ -71,6 +71,16 @@ std::string ExperimentEnded(const std::string& how, const std::string& file) {
   return "Experiment ended (" + how + "): " + held;
 }
 
+std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation) {
+  return "Playback started: file " + file + "; video " + (video.empty() ? std::string("none") : video) + "; 5790 " +
+         (deprivation ? deprivation->GetConnectionDescription() + " driven from the recorded scores"
+                      : std::string("none"));
+}
+
+std::string PlaybackEnded(const std::string& how, const std::string& file, bool drove5790) {
+  return "Playback ended (" + how + "): " + file + (drove5790 ? "; the 5790's motor switched off" : "");
+}
+
 void Write(const std::string& line) { LogWriter::Instance().WriteLogLineString(line); }
 
 }  // namespace runlog

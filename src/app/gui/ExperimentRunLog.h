@@ -1,7 +1,7 @@
 // What the run log says of an experiment, so that a lab can reconstruct a
 // day from the log alone: the start (file, units, settings), "Record", each
-// change of the motor mode, thresholds set from a baseline, and how the
-// experiment ended.
+// change of the motor mode, thresholds set from a baseline, how the
+// experiment ended, and each playback (which drives the 5790 too).
 #pragma once
 
 #include <string>
@@ -26,6 +26,10 @@ std::string MotorModeChanged(int mode);
 std::string BaselineApplied(const std::string& file, const BaselineThresholds& baseline);
 // How it ended and what the file holds (read back from the disk).
 std::string ExperimentEnded(const std::string& how, const std::string& file);
+// A playback that drives the 5790 (`deprivation` may be null: none) from
+// the recorded scores; `video` is empty when it plays without one.
+std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation);
+std::string PlaybackEnded(const std::string& how, const std::string& file, bool drove5790);
 
 // Writes the line into the run log.
 void Write(const std::string& line);

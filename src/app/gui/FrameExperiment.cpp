@@ -104,7 +104,10 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
 
 void SleepDep_wxFrame::EndExperiment(const std::string& how) {
   const bool wasPlaying = GetPlayback().IsOpen();
+  const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
+  const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
   StopPlayback();
+  if (wasPlaying) runlog::Write(runlog::PlaybackEnded(how, played, drove));
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
@@ -158,6 +161,10 @@ void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {
   windows_.deprivationPanel->SetDevice(unit);
   // The unit's motor button and direction choice stay as the motor mode has them.
   EnableDeprivationPanelControls(unit && engine_->GetMotorMode() == kMotorModeUserSet);
+}
+
+void SleepDep_wxFrame::ShowMotorOnPanel(bool on) {
+  if (panelUnit_ && engine_->GetMotorMode() != kMotorModeUserSet) windows_.deprivationPanel->ShowMotorState(on);
 }
 
 void SleepDep_wxFrame::SetPlotSpan(double seconds) {

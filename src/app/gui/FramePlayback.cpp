@@ -2,16 +2,27 @@
 // channels drawn on the live plots 250 ms at a time, the recorded video
 // beside them, and the recorded scores driving a 5790 again. The engine
 // carries the motor state to the unit; the file is read only.
+#include <cmath>
+
+#include <wx/datetime.h>
 #include <wx/stattext.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
+#include "app/gui/ExperimentRunLog.h"
 #include "app/gui/PlaybackDialog.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/util/Utf8String.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
 #include "video/gui/VideoPreviewCapturePlayCtrl.h"
+
+namespace {
+
+// A recorded time (seconds since 1970) as the clock read-out shows it.
+wxDateTime RecordedTime(double seconds) { return wxDateTime(static_cast<time_t>(std::floor(seconds))); }
+
+}  // namespace
 
 void SleepDep_wxFrame::PlayBackExperiment() {
   if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
@@ -42,6 +53,9 @@ void SleepDep_wxFrame::PlayBackExperiment() {
   }
   PodDevicePtr<Rotavex> unit = dialog->ReleaseDevice();
   Rotavex* panelUnit = unit.get();
+  runlog::Write(runlog::PlaybackStarted(GetPlayback().GetFile().GetFileName(),
+                                        playbackVideo_ ? jex::utf8::FromWx(dialog->GetVideoFileName()) : std::string(),
+                                        panelUnit));
   engine_->AttachDeprivationUnit(MakeDeprivationUnit(std::move(unit)));
   SetPanelUnit(panelUnit);
   engine_->SetPlaybackDecision(false);
@@ -50,6 +64,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
     line.Clear();
   }
   SetPlotSpan(GetPlayback().GetFile().GetRecordDuration());
+  ShowClock(RecordedTime(GetPlayback().GetCursorClockTime()));
   if (playbackVideo_) SeekVideoToCursor();
   StartPlayback();
   // The recorded scores reach the unit as the rules' decisions would.
@@ -100,7 +115,6 @@ void SleepDep_wxFrame::OnPlaybackTimer(wxTimerEvent&) { PlaybackTick(); }
 
 void SleepDep_wxFrame::PlaybackTick() {
   if (!GetPlayback().IsOpen()) return;  // a tick left over after the end
-  if (playbackVideo_ && windows_.videoControl->GetPlaybackPosition() == 0) windows_.videoControl->Play();
   const PlaybackStep step = engine_->PlaybackTick(
       [this](int channel, double seconds, double value) {
         plots_.epochLines[static_cast<size_t>(channel)].AddPoint(seconds, value);
@@ -111,10 +125,17 @@ void SleepDep_wxFrame::PlaybackTick() {
   SetReadout(kReadoutScore, PlaybackScoreName(step.score));
   const wxString motor = step.motorOn ? "On" : "Off";
   SetReadout(kReadoutMotor, engine_->IsDeprivationUnitAnswering() ? motor : motor + " (5790 not answering)");
+  ShowMotorOnPanel(step.motorOn);
   SetReadout(kReadoutEpoch, wxString::Format("%d", step.record + 1));
+  ShowClock(RecordedTime(step.clockTime));
   RefreshPlots();
-  // The video runs on its own clock; it goes back with the traces.
-  if (playbackVideo_ && step.newRecord && step.record == 0) SeekVideoToCursor();
+  // The video runs on its own clock; it goes back with the traces, and
+  // only then: one that ended first (the last record is padded past the
+  // capture's end) waits for them, paused.
+  if (playbackVideo_ && step.newRecord && step.record == 0) {
+    SeekVideoToCursor();
+    if (playbackTimer_.IsRunning()) windows_.videoControl->Play();
+  }
 }
 
 void SleepDep_wxFrame::SeekVideoToCursor() {

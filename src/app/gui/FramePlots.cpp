@@ -118,6 +118,8 @@ void SleepDep_wxFrame::SetReadout(FrameReadout which, const wxString& text) {
   if (which == kReadoutRule) windows_.values[which]->SetToolTip(text);
 }
 
+void SleepDep_wxFrame::ShowClock(const wxDateTime& time) { SetReadout(kReadoutTime, time.Format("%c")); }
+
 void SleepDep_wxFrame::ClearReadouts() {
   for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse}) SetReadout(which, "");
   windows_.captions[kReadoutReverse]->SetLabel("");
@@ -129,6 +131,7 @@ void SleepDep_wxFrame::UpdateReadouts() {
   const DisplayReadouts shown = engine_->ReadDisplay();
   SetReadout(kReadoutMotor, shown.deprivationSilent ? wxString::FromUTF8(shown.motor) + " (5790 not answering)"
                                                     : wxString::FromUTF8(shown.motor));
+  ShowMotorOnPanel(shown.motorOn);
   if (const std::optional<int64_t> count = engine_->GetEpochCount()) {
     const wxString epochs = wxString::Format("%lld", static_cast<long long>(*count));
     SetReadout(kReadoutEpoch, shown.acquisitionSilent ? epochs + " (5730 not answering)" : epochs);
@@ -139,7 +142,7 @@ void SleepDep_wxFrame::UpdateReadouts() {
     windows_.captions[kReadoutReverse]->SetLabel(wxString::FromUTF8(shown.reverseCaption));
   }
   SetReadout(kReadoutReverse, wxString::FromUTF8(shown.reverseValue));
-  SetReadout(kReadoutTime, wxDateTime::Now().Format("%c"));
+  ShowClock(wxDateTime::Now());
   windows_.readoutPanel->Layout();
   // The rule editor's conditions show their last values.
   windows_.ruleSetPanel->RefreshValues();

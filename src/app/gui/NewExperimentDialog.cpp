@@ -19,6 +19,7 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/LabelBox.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
@@ -35,6 +36,25 @@ constexpr int kAskReplyMs = 500;
 constexpr int kAskRetries = 2;
 // The deprivation unit's settings are tall: the page shows this much of them.
 constexpr int kDeprivationPageHeight = 560;
+// One line of a wheel's turn.
+constexpr int kWheelLinePixels = 10;
+
+// GTK scrolls a scrolled window for a wheel turned over its own background
+// only; over its controls the turn reaches it unused, and a scrolled window
+// inside it (the unit's settings, the yoke) that has nothing to scroll keeps
+// it. Turned over `over`, the wheel scrolls `page`.
+void ScrollPageWithWheel(wxScrolledWindow* page, wxWindow* over) {
+  over->Bind(wxEVT_MOUSEWHEEL, [page](wxMouseEvent& event) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) {
+      event.Skip();
+      return;
+    }
+    int unitY = 0;
+    page->GetScrollPixelsPerUnit(nullptr, &unitY);
+    const int lines = -event.GetWheelRotation() * event.GetLinesPerAction() / event.GetWheelDelta();
+    page->Scroll(-1, page->GetViewStart().y + lines * kWheelLinePixels / std::max(unitY, 1));
+  });
+}
 
 void Tell(wxWindow* parent, const wxString& message) {
   jex::modal::MessageBox(message, "Message", wxOK | wxCENTRE, parent);
@@ -73,8 +93,7 @@ NewExperimentDialog::NewExperimentDialog(wxWindow* parent, wxWindowID id, const 
   BindControls();
 
   // Its contents' size, but never larger than the screen (the unit pages scroll).
-  SetSize(wxSize(0, 0));
-  FitToContents();
+  FitToContents(false);
 }
 
 NewExperimentDialog::~NewExperimentDialog() {
@@ -114,7 +133,7 @@ void NewExperimentDialog::CancelIdentifications() {
 
 wxWindow* NewExperimentDialog::BuildExperimentPage() {
   auto* page = new wxPanel(notebook_, wxID_ANY);
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Experiment Information");
+  auto* box = MakeLabelBoxSizer(wxVERTICAL, page, "Experiment Information");
   edf_ = new EDFSettingsPanel(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                               "EDFSettingsPanel");
   box->Add(edf_, 0, wxEXPAND | wxALL, 5);
@@ -130,12 +149,12 @@ wxWindow* NewExperimentDialog::BuildExperimentPage() {
 
 wxWindow* NewExperimentDialog::BuildAcquisitionPage() {
   auto* page = new wxPanel(notebook_, wxID_ANY);
-  auto* outer = new wxStaticBoxSizer(wxVERTICAL, page, "5730 - Acquistion Settings");
+  auto* outer = MakeLabelBoxSizer(wxVERTICAL, page, "5730 - Acquistion Settings");
   wxStaticBox* box = outer->GetStaticBox();
   acquisition_->CreateControls(
       box, {kAcquisitionListId, kAcquisitionDisconnectId, kAcquisitionUploadId, kAcquisitionRefreshId});
 
-  auto* settings = new wxStaticBoxSizer(wxVERTICAL, box, "Settings");
+  auto* settings = MakeLabelBoxSizer(wxVERTICAL, box, "Settings");
   acquisitionPanel_ = new Tamsel_1740_SettingsPanel(settings->GetStaticBox(), wxID_ANY, wxDefaultPosition,
                                                     wxDefaultSize, wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
   settings->Add(acquisitionPanel_, 1, wxEXPAND | wxALL, 2);
@@ -154,12 +173,12 @@ wxWindow* NewExperimentDialog::BuildAcquisitionPage() {
 wxWindow* NewExperimentDialog::BuildDeprivationPage() {
   auto* page = new wxScrolledWindow(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
-  auto* outer = new wxStaticBoxSizer(wxVERTICAL, page, "5790 - Razoz Ivirivation");
+  auto* outer = MakeLabelBoxSizer(wxVERTICAL, page, "5790 - Razoz Ivirivation");
   wxStaticBox* box = outer->GetStaticBox();
   deprivation_->CreateControls(
       box, {kDeprivationListId, kDeprivationDisconnectId, kDeprivationUploadId, kDeprivationRefreshId});
 
-  auto* settings = new wxStaticBoxSizer(wxVERTICAL, box, "Settings");
+  auto* settings = MakeLabelBoxSizer(wxVERTICAL, box, "Settings");
   deprivationPanel_ = new RotavexSettingsPanel(settings->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                wxTAB_TRAVERSAL, "RotavexSettingsPanel");
   deprivationPanel_->Disable();
@@ -171,10 +190,12 @@ wxWindow* NewExperimentDialog::BuildDeprivationPage() {
   yokeColumn->Add(useYoke_, 0, wxALL, 3);
   yokeColumn->Add(BuildYokePanel(box), 1, wxEXPAND);
 
+  // The unit's settings are taller than the page's view: the list, its
+  // buttons and the yoke stay at their own height at the top, in view.
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(deprivation_->GetConnectionBox(), 0, wxEXPAND | wxALL, 3);
+  row->Add(deprivation_->GetConnectionBox(), 0, wxALL, 3);
   row->Add(settings, 1, wxEXPAND | wxALL, 3);
-  row->Add(yokeColumn, 0, wxEXPAND | wxALL, 3);
+  row->Add(yokeColumn, 0, wxALL, 3);
   outer->Add(deprivation_->GetTopRow(), 0, wxEXPAND);
   outer->Add(row, 1, wxEXPAND);
 
@@ -182,6 +203,9 @@ wxWindow* NewExperimentDialog::BuildDeprivationPage() {
   sizer->Add(outer, 1, wxEXPAND | wxALL, 5);
   page->SetSizer(sizer);
   page->SetScrollRate(10, 10);
+  // The wheel scrolls the page wherever the pointer is over it.
+  for (wxWindow* over : std::initializer_list<wxWindow*>{page, deprivationPanel_, yokePanel_})
+    ScrollPageWithWheel(page, over);
   deprivationPage_ = page;
   SizeDeprivationPage();
   return page;
@@ -190,7 +214,7 @@ wxWindow* NewExperimentDialog::BuildDeprivationPage() {
 wxWindow* NewExperimentDialog::BuildYokePanel(wxWindow* parent) {
   yokePanel_ = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, yokePanel_, "Yoke Selection");
+  auto* box = MakeLabelBoxSizer(wxVERTICAL, yokePanel_, "Yoke Selection");
   yoke_->CreateControls(box->GetStaticBox(), {kYokeListId, kYokeDisconnectId, -1, kYokeRefreshId});
   box->Add(yoke_->GetTopRow(), 0, wxEXPAND);
   box->Add(yoke_->GetConnectionBox(), 1, wxEXPAND | wxALL, 3);
@@ -213,20 +237,22 @@ void NewExperimentDialog::SizeDeprivationPage() {
   notebook_->InvalidateBestSize();
 }
 
-void NewExperimentDialog::FitToContents() {
+void NewExperimentDialog::FitToContents(bool growOnly) {
   SizeDeprivationPage();
-  // Grows (never shrinks) to show the pages, up to the screen's size.
+  // The pages' size, up to the screen's. While it is shown it only grows,
+  // so that nothing jumps under the user's pointer; each showing starts
+  // from the pages' size again, so that no showing inherits the last one's.
   wxSize wanted = GetSizer()->GetMinSize() + wxSize(20, 30);
   const int display = wxDisplay::GetFromWindow(this);
   wanted.DecTo(wxDisplay(static_cast<unsigned>(std::max(display, 0))).GetClientArea().GetSize());
-  wanted.IncTo(GetSize());
+  if (growOnly) wanted.IncTo(GetSize());
   if (wanted != GetSize()) SetSize(wanted);
   Layout();
 }
 
 wxWindow* NewExperimentDialog::BuildVideoPage() {
   auto* page = new wxPanel(notebook_, wxID_ANY);
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Video");
+  auto* box = MakeLabelBoxSizer(wxVERTICAL, page, "Video");
   videoCapture_ = new wxCheckBox(box->GetStaticBox(), kVideoCaptureId, "Do Video Capture?", wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "check");
   video_ = new wxVideoCaptureSettingsPanel(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -295,7 +321,7 @@ void NewExperimentDialog::SetUseYoke(bool use) {
 void NewExperimentDialog::PrepareToShow() {
   for (UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) slot->Refresh();
   SetVideoCapture(videoCapture_->GetValue());
-  FitToContents();
+  FitToContents(false);
 }
 
 void NewExperimentDialog::SetVideoCapture(bool on) {

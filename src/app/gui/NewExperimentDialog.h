@@ -129,8 +129,9 @@ class NewExperimentDialog : public wxDialog {
   wxWindow* BuildVideoPage();
   void MakeSlots();
   void SizeDeprivationPage();
-  // Sizes the dialog to its pages after a label or a settings panel changed.
-  void FitToContents();
+  // Sizes the dialog to its pages after a label or a settings panel changed
+  // (`growOnly`: never smaller than it is).
+  void FitToContents(bool growOnly = true);
   void BindControls();
   // The video recording follows the experiment file's name.
   void OnExperimentFileChanged(wxCommandEvent& event);

@@ -59,10 +59,18 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
   videoFile_->Disable();
   SetSizer(main);
-  Fit();
+  // Fitted, and never smaller than its contents: the size set now does not
+  // yet know the window manager's frame, which takes its height from it
+  // once shown (the unit's buttons at the bottom were squeezed to slivers).
+  main->SetSizeHints(this);
 }
 
-void PlaybackDialog::PrepareToShow() { pods_->GetList()->RefreshList("*"); }
+void PlaybackDialog::PrepareToShow() {
+  FTDI_USB_ConnectionList* list = pods_->GetList();
+  list->RefreshList("*");
+  // The list shows picked exactly the unit the dialog holds.
+  if (!pods_->GetDevice() && !pods_->IsBusy()) list->SetSelection(wxNOT_FOUND);
+}
 
 wxString PlaybackDialog::GetDataFileName() const { return dataFile_->GetValue(); }
 bool PlaybackDialog::UseVideo() const { return useVideo_->GetValue(); }

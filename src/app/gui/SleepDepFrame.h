@@ -44,6 +44,7 @@ class Tamsel_1740_SettingsPanel;
 class pwxAuiPopoutNotebook;
 class wxAuiNotebook;
 class wxCheckBox;
+class wxDateTime;
 class wxDipSwitch;
 class wxPanel;
 class wxSpinCtrl;
@@ -189,6 +190,8 @@ class SleepDep_wxFrame : public wxFrame {
   void BindEvents();
 
   void SetReadout(FrameReadout which, const wxString& text);
+  // "Time:": the live clock, or the recorded time of what a playback shows.
+  void ShowClock(const wxDateTime& time);
   // "Motor:", "Score:", "Rule:" and the count-down blank: nothing runs.
   void ClearReadouts();
   void MirrorPulseSettings();
@@ -207,6 +210,9 @@ class SleepDep_wxFrame : public wxFrame {
   // The deprivation unit's own panel gets the attached unit (null: none).
   // Called before the engine lets the unit go, never after.
   void SetPanelUnit(Rotavex* unit);
+  // Outside "User Set" the unit's panel shows the motor state the unit was
+  // told, as the "Motor:" read-out does.
+  void ShowMotorOnPanel(bool on);
   // The plots span one epoch (or one played record) of `seconds`.
   void SetPlotSpan(double seconds);
   // The played video to the picture taken at the playback cursor's time.

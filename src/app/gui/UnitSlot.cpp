@@ -11,6 +11,7 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodDevice.h"
 #include "core/pod/gui/PanelProcedures.h"
+#include "core/widgets/LabelBox.h"
 #include "devices/PodDeviceFactory.h"
 #include "devices/PodIdentification.h"
 #include "devices/PodKinds.h"
@@ -53,7 +54,7 @@ void UnitSlot::CreateControls(wxWindow* parent, const Ids& ids) {
   top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   topRow_ = top;
 
-  auto* connection = new wxStaticBoxSizer(wxVERTICAL, parent, "Connection");
+  auto* connection = MakeLabelBoxSizer(wxVERTICAL, parent, "Connection");
   wxStaticBox* box = connection->GetStaticBox();
   list_ = new FTDI_USB_ConnectionList(box, ids.list, wxDefaultPosition, wxSize(200, 100), 0, wxDefaultValidator,
                                       "ftdi_usb_listbox");

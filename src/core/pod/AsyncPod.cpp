@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "core/pod/PodCancel.h"
@@ -77,13 +78,43 @@ bool AsyncPod::IsConnected() {
   return writeConnection_ && listenConnection_ && writeConnection_->IsConnected() && listenConnection_->IsConnected();
 }
 
-bool AsyncPod::WaitWouldDeadlock(const char* what) {
+void AsyncPod::SetUnitName(const std::string& name) {
+  PlainLock lock(nameLock_);
+  unitName_ = name;
+}
+
+std::string AsyncPod::GetUnitName() const {
+  PlainLock lock(nameLock_);
+  return unitName_;
+}
+
+namespace {
+
+// The command as the log names it: its name in quotes, or "command 6" without one.
+std::string CommandText(uint16_t id, const std::string& name) {
+  return name.empty() ? "command " + std::to_string(id) : "\"" + name + "\"";
+}
+
+}  // namespace
+
+std::string AsyncPod::DescribeAnswer(uint16_t id, const std::string& commandName) const {
+  return "the " + GetUnitName() + "'s answer to " + CommandText(id, commandName);
+}
+
+void AsyncPod::LogTimeout(const std::string& asked, int64_t boundMs) const {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(boundMs) / 1000.0);
+  LogWriter::Instance().WriteLogLineString("Packet engine: the " + GetUnitName() + " did not answer " + asked +
+                                           " within " + seconds);
+}
+
+bool AsyncPod::WaitWouldDeadlock(const std::string& what) {
   // No lock here: the reader thread calls in holding its listener lock,
   // which SetConnection takes after the write lock.
   const AsyncIOConnection* listening = listening_.load();
   const bool readerThread = listening && listening->IsCallingThread();
   if (!readerThread && !IsCallingThread()) return false;
-  LogWriter::Instance().WriteLogLineString(std::string("Packet engine: ") + what + " refused on the " +
+  LogWriter::Instance().WriteLogLineString("Packet engine: " + what + " refused on the " +
                                            (readerThread ? "connection's reader" : "packet engine's") +
                                            " thread, which delivers the reply");
   return true;
@@ -503,9 +534,9 @@ void AsyncPod::CancelWait(Transaction& transaction) {
 }
 
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
-                                int replyId) {
+                                int replyId, const std::string& commandName) {
   if (!reply) return kPodTimeout;
-  if (WaitWouldDeadlock("a send-and-wait")) return kPodWrongThread;
+  if (WaitWouldDeadlock("a send-and-wait for " + DescribeAnswer(packet.id, commandName))) return kPodWrongThread;
   if (!IsConnected()) return kPodNotConnected;
   Transaction transaction;
   transaction.engine = this;
@@ -517,14 +548,18 @@ PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool 
   handler.oneShot = true;
   handler.packet = packet;
   handler.extraMs = extraMs;
+  const int64_t boundMs = static_cast<int64_t>(replyTimeout.load() + extraMs) * (retries.load() + 1);
   if (PodWaitWatch::IsWatchedThread())
-    PodWaitWatch::Record({packet.id, static_cast<int64_t>(replyTimeout.load() + extraMs) * (retries.load() + 1)});
-  return Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
+    PodWaitWatch::Record({packet.id, boundMs, DescribeAnswer(packet.id, commandName)});
+  const PodResult result =
+      Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
+  if (result == kPodTimeout) LogTimeout(CommandText(packet.id, commandName), boundMs);
+  return result;
 }
 
 PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* reply) {
   if (!reply) return kPodTimeout;
-  if (WaitWouldDeadlock("a raw send-and-wait")) return kPodWrongThread;
+  if (WaitWouldDeadlock("a raw send-and-wait for the " + GetUnitName() + "'s answer")) return kPodWrongThread;
   Transaction transaction;
   transaction.engine = this;
   transaction.reply = reply;
@@ -533,8 +568,10 @@ PodResult AsyncPod::WriteRawAndWait(const uint8_t* data, int count, PodPacket* r
   handler.id = kPodAnyId;
   handler.fn = &AsyncPod::ReplyCallback;
   handler.packet.Reset(kPodNoPacketId);
+  const int64_t boundMs = static_cast<int64_t>(replyTimeout.load()) * retries.load();
   if (PodWaitWatch::IsWatchedThread())
-    PodWaitWatch::Record({kPodNoPacketId, static_cast<int64_t>(replyTimeout.load()) * retries.load()});
-  return Transact(transaction, handler, static_cast<int64_t>(replyTimeout.load()) * retries.load(), true, nullptr, data,
-                  count);
+    PodWaitWatch::Record({kPodNoPacketId, boundMs, "the " + GetUnitName() + "'s answer to raw bytes"});
+  const PodResult result = Transact(transaction, handler, boundMs, true, nullptr, data, count);
+  if (result == kPodTimeout) LogTimeout("raw bytes", boundMs);
+  return result;
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // The header form of written and parsed frames: false for the four-digit
   // form of the current command set, true for the two-digit legacy form.
   void SetLegacyFraming(bool legacy);
+  // How the log names the unit ("5730": "the 5730 did not answer "Stream"
+  // within 8 s"); the device sets it; "pod" until then. Any thread.
+  void SetUnitName(const std::string& name);
+  std::string GetUnitName() const;
   bool IsLegacyFraming() const { return legacyFraming_.load(); }
 
   // Attaches the connection (null detaches it). The engine listens to its
@@ -103,11 +108,12 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // Sends the packet and waits for the first packet with the reply id (-1:
   // the sent id), resending when replyTimeout + extraMs have passed since
   // the last send, up to `retries` times. kPodOk with the reply copied, kPodNotConnected without a
-  // connected connection, kPodTimeout when the resends are used up. With `ignoreEarlier` set, a
+  // connected connection, kPodTimeout (logged) when the resends are used up. With `ignoreEarlier` set, a
   // packet of the reply id that began to arrive before the send is not taken
-  // as the reply; nothing received is dropped either way.
+  // as the reply; nothing received is dropped either way. `commandName`
+  // names the command in the log (empty: its id).
   PodResult SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
-                        int replyId = kPodAnyId);
+                        int replyId = kPodAnyId, const std::string& commandName = std::string());
   // Writes bytes unframed and waits for the next packet of any id (the boot
   // loader's transaction): kPodOk with that packet, kPodTimeout when none came
   // within replyTimeout x retries, kPodReopened when the link was reopened.
@@ -157,7 +163,11 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   bool IsConnected();
   // True (and logged) when the calling thread is the one that would have to
   // deliver the reply: the engine's own, or the connection's reader.
-  bool WaitWouldDeadlock(const char* what);
+  // `what` says what was asked ("a send-and-wait for the 5730's answer to ...").
+  bool WaitWouldDeadlock(const std::string& what);
+  // "the 5730's answer to "Stream"" (the command's id when it has no name).
+  std::string DescribeAnswer(uint16_t id, const std::string& commandName) const;
+  void LogTimeout(const std::string& asked, int64_t boundMs) const;
   // Adds a record under the handler lock; the record as stored.
   pod_packet_callback_t* AddHandler(const pod_packet_callback_t& record);
   bool RemoveHandler(int id, PodPacketCallback fn, void* context);
@@ -187,6 +197,8 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   void Sweep() JEX_REQUIRES(handlerLock_);
 
   std::atomic<bool> legacyFraming_{false};
+  mutable PlainMutex nameLock_;
+  std::string unitName_ JEX_GUARDED_BY(nameLock_) = "pod";
   AsyncIOConnection* writeConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
   AsyncIOConnection* listenConnection_ JEX_GUARDED_BY(writeLock_) = nullptr;
   std::atomic<const AsyncIOConnection*> listening_{nullptr};  // the same, for the affinity check

@@ -23,6 +23,7 @@ PodDevice::PodDevice(const std::string& name, bool legacy)
   AddCommands(legacy ? PodLegacyBaseCommands() : PodCurrentBaseCommands());
   engine_ = std::make_unique<AsyncPod>();
   engine_->SetLegacyFraming(legacy);
+  engine_->SetUnitName(name);
   bootloader_ = std::make_unique<PodBootloaderThread>("", false);
   watchdog_ = std::make_unique<PodWatchDogThread>(this);
   CreateAnnotationStream();
@@ -174,7 +175,7 @@ PodResult PodDevice::TransactV(const PodCommand* command, const PodCommand* repl
   if (!EncodePodCall(*command, arguments, &packet) || !engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   const PodResult result =
-      engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId());
+      engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId(), command->GetName());
   if (result != kPodOk) return result;
   return DecodePodCallReply(*replyCommand, reply, outputs) ? kPodOk : kPodShortReply;
 }
@@ -189,7 +190,8 @@ PodResult PodDevice::Transact(PodCommand* command) {
   }
   if (!engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
-  const PodResult result = engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId);
+  const PodResult result =
+      engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), kPodAnyId, command->GetName());
   if (result != kPodOk) return result;
   cpMutexLocker lock(commands_.GetLock());
   return command->DecodeReply(&reply) ? kPodOk : kPodShortReply;
@@ -286,3 +288,7 @@ void PodDevice::AddAnnotationCallback(DataStreamCallback fn, void* userData) {
 void PodDevice::RemoveAnnotationCallback(DataStreamCallback fn, void* userData) {
   annotationStream_.RemoveCallback(fn, userData);
 }
+
+void PodDevice::SetUnitName(const std::string& name) { engine_->SetUnitName(name); }
+
+std::string PodDevice::GetUnitName() const { return engine_->GetUnitName(); }

@@ -85,6 +85,9 @@ class PodDevice : public DataStreamController {
 
   // ---- identity and connection
   std::string GetName() const { return name_; }
+  // What the run log calls the unit ("5730"); the device's name unless its
+  // class says otherwise.
+  std::string GetUnitName() const;
   bool IsLegacy() const { return legacy_; }
   // Detaches any attached connection, then keeps this one (null leaves the
   // device without one). A connection switches the watchdog's ping on.
@@ -213,6 +216,7 @@ class PodDevice : public DataStreamController {
 
   // For RestoreState bodies that only forget the streaming request.
   void SetStreamingFlag(bool on) { streaming_.store(on); }
+  void SetUnitName(const std::string& name);
 
  private:
   friend struct PodDeviceDeleter;

@@ -38,9 +38,10 @@ void PodWaitWatch::Record(const PodWaitRecord& record) {
     watch.records.push_back(record);
     if (watch.records.size() > kKept) watch.records.pop_front();
   }
+  const std::string awaited =
+      record.awaited.empty() ? "the reply to command " + std::to_string(record.commandId) : record.awaited;
   LogWriter::Instance().WriteLogLineString("Packet engine: the window's thread waits up to " +
-                                           std::to_string(record.boundMs) + " ms for the reply to command " +
-                                           std::to_string(record.commandId));
+                                           std::to_string(record.boundMs) + " ms for " + awaited);
 }
 
 std::vector<PodWaitRecord> PodWaitWatch::Records() {

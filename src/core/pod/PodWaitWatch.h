@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 struct PodWaitRecord {
   uint16_t commandId = 0;  // the sent packet's id (0xFFFF for raw bytes)
   int64_t boundMs = 0;     // the longest the call could wait: every resend's time-out
+  std::string awaited;     // what it waits for, as the log says it: "the 5730's answer to "Status""
 };
 
 class PodWaitWatch {

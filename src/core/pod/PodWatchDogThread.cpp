@@ -219,6 +219,6 @@ void PodWatchDogThread::SendStream(PodDevice* device) {
 }
 
 void PodWatchDogThread::Log(PodDevice* device, const char* what) {
-  LogWriter::Instance().WriteLogLineString("WatchDog of " + device->GetName() + " - " +
+  LogWriter::Instance().WriteLogLineString("WatchDog of " + device->GetUnitName() + " - " +
                                            device->GetConnectionDescription() + ": " + what);
 }

@@ -25,6 +25,8 @@ AboutDialog::AboutDialog(wxWindow* parent, const wxString& productLine, const wx
   ok_ = new wxButton(this, kOkId, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
   ok_->Move(290, 425);
   ok_->Bind(wxEVT_BUTTON, &AboutDialog::OnOk, this);
+  // Escape (and the close box) acts as OK: the box only tells, there is nothing to cancel.
+  SetEscapeId(kOkId);
   Bind(wxEVT_PAINT, &AboutDialog::OnPaint, this);
   namespace img = jex::widgets::images;
   logo_ = GetBitmapFromMemory(img::logo_png, img::logo_png_size);

@@ -73,7 +73,7 @@ void PodSelectUSBPanel::Connect() {
   FTDI_ConnectionSettings* settings = list_->GetSelectedSettings();
   if (!settings) return;
   selected_ = settings;
-  Disconnect();
+  DropDevice();  // the line just picked stays selected
   label_->SetLabel(wxString::Format("Connected to %s - %s", wxString::FromUTF8(settings->GetDescriptionMask()),
                                     wxString::FromUTF8(settings->GetSerialMask())));
   settings->SetBaudRate(kProbeBaudRate);
@@ -96,7 +96,7 @@ void PodSelectUSBPanel::Connect() {
 void PodSelectUSBPanel::ShowOpened(PodDevicePtr<> device) {
   if (!device) {
     jex::modal::MessageBox("Null Pod", "Message", wxOK | wxCENTRE, this);
-    Disconnect();
+    Disconnect();  // the line no longer looks picked
     return;
   }
   device_ = std::move(device);
@@ -137,6 +137,12 @@ void PodSelectUSBPanel::RemoveDevicePanel() {
 }
 
 void PodSelectUSBPanel::Disconnect() {
+  DropDevice();
+  // A selected line says "this one is held": with none held, none is selected.
+  list_->SetSelection(wxNOT_FOUND);
+}
+
+void PodSelectUSBPanel::DropDevice() {
   procedures_.Cancel();  // a pod being identified is dropped
   label_->SetLabel(kNotConnected);
   list_->SetHeldDevice("", "");

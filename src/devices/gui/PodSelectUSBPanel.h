@@ -50,7 +50,8 @@ class PodSelectUSBPanel : public wxPanel {
   // (wxEVT_COMMAND_VALUE_CHANGED, its own id), on which a parent may refuse
   // the device with Disconnect.
   void Connect();
-  // Drops the shown panel and deletes the held device.
+  // Drops the shown panel and deletes the held device; the list's line is
+  // deselected, so that no line looks picked while no device is held.
   void Disconnect();
   // Hands the held device over to the caller; the panel shows no device
   // afterwards.
@@ -72,6 +73,8 @@ class PodSelectUSBPanel : public wxPanel {
   wxButton* GetRefreshButton() const { return refresh_; }
 
  private:
+  // Disconnect without deselecting the line (a new pick replaces the device).
+  void DropDevice();
   void RemoveDevicePanel();
   void ShowDevicePanel();
   void FitParent();

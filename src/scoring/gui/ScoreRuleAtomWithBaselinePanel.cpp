@@ -178,6 +178,9 @@ void ScoreRuleAtomWithBaselinePanel::FitView() {
   const double last = kBaselineWindowSeconds * static_cast<double>(std::max<uint32_t>(n, 2) - 1);
   pgl_wxGLCanvas* canvas = plot_->GetCanvas();
   canvas->GetViewport()->SetRange(0.0, last, lo - margin, hi + margin);
+  // The axes follow at once: the change notice waits for the window to be
+  // idle, which a window busy painting may not be for long.
+  plot_->UpdateAxes();
   canvas->PostChangeEvent();
   canvas->Refresh(false);
 }

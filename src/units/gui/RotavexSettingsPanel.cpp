@@ -194,13 +194,19 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     // Only a unit's reports ask for a repaint from another thread: without
     // one the tick would wake the idle window twenty times a second.
     if (!refreshTimer_.IsRunning()) refreshTimer_.Start(kRefreshMs);
+    seenUnitMode_ = unit_->GetModeField();
   } else {
     refreshTimer_.Stop();
     connection_->SetLabel("Unconnected");
+    // Nothing of the last unit stays shown as if it were attached.
+    firmware_->SetLabel("?.?.?");
+    motorState_.store(0);
+    refreshPending_.store(false);
   }
   lcdPanel_->SetDevice(unit_);
   dayPanel_->SetUnit(unit_);
   dayPanel_->UpdateButtons();
+  RefreshDisplay();
   if (!unit_) return;
   Rotavex* attached = unit_;
   procedures_.Run<RotavexSettingsReading>(
@@ -263,11 +269,38 @@ void RotavexSettingsPanel::ShowLCDSettings(bool show) {
   Refresh(true);
 }
 
-void RotavexSettingsPanel::EnableMotorButton(bool enable) { motorButton_->Enable(enable); }
+void RotavexSettingsPanel::EnableMotorButton(bool enable) {
+  motorButtonAllowed_ = enable;
+  UpdateControlStates();
+}
 
-void RotavexSettingsPanel::EnableModeChoice(bool enable) { modeChoice_->Enable(enable); }
+void RotavexSettingsPanel::EnableModeChoice(bool enable) {
+  modeChoiceAllowed_ = enable;
+  UpdateControlStates();
+}
 
-void RotavexSettingsPanel::EnableDirectionChoice(bool enable) { direction_->Enable(enable); }
+void RotavexSettingsPanel::EnableDirectionChoice(bool enable) {
+  directionAllowed_ = enable;
+  UpdateControlStates();
+}
+
+void RotavexSettingsPanel::ShowMotorState(bool on) {
+  const uint16_t state = on ? 1 : 0;
+  if (motorState_.exchange(state) != state) RefreshDisplay();
+}
+
+void RotavexSettingsPanel::UpdateControlStates() {
+  const bool attached = unit_ != nullptr;
+  motorButton_->Enable(attached && motorButtonAllowed_ && modeAllowsMotor_);
+  speedSlider_->Enable(attached && modeAllowsMotor_);
+  dayPanel_->Enable(attached && modeAllowsMotor_);
+  direction_->Enable(attached && directionAllowed_);
+  modeChoice_->Enable(attached && modeChoiceAllowed_);
+  for (wxWindow* control : std::initializer_list<wxWindow*>{updateMode_, reverseBase_, reverseRandom_, syncClock_,
+                                                             unitId_, setId_})
+    control->Enable(attached);
+  PaintMotorButton();
+}
 
 void RotavexSettingsPanel::ToggleMotor() {
   // The state to leave is taken when the command goes, after those before it.
@@ -371,28 +404,37 @@ void RotavexSettingsPanel::OnPacket(PodEvent* event) {
 }
 
 void RotavexSettingsPanel::OnRefreshTimer(wxTimerEvent&) {
+  FollowUnitMode();
   if (refreshPending_.exchange(false)) RefreshDisplay();
+}
+
+void RotavexSettingsPanel::FollowUnitMode() {
+  // The unit keeps a mode only once it took it, from whoever sent it.
+  if (!unit_) return;
+  const uint8_t mode = unit_->GetModeField();
+  if (mode == seenUnitMode_) return;
+  seenUnitMode_ = mode;
+  ShowMode(mode);
 }
 
 void RotavexSettingsPanel::RefreshDisplay() {
   const int speed = speed_.load();
   speedSlider_->SetValue(std::clamp(kSliderSteps - (speed + 5) / 10, 0, kSliderSteps));
-  if (motorState_.load() != 0) {
-    motorButton_->SetLabel("Turn Off");
-    motorButton_->SetBackgroundColour(wxColour(70, 70, 70));
-    motorButton_->SetForegroundColour(wxColour(255, 255, 255));
-  } else {
-    motorButton_->SetLabel("Turn On");
-    motorButton_->SetBackgroundColour(wxColour(212, 212, 212));
-    motorButton_->SetForegroundColour(wxColour(0, 0, 0));
-  }
+  motorButton_->SetLabel(motorState_.load() != 0 ? "Turn Off" : "Turn On");
   reverseBase_->SetValue(reverseBaseTime_);
   reverseRandom_->SetValue(reverseRandomTime_);
-  if (mode_ == kManualMode || mode_ == kPcControlMode || mode_ == kStandAloneMode) {
-    const bool enable = mode_ != kStandAloneMode;
-    motorButton_->Enable(enable);
-    speedSlider_->Enable(enable);
-    dayPanel_->Enable(enable);
-    dayPanel_->Refresh();
-  }
+  // An unknown mode leaves the controls as they were.
+  if (mode_ == kManualMode || mode_ == kPcControlMode || mode_ == kStandAloneMode)
+    modeAllowsMotor_ = mode_ != kStandAloneMode;
+  UpdateControlStates();
+  dayPanel_->Refresh();
+}
+
+void RotavexSettingsPanel::PaintMotorButton() {
+  // Its own colours hide the toolkit's look of a disabled button: grey text says it.
+  const bool on = motorState_.load() != 0;
+  motorButton_->SetBackgroundColour(on ? wxColour(70, 70, 70) : wxColour(212, 212, 212));
+  motorButton_->SetForegroundColour(!motorButton_->IsThisEnabled() ? wxColour(150, 150, 150)
+                                    : on                          ? wxColour(255, 255, 255)
+                                                                  : wxColour(0, 0, 0));
 }

@@ -77,10 +77,16 @@ class RotavexSettingsPanel : public PodControlPanel {
   int GetState() override { return -1; }
 
   void ShowLCDSettings(bool show);
+  // Whether the holder lets the user drive these (the experiment's motor
+  // mode); they are enabled only while a unit is attached as well, and the
+  // motor button not in "Stand Alone Schedule".
   void EnableMotorButton(bool enable);
   void EnableModeChoice(bool enable);
   // The "Auto" / "Clockwise" / "Counter Clockwise" buttons.
   void EnableDirectionChoice(bool enable);
+  // The motor state the unit was told by the holder (the experiment's
+  // decision), shown on the motor button.
+  void ShowMotorState(bool on);
 
   // What the controls do (the event handlers call these).
   void ToggleMotor();
@@ -130,6 +136,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowMotor(const RotavexMotorReading& reading);
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
+  // Each control enabled by the unit, the holder's say and the mode.
+  void UpdateControlStates();
+  // The motor button's colours: its state, and whether it can be pressed.
+  void PaintMotorButton();
+  // Shows a mode the unit took from someone else (the experiment engine).
+  void FollowUnitMode();
 
   void BindControls();
   static void OnPacket(PodEvent* event);
@@ -165,6 +177,14 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxTimer refreshTimer_;
   std::atomic<bool> refreshPending_{false};
   uint8_t mode_ = kPcControlMode;
+  // The mode lets the user drive the motor (not "Stand Alone Schedule").
+  bool modeAllowsMotor_ = true;
+  // The holder's say over the controls (EnableMotorButton, ...).
+  bool motorButtonAllowed_ = true;
+  bool directionAllowed_ = true;
+  bool modeChoiceAllowed_ = true;
+  // The unit's kept mode as last seen here: a change shows at the next tick.
+  uint8_t seenUnitMode_ = kPcControlMode;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-panel"};
 };

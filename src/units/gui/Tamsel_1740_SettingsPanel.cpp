@@ -154,6 +154,9 @@ void Tamsel_1740_SettingsPanel::ShowSettingsOf(const Tamsel1740& unit) {
   preampGain_->SetValue(unit.GetPreampGain());
   for (int i = 0; i < 3; ++i) names_[i]->ChangeValue(jex::utf8::ToWx(unit.GetStreamName(i)));
   ttlOut_->SetValue(unit.GetKeptTTLOut());
+  const std::optional<Tamsel1740::FirmwareVersion> firmware = unit.GetKeptFirmwareVersion();
+  firmware_->SetLabel(firmware ? wxString::Format("%d.%d.%d", firmware->major, firmware->minor, firmware->build)
+                               : wxString("?.?.?"));
 }
 
 void Tamsel_1740_SettingsPanel::Read(bool stopStreaming, bool ttl, bool apply) {

@@ -67,7 +67,8 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   bool ApplySettings(std::function<void(bool applied, const wxString& error)> done, wxString* error = nullptr);
 
   // Shows what the unit was last told (rate, gains, low-pass corners,
-  // preamplifier gain, channel names, TTL output) without a word to it and
+  // preamplifier gain, channel names, TTL output) and the firmware version
+  // it last reported, without a word to it and
   // without holding it: a running experiment's settings, to be read only.
   void ShowSettingsOf(const Tamsel1740& unit);
   // Streaming off, then the unit's status into the controls (nothing sent).

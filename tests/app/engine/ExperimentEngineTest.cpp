@@ -22,6 +22,7 @@
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/EmulatedPodPeer.h"
+#include "scoring/ScoreRuleSet.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -554,6 +555,44 @@ TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
   EXPECT_EQ(shown.rule.rfind("EEG2 Delta - ", 0), 0u) << shown.rule;
   EXPECT_EQ(shown.reverseCaption, "Reverse:");
   EXPECT_EQ(shown.reverseValue, "17 s");
+}
+
+// "PC Schedule": while an entry keeps the motor on, "Off In:" counts down to
+// the entry's end (and that of an "On" entry right after it); while the rules
+// decide, to the end of the hold.
+TEST_F(ExperimentEngineTest, OffInTellsWhenTheScheduleOrTheHoldSwitchesTheMotorOff) {
+  const wxDateTime now(1, wxDateTime::Mar, 2024, 8, 0, 0);
+  ScoreRuleSet& rules = engine_->GetRuleSet();
+  rules.SetLocalClock([&] { return now; });
+  rules.SetClock([this] { return Now(); });
+  ScheduleEntryArray schedule;
+  schedule.Add(ScheduleEntry(now - wxTimeSpan::Minutes(5), now + wxTimeSpan::Seconds(119), kScheduleOn));
+  schedule.Add(ScheduleEntry(now + wxTimeSpan::Seconds(120), now + wxTimeSpan::Seconds(179), kScheduleOn));
+  schedule.Add(ScheduleEntry(now + wxTimeSpan::Seconds(180), now + wxTimeSpan::Hours(1), kScheduleUseRules));
+  rules.SetSchedule(schedule);
+  engine_->SetWakeOffDelay(10);  // a hold of 20 s
+  engine_->ApplyMotorMode(kMotorModePcSchedule);
+  ExperimentSetup setup = NewSetup();
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  FeedWakeEpoch();
+  engine_->WaitForScoring();
+  ASSERT_TRUE(engine_->GetMotorDecision()) << "the entry switches the motor on";
+  DisplayReadouts shown = engine_->ReadDisplay();
+  EXPECT_EQ(shown.motor, "On");
+  EXPECT_EQ(shown.rule, "Schedule");
+  EXPECT_EQ(shown.reverseCaption, "Off In:");
+  EXPECT_EQ(shown.reverseValue, "180 seconds");
+
+  // The rules' turn: a sleep epoch keeps the motor on for the hold.
+  const wxDateTime later = now + wxTimeSpan::Minutes(10);
+  rules.SetLocalClock([&] { return later; });
+  FeedSleepEpoch();
+  ASSERT_TRUE(engine_->GetMotorDecision());
+  Advance(5.0);
+  engine_->ForgetMatchedRule();  // the rules were edited: no rule is shown
+  shown = engine_->ReadDisplay();
+  EXPECT_EQ(shown.reverseCaption, "Off In:");
+  EXPECT_EQ(shown.reverseValue, "15 seconds");
 }
 
 // A played-back experiment's recorded scores reach the deprivation unit as

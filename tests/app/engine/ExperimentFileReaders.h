@@ -125,16 +125,17 @@ class TimeZoneUtc {
   std::optional<std::string> old_;
 };
 
-// The first record's "StartTime" stamp, whole seconds since 1970.
-inline int64_t FirstRecordStamp(const std::string& path) {
+// Record r's "StartTime" stamp, whole seconds since 1970.
+inline int64_t RecordStamp(const std::string& path, int32_t r) {
   EDFFile file;
   EXPECT_TRUE(file.Open(path, false)) << path;
   EDFDataRecord record = file.MakeRecord();
   int64_t stamp = -1;
-  EXPECT_TRUE(file.GetRecordCount() > 0 && file.ReadRecord(0, record) &&
+  EXPECT_TRUE(file.GetRecordCount() > r && file.ReadRecord(r, record) &&
               GetRecordStartStamp(record, file.FindSignal("StartTime"), &stamp));
   return stamp;
 }
+inline int64_t FirstRecordStamp(const std::string& path) { return RecordStamp(path, 0); }
 
 // What MNE reads as the file's start ("meas_date", the first line: whole
 // seconds since 1970) and its annotations ("<onset> <text>" lines), read in

@@ -60,6 +60,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   EXPECT_EQ(step.record, 0);
   EXPECT_EQ(step.score, kScoreWake);
   EXPECT_FALSE(step.motorOn);
+  EXPECT_DOUBLE_EQ(step.clockTime, kFirstRecordStamp + 0.25) << "when the samples drawn were recorded";
   EXPECT_NEAR(drawn.lastY[2], Ramp(2, 0, 99), 0.05);
   for (int t = 2; t <= 40; ++t) step = Tick(playback, drawn);
   EXPECT_EQ(drawn.points, (std::vector<int>{4000, 4000, 4000}));
@@ -73,6 +74,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   EXPECT_EQ(drawn.points, (std::vector<int>{100, 100, 100}));
   EXPECT_NEAR(drawn.lastY[0], Ramp(0, 1, 99), 0.05);
   EXPECT_DOUBLE_EQ(playback.GetRecordedSeconds(), 10.25);
+  EXPECT_DOUBLE_EQ(step.clockTime, kFirstRecordStamp + 10.25);
   EXPECT_EQ(step.score, kScoreNonRem);
   EXPECT_TRUE(step.motorOn);
 
@@ -84,6 +86,7 @@ TEST(ExperimentPlaybackTest, TicksDrawAQuarterSecondAndMoveOnAtTheRecordsEndThen
   EXPECT_EQ(step.record, 0);
   EXPECT_EQ(drawn.points, (std::vector<int>{100, 100, 100}));
   EXPECT_DOUBLE_EQ(playback.GetRecordedSeconds(), 0.25);
+  EXPECT_DOUBLE_EQ(step.clockTime, kFirstRecordStamp + 0.25);
 
   // A new playback starts at the first sample of the first record.
   playback.Close();

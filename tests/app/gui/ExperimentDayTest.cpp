@@ -207,6 +207,24 @@ class ExperimentDayTest : public ::testing::Test {
       return dialog->GetReturnCode();
     });
   }
+  // The run log's lines, once it is closed.
+  static std::vector<std::string> CloseAndReadLog(const std::string& path) {
+    LogWriter::Instance().Close();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Each of `expected` is part of a line, in this order.
+  static void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    size_t next = 0;
+    for (const std::string& line : lines) {
+      if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
+    }
+    EXPECT_EQ(next, expected.size()) << "missing: " << (next < expected.size() ? expected[next] : "")
+                                     << "\nthe log:\n"
+                                     << ::testing::PrintToString(lines);
+  }
   void Spin(wxSpinCtrl* spin, int value) {
     spin->SetValue(value);
     wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
@@ -542,11 +560,8 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   Shoot("day_6_baseline");
 
   // ---- The run log tells the day, in order.
-  LogWriter::Instance().Close();
-  std::ifstream in(logPath);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::vector<std::string> expected = {
+  const std::vector<std::string> lines = CloseAndReadLog(logPath);
+  ExpectInOrder(lines, {
       "Experiment started: file " + edf + "; 5730 " + mouseDevice_->GetDescription(),
       "Record: recording on",
       "Motor mode: User Set",
@@ -555,13 +570,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
       "Experiment started: file " + second,
       "Experiment ended (Stop): ",
       "Thresholds from the baseline " + rest + ": EEG1 ",
-  };
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
-  }
-  EXPECT_EQ(next, expected.size()) << "missing: " << (next < expected.size() ? expected[next] : "") << "\nthe log:\n"
-                                   << ::testing::PrintToString(lines);
+  });
   const auto started = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("Experiment started") != std::string::npos;
   });
@@ -684,6 +693,83 @@ TEST_F(ExperimentDayTest, TheRuleEditorLeftOpenWhileRecordingKeepsTheWindowAnswe
 
   Command(frame::kEndExperimentId);
   EXPECT_FALSE(Engine().IsRunning());
+}
+
+// A playback shows under "Time:" when the epoch shown was recorded, not the
+// clock: the day's own recording once it ended, and one made another day
+// driving the 5790; the day's log tells each playback.
+TEST_F(ExperimentDayTest, APlaybackShowsWhenTheEpochShownWasRecordedAndTheLogTellsIt) {
+  const engine_test::TimeZoneUtc utc;
+  auto value = [&](FrameReadout which) { return W().values[which]->GetLabel(); };
+  auto recordedAt = [](int64_t seconds) { return wxDateTime(static_cast<time_t>(seconds)).Format("%c"); };
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  auto play = [&](const std::string& path, bool with5790) {
+    jex::modal::SetShowModalHandler([this, path, with5790](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<PlaybackDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(path));
+      SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+      if (with5790) PickLine(dialog->GetPodPanelForTesting()->GetList(), rotorDevice_->GetDescription() + " - DAY5790");
+      Click(OwnChild(dialog, wxID_OK));
+      return dialog->GetReturnCode();
+    });
+    CommandThroughDialog(frame::kPlayBackId);
+    ASSERT_TRUE(frame_->IsPlaybackLoaded());
+    Command(frame::kVideoPauseId);  // the test takes the timer's steps
+  };
+
+  // ---- A short experiment, recorded from its start; the clock runs.
+  const std::string today = dir_.File("today.edf");
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+    if (!dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouseDevice_->GetDescription() + " - DAY5730");
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(today));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    SetChecked(dialog->GetVideoCaptureBoxForTesting(), false);
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  CommandThroughDialog(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  Command(frame::kRecordId);
+  ASSERT_TRUE(PumpUntilEpochs(3));
+  frame_->UpdateReadouts();
+  const wxString live = value(kReadoutTime);
+  EXPECT_NE(live, "12:00");
+  Command(frame::kEndExperimentId);
+  const int64_t first = engine_test::FirstRecordStamp(today);
+  ASSERT_GT(first, 0);
+
+  // ---- Played back: the time of the record shown and the place in it.
+  play(today, false);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(first)) << "as it opens, the first record's start";
+  for (int tick = 0; tick < 7; ++tick) frame_->PlaybackTick();  // 0.75 s into the second record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(engine_test::RecordStamp(today, 1)));
+  Command(frame::kEndExperimentId);
+
+  // ---- A recording of another day.
+  const std::string before = dir_.File("before.edf");
+  engine_test::WriteExperimentFile(before, 400.0, 10.0, {1, 2}, [](int, int, int) { return 1.0; });
+  play(before, true);
+  for (int tick = 0; tick < 45; ++tick) frame_->PlaybackTick();  // 1.25 s into the second record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutTime), recordedAt(engine_test::kFirstRecordStamp + 11));
+  W().notebook->GetNotebook()->SetSelection(0);
+  Shoot("day_playback_time");
+  Command(frame::kEndExperimentId);
+
+  // The day's log says when a playback drove the 5790.
+  ExpectInOrder(CloseAndReadLog(logPath),
+                {
+                    "Playback started: file " + today + "; video none; 5790 none",
+                    "Playback ended (End Experiment): " + today,
+                    "Playback started: file " + before + "; video none; 5790 " + rotorDevice_->GetDescription(),
+                    "Playback ended (End Experiment): " + before + "; the 5790's motor switched off",
+                });
 }
 
 }  // namespace

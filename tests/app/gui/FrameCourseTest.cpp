@@ -11,8 +11,11 @@
 #include <memory>
 
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
@@ -34,6 +37,10 @@
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglAxis.h"
+#include "plot/pgl/pglTimePlot.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
+#include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
@@ -41,6 +48,8 @@
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexSettingsPanel.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/VideoDevices.h"
 #include "video/VideoFixtures.h"
 #include "video/gui/VideoCaptureSettingsPanel.h"
@@ -315,10 +324,45 @@ TEST_F(FrameCourseTest, AfterAPlaybackWithVideoEndsTheTabsTakeClicks) {
   for (size_t page : {0u, 1u}) EXPECT_TRUE(ClickTab(book, page)) << "the click on tab " << page << " did not reach it";
 }
 
+// A video that ends before the traces (the last record is padded past the
+// capture's end) waits for them: it does not start again from its beginning
+// while the last record plays, and goes back with the traces at the wrap.
+TEST_F(FrameCourseTest, AVideoThatEndsFirstWaitsForTheTracesToWrap) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 1, 1}, [](int, int, int) { return 1.0; });
+  const std::string video = dir_.File("played.avi");
+  std::string error;
+  ASSERT_TRUE(jex::test::WriteTestVideo(video, 160, 120, 12, 10, &error)) << error;  // 1.2 s
+  AnswerPlayback(played, nullptr, video);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kVideoPauseId);
+  wxVideoPreviewCapturePlayCtrl* control = frame_->GetWindows().videoControl;
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return control->IsPartLoaded(); }));
+  for (int tick = 0; tick < 9; ++tick) frame_->PlaybackTick();
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 2);  // the last record, 2.25 s in
+  // The video alone, to its end.
+  ASSERT_TRUE(control->Play());
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !control->IsPlaying(); })) << "the video never ended";
+  for (int tick = 0; tick < 3; ++tick) {
+    frame_->PlaybackTick();
+    jex::test::PumpEvents(50);
+    EXPECT_FALSE(control->IsPlaying()) << "the video started again before the traces wrapped, tick " << tick;
+  }
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 2);
+  while (frame_->GetPlayback().GetRecord() != 0) frame_->PlaybackTick();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return control->IsPartLoaded(); }));
+  jex::test::PumpEvents(100);
+  EXPECT_NEAR(static_cast<double>(control->GetPlaybackPosition()), 250.0, 100.0) << "back with the traces";
+  Command(frame::kEndExperimentId);
+}
+
 // New Experiment, End, New Experiment, ...: the dialog opens each time as
-// it did the first time: its size, no unit named that it no longer holds,
-// the preview running exactly when "Do Video Capture?" is checked, and the
-// units listed again once the experiment gave them back.
+// it did the first time: its size (shown on the screen, each page looked
+// at), no unit named that it no longer holds and nothing of the 5790 the
+// last experiment took, the preview running exactly when "Do Video
+// Capture?" is checked, and the units listed again once the experiment gave
+// them back.
 TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   // A camera the frame's dialog lists from its start.
   jex::video::SetEmulatedCameraCountForTesting(1);
@@ -331,14 +375,33 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
   dialog->identifier.replyTimeoutMs = 300;
   std::vector<wxSize> sizes;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
       if (shown != dialog) return wxID_CANCEL;
+      // On the screen, each page looked at, as the user does.
+      EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+      jex::test::PumpEvents();
       sizes.push_back(dialog->GetSize());
+      wxNotebook* pages = dialog->GetNotebookForTesting();
+      for (size_t page = 0; page < pages->GetPageCount(); ++page) {
+        pages->SetSelection(page);
+        pages->GetPage(page)->Update();
+        jex::test::PumpEvents();
+      }
       for (UnitSlot* slot : {&dialog->AcquisitionSlotForTesting(), &dialog->DeprivationSlotForTesting()}) {
         EXPECT_EQ(slot->GetLabel()->GetLabel(), "Connected to:  None") << slot->GetRole();
         EXPECT_EQ(slot->GetUnit(), nullptr);
+      }
+      // The 5790 page shows nothing of the unit the last experiment took.
+      RotavexSettingsPanel* panel = dialog->GetDeprivationPanelForTesting();
+      EXPECT_EQ(panel->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
+      EXPECT_FALSE(panel->GetMotorButtonForTesting()->IsThisEnabled());
+      EXPECT_FALSE(panel->GetDirectionButtonsForTesting()->IsThisEnabled());
+      if (round == 1) {
+        pages->SetSelection(2);
+        jex::test::PumpEvents();
+        ExpectScreenshot(dialog, "new_experiment_dialog_5790_reopened");
       }
       const bool previewing =
           dialog->GetVideoPanelForTesting()->GetPreviewCtrlForTesting()->GetMode() == wxVideoPreviewCapturePlayCtrl::kPreview;
@@ -359,6 +422,34 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   }
   for (const wxSize& size : sizes) EXPECT_EQ(size, sizes.front());
   jex::video::SetEmulatedCameraCountForTesting(-1);
+}
+
+// A running experiment's "5730 Settings" page shows the unit's firmware
+// version, as read when the unit was picked: showing it asks the unit nothing.
+TEST_F(FrameCourseTest, TheRunningUnitsPageShowsItsFirmwareVersion) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run.edf")));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  const int asked = mouse.acquisition->GetPod().CountReceived("Status");
+  const FrameWindows& windows = frame_->GetWindows();
+  windows.notebook->GetNotebook()->SetSelection(1);
+  frame_->Raise();
+  jex::test::PumpEvents();
+  EXPECT_EQ(windows.acquisitionPanel->GetFirmwareTextForTesting()->GetLabel(), "2.1.17");
+  EXPECT_EQ(mouse.acquisition->GetPod().CountReceived("Status"), asked);
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "frame_5730_page_running"), frame_));
+  Command(frame::kEndExperimentId);
 }
 
 // The playback dialog lists the devices attached when it opens, and a 5790
@@ -388,6 +479,125 @@ TEST_F(FrameCourseTest, ThePlaybackDialogListsTheUnitsAttachedNow) {
     Command(frame::kEndExperimentId);
     EXPECT_FALSE(Engine().HasDeprivationUnit());
   }
+}
+
+// A 5790 picked and then cancelled is not shown picked at the next showing:
+// what the list shows picked is what the dialog holds, and OK plays with it.
+TEST_F(FrameCourseTest, ThePlaybackDialogShowsPickedOnlyTheUnitItHolds) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 6, 1}, [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  PlaybackDialog* dialog = frame_->GetPlaybackDialog();
+  PodSelectUSBPanel* pods = dialog->GetPodPanelForTesting();
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    // At its first showing, whole: room for its contents is kept whatever
+    // frame a window manager puts around it (the size set before does not
+    // know the frame, which a manager takes from that size).
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    jex::test::PumpEvents();
+    const wxSize room = dialog->GetMinClientSize();
+    EXPECT_GE(room.y, dialog->GetSizer()->GetMinSize().y);
+    EXPECT_GE(room.x, dialog->GetSizer()->GetMinSize().x);
+    wxWindow* refresh = pods->GetRefreshButton();
+    EXPECT_GE(refresh->GetSize().y, refresh->GetBestSize().y) << "Refresh is cut";
+    ExpectScreenshot(dialog, "playback_dialog_first_showing");
+    pods->GetList()->RefreshList("*");
+    PickLine(pods->GetList(), rotor.ListLine());
+    EXPECT_NE(dialog->GetDevice(), nullptr);
+    Click(OwnChild(dialog, wxID_CANCEL));
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kPlayBackId);
+  ASSERT_FALSE(frame_->IsPlaybackLoaded());
+  EXPECT_FALSE(rotor.usb->IsOpen()) << "Cancel closes the unit";
+
+  // Opened again: no unit held, none shown picked; OK plays without one.
+  bool checked = false;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    jex::test::PumpEvents();
+    ExpectScreenshot(dialog, "playback_dialog_after_cancel");
+    EXPECT_EQ(pods->GetConnectionLabelForTesting()->GetLabel(), "Connected to:  None");
+    EXPECT_EQ(dialog->GetDevice(), nullptr);
+    EXPECT_EQ(pods->GetList()->GetSelection(), wxNOT_FOUND) << "a line looks picked that the dialog does not hold";
+    EXPECT_NE(pods->GetList()->FindString(wxString::FromUTF8(rotor.ListLine()), true), wxNOT_FOUND);
+    dialog->GetDataFileCtrlForTesting()->SetValue(wxString::FromUTF8(played));
+    SetChecked(dialog->GetUseVideoBoxForTesting(), false);
+    Click(OwnChild(dialog, wxID_OK));
+    dialog->Hide();
+    checked = true;
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  EXPECT_FALSE(Engine().HasDeprivationUnit());
+  Command(frame::kEndExperimentId);
+}
+
+// Outside "User Set" the frame drives the 5790: its panel shows the state
+// the unit is told, as "Motor:" does, and its motor button and direction
+// stay the frame's whatever the unit reports; in "User Set" they are the
+// user's again, and the panel's "Mode" says what the frame set the unit to.
+TEST_F(FrameCourseTest, The5790PanelShowsWhatTheFrameTellsTheUnit) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {kScoreWake, kScoreNonRem, kScoreNonRem, kScoreWake},
+                                   [](int, int, int) { return 1.0; });
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  AnswerPlayback(played, &rotor);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kVideoPauseId);
+  const FrameWindows& windows = frame_->GetWindows();
+  RotavexSettingsPanel* panel = windows.deprivationPanel;
+  ASSERT_NE(panel->GetDevice(), nullptr);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+  wxButton* button = panel->GetMotorButtonForTesting();
+  auto value = [&](FrameReadout which) { return windows.values[which]->GetLabel(); };
+
+  for (int tick = 0; tick < 8; ++tick) frame_->PlaybackTick();  // into the "non-rem" record
+  ASSERT_EQ(frame_->GetPlayback().GetRecord(), 1);
+  EXPECT_EQ(value(kReadoutMotor), "On");
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == 1; }));
+  // The unit's answers reach the panel, which repaints at its next ticks.
+  jex::test::PumpEvents(300);
+  EXPECT_EQ(button->GetLabel(), "Turn Off") << "\"Motor: On\" and a button that would turn it on";
+  EXPECT_FALSE(button->IsEnabled()) << "the frame drives the motor";
+  EXPECT_FALSE(panel->GetDirectionButtonsForTesting()->IsEnabled());
+  frame_->ApplyMotorMode(kMotorModePcSchedule);
+  jex::test::PumpEvents(300);
+  EXPECT_FALSE(button->IsEnabled());
+
+  wxAuiNotebook* book = windows.notebook->GetNotebook();
+  book->SetSelection(2);
+  windows.controlNotebook->SetSelection(0);  // "Motor Control"
+  frame_->Raise();
+  jex::test::PumpEvents();
+  // A button that cannot be pressed looks so: no white text on the dark "on" face.
+  auto buttonInPicture = [&] {
+    wxRect rect = button->GetScreenRect();
+    rect.Offset(-frame_->GetScreenPosition());
+    return rect;
+  };
+  const std::string frameDriven = jex::test::SaveScreenshot(frame_, "frame_5790_panel_pc_schedule");
+  EXPECT_TRUE(jex::test::IsPictureOf(frameDriven, frame_));
+  EXPECT_TRUE(jex::test::ShowsColourIn(frameDriven, buttonInPicture(), wxColour(70, 70, 70), 10));
+  EXPECT_FALSE(jex::test::ShowsColourIn(frameDriven, buttonInPicture(), *wxWHITE, 30)) << "it looks as if it could be pressed";
+
+  // "User Set": the user's again, and the unit is in "Manual" (mode 0).
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().mode == 0; }));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return panel->GetModeChoiceForTesting()->GetSelection() == 0; }))
+      << "the panel's Mode still reads " << panel->GetModeChoiceForTesting()->GetValue();
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_TRUE(panel->GetDirectionButtonsForTesting()->IsEnabled());
+  jex::test::PumpEvents();
+  const std::string userDriven = jex::test::SaveScreenshot(frame_, "frame_5790_panel_user_set");
+  EXPECT_TRUE(jex::test::IsPictureOf(userDriven, frame_));
+  EXPECT_TRUE(jex::test::ShowsColourIn(userDriven, buttonInPicture(), *wxWHITE, 30));
+  Command(frame::kEndExperimentId);
 }
 
 // Nothing the last experiment decided reaches the next one's unit, and once
@@ -443,6 +653,15 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
     cpMutexLocker lock(state.decisionMutex);
     state.matchedRule = ScoreRuleMatch{"Mine", "", kScoreRem, false};
   }
+  // The rules page shown, a rule picked, as on a fresh start.
+  const FrameWindows& windows = frame_->GetWindows();
+  ScoreRuleSetPanel* editor = windows.ruleSetPanel;
+  windows.notebook->GetNotebook()->SetSelection(2);
+  windows.controlNotebook->SetSelection(2);  // "Deprivation Rules"
+  frame_->Raise();
+  jex::test::PumpEvents();
+  PickLine(editor->GetRuleList(), "EEG1 Delta");
+  jex::test::PumpEvents();
   wxString asked;
   jex::modal::SetFileSelectorHandler([&](const wxString& message, const wxString&, const wxString&, const wxString&,
                                          const wxString& wildcard, int, wxWindow*) {
@@ -459,10 +678,40 @@ TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {
   EXPECT_GT(frame_->GetBaselineThreshold(2), 0.0);
   EXPECT_FALSE(Engine().ReadDisplay().rule.starts_with("Mine")) << "no rule that is gone is shown";
   // The rule editor lists the new rules and analyses the same file.
-  ScoreRuleSetPanel* editor = frame_->GetWindows().ruleSetPanel;
   ASSERT_EQ(editor->GetRuleList()->GetCount(), 2u);
   EXPECT_EQ(editor->GetRuleList()->GetString(0), "EEG1 Delta");
   EXPECT_EQ(editor->GetBaselineFile(), wxString::FromUTF8(baseline));
+
+  // The user picks "EEG1 Delta" again: its conditions' plots show the
+  // baseline's values and the thresholds on value axes that reach them, at
+  // once (a window busy painting may not be idle again for long).
+  wxListBox* list = editor->GetRuleList();
+  list->SetSelection(0);
+  wxCommandEvent pick(wxEVT_LISTBOX, list->GetId());
+  pick.SetEventObject(list);
+  pick.SetInt(0);
+  list->GetEventHandler()->ProcessEvent(pick);
+  ScoreRulePanel* rule = editor->GetRulePanel();
+  ASSERT_GE(rule->GetConditionPanelCount(), 2u);
+  for (size_t c = 0; c < 2; ++c) {
+    ScoreRuleAtomWithBaselinePanel* condition = rule->GetConditionPanel(c);
+    const ComplexArray& values = condition->GetSmoothedValues();
+    ASSERT_GT(values.GetCount(), 0u) << c;
+    double lo = values.Get(0).re, hi = lo;
+    for (uint32_t i = 0; i < values.GetCount(); ++i) {
+      lo = std::min(lo, values.Get(i).re);
+      hi = std::max(hi, values.Get(i).re);
+    }
+    const double low = condition->GetAtom()->GetLowThreshold();
+    pgl_wxAxis* axis = condition->GetPlot()->GetValueAxis();
+    SCOPED_TRACE("condition " + std::to_string(c));
+    EXPECT_LE(axis->GetLower(), std::min(lo, low));
+    EXPECT_GE(axis->GetUpper(), std::max(hi, low));
+    EXPECT_NEAR(axis->GetUpperBox()->GetValue(), axis->GetUpper(), 0.01 * (axis->GetUpper() - axis->GetLower()))
+        << "the axis's bound shown";
+  }
+  jex::test::PumpEvents();
+  EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "frame_rules_after_open_baseline"), frame_));
 
   // A cancelled selector changes nothing.
   jex::modal::SetFileSelectorHandler([](const wxString&, const wxString&, const wxString&, const wxString&,

@@ -16,7 +16,9 @@
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineInside.h"
@@ -365,8 +367,32 @@ TEST_F(FrameTest, CommandsWithoutAnActionAreIgnoredAndAboutShowsItsDialog) {
     return static_cast<int>(wxID_OK);
   });
   Command(12);
-  jex::modal::SetShowModalHandler(previous);
   EXPECT_EQ(shown, frame_->GetAboutDialog());
+
+  // Shown for real, it goes with Escape as with its OK.
+  jex::modal::SetShowModalHandler([&](wxDialog* dialog) {
+    wxTimer keys;
+    int waited = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!dialog->IsShownOnScreen()) return;
+      if (++waited == 1) {
+        wxUIActionSimulator user;
+        user.MouseMove(dialog->GetScreenRect().GetPosition() + wxPoint(100, 100));  // the keys go where the pointer is
+        jex::test::PumpEvents(50);
+        user.Char(WXK_ESCAPE);
+      } else if (waited > 300) {  // 30 s: it ignored Escape
+        dialog->EndModal(-1);
+      }
+    });
+    keys.Start(100);
+    const int code = dialog->ShowModal();
+    keys.Stop();
+    return code;
+  });
+  Command(12);
+  jex::modal::SetShowModalHandler(previous);
+  EXPECT_NE(frame_->GetAboutDialog()->GetReturnCode(), -1) << "Escape did not close the About box";
+  EXPECT_FALSE(frame_->GetAboutDialog()->IsShown());
 }
 
 TEST_F(FrameTest, TheEngineReachesTheWindowsOnlyThroughTheGuiThread) {

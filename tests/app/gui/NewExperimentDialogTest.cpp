@@ -394,6 +394,38 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   EXPECT_EQ(dialog_->GetReturnCode(), 0);
 }
 
+// The 5790 page: its connection buttons show without scrolling, and the
+// wheel scrolls the page wherever the pointer is over it.
+TEST_F(NewExperimentDialogTest, The5790PageShowsItsButtonsAndTheWheelScrollsIt) {
+  Pick(Deprivation(), deprivation_);
+  wxNotebook* notebook = dialog_->GetNotebookForTesting();
+  notebook->SetSelection(2);
+  auto* page = dynamic_cast<wxScrolledWindow*>(notebook->GetPage(2));
+  ASSERT_NE(page, nullptr);
+  dialog_->Raise();
+  jex::test::PumpEvents();
+  for (wxWindow* button : {static_cast<wxWindow*>(Deprivation().GetRefreshButton()),
+                           static_cast<wxWindow*>(Deprivation().GetUploadButton())}) {
+    const wxRect shown = page->GetScreenRect();
+    EXPECT_TRUE(shown.Contains(button->GetScreenRect())) << button->GetLabel() << " lies outside the page's view";
+  }
+  ExpectScreenshot(dialog_, "new_experiment_dialog_5790_page");
+
+  // The page is taller than its view: the wheel over the unit's settings scrolls it.
+  ASSERT_GT(page->GetVirtualSize().y, page->GetClientSize().y);
+  wxWindow* over = dialog_->GetDeprivationPanelForTesting()->GetConnectionTextForTesting();
+  EXPECT_EQ(page->GetViewStart().y, 0);
+  ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), 3));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
+      << "the wheel does not scroll the page";
+  // The list's lines fit it: the wheel over it scrolls the page as well, and up again.
+  const int down = page->GetViewStart().y;
+  ASSERT_TRUE(jex::test::TurnWheelOver(Deprivation().GetList(), wxPoint(5, 60), 2));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > down; }, 5000));
+  ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), -20));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == 0; }, 5000));
+}
+
 TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) {
   ConnectAll();
   const std::string path = dir_.File("run.edf");

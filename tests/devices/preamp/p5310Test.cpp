@@ -65,7 +65,7 @@ TEST_F(p5310Test, SilentIdentificationKeepsTheConfiguration) {
   device_->ReadState();
   EXPECT_EQ(device_->GetConfig(), before);
   EXPECT_EQ(Sent(), std::vector<std::string>{"GetADC"});  // no preset was sent
-  EXPECT_EQ(log.Count("did not answer \"GetADC\""), 1);
+  EXPECT_EQ(log.Count("the preamp did not answer \"GetADC\"; its configuration is kept"), 1);
   // Reading back without an identification keeps the presets' names, too.
   unit().SetSilent(false);
   usb_.pod().RefuseNext("GetADC");

@@ -223,6 +223,55 @@ TEST_F(RotavexPanelTest, StandAloneModeDisablesTheMotorControls) {
   EXPECT_EQ(unit_->GetModeField(), 2);
 }
 
+// What the panel's holder allows stays so through every repaint; what the
+// unit was told by others shows; nothing of a unit stays once it is gone.
+TEST_F(RotavexPanelTest, TheHoldersSayAndTheUnitsOwnStateAreShownAndNothingOfAGoneUnit) {
+  RadioButtons* direction = panel_->GetDirectionButtonsForTesting();
+  wxWindow* button = panel_->GetMotorButtonForTesting();
+  // No unit: nothing to drive.
+  for (wxWindow* control : {button, static_cast<wxWindow*>(direction),
+                            static_cast<wxWindow*>(panel_->GetSpeedSliderForTesting()),
+                            static_cast<wxWindow*>(panel_->GetModeChoiceForTesting())})
+    EXPECT_FALSE(control->IsEnabled()) << control->GetClassInfo()->GetClassName();
+  Attach();
+  Refresh();
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_TRUE(direction->IsEnabled());
+
+  // The holder drives the motor ("Rule Trigger"): a repaint gives nothing back.
+  panel_->EnableMotorButton(false);
+  panel_->EnableDirectionChoice(false);
+  ChooseMode(Panel::kPcControlMode);
+  emulated_.unit->SendReverseTimeEvent(9);  // a report: one repaint
+  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPendingForTesting(); }));
+  Refresh();
+  EXPECT_FALSE(button->IsEnabled());
+  EXPECT_FALSE(direction->IsEnabled());
+  // What the holder told the unit.
+  panel_->ShowMotorState(true);
+  EXPECT_EQ(ButtonLabel(), "Turn Off");
+  panel_->ShowMotorState(false);
+  EXPECT_EQ(ButtonLabel(), "Turn On");
+  panel_->EnableMotorButton(true);
+  EXPECT_TRUE(button->IsEnabled());
+
+  // A mode the unit took from someone else shows at the next tick.
+  ASSERT_EQ(unit_->SetMode(Panel::kManualMode), kPodOk);
+  Refresh();
+  EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), Panel::kManualMode);
+  EXPECT_EQ(panel_->GetMode(), Panel::kManualMode);
+
+  // Let go: none of the unit's values, and nothing to drive.
+  panel_->ShowMotorState(true);
+  panel_->SetDevice(nullptr);
+  EXPECT_EQ(panel_->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
+  EXPECT_EQ(panel_->GetConnectionTextForTesting()->GetLabel(), "Unconnected");
+  EXPECT_EQ(ButtonLabel(), "Turn On");
+  EXPECT_FALSE(button->IsEnabled());
+  EXPECT_FALSE(direction->IsEnabled());
+  EXPECT_FALSE(panel_->GetSpeedSliderForTesting()->IsEnabled());
+}
+
 // Only a unit's reports ask for a repaint: without one the tick would only
 // wake the idle window.
 TEST_F(RotavexPanelTest, TheRepaintTickRunsOnlyWhileAUnitIsSet) {

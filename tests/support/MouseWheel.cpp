@@ -1,0 +1,34 @@
+// The mouse wheel as the X server makes it (GTK reads it from the input
+// device, not from events sent to a window): XTest moves the pointer and
+// presses the wheel's buttons, 5 for down and 4 for up.
+#include <cstdlib>
+#include <wx/window.h>
+
+#include "support/GuiTest.h"
+
+// After every wx header: X11 defines macros (None, Bool, Status) that they use as names.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace jex::test {
+
+bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches) {
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return false;
+  Display* display = gdk_x11_display_get_xdisplay(gdk);
+  const wxPoint screen = window->ClientToScreen(at);
+  if (!XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime)) return false;
+  XFlush(display);
+  PumpEvents(50);
+  const unsigned button = notches > 0 ? 5 : 4;
+  for (int n = 0; n < std::abs(notches); ++n) {
+    if (!XTestFakeButtonEvent(display, button, True, CurrentTime) ||
+        !XTestFakeButtonEvent(display, button, False, CurrentTime))
+      return false;
+    XFlush(display);
+    PumpEvents(50);
+  }
+  return true;
+}
+
+}  // namespace jex::test
