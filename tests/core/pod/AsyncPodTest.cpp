@@ -279,20 +279,21 @@ struct CycleAtFirstCall {
 };
 
 TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
-  // Woken by nothing but its bound, the engine would be a minute late: what
-  // wakes it below is a deadline or bytes.
-  engine->idleWakeBound = 60000;
+  // Woken by nothing but its bound, the engine would be late far beyond the
+  // test's waits: what wakes it below is a deadline or bytes.
+  const int beyond = static_cast<int>(jex::test::kBeyondTheTestsWait / 1ms);
+  engine->idleWakeBound = beyond;
   // A deadline: the engine sleeps until it passes, and wakes for it even when
   // a later one was planned first.
   Recorder far;
   CycleAtFirstCall near;
   near.engine = engine.get();
-  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, 60000));
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, beyond));
   std::this_thread::sleep_for(20ms);  // the engine plans its sleep for the far one
   const auto registered = Clock::now();
   const uint64_t cycles = engine->GetCycleCountForTesting();
   ASSERT_TRUE(engine->RegisterCallback(10, &CycleAtFirstCall::Callback, &near, 300));
-  ASSERT_TRUE(WaitUntil([&] { return near.calls.load() >= 1; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return near.calls.load() >= 1; }));
   const auto heard = Clock::now() - registered;
   EXPECT_GE(heard, 300ms);
   // A cycle every pollInterval (2 ms) would have made about 150 by then.
@@ -304,7 +305,7 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
   std::this_thread::sleep_for(20ms);  // the engine back in its sleep
   pod->SendRaw(podsim::SimTextFrame(5, "", false));
-  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
   EXPECT_EQ(far.Count(), 0u);
   EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &far));
   EXPECT_TRUE(engine->UnregisterCallback(5, &Recorder::Callback, &got));

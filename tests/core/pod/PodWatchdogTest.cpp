@@ -461,21 +461,26 @@ TEST(PodWatchdogSleep, IdleWatchdogSleepsYetReconnectsOnTheResetFlag) {
   EXPECT_TRUE(WaitUntil([&] { return !watchdog->resetFlag.load(); }));
 }
 
+// A tick or an interval far longer than the test waits: only a wake ends
+// the sleep it plans within the test's wait.
+constexpr uint32_t kBeyondTheTestsWaitMs =
+    static_cast<uint32_t>(jex::test::kBeyondTheTestsWait / std::chrono::milliseconds(1));
+
 // A change of a setting ends the sleep planned with the old settings.
 TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
   struct Change {
     const char* name;
-    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep it plans would last a minute or for ever
+    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep it plans would outlast the test's wait or last for ever
     void (*change)(PodWatchDogThread&, PodDevice&);
   };
   const Change changes[] = {
       {"PingSwitchedOn", [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(false); },
        [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(true); }},
-      {"TickShortened", [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 60000; },
+      {"TickShortened", [](PodWatchDogThread& w, PodDevice&) { w.tickMs = kBeyondTheTestsWaitMs; },
        [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 10; }},
       {"IntervalShortened",
        [](PodWatchDogThread& w, PodDevice&) {
-         w.pingInterval = 60000;
+         w.pingInterval = kBeyondTheTestsWaitMs;
          w.allowedUnanswered = 1000;
        },
        [](PodWatchDogThread& w, PodDevice&) { w.pingInterval = 20; }},
@@ -490,7 +495,7 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
     rig.device.AttachConnection(rig.unit.Open());
     const int pings = rig.unit.pod->CountReceived("Ping");
     c.change(watchdog, rig.device);
-    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, std::chrono::seconds(30)))
+    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, jex::test::kWaitTimeout))
         << rig.unit.pod->CountReceived("Ping");
   }
 }
@@ -498,15 +503,15 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
 // Stop ends a watchdog that sleeps for a long time (or for ever) at once.
 TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
   for (const bool ping : {true, false}) {
-    SCOPED_TRACE(ping ? "ping on, a minute's tick" : "ping and poke off");
+    SCOPED_TRACE(ping ? "ping on, a long tick" : "ping and poke off");
     Rig rig;
     Shorten(rig.device);
     rig.device.SetPingEnabled(ping);
-    rig.device.GetWatchdog()->tickMs = 60000;
+    rig.device.GetWatchdog()->tickMs = static_cast<uint32_t>(jex::test::kBlockingWaitBound / 1ms);
     rig.device.AttachConnection(rig.unit.Open());
     const auto start = std::chrono::steady_clock::now();
     rig.device.GetWatchdog()->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, jex::test::kWokenWithin);
   }
 }
 
