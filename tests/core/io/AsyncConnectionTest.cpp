@@ -541,7 +541,7 @@ TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
   // while it polls.
   for (size_t bytes : {4u, 8u}) {
     ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
-    EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == bytes; })) << bytes;
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == bytes; })) << bytes;
   }
   async.Detach();
   jex::ftdi::emulation::SetInputNotification(true);
