@@ -432,6 +432,7 @@ TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
   next.Give(3);
   Recorder recorder;
   async.AddListener(&recorder);
+  ASSERT_TRUE(WaitUntil([&] { return async.IsWaitingForAConnectionForTesting(); }));
   async.Attach(&next);  // wrapping again ends the reader's wait for a connection
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 3; }));
   async.Detach();
