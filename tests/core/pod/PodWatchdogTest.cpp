@@ -492,7 +492,7 @@ constexpr uint32_t kBeyondTheTestsWaitMs =
 TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
   struct Change {
     const char* name;
-    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep it plans would outlast the test's wait or last for ever
+    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep then would outlast the test's wait or last for ever
     void (*change)(PodWatchDogThread&, PodDevice&);
   };
   const Change changes[] = {
@@ -513,8 +513,10 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
     Shorten(rig.device);
     rig.unit.pod->SetResponder("Ping", &NoAnswer);
     PodWatchDogThread& watchdog = *rig.device.GetWatchdog();
+    rig.device.AttachConnection(rig.unit.Open());  // switches ping on
     c.before(watchdog, rig.device);
-    rig.device.AttachConnection(rig.unit.Open());
+    // Asleep on the old settings, for longer than the test waits.
+    ASSERT_TRUE(WaitUntil([&] { return watchdog.GetSleepForTesting() >= kBeyondTheTestsWaitMs; }));
     const int pings = rig.unit.pod->CountReceived("Ping");
     c.change(watchdog, rig.device);
     EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, jex::test::kWaitTimeout))
@@ -529,8 +531,10 @@ TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
     Rig rig;
     Shorten(rig.device);
     rig.device.SetPingEnabled(ping);
-    rig.device.GetWatchdog()->tickMs = static_cast<uint32_t>(jex::test::kBlockingWaitBound / 1ms);
+    const auto tick = static_cast<uint32_t>(jex::test::kBlockingWaitBound / 1ms);
+    rig.device.GetWatchdog()->tickMs = tick;
     rig.device.AttachConnection(rig.unit.Open());
+    ASSERT_TRUE(WaitUntil([&] { return rig.device.GetWatchdog()->GetSleepForTesting() >= tick; }));
     const auto start = std::chrono::steady_clock::now();
     rig.device.GetWatchdog()->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, jex::test::kWokenWithin);
