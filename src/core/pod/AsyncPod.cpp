@@ -266,6 +266,13 @@ bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
   return fn ? RemoveHandler(id, fn, context) : false;
 }
 
+// The engine holds the sleep lock from planning its sleep until the wait lets
+// go of it; whatever wakes it clears the flag under the same lock.
+bool AsyncPod::IsWaitingForWorkForTesting() {
+  PlainLock lock(sleepMutex_);
+  return waitingForWork_;
+}
+
 size_t AsyncPod::GetHandlerCountForTesting() {
   cpMutexLocker lock(handlerLock_);
   size_t count = 0;

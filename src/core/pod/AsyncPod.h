@@ -132,6 +132,10 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   size_t GetQueuedCountForTesting() { return receiver_.QueuedCount(); }
   // Handlers registered now, those of transactions included.
   size_t GetHandlerCountForTesting();
+  // The engine sleeps until work comes, on a plan made with the deadlines as
+  // they are now: from the moment this is seen, only bytes, a notice, an
+  // earlier deadline or the plan's end wake it.
+  bool IsWaitingForWorkForTesting();
 
  protected:
   int Run() override;

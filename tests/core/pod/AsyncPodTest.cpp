@@ -289,7 +289,8 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   CycleAtFirstCall near;
   near.engine = engine.get();
   ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, beyond));
-  std::this_thread::sleep_for(20ms);  // the engine plans its sleep for the far one
+  // Asleep on a plan made for the far one.
+  ASSERT_TRUE(WaitUntil([&] { return engine->IsWaitingForWorkForTesting(); }));
   const auto registered = Clock::now();
   const uint64_t cycles = engine->GetCycleCountForTesting();
   ASSERT_TRUE(engine->RegisterCallback(10, &CycleAtFirstCall::Callback, &near, 300));
@@ -303,7 +304,7 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   // Bytes: handled as they come.
   Recorder got;
   ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
-  std::this_thread::sleep_for(20ms);  // the engine back in its sleep
+  ASSERT_TRUE(WaitUntil([&] { return engine->IsWaitingForWorkForTesting(); }));  // back in its sleep
   pod->SendRaw(podsim::SimTextFrame(5, "", false));
   ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
   EXPECT_EQ(far.Count(), 0u);
