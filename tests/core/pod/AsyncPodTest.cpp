@@ -289,8 +289,9 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   CycleAtFirstCall near;
   near.engine = engine.get();
   ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, beyond));
-  // Asleep on a plan made for the far one.
-  ASSERT_TRUE(WaitUntil([&] { return engine->IsWaitingForWorkForTesting(); }));
+  // Asleep on a plan made for the far one, beyond the test's waits.
+  const auto asleep = [&] { return engine->GetIdleSleepForTesting() > jex::test::kWaitTimeout; };
+  ASSERT_TRUE(WaitUntil(asleep));
   const auto registered = Clock::now();
   const uint64_t cycles = engine->GetCycleCountForTesting();
   ASSERT_TRUE(engine->RegisterCallback(10, &CycleAtFirstCall::Callback, &near, 300));
@@ -304,7 +305,8 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   // Bytes: handled as they come.
   Recorder got;
   ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
-  ASSERT_TRUE(WaitUntil([&] { return engine->IsWaitingForWorkForTesting(); }));  // back in its sleep
+  // Back in that sleep (the near one, gone, may wake it once more first).
+  ASSERT_TRUE(WaitUntil(asleep));
   pod->SendRaw(podsim::SimTextFrame(5, "", false));
   ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
   EXPECT_EQ(far.Count(), 0u);
