@@ -2,9 +2,17 @@
 // way the engine's own threads do.
 #pragma once
 
+#include <chrono>
+
 #include "app/engine/EngineState.h"
+#include "app/engine/EngineTimerThread.h"
 #include "app/engine/ExperimentEngine.h"
 
 struct EngineInside {
   static EngineState& State(ExperimentEngine& engine) { return engine.state_; }
+  // How much longer the engine's own timer thread sleeps (0: awake, woken or none).
+  static std::chrono::milliseconds TimerSleep(ExperimentEngine& engine) {
+    PlainLock lock(engine.timerLock_);
+    return engine.timer_ ? engine.timer_->GetSleepForTesting() : std::chrono::milliseconds(0);
+  }
 };

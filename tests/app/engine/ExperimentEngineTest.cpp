@@ -380,6 +380,9 @@ TEST_F(ExperimentEngineTest, TheTimerThreadEndsAPulseItWasWokenFor) {
   ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
+  // The pulse starts while the thread sleeps towards its next tick.
+  ASSERT_TRUE(
+      jex::test::WaitUntil([&] { return EngineInside::TimerSleep(*engine_) > jex::test::kWaitTimeout; }));
   FeedSleepEpoch();
   ASSERT_EQ(log_->Copy(log_->ttl), std::vector<int>{0});
   Advance(0.301);
