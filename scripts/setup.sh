@@ -13,10 +13,16 @@ PACKAGES=(
   python3-mne python3-numpy libedf-dev libxml2-utils libgtk-3-dev libcairo2-dev libxtst-dev clang locales-all
 )
 
+# One query for all: dpkg-query lists the packages it knows (one line per
+# installed architecture) and fails for the others, which count as missing.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -2,7 +2,9 @@
 # The test command on a busy machine: the whole suite three times in a row on
 # two cores that a busy loop per core keeps loaded, then the tests of the
 # folders that run threads once under ThreadSanitizer the same way. Prints
-# "N passed, N failed" for each round; exits non-zero when any test failed.
+# "N passed, N skipped, N failed" for each round and names the skipped and
+# failed tests; exits non-zero when any test failed. A test that skips itself
+# (it could not show what it checks) is not counted as passed.
 # Not part of CI (it takes long). A test that fails here fails on a lab PC
 # that runs other programs: a red round means a fault, not bad luck.
 #
@@ -56,7 +58,7 @@ round() {
   start_hogs
   (cd "$dir" && taskset -c "$cores" ctest -j "$jobs" --timeout 600 --output-on-failure "$@") >"$log" 2>&1 || true
   stop_hogs
-  local summary total failed
+  local summary total failed skipped
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -z "$summary" ]; then
     echo "$name: no ctest summary (see $log)"
@@ -65,7 +67,13 @@ round() {
   fi
   failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
   total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
-  echo "$name: $((total - failed)) passed, $failed failed"
+  # ctest counts a skipped test among the passed ones; it lists it under
+  # "The following tests did not run:" as "(Skipped)".
+  skipped=$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  echo "$name: $((total - failed - skipped)) passed, $skipped skipped, $failed failed"
+  if [ "$skipped" -gt 0 ]; then
+    grep -E '^\s+[0-9]+ - .* \(Skipped\)$' "$log" || true
+  fi
   if [ "$failed" -gt 0 ]; then
     sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | grep -E '^\s+[0-9]+ - ' || true
     failures=$((failures + failed))

@@ -31,12 +31,22 @@ void EngineTimerThread::Wake() {
   changed_.notify_all();
 }
 
+// The loop holds the mutex from planning its sleep until the wait lets go of it.
+std::chrono::milliseconds EngineTimerThread::GetSleepForTesting() {
+  PlainLock lock(mutex_);
+  if (!asleep_ || woken_ || stop_) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sleepEnd_ - Clock::now());
+}
+
 int EngineTimerThread::Run() {
   mutex_.lock();
   while (!stop_) {
     const auto due = schedule_.NextDue(Clock::now());
+    sleepEnd_ = due;
+    asleep_ = true;
     while (!stop_ && !woken_ && changed_.wait_until(mutex_, due) != std::cv_status::timeout) {
     }
+    asleep_ = false;
     woken_ = false;
     if (stop_) break;
     mutex_.unlock();

@@ -3,6 +3,7 @@
 // on a host's clock when one is given (then no thread runs).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 
 #include "app/engine/EngineTimerSchedule.h"
@@ -20,6 +21,11 @@ class EngineTimerThread final : public cpThread {
   // A pulse started: look at its end again.
   void Wake();
 
+  // How much longer the thread sleeps on the plan it made (0: it is awake,
+  // woken or stopping, or runs on a host): from the moment this is seen, only
+  // Wake or the plan's end ends that sleep (for tests).
+  std::chrono::milliseconds GetSleepForTesting();
+
   int Run() override;
 
  private:
@@ -31,4 +37,6 @@ class EngineTimerThread final : public cpThread {
   std::condition_variable_any changed_;
   bool stop_ JEX_GUARDED_BY(mutex_) = false;
   bool woken_ JEX_GUARDED_BY(mutex_) = false;
+  bool asleep_ JEX_GUARDED_BY(mutex_) = false;
+  Clock::time_point sleepEnd_ JEX_GUARDED_BY(mutex_);
 };

@@ -136,6 +136,12 @@ void AsyncIOConnection::StopWaitingOn(IOConnection* old) JEX_NO_THREAD_SAFETY_AN
   }
 }
 
+// The reader holds the wait lock from setting the flags until its wait lets go of it.
+bool AsyncIOConnection::IsWaitingForAConnectionForTesting() {
+  PlainLock wait(waitLock_);
+  return waiting_ && !waitingOn_;
+}
+
 void AsyncIOConnection::Kick() {
   PlainLock wait(waitLock_);
   kicked_ = true;

@@ -76,6 +76,9 @@ class AsyncIOConnection : public cpThread, public IOConnection {
     waitBound_.store(static_cast<int>(bound.count()));
     toldWaitBound_.store(static_cast<int>(bound.count()));
   }
+  // The reader waits with nothing wrapped: from the moment this is seen, only
+  // a connection wrapped (Attach, Open) or the bound ends that wait (for tests).
+  bool IsWaitingForAConnectionForTesting();
 
  private:
   void Notify() JEX_REQUIRES(innerLock_);  // releases the inner lock meanwhile

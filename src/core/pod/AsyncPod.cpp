@@ -209,6 +209,7 @@ bool AsyncPod::WaitForNextCycle(SteadyTime cycleEnd) {
     } else {
       waitingForWork_ = true;
       until = std::min(std::max(end, deadline), now + milliseconds(idleWakeBound.load()));
+      sleepEnd_ = until;
     }
     wake_.wait_until(lock.native(), until);
     waitingForWork_ = false;
@@ -295,6 +296,14 @@ bool AsyncPod::RemoveHandler(int id, PodPacketCallback fn, void* context) {
 
 bool AsyncPod::UnregisterCallback(int id, PodPacketCallback fn, void* context) {
   return fn ? RemoveHandler(id, fn, context) : false;
+}
+
+// The engine holds the sleep lock from planning its sleep until the wait lets
+// go of it; whatever wakes it clears the flag under the same lock.
+std::chrono::milliseconds AsyncPod::GetIdleSleepForTesting() {
+  PlainLock lock(sleepMutex_);
+  if (!waitingForWork_) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sleepEnd_ - std::chrono::steady_clock::now());
 }
 
 size_t AsyncPod::GetHandlerCountForTesting() {

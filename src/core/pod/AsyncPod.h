@@ -141,6 +141,11 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   size_t GetHandlerCountForTesting();
   // Transactions waiting for another's to end.
   int GetWaitingTransactionCountForTesting();
+  // How much longer the engine sleeps until work comes, on a plan made with
+  // the deadlines as they are now (0: it is awake or already woken): from
+  // the moment this is seen, only bytes, a notice, an earlier deadline or
+  // the plan's end wake it.
+  std::chrono::milliseconds GetIdleSleepForTesting();
 
  protected:
   int Run() override;
@@ -236,6 +241,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::condition_variable wake_;  // waits on sleepMutex_.native()
   bool workPending_ JEX_GUARDED_BY(sleepMutex_) = false;     // bytes or a notice came since the last cycle began
   bool waitingForWork_ JEX_GUARDED_BY(sleepMutex_) = false;  // the engine sleeps until work comes: Signal wakes it
+  SteadyTime sleepEnd_ JEX_GUARDED_BY(sleepMutex_);          // the end of that sleep
   // The earliest deadline of a handler (NowMs), or none.
   int64_t nextDeadlineMs_ JEX_GUARDED_BY(sleepMutex_) = INT64_MAX;
   int pauseArrivals_ JEX_GUARDED_BY(engineThread_) = 0;  // cycles in a row whose bytes came during their pause

@@ -120,11 +120,15 @@ bool PodWatchDogThread::Pause() JEX_NO_THREAD_SAFETY_ANALYSIS {
     const bool ping = pingEnabled.load(), poke = pokeEnabled.load();
     const uint32_t ticks = TicksUntilWork(tick);
     plannedTicks_ = ticks;
+    sleepMs_ = ticks == kNever ? UINT64_MAX : static_cast<uint64_t>(ticks) * tick;
     if (ticks == kNever) {
       wake_.wait(lock, stopOrChange);
+      sleepMs_ = 0;
     } else {
       const auto due = lastTick_ + length * ticks;
-      if (!wake_.wait_until(lock, due, stopOrChange)) {
+      const bool woken = wake_.wait_until(lock, due, stopOrChange);
+      sleepMs_ = 0;
+      if (!woken) {
         wakes_.fetch_add(1);
         PassIdleTicks(ticks - 1, tick, ping, poke);
         return true;
@@ -139,6 +143,13 @@ bool PodWatchDogThread::Pause() JEX_NO_THREAD_SAFETY_ANALYSIS {
     PassIdleTicks(passed, tick, ping, poke);
     lastTick_ += length * passed;
   }
+}
+
+// The thread holds the sleep lock from planning its sleep until the wait lets
+// go of it, and every change of a setting marks itself under the same lock.
+uint64_t PodWatchDogThread::GetSleepForTesting() {
+  PlainLock lock(sleepLock_);
+  return changed_ ? 0 : sleepMs_;
 }
 
 int PodWatchDogThread::Run() {

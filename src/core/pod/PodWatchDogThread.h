@@ -103,6 +103,10 @@ class PodWatchDogThread final : public cpThread {
   // Times the thread woke from its sleep (at a tick or for a change).
   uint32_t GetWakesForTesting() const { return wakes_.load(); }
   bool IsRestoreDueForTesting() const { return restoreDue_.load(); }
+  // The length (ms) of the sleep in progress, planned with the settings as
+  // they are now (UINT64_MAX: until something changes), or 0 when the thread
+  // is awake or a change is due to end its sleep.
+  uint64_t GetSleepForTesting();
   // A copy of the last packet the device sent.
   PodPacket GetLastPacketForTesting() const;
 
@@ -155,5 +159,6 @@ class PodWatchDogThread final : public cpThread {
   std::condition_variable_any wake_;
   bool changed_ JEX_GUARDED_BY(sleepLock_) = false;       // a Wake since the sleep was planned
   uint32_t plannedTicks_ JEX_GUARDED_BY(sleepLock_) = 1;  // the sleep's length in ticks
+  uint64_t sleepMs_ JEX_GUARDED_BY(sleepLock_) = 0;       // the sleep's length while the thread sleeps
   std::atomic<bool> running_{true};
 };

@@ -201,9 +201,12 @@ bool EmulatedDevice::WaitForHost(uint64_t session, uint64_t seen, uint32_t milli
   if (!g_inputNotification.load()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> lock(lock_.native());
+  ++hostWaiters_;
+  ++hostWaitsBegun_;
   while (!wakeHostWait_ && changes_ == seen && !(SessionLiveLocked(session) && toHost_.size() > toHostPos_)) {
     if (hostWait_.wait_until(lock, deadline) == std::cv_status::timeout) break;
   }
+  --hostWaiters_;
   wakeHostWait_ = false;
   return true;
 }
@@ -259,6 +262,12 @@ bool EmulatedDevice::IsListening() const {
 size_t EmulatedDevice::HostQueueSizeForTesting() const {
   PlainLock lock(lock_);
   return toHost_.size() - toHostPos_;
+}
+
+// Counted under the lock that the waiter gives up only inside the wait.
+uint64_t EmulatedDevice::HostWaitForTesting() const {
+  PlainLock lock(lock_);
+  return hostWaiters_ > 0 ? hostWaitsBegun_ : 0;
 }
 
 bool EmulatedDevice::ListeningLocked() const {

@@ -114,6 +114,10 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
 
   // Bytes waiting for the computer (for tests).
   size_t HostQueueSizeForTesting() const;
+  // The number of the wait now in WaitForHost past its checks (waits are
+  // counted from 1), or 0 when none: from the moment it is seen, only a wake
+  // (bytes, a change, WakeHostWait) or its bound ends that wait (for tests).
+  uint64_t HostWaitForTesting() const;
 
   // Used by the backend: open, the handle's calls and close.
   Status OpenSession(uint64_t* session);
@@ -163,6 +167,8 @@ class EmulatedDevice : public PeerLink, public std::enable_shared_from_this<Emul
   std::condition_variable hostWait_;            // with lock_'s native mutex
   uint64_t changes_ JEX_GUARDED_BY(lock_) = 0;  // counts ChangedLocked
   bool wakeHostWait_ JEX_GUARDED_BY(lock_) = false;
+  int hostWaiters_ JEX_GUARDED_BY(lock_) = 0;        // readers inside WaitForHost
+  uint64_t hostWaitsBegun_ JEX_GUARDED_BY(lock_) = 0;
 };
 
 // Adds a plugged-in device at the end of the emulated list.

@@ -508,13 +508,16 @@ TEST_F(ExperimentEngineTest, APendingPulseEndsAtItsEndTimeEvenWhenPulsesWereSwit
   EXPECT_FALSE(engine_->EndPulseIfDue());
 }
 
-// The timer thread ends a pulse woken by its start: with its ticks a minute
-// apart, nothing else wakes it within the wait.
+// The timer thread ends a pulse woken by its start: with its ticks far
+// further apart than the test waits, nothing else wakes it within the wait.
 TEST_F(ExperimentEngineTest, TheTimerThreadEndsAPulseItWasWokenFor) {
-  MakeEngine(true, 60000);
+  MakeEngine(true, static_cast<int>(jex::test::kBeyondTheTestsWait / std::chrono::milliseconds(1)));
   ExperimentSetup setup = NewSetup(false);
   ASSERT_TRUE(engine_->NewExperiment(setup).started);
   engine_->SetTtlPulseSettings(true, true, 300);
+  // The pulse starts while the thread sleeps towards its next tick.
+  ASSERT_TRUE(
+      jex::test::WaitUntil([&] { return EngineInside::TimerSleep(*engine_) > jex::test::kWaitTimeout; }));
   FeedSleepEpoch();
   ASSERT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0}));
   Advance(0.301);

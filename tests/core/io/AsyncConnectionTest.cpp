@@ -20,6 +20,9 @@
 
 namespace {
 
+using jex::test::kBeyondTheTestsWait;
+using jex::test::kBlockingWaitBound;
+using jex::test::kWokenWithin;
 using jex::test::WaitUntil;
 
 // A connection whose state, error flag and waiting bytes a test sets.
@@ -260,7 +263,7 @@ class AsyncOverEmulatedDevice : public jex::test::EmulatedDevicesFixture {
   // A reader on the connection whose waits only a signal can end in time.
   struct LongWaitReader {
     explicit LongWaitReader(IOConnection* connection) {
-      async.SetWaitBound(std::chrono::seconds(30));
+      async.SetWaitBound(kBeyondTheTestsWait);
       async.AddListener(&recorder);
       async.Attach(connection);
     }
@@ -415,18 +418,21 @@ TEST(AsyncWait, ALinkGoingDownAndComingBackIsReportedWithinTheBound) {
 TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
   auto link = std::make_unique<SilentWaitingConnection>();
   AsyncIOConnection async;
-  async.SetWaitBound(std::chrono::seconds(20));
+  async.SetWaitBound(kBlockingWaitBound);
   async.Attach(link.get());
   ASSERT_TRUE(WaitUntil([&] { return link->waits.load() >= 1; }));
+  // The wait for a connection that follows: only wrapping one ends it in time.
+  async.SetWaitBound(kBeyondTheTestsWait);
   const auto start = std::chrono::steady_clock::now();
   async.Detach();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWokenWithin);
   EXPECT_GE(link->wakes.load(), 1);
   link.reset();  // the reader no longer touches it
   FakeConnection next;
   next.Give(3);
   Recorder recorder;
   async.AddListener(&recorder);
+  ASSERT_TRUE(WaitUntil([&] { return async.IsWaitingForAConnectionForTesting(); }));
   async.Attach(&next);  // wrapping again ends the reader's wait for a connection
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 3; }));
   async.Detach();
@@ -437,7 +443,7 @@ TEST(AsyncWait, DetachEndsTheWaitAtOnceAndTheConnectionMayGo) {
 void ExpectPromptDelivery(IOConnection& connection, const std::function<void(const std::vector<uint8_t>&)>& send) {
   Recorder recorder;
   AsyncIOConnection async;
-  async.SetWaitBound(std::chrono::seconds(30));
+  async.SetWaitBound(kBeyondTheTestsWait);
   async.AddListener(&recorder);
   async.Attach(&connection);
   for (uint8_t round = 1; round <= 3; ++round) {
@@ -467,9 +473,10 @@ TEST(AsyncWait, SerialAndTcpBytesEndTheWaitThemselves) {
   ::close(server);
 }
 
-// The FTDI kind's reader waits up to a long bound (here 30 s): bytes, link
-// changes and an error that a write on another thread meets, with a device
-// open or none, must each end its wait, or they would be told that late.
+// The FTDI kind's reader waits up to a long bound (here far beyond the
+// test's waits): bytes, link changes and an error that a write on another
+// thread meets, with a device open or none, must each end its wait, or they
+// would be told that late.
 TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAndErrors) {
   auto connection = OpenEcho("E3");
   ASSERT_TRUE(connection->IsConnected());
@@ -477,12 +484,20 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAn
   LongWaitReader reader(connection.get());
   Recorder& recorder = reader.recorder;
   AsyncIOConnection& async = reader.async;
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Each change comes while the reader waits in the device (a wait begun
+  // after `after`): only its wake can end that wait in time.
+  auto inAWaitAfter = [&](uint64_t after) {
+    return WaitUntil([&] { return device->HostWaitForTesting() > after; });
+  };
+  ASSERT_TRUE(inAWaitAfter(0));
   ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("echo"), 4), 4);
   ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
 
+  // Setting the failure up ends the wait (a change): the write comes in the next.
+  ASSERT_TRUE(inAWaitAfter(0));
+  const uint64_t wait = device->HostWaitForTesting();
   device->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the reader back in its wait
+  ASSERT_TRUE(inAWaitAfter(wait));
   EXPECT_EQ(async.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 0);
   // The first event after the bytes, then the first after the error.
   auto changeAfter = [&](size_t skip) {
@@ -494,6 +509,7 @@ TEST_F(AsyncOverEmulatedDevice, TheDevicesSignalEndsTheWaitForBytesLinkChangesAn
   ASSERT_TRUE(WaitUntil([&] { return changeAfter(0) != -1; }));
   EXPECT_EQ(changeAfter(0), AsyncIOEvent::kError);
 
+  ASSERT_TRUE(inAWaitAfter(0));
   device->Unplug();
   ASSERT_TRUE(WaitUntil([&] { return changeAfter(1) != -1; }));
   EXPECT_EQ(changeAfter(1), AsyncIOEvent::kDisconnected);
@@ -513,16 +529,21 @@ TEST_F(AsyncOverEmulatedDevice, WithoutTheSignalTheReaderPollsAsBefore) {
   jex::ftdi::emulation::SetInputNotification(false);
   auto connection = OpenEcho("E4");
   const auto start = std::chrono::steady_clock::now();
-  connection->WaitForInput(std::chrono::seconds(30));  // the open's own wake, if still pending
-  EXPECT_FALSE(connection->WaitForInput(std::chrono::seconds(30))) << "cannot tell";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "returns at once";
+  connection->WaitForInput(kBlockingWaitBound);  // the open's own wake, if still pending
+  EXPECT_FALSE(connection->WaitForInput(kBlockingWaitBound)) << "cannot tell";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWokenWithin) << "returns at once";
+  // A reader that waited its bound between looks would not see the bytes in time.
   Recorder recorder;
   AsyncIOConnection async;
-  async.SetWaitBound(std::chrono::seconds(30));
+  async.SetWaitBound(kBeyondTheTestsWait);
   async.AddListener(&recorder);
   async.Attach(connection.get());
-  ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
-  EXPECT_TRUE(WaitUntil([&] { return recorder.ByteCount() == 4; }));
+  // The reader may first look after the first bytes came; the second come
+  // while it polls.
+  for (size_t bytes : {4u, 8u}) {
+    ASSERT_EQ(async.Write(reinterpret_cast<const uint8_t*>("poll"), 4), 4);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.ByteCount() == bytes; })) << bytes;
+  }
   async.Detach();
   jex::ftdi::emulation::SetInputNotification(true);
 }

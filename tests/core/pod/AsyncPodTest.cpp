@@ -342,20 +342,23 @@ struct CycleAtFirstCall {
 };
 
 TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
-  // Woken by nothing but its bound, the engine would be a minute late: what
-  // wakes it below is a deadline or bytes.
-  engine->idleWakeBound = 60000;
+  // Woken by nothing but its bound, the engine would be late far beyond the
+  // test's waits: what wakes it below is a deadline or bytes.
+  const int beyond = static_cast<int>(jex::test::kBeyondTheTestsWait / 1ms);
+  engine->idleWakeBound = beyond;
   // A deadline: the engine sleeps until it passes, and wakes for it even when
   // a later one was planned first.
   Recorder far;
   CycleAtFirstCall near;
   near.engine = engine.get();
-  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, 60000));
-  std::this_thread::sleep_for(20ms);  // the engine plans its sleep for the far one
+  ASSERT_TRUE(engine->RegisterCallback(9, &Recorder::Callback, &far, beyond));
+  // Asleep on a plan made for the far one, beyond the test's waits.
+  const auto asleep = [&] { return engine->GetIdleSleepForTesting() > jex::test::kWaitTimeout; };
+  ASSERT_TRUE(WaitUntil(asleep));
   const auto registered = Clock::now();
   const uint64_t cycles = engine->GetCycleCountForTesting();
   ASSERT_TRUE(engine->RegisterCallback(10, &CycleAtFirstCall::Callback, &near, 300));
-  ASSERT_TRUE(WaitUntil([&] { return near.calls.load() >= 1; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return near.calls.load() >= 1; }));
   const auto heard = Clock::now() - registered;
   EXPECT_GE(heard, 300ms);
   // A cycle every pollInterval (2 ms) would have made about 150 by then.
@@ -365,9 +368,10 @@ TEST_F(AsyncPodTest, AnIdleEngineCyclesOnlyForDeadlinesAndBytes) {
   // Bytes: handled as they come.
   Recorder got;
   ASSERT_TRUE(engine->RegisterCallback(5, &Recorder::Callback, &got));
-  std::this_thread::sleep_for(20ms);  // the engine back in its sleep
+  // Back in that sleep (the near one, gone, may wake it once more first).
+  ASSERT_TRUE(WaitUntil(asleep));
   pod->SendRaw(podsim::SimTextFrame(5, "", false));
-  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return got.Count() == 1; }));
   EXPECT_EQ(far.Count(), 0u);
   EXPECT_TRUE(engine->UnregisterCallback(9, &Recorder::Callback, &far));
   EXPECT_TRUE(engine->UnregisterCallback(5, &Recorder::Callback, &got));

@@ -251,31 +251,40 @@ TEST_F(PodBootloaderTest, UploadsThatCannotStart) {
   EXPECT_EQ(unit.loader->ReceivedText().find(':'), std::string::npos);  // no record went out
 }
 
+// The reply wait that makes a record wait far beyond the test's waits for
+// its answer (the upload allows three of it): only something else ends that
+// wait in time.
+constexpr int kBeyondTheTestsRecordWaitMs =
+    static_cast<int>(jex::test::kBeyondTheTestsWait / std::chrono::milliseconds(1) / 3);
+
 TEST_F(PodBootloaderTest, ReopenedLinkMidUploadFails) {
-  device.bootReplyTimeout = 10000;  // a record waits 30 s for its answer
+  device.bootReplyTimeout = kBeyondTheTestsRecordWaitMs;
   unit.loader->SetSilentFrom(2);
   ASSERT_TRUE(device.StartBootload(Write("c.hex", HexImage(Bytes(64, 3))), false));
   ASSERT_TRUE(WaitUntil([&] { return unit.loader->Records().size() == 2; }));
   AsyncIOEvent reopened;
   reopened.SetKind(AsyncIOEvent::kReopened);
   device.GetPacketEngine()->OnAsyncIOEvent(&reopened);
-  ASSERT_TRUE(WaitUntil([&] { return device.leaves.load() == 2; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] { return device.leaves.load() == 2; }));
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kFailure);
   EXPECT_EQ(unit.loader->Records().size(), 2u);
 }
 
+// The cancel comes while a record waits for an answer that does not come.
 TEST_F(PodBootloaderTest, CancelEndsTheUploadAndASecondStartIsRefusedMeanwhile) {
   loader().recordPauseMs = 20;
+  device.bootReplyTimeout = kBeyondTheTestsRecordWaitMs;
+  unit.loader->SetSilentFrom(3);
   const std::string path = Write("d.hex", HexImage(Bytes(1024, 5)));
   ASSERT_TRUE(device.StartBootload(path, false));
-  ASSERT_TRUE(WaitUntil([&] { return unit.loader->Records().size() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return unit.loader->Records().size() == 3; }));
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kRunning);
   EXPECT_FALSE(device.StartBootload(path, false));
   EXPECT_FALSE(loader().SetFile("other.hex"));
   loader().Cancel();
   ASSERT_TRUE(WaitUntil([&] { return device.leaves.load() == 2; }));
   EXPECT_EQ(loader().GetStatus(), PodBootloader::kCancelled);
-  EXPECT_LT(unit.loader->Records().size(), 65u);
+  EXPECT_EQ(unit.loader->Records().size(), 3u) << "a record went out after the cancel";
   EXPECT_TRUE(device.GetWatchdog()->pingEnabled.load());
 }
 

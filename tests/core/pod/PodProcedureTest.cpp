@@ -35,9 +35,10 @@ class PodProcedureTest : public ::testing::Test {
 };
 
 TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRunsAfresh) {
-  // A wait far longer than the test: should the cancel not end it, the
-  // query times out instead.
-  device_->GetPacketEngine()->replyTimeout = 30000;
+  // Waits far longer than a cancel takes: should the cancel not end them,
+  // CancelAll returns only at their bound (and the query times out).
+  const int bound = static_cast<int>(jex::test::kBlockingWaitBound / std::chrono::milliseconds(1));
+  device_->GetPacketEngine()->replyTimeout = bound;
   device_->GetPacketEngine()->retries = 0;
   unit_.pod->SetSilent(true);
   const size_t handlers = device_->GetPacketEngine()->GetHandlerCountForTesting();
@@ -47,11 +48,13 @@ TEST_F(PodProcedureTest, ACancelEndsTheWaitAndWhatIsQueuedAndTheNextProcedureRun
   runner.Post([&] {
     first = AskFirmware();
     second = AskFirmware();  // after the cancel: nothing is sent
-    paused = PodPause(30000);
+    paused = PodPause(bound);
   });
   runner.Post([&] { queuedRan = true; });
   ASSERT_TRUE(WaitUntil([&] { return Asked() == 1; }));
+  const auto cancelled = std::chrono::steady_clock::now();
   runner.CancelAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, jex::test::kWokenWithin) << "a wait ran to its bound";
   EXPECT_TRUE(runner.IsIdle());
   EXPECT_EQ(first.load(), kPodCancelled);
   EXPECT_EQ(second.load(), kPodCancelled);

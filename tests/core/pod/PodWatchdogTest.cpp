@@ -223,31 +223,39 @@ TEST_P(PodWatchdogTest, Behaves) {
 INSTANTIATE_TEST_SUITE_P(Table, PodWatchdogTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WatchdogCase>& entry) { return entry.param.name; });
 
-// The widest span of watchdog ticks between two events (and from the start
-// to the first, and from the last to Close). Each event is seen between a
-// tick count read before it and one read after it, so that anything the
-// watchdog did between two events falls inside the span they make. Events
-// come from one thread (the packet thread); Close comes after they ended.
+// The widest span of watchdog ticks between two events, from the first
+// event to the one that comes after EndAtTheNextEvent. Each event is seen
+// between a tick count read before it and one read after it, so that anything
+// the watchdog did between two events falls inside the span they make, and
+// anything it did before EndAtTheNextEvent after the first event falls inside
+// a span. Events come from one thread (the packet thread); they stop counting
+// at the end, so that no later delay (the test thread's or the machine's)
+// widens a span.
 class WidestTickSpan {
  public:
-  explicit WidestTickSpan(const PodWatchDogThread* watchdog)
-      : watchdog_(watchdog), lastBefore_(watchdog->GetTicksForTesting()) {}
+  explicit WidestTickSpan(const PodWatchDogThread* watchdog) : watchdog_(watchdog) {}
 
   uint32_t Now() const { return watchdog_->GetTicksForTesting(); }
   // An event read `before` it happened; the span is read after it.
   void Seen(uint32_t before) {
-    Close();
-    lastBefore_.store(before);
+    if (ended_.load()) return;
+    const uint32_t after = Now();
+    if (events_.load() > 0 && after - lastBefore_ > widest_.load()) widest_.store(after - lastBefore_);
+    lastBefore_ = before;
+    events_.fetch_add(1);
+    if (ending_.load()) ended_.store(true);
   }
-  void Close() {
-    const uint32_t span = Now() - lastBefore_.load();
-    if (span > widest_.load()) widest_.store(span);
-  }
+  void EndAtTheNextEvent() { ending_.store(true); }
+  int Events() const { return events_.load(); }
+  bool Ended() const { return ended_.load(); }
   uint32_t Widest() const { return widest_.load(); }
 
  private:
   const PodWatchDogThread* const watchdog_;
-  std::atomic<uint32_t> lastBefore_;
+  uint32_t lastBefore_ = 0;  // the events' thread's own
+  std::atomic<int> events_{0};
+  std::atomic<bool> ending_{false};
+  std::atomic<bool> ended_{false};
   std::atomic<uint32_t> widest_{0};
 };
 
@@ -270,8 +278,10 @@ struct PokeFreeData {
 
 // While data keep coming the poke stays quiet. A poke needs two whole poke
 // intervals without a block; blocks come every 2 ms, so a span of a whole
-// interval (250 ms) only comes when the machine held the packet thread, and
-// then the run shows nothing either way.
+// interval (250 ms) between two blocks only comes when the machine held the
+// packet thread, and then the run shows nothing either way. The data flow
+// before the poke is switched on, and every poke counted came before the
+// block that ends the spans: each falls inside a span between two blocks.
 TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
   Rig rig;
   Shorten(rig.device);
@@ -283,15 +293,21 @@ TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
   rig.device.AttachConnection(rig.unit.Open());
   PokeFreeData data(watchdog);
   ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data));
+  rig.unit.pod->StartStreaming();
+  const bool flowing = WaitUntil([&] { return data.spans.Events() > 0; });
   const uint32_t start = watchdog->GetTicksForTesting();
   EXPECT_EQ(rig.device.SetStreaming(true), kPodOk);
   // Four poke intervals: without the clearing the poke would restream at
   // least twice. The callback goes before anything can end the test.
-  const bool passed = WaitUntil([&] { return watchdog->GetTicksForTesting() >= start + 4 * kIntervalTicks + 2; });
+  const bool passed =
+      flowing && WaitUntil([&] { return watchdog->GetTicksForTesting() >= start + 4 * kIntervalTicks + 2; });
   const int pokes = rig.log.Count("Poke:");
+  data.spans.EndAtTheNextEvent();
+  const bool ended = passed && WaitUntil([&] { return data.spans.Ended(); });
   rig.device.UnregisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data);
+  ASSERT_TRUE(flowing) << "no data came";
   ASSERT_TRUE(passed);
-  data.spans.Close();
+  ASSERT_TRUE(ended) << "the data stopped";
   if (data.spans.Widest() >= kIntervalTicks)
     GTEST_SKIP() << "no data for " << data.spans.Widest() << " ticks: the machine held the packet thread";
   EXPECT_EQ(pokes, 0) << rig.log.Text();
@@ -335,7 +351,9 @@ struct PingAnswerGaps {
 // interval and a 20 ms tick a Ping goes out while fewer than 20 are
 // unanswered, so a late answer costs no Ping unless none came for 19 ticks
 // (380 ms); only a machine that held the pod or the packet thread that long
-// makes a run that shows nothing either way.
+// makes a run that shows nothing either way. The spans run from an answer
+// before the first tick counted to one after the last: a Ping missed in
+// between falls inside one of them.
 TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   Rig rig;
   PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 20, 1);
@@ -344,22 +362,26 @@ TEST(PodWatchdogTicks, AnAnsweringPodIsPingedAtEveryTick) {
   ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodPingId, &PingAnswerGaps::Before, &gaps));
   ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodAnyId, &PingAnswerGaps::After, &gaps));
   rig.device.AttachConnection(rig.unit.Open());
-  ASSERT_TRUE(WaitUntil([&] { return rig.unit.pod->CountReceived("Ping") >= 3; }));
+  const bool answered = WaitUntil([&] { return gaps.spans.Events() >= 3; });
   // Pings counted before the first tick is read were sent by then.
   const int pings = rig.unit.pod->CountReceived("Ping");
   const uint32_t ticks = watchdog->GetTicksForTesting();
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 40; }, 10000ms));
+  bool counted = answered && WaitUntil([&] { return watchdog->GetTicksForTesting() >= ticks + 40; }, 10000ms);
   const uint32_t last = watchdog->GetTicksForTesting();
   // Once a later tick has begun the Ping of the last one is written; a
   // request written after it reaches the pod after it.
-  ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() > last; }));
+  counted = counted && WaitUntil([&] { return watchdog->GetTicksForTesting() > last; });
   const int marks = rig.unit.pod->CountReceived("Get_Dev_Type");
-  ASSERT_TRUE(rig.device.SendCommand("Get_Dev_Type"));
-  ASSERT_TRUE(rig.unit.pod->WaitForReceived("Get_Dev_Type", marks + 1, 30s));
+  counted = counted && rig.device.SendCommand("Get_Dev_Type") &&
+            rig.unit.pod->WaitForReceived("Get_Dev_Type", marks + 1, jex::test::kWaitTimeout);
   const int sent = rig.unit.pod->CountReceived("Ping") - pings;
+  gaps.spans.EndAtTheNextEvent();
+  const bool ended = counted && WaitUntil([&] { return gaps.spans.Ended(); });
   rig.device.UnregisterPacketCallback(kPodAnyId, &PingAnswerGaps::After, &gaps);
   rig.device.UnregisterPacketCallback(kPodPingId, &PingAnswerGaps::Before, &gaps);
-  gaps.spans.Close();
+  ASSERT_TRUE(answered) << "no Ping answered";
+  ASSERT_TRUE(counted);
+  ASSERT_TRUE(ended) << "the Ping answers stopped";
   if (gaps.spans.Widest() >= kGapTicks)
     GTEST_SKIP() << "no Ping answer for " << gaps.spans.Widest() << " ticks: the machine held the pod";
   const int elapsed = static_cast<int>(last - ticks);
@@ -461,21 +483,26 @@ TEST(PodWatchdogSleep, IdleWatchdogSleepsYetReconnectsOnTheResetFlag) {
   EXPECT_TRUE(WaitUntil([&] { return !watchdog->resetFlag.load(); }));
 }
 
+// A tick or an interval far longer than the test waits: only a wake ends
+// the sleep it plans within the test's wait.
+constexpr uint32_t kBeyondTheTestsWaitMs =
+    static_cast<uint32_t>(jex::test::kBeyondTheTestsWait / std::chrono::milliseconds(1));
+
 // A change of a setting ends the sleep planned with the old settings.
 TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
   struct Change {
     const char* name;
-    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep it plans would last a minute or for ever
+    void (*before)(PodWatchDogThread&, PodDevice&);  // the sleep then would outlast the test's wait or last for ever
     void (*change)(PodWatchDogThread&, PodDevice&);
   };
   const Change changes[] = {
       {"PingSwitchedOn", [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(false); },
        [](PodWatchDogThread&, PodDevice& d) { d.SetPingEnabled(true); }},
-      {"TickShortened", [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 60000; },
+      {"TickShortened", [](PodWatchDogThread& w, PodDevice&) { w.tickMs = kBeyondTheTestsWaitMs; },
        [](PodWatchDogThread& w, PodDevice&) { w.tickMs = 10; }},
       {"IntervalShortened",
        [](PodWatchDogThread& w, PodDevice&) {
-         w.pingInterval = 60000;
+         w.pingInterval = kBeyondTheTestsWaitMs;
          w.allowedUnanswered = 1000;
        },
        [](PodWatchDogThread& w, PodDevice&) { w.pingInterval = 20; }},
@@ -486,11 +513,13 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
     Shorten(rig.device);
     rig.unit.pod->SetResponder("Ping", &NoAnswer);
     PodWatchDogThread& watchdog = *rig.device.GetWatchdog();
+    rig.device.AttachConnection(rig.unit.Open());  // switches ping on
     c.before(watchdog, rig.device);
-    rig.device.AttachConnection(rig.unit.Open());
+    // Asleep on the old settings, for longer than the test waits.
+    ASSERT_TRUE(WaitUntil([&] { return watchdog.GetSleepForTesting() >= kBeyondTheTestsWaitMs; }));
     const int pings = rig.unit.pod->CountReceived("Ping");
     c.change(watchdog, rig.device);
-    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, std::chrono::seconds(30)))
+    EXPECT_TRUE(rig.unit.pod->WaitForReceived("Ping", pings + 2, jex::test::kWaitTimeout))
         << rig.unit.pod->CountReceived("Ping");
   }
 }
@@ -498,15 +527,17 @@ TEST(PodWatchdogSleep, SettingsChangedDuringASleepTakeEffectAtOnce) {
 // Stop ends a watchdog that sleeps for a long time (or for ever) at once.
 TEST(PodWatchdogSleep, StopEndsASleepingWatchdogAtOnce) {
   for (const bool ping : {true, false}) {
-    SCOPED_TRACE(ping ? "ping on, a minute's tick" : "ping and poke off");
+    SCOPED_TRACE(ping ? "ping on, a long tick" : "ping and poke off");
     Rig rig;
     Shorten(rig.device);
     rig.device.SetPingEnabled(ping);
-    rig.device.GetWatchdog()->tickMs = 60000;
+    const auto tick = static_cast<uint32_t>(jex::test::kBlockingWaitBound / 1ms);
+    rig.device.GetWatchdog()->tickMs = tick;
     rig.device.AttachConnection(rig.unit.Open());
+    ASSERT_TRUE(WaitUntil([&] { return rig.device.GetWatchdog()->GetSleepForTesting() >= tick; }));
     const auto start = std::chrono::steady_clock::now();
     rig.device.GetWatchdog()->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, jex::test::kWokenWithin);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/ftdi/FtdiDevices.h"
 #include "platform/ftdi/RecordingPeer.h"
+#include "support/Wait.h"
 
 namespace jex::ftdi {
 namespace {
@@ -209,30 +210,31 @@ TEST_F(FtdiLayer, EepromImageIsReadAndProgrammedButStaysMarkedEmulated) {
   EXPECT_EQ(Close(handle), kOk);
 }
 
-// Each case ends a wait of 30 s at once; a wait that is not ended would fail
+// Each case ends a long wait at once; a wait that is not ended would fail
 // the test by its time.
 TEST_F(FtdiLayer, TheWaitForBytesEndsWithBytesAChangeOrAWake) {
   auto peer = std::make_shared<RecordingPeer>();
   auto device = emulation::AddDevice("Unit", "W1", peer);
   Handle handle = OpenAt(0);
   ASSERT_NE(handle, nullptr);
+  const auto bound = static_cast<uint32_t>(jex::test::kBlockingWaitBound / std::chrono::milliseconds(1));
   uint32_t waiting = 0;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(GetQueueStatus(handle, &waiting), kOk);
   peer->Send({1, 2});
-  EXPECT_TRUE(WaitForInput(handle, 30000)) << "bytes are waiting";
+  EXPECT_TRUE(WaitForInput(handle, bound)) << "bytes are waiting";
   EXPECT_EQ(ReadAll(handle).size(), 2u);
   WakeInputWait(handle);
-  EXPECT_TRUE(WaitForInput(handle, 30000)) << "a wake made before the wait is kept";
+  EXPECT_TRUE(WaitForInput(handle, bound)) << "a wake made before the wait is kept";
   // Unplugged after the last look at the queue but before the wait began:
   // the wait still ends, so the reader sees the loss at once.
   ASSERT_EQ(GetQueueStatus(handle, &waiting), kOk);
   device->Unplug();
-  EXPECT_TRUE(WaitForInput(handle, 30000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(WaitForInput(handle, bound));
   emulation::SetInputNotification(false);
-  EXPECT_FALSE(WaitForInput(handle, 30000)) << "cannot tell: the caller polls";
+  EXPECT_FALSE(WaitForInput(handle, bound)) << "cannot tell: the caller polls";
   emulation::SetInputNotification(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, jex::test::kWokenWithin);
   EXPECT_EQ(Close(handle), kOk);
 }
 

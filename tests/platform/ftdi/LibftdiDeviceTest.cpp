@@ -18,6 +18,10 @@ namespace {
 using namespace std::chrono_literals;
 using jex::ftdi::kIoError;
 using jex::ftdi::kOk;
+using jex::test::kWokenWithin;
+
+// The bound (ms) of a wait that bytes, a failure or a wake must end well within.
+constexpr uint32_t kWaitBoundMs = static_cast<uint32_t>(jex::test::kBlockingWaitBound / 1ms);
 
 // Bulk reads wait up to a latency time for bytes, or until let go while held.
 class FakeUsb {
@@ -114,8 +118,8 @@ TEST(LibftdiDevice, WritesAndTheQueueStatusNeverWaitBehindAUsbRead) {
 
   usb.Give({7, 8, 9, 10});
   usb.Hold(false);
-  EXPECT_TRUE(device->WaitForInput(30000));  // the bytes end the wait, not its bound
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_TRUE(device->WaitForInput(kWaitBoundMs));  // the bytes end the wait, not its bound
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWokenWithin);
   ASSERT_EQ(device->GetQueueStatus(&waiting), kOk);
   EXPECT_EQ(waiting, 4u);
   uint8_t in[4] = {};
@@ -162,7 +166,8 @@ TEST(LibftdiDevice, AnOutageIsReportedOnceAndItsReadsBackOff) {
     SCOPED_TRACE(outage == 0 ? "first outage" : "second outage");
     const auto start = std::chrono::steady_clock::now();
     usb.Unplug(true);
-    EXPECT_TRUE(device->WaitForInput(30000));  // the failure ends the wait, not its bound
+    EXPECT_TRUE(device->WaitForInput(kWaitBoundMs));
+    ASSERT_LT(std::chrono::steady_clock::now() - start, kWokenWithin) << "the failure did not end the wait";
     EXPECT_EQ(device->GetQueueStatus(&waiting), kIoError);
     const int failed = usb.failedReads.load();
     ASSERT_TRUE(jex::test::WaitUntil([&] { return usb.failedReads.load() >= failed + 8; }, 30s));
@@ -194,8 +199,8 @@ TEST(LibftdiDevice, AWakeEndsTheWaitAndCloseEndsTheReader) {
     device->WakeInputWait();
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(device->WaitForInput(30000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_TRUE(device->WaitForInput(kWaitBoundMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWokenWithin);
   waker.join();
   // The reader spends its time inside USB reads: a close that let go of the
   // device without ending the reader first would meet one in progress.
