@@ -31,7 +31,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
@@ -366,7 +365,7 @@ int main(int argc, char** argv) {
   } else {
     how = Counted(options.epochs, "epoch") + " done";
   }
-  const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
+  const int64_t complete = engine.GetRecordsWritten();
   engine.EndExperiment();
   // What the file holds, read back: the complete epochs and, when the run
   // was stopped inside an epoch, its partial record.

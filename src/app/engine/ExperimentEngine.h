@@ -169,6 +169,9 @@ class ExperimentEngine : public DataStreamListener {
   // The number (from 1) of the epoch in the file's first record: "Record" may
   // come some epochs into the experiment. None before a record is written.
   std::optional<int64_t> GetFirstRecordedEpoch() const;
+  // The complete epochs the running experiment wrote to its file so far (the
+  // partial last record comes at its end); 0 while no experiment runs.
+  int64_t GetRecordsWritten() const;
   // What the user set for the TTL pulses, as the epoch cycle takes it.
   struct TtlPulseSettings {
     bool enabled = false;
@@ -183,8 +186,6 @@ class ExperimentEngine : public DataStreamListener {
   void ForgetMatchedRule();
   // The experiment file (open while an experiment with a file runs).
   const EDFFile& GetExperimentFile() const { return file_; }
-  // The running experiment's cycle, or null.
-  const EpochCycle* GetEpochCycle() const { return cycle_.load(); }
   const StartResult& GetStartResult() const { return startResult_; }
 
   // ---- playback of a recorded experiment (while none runs): the recorded
