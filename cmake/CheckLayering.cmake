@@ -7,16 +7,17 @@
 # include a header of a folder with windows, nor a wx header of the GUI.
 # Every quoted include in tests/ and bench/ must name its folder from src/,
 # tests/ or tools/ (bench/ too, for the benchmarks' own helpers) (no bare "Header.h" through extra include roots).
-# The application's window reads the experiment engine through its methods
-# only: src/app/gui must not include the engine's inside (its shared state
-# with the locks, and the epoch cycle that works on it).
+# The experiment engine is worked through its methods only: no folder but
+# src/app/engine includes the engine's inside (its shared state with the
+# locks, and the epoch cycle that works on it); the window (src/app/gui) and
+# the program without one (tools/demo) included.
 
 # The wx headers that a library without windows may use.
 set(wx_base_headers wx/string.h wx/datetime.h wx/filefn.h wx/module.h wx/wxsqlite3.h wx/defs.h wx/log.h
                     wx/event.h wx/thread.h wx/file.h wx/filename.h wx/tokenzr.h wx/xml/xml.h)
 
-# "<folder>|<header>": a header that the files of a folder must not include.
-set(closed_headers "app/gui|app/engine/EngineState.h" "app/gui|app/engine/EpochCycle.h")
+# The headers that only the files of their own folder may include.
+set(private_headers app/engine/EngineState.h app/engine/EpochCycle.h)
 
 # The folder (as listed) that holds a path under src/ or tools/: the longest
 # listed prefix. Sets <out> to its index, or -1.
@@ -98,9 +99,12 @@ foreach(file IN LISTS files)
       continue()
     endif()
     list(GET FOLDERS ${own} own_folder)
-    list(FIND closed_headers "${own_folder}|${header}" closed)
-    if(NOT closed EQUAL -1)
-      list(APPEND problems "${file}: includes \"${header}\", which ${own_folder} may not use")
+    list(FIND private_headers "${header}" private)
+    if(NOT private EQUAL -1)
+      get_filename_component(header_folder ${header} DIRECTORY)
+      if(NOT header_folder STREQUAL own_folder)
+        list(APPEND problems "${file}: includes \"${header}\", which ${own_folder} may not use")
+      endif()
     endif()
     folder_index(${target} theirs)
     if(theirs GREATER own)

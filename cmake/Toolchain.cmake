@@ -10,6 +10,13 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wshadow=local)
 endif()
+# Every build of CI prints no warning and keeps it so (JEX_WERROR=1 in front
+# of the test command); elsewhere a warning stays a warning, so that a newer
+# compiler on a user's machine never stops the build.
+option(JEX_WERROR "Turn every compiler warning into an error" OFF)
+if(JEX_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # The fuzz build (clang only): every library is compiled with libFuzzer's
 # coverage, so the fuzzers see the parsers themselves, not only their

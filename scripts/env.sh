@@ -1,8 +1,10 @@
 # Shared settings of the build scripts (sourced, not run).
 # JEX_SANITIZE=address|thread|threadsafety picks a checked build in its own
 # folder: ASan+UBSan, TSan, or clang's lock analysis (compile only).
+# JEX_WERROR=1 makes every compiler warning an error (CI sets it).
 JEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JEX_SANITIZE=${JEX_SANITIZE:-}
+JEX_WERROR=${JEX_WERROR:-0}
 JEX_BUILD_DIR=${JEX_BUILD_DIR:-$JEX_ROOT/build${JEX_SANITIZE:+-$JEX_SANITIZE}}
 JEX_JOBS=${JEX_JOBS:-$(nproc)}
 if [ "$JEX_SANITIZE" = threadsafety ]; then
@@ -31,6 +33,12 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 
 jex_build() {
   bash "$JEX_ROOT/scripts/setup.sh"
-  cmake -S "$JEX_ROOT" -B "$JEX_BUILD_DIR" -G Ninja -DJEX_SANITIZE="$JEX_SANITIZE" >/dev/null
+  local werror
+  case "$JEX_WERROR" in
+    0) werror=OFF ;;
+    1) werror=ON ;;
+    *) echo "JEX_WERROR must be 0 or 1, not '$JEX_WERROR'" >&2; return 2 ;;
+  esac
+  cmake -S "$JEX_ROOT" -B "$JEX_BUILD_DIR" -G Ninja -DJEX_SANITIZE="$JEX_SANITIZE" -DJEX_WERROR="$werror" >/dev/null
   cmake --build "$JEX_BUILD_DIR" -j "$JEX_JOBS" "$@"
 }

@@ -9,8 +9,8 @@
 // the samples the file holds, not the times it claims, and memory beyond the
 // one value kept per window does not grow with the recording's length. The condition itself is not touched: a
 // copy of its settings is evaluated, so the live condition's value, truth
-// and cache stay those of the last epoch (the packet thread may score with
-// it meanwhile).
+// and cache stay those of the last epoch (the engine's scoring thread may
+// score with it meanwhile).
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ inline bool IsValidScheduleAction(int action) { return action >= kScheduleUseRul
 
 // The present time, whole seconds. Built from the system clock directly:
 // wxDateTime::Now() goes through mktime, which rereads the time zone, and
-// this is called on the packet thread at every epoch.
+// this is called on the engine's scoring thread at every epoch.
 wxDateTime CurrentScheduleTime();
 
 struct ScheduleEntry;

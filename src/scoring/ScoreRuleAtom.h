@@ -5,8 +5,10 @@
 // length and resolution last seen, so a steady recording costs one
 // multiplication, one inverse transform and one pass over the magnitudes per
 // epoch. Both are shared with every condition of the same length (and, for
-// the mask, band): an epoch's memory does not grow with the conditions. Every member takes the condition's own lock:
-// the packet thread's epoch scoring and the GUI's baseline analysis may use one condition at once.
+// the mask, band): an epoch's memory does not grow with the conditions.
+// Every member takes the condition's own lock: the engine's scoring thread
+// ("jex-scoring") and the GUI's baseline analysis may use one condition at
+// once.
 #pragma once
 
 #include <cstdint>

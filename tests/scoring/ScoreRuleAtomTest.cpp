@@ -205,7 +205,7 @@ TEST(BandPreset, TableOfNamesAndEdges) {
   EXPECT_FALSE(band_preset_edges(-1, nullptr, nullptr));
 }
 
-// The packet thread scores epochs while the GUI analyses a baseline with the
+// The engine's scoring thread scores epochs while the GUI analyses a baseline with the
 // same condition and edits it.
 TEST(ScoreRuleAtom, TwoThreadsOnOneCondition) {
   ComplexArray epoch = SineSpectrum(kAmplitude, 2.0, kRate, kEpoch);

@@ -1,4 +1,4 @@
-// The packet thread evaluates epochs while the GUI edits rules, conditions
+// The engine's scoring thread evaluates epochs while the GUI edits rules, conditions
 // and the schedule in place; the sanitizer builds check that they never meet.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(ScoringConcurrency, EditingRulesAndScheduleWhileEvaluating) {
 
   std::atomic<bool> done{false};
   std::atomic<int> epochs{0};
-  std::thread packetThread([&] {
+  std::thread scoringThread([&] {
     while (!done || epochs < 100) {
       set.Evaluate(epoch, 0.5f);
       set.GetScore();
@@ -80,7 +80,7 @@ TEST(ScoringConcurrency, EditingRulesAndScheduleWhileEvaluating) {
     }
   }
   done = true;
-  packetThread.join();
+  scoringThread.join();
   EXPECT_EQ(set.CopySchedule().GetCount(), 1u);
 }
 

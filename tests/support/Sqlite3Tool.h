@@ -21,7 +21,8 @@ inline bool HaveSqlite3Tool() { return access(kSqlite3Tool, X_OK) == 0; }
 inline std::string Sqlite3(const std::string& file, const std::string& sql) {
   const std::string script = file + ".sql";
   std::ofstream(script) << sql << "\n";
-  const std::string command = std::string(kSqlite3Tool) + " -batch '" + file + "' < '" + script + "' 2>&1";
+  std::string command = kSqlite3Tool;
+  command.append(" -batch '").append(file).append("' < '").append(script).append("' 2>&1");
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];

@@ -2,10 +2,7 @@
 
 #include <vector>
 
-#include "app/engine/EngineDefaults.h"
-#include "app/engine/EngineState.h"
-#include "app/engine/EngineView.h"
-#include "app/engine/EpochCycle.h"
+#include "app/engine/OfflineScoring.h"
 #include "podsim/MouseSleepSignal.h"
 
 namespace demo {
@@ -35,40 +32,20 @@ double SleepWakeAgreement::Kappa() const {
   return (observed - chance) / (1.0 - chance);
 }
 
-namespace {
-
-class ScoreCollector : public EngineView {
- public:
-  void OnEpochScored(const EpochReport& report) override { scores.push_back(report.score); }
-  std::vector<ScoreCode> scores;
-};
-
-}  // namespace
-
 SleepWakeAgreement ScoreEmulatedMouse(uint64_t seed, int epochs, double rate, double epochLength) {
   auto hypnogram = podsim::Hypnogram::LightPhase(seed, epochLength);
   podsim::MouseSleepSignal mouse(hypnogram, seed);
-  EngineState state;
-  ApplyDefaultRules(state.rules, kDefaultWakeOffDelay, epochLength);
-  EpochLayout layout;
-  layout.channelCount = 3;
-  layout.samplesPerEpoch = static_cast<int>(rate * epochLength);
-  layout.samplePeriod = 1 / rate;
-  layout.epochLength = epochLength;
-  layout.signals.channels = {-1, -1, -1};
-  ScoreCollector view;
+  // The unit's codes and back, as the device stack gives them.
+  const double gain = podsim::UnitGainForCode(0);
+  const double microvoltsPerCode = 4.096 / 16384 / gain * 1e6;
+  const std::vector<ScoreCode> scores =
+      ScoreOffline(podsim::kMouseChannels, rate, epochLength, epochs, [&](double* frame) {
+        mouse.Next(rate, frame);
+        for (int c = 0; c < podsim::kMouseChannels; ++c)
+          frame[c] = (podsim::MicrovoltsToUnitCode(frame[c], gain) + 0.5) * microvoltsPerCode;
+      });
   SleepWakeAgreement agreement;
-  {
-    EpochCycle cycle(state, layout, EDFDataRecord(), nullptr, nullptr, &view);
-    const double gain = podsim::UnitGainForCode(0);
-    const double microvoltsPerCode = 4.096 / 16384 / gain * 1e6;
-    double sample[3];
-    for (long n = 0; n < static_cast<long>(epochs) * layout.samplesPerEpoch; ++n) {
-      mouse.Next(rate, sample);
-      for (double v : sample) cycle.OnSample((podsim::MicrovoltsToUnitCode(v, gain) + 0.5) * microvoltsPerCode);
-    }
-  }
-  for (size_t k = 0; k < view.scores.size(); ++k) agreement.Add(hypnogram->StageOfEpoch(k), view.scores[k]);
+  for (size_t k = 0; k < scores.size(); ++k) agreement.Add(hypnogram->StageOfEpoch(k), scores[k]);
   return agreement;
 }
 

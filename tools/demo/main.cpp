@@ -33,7 +33,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
@@ -378,7 +377,7 @@ int main(int argc, char** argv) {
   } else {
     how = Counted(options.epochs, "epoch") + " done";
   }
-  const int64_t complete = engine.GetEpochCycle() ? engine.GetEpochCycle()->GetRecordsWritten() : 0;
+  const int64_t complete = engine.GetRecordsWritten();
   engine.EndExperiment();
   show(std::chrono::milliseconds(0));  // what the end reported (the last record not written, ...)
   const int64_t notWritten = engine.GetRecordsNotWritten();

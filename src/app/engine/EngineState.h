@@ -1,7 +1,7 @@
 // The state the epoch cycle (on the acquisition unit's packet thread and the
 // cycle's scoring thread) and the engine's methods (on the controlling
 // thread) share, with what guards each part. Only the engine and its cycle
-// include this: the window reads the engine through its methods.
+// include this: the window and the demo read the engine through its methods.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,8 @@
 // What the engine tells the window that shows it. Every call may come from a
-// device thread: an implementation hands it on to its GUI thread (or, for
-// the epoch lines, appends to a plot object that has its own lock) and never
-// touches a window directly. All calls are optional.
+// device thread or the engine's scoring thread: an implementation hands it on
+// to its GUI thread (or, for the epoch lines, appends to a plot object that
+// has its own lock) and never touches a window directly. All calls are
+// optional.
 #pragma once
 
 #include <cstdint>

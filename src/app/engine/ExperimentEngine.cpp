@@ -439,6 +439,11 @@ std::optional<int64_t> ExperimentEngine::GetFirstRecordedEpoch() const {
   return first > 0 ? std::optional<int64_t>(first) : std::nullopt;
 }
 
+int64_t ExperimentEngine::GetRecordsWritten() const {
+  const EpochCycle* cycle = cycle_.load();
+  return cycle ? cycle->GetRecordsWritten() : 0;
+}
+
 DisplayReadouts ExperimentEngine::ReadDisplay() {
   DisplayReadouts out;
   out.deprivationSilent = !IsDeprivationUnitAnswering();

@@ -182,6 +182,9 @@ class ExperimentEngine : public DataStreamListener {
   // experiment's so far, or, once it ended, the last experiment's, its
   // partial last record included.
   int64_t GetRecordsNotWritten() const;
+  // The complete epochs the running experiment wrote to its file so far (the
+  // partial last record comes at its end); 0 while no experiment runs.
+  int64_t GetRecordsWritten() const;
   // What the user set for the TTL pulses, as the epoch cycle takes it.
   struct TtlPulseSettings {
     bool enabled = false;
@@ -196,8 +199,6 @@ class ExperimentEngine : public DataStreamListener {
   void ForgetMatchedRule();
   // The experiment file (open while an experiment with a file runs).
   const EDFFile& GetExperimentFile() const { return file_; }
-  // The running experiment's cycle, or null.
-  const EpochCycle* GetEpochCycle() const { return cycle_.load(); }
   const StartResult& GetStartResult() const { return startResult_; }
 
   // ---- playback of a recorded experiment (while none runs): the recorded

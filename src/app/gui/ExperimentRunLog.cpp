@@ -1,11 +1,10 @@
 #include "app/gui/ExperimentRunLog.h"
 
-#include <cstdio>
-
 #include <wx/string.h>
 
 #include "app/engine/MotorModes.h"
 #include "core/util/LogWriter.h"
+#include "core/util/TextFormat.h"
 #include "storage/edf/EDFFile.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
@@ -14,11 +13,7 @@ namespace runlog {
 
 namespace {
 
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
+using jex::text::Format;
 
 std::string GainStep(uint8_t code) {
   return code < Tamsel1740::kGainSteps.size() ? Format("x%g", Tamsel1740::kGainSteps[code]) : std::string("unknown");

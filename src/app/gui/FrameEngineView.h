@@ -1,5 +1,5 @@
 // How the experiment engine reaches the main window. The engine calls these
-// on its device threads as well as on the GUI thread: the plot objects, which
+// on its device and scoring threads as well as on the GUI thread: the plot objects, which
 // have their own locks, take the samples and annotations directly; everything
 // that touches a window is handed to the GUI thread (CallAfter) and never done
 // here. Queued calls die with the frame.

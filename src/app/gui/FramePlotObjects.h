@@ -1,7 +1,7 @@
 // What the three plots of the main window draw besides their axes: each
 // channel's epoch line and the overlays all three plots share. The engine's
-// device thread appends to the lines and the device-annotations overlay and
-// switches the no-signal and not-recording overlays; each of these objects
+// device thread appends to the lines and the device-annotations overlay, its
+// scoring thread switches the no-signal and not-recording overlays; each of these objects
 // has its own lock (or an atomic flag), so the GUI thread may draw meanwhile.
 #pragma once
 

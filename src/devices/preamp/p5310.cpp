@@ -72,7 +72,7 @@ PodCommand OffsetsCommand(const char* name, uint16_t id, int extraTimeoutMs) {
   PodCommand command(name, id, "", "", extraTimeoutMs);
   for (int c = 0; c < 4; ++c) {
     for (int t = 0; t < 4; ++t) {
-      char field[16];
+      char field[32];  // room for any two ints: the compiler cannot see that both are < 4
       std::snprintf(field, sizeof field, "ch%d_type%d", c, t);
       command.AddReplyField(field, "sint16");
     }

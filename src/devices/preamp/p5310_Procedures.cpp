@@ -1,5 +1,8 @@
 #include "devices/preamp/p5310_Procedures.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "devices/preamp/BiasDac.h"
 #include "devices/preamp/p5310.h"
 
@@ -7,6 +10,22 @@ namespace {
 const char* const kGetLine[2] = {"GetTTL1", "GetTTL2"};
 const char* const kSetLine[2] = {"SetTTL1", "SetTTL2"};
 const char* const kGetLineDebounce[2] = {"GetTTL1DB", "GetTTL2DB"};
+const char* const kSetLineDebounce[2] = {"SetTTL1DB", "SetTTL2DB"};
+const char* const kLineEvents[2] = {"EnableTTLEvents", "EnableTTLEvents2"};
+constexpr uint8_t kLineInput = 3;  // "SetTTL1"/"SetTTL2": the line is an input
+constexpr uint8_t kDebounceDelay = 10;
+
+bool ValidLine(int line) { return line == 0 || line == 1; }
+
+PodResult SetLine(p5310& device, int line, uint8_t value) {
+  return ValidLine(line) ? device.Query(kSetLine[line], &value) : kPodValueMismatch;
+}
+
+// A one-byte switch sent and answered.
+PodResult SetSwitch(p5310& device, const char* command, bool on) {
+  uint8_t value = on ? 1 : 0;
+  return device.Query(command, &value);
+}
 }  // namespace
 
 bool Is5310SecondGeneration(uint8_t major, uint8_t minor) { return major >= 1 && minor >= 2; }
@@ -43,8 +62,52 @@ p5310AdvancedReading Read5310Advanced(p5310& device) {
   return reading;
 }
 
-bool Set5310Line(p5310& device, int line, uint8_t value) {
-  return line >= 0 && line < 2 && device.Query(kSetLine[line], &value) == kPodOk;
+PodResult Set5310LineMode(p5310& device, int line, bool input, bool level) {
+  return SetLine(device, line, input ? kLineInput : (level ? 1 : 0));
+}
+
+PodResult Set5310LineLevel(p5310& device, int line, bool level) { return SetLine(device, line, level ? 1 : 0); }
+
+std::optional<uint16_t> Read5310Adc(p5310& device) {
+  uint16_t reading = 0;
+  if (device.Query("GetADC", &reading) != kPodOk) return std::nullopt;
+  return reading;
+}
+
+std::optional<bool> Read5310Ground(p5310& device) {
+  bool on = false;
+  if (device.GetGroundControl(&on) != kPodOk) return std::nullopt;
+  return on;
+}
+
+PodResult Set5310Ground(p5310& device, bool on) { return SetSwitch(device, "SetGroundControl", on); }
+
+PodResult Set5310Generator(p5310& device, bool on) { return SetSwitch(device, "CycleEnable", on); }
+
+PodResult Set5310Sine(p5310& device, uint8_t channel, double hertz, int amplitude) {
+  const double sent = std::isfinite(hertz) ? std::clamp(hertz, 0.0, 25.0) : 0.0;
+  uint8_t tenths = static_cast<uint8_t>(std::lround(sent * 10.0));
+  uint8_t level = static_cast<uint8_t>(std::clamp(amplitude, 0, 250));
+  uint8_t replyTenths = 0, replyLevel = 0;
+  return device.Query("SetDAC_AC", &channel, &tenths, &level, &replyTenths, &replyLevel);
+}
+
+PodResult Set5310TtlOut(p5310& device, bool on) { return SetSwitch(device, "SetTTLOut", on); }
+
+bool Send5310IoEvents(p5310& device, bool on) {
+  const uint8_t value = on ? 1 : 0;
+  return device.SendCommand("EnableTTLEvents", &value);
+}
+
+bool Send5310LineEvents(p5310& device, int line, bool on) {
+  const uint8_t value = on ? 1 : 0;
+  return ValidLine(line) && device.SendCommand(kLineEvents[line], &value);
+}
+
+bool Send5310LineDebounce(p5310& device, int line, bool debounce, bool rising) {
+  const uint8_t delay = debounce ? kDebounceDelay : 0;
+  const uint8_t edge = rising ? 1 : 0;
+  return ValidLine(line) && device.SendCommand(kSetLineDebounce[line], &delay, &edge);
 }
 
 p5310Sine Read5310Sine(p5310& device, uint8_t channel) {

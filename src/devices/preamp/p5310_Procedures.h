@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/pod/PodResult.h"
+
 class p5310;
 
 // The TTL lines as the unit reports them; unset: not answered.
@@ -41,8 +43,33 @@ p5310AdvancedReading Read5310Advanced(p5310& device);
 // Firmware 1.2 and on: two TTL lines of their own.
 bool Is5310SecondGeneration(uint8_t major, uint8_t minor);
 
-// One line's mode or level ("SetTTL1"/"SetTTL2": 3 input, 0 or 1 an output's level).
-bool Set5310Line(p5310& device, int line, uint8_t value);
+// Line 0 (TTL 1) or 1 (TTL 2) made an input, or an output at `level`
+// ("SetTTL1"/"SetTTL2"); a line outside 0-1 is refused (kPodValueMismatch)
+// without sending.
+PodResult Set5310LineMode(p5310& device, int line, bool input, bool level);
+// An output line's level.
+PodResult Set5310LineLevel(p5310& device, int line, bool level);
+
+// The page's single reads and settings, each waiting for the unit's answer.
+// "GetADC": the head-stage's identification reading; unset when not answered.
+std::optional<uint16_t> Read5310Adc(p5310& device);
+// "GetGroundControl"; unset when not answered.
+std::optional<bool> Read5310Ground(p5310& device);
+PodResult Set5310Ground(p5310& device, bool on);     // "SetGroundControl"
+PodResult Set5310Generator(p5310& device, bool on);  // "CycleEnable"
+// "SetDAC_AC": a channel's sine at `hertz` (in tenths, clamped to 0-25 Hz;
+// not a number: 0) and `amplitude` (clamped to 0-250).
+PodResult Set5310Sine(p5310& device, uint8_t channel, double hertz, int amplitude);
+PodResult Set5310TtlOut(p5310& device, bool on);  // first generation: "SetTTLOut"
+
+// Written without waiting for an answer: true when the command went out.
+// First generation: "EnableTTLEvents".
+bool Send5310IoEvents(p5310& device, bool on);
+// A second-generation line's events ("EnableTTLEvents", "EnableTTLEvents2").
+bool Send5310LineEvents(p5310& device, int line, bool on);
+// A line's debounce ("SetTTL1DB", "SetTTL2DB"): a delay of 10, or none, and
+// whether it reports the rising edge.
+bool Send5310LineDebounce(p5310& device, int line, bool debounce, bool rising);
 
 // The sine generator of a channel: "GetDAC_AC" and whether its output is on.
 struct p5310Sine {

@@ -110,7 +110,7 @@ p5463::~p5463() {
 
 void p5463::CreateStreams() {
   for (int i = 0; i < kStreamCount; ++i) {
-    char name[16];
+    char name[24];  // room for any int: the compiler cannot see that i < 8
     std::snprintf(name, sizeof name, "Stream_%d", i);
     streams_[i] = NewStream(name);
     AddStream(streams_[i].get());

@@ -78,8 +78,8 @@ class ScoreRulePanel : public wxScrolledWindow {
   // Lays the conditions out and lets the scroll bars follow.
   void Relayout();
 
-  // The rule is changed only under the edit lock (the epoch thread scores with
-  // it under the same lock); the GUI thread, its only writer, reads it without.
+  // The rule is changed only under the edit lock (the engine's scoring thread
+  // scores with it under the same lock); the GUI thread, its only writer, reads it without.
   ScoreRule* rule_ JEX_PT_GUARDED_BY(editLock_) = nullptr;
   cpMutex* editLock_ = nullptr;
   const ScoreRule& Shown() const JEX_NO_THREAD_SAFETY_ANALYSIS;

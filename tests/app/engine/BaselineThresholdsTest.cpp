@@ -116,6 +116,7 @@ TEST(BaselineThresholdsTest, TheTwoDeltaRulesAreRebuiltAndTheFirstRuleStays) {
   const char* names[] = {"EEG1 Delta", "EEG2 Delta"};
   for (uint32_t k = 0; k < 2; ++k) {
     ScoreRule* rule = rules.GetRules().Get(k);
+    ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->GetName(), names[k]);
     EXPECT_EQ(rule->GetScore(), kScoreSleep);
     ASSERT_EQ(rule->GetAtomCount(), 2u);

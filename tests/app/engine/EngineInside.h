@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "app/engine/EngineState.h"
-#include "app/engine/EpochCycle.h"
 #include "app/engine/EngineTimerThread.h"
+#include "app/engine/EpochCycle.h"
 #include "app/engine/ExperimentEngine.h"
 
 struct EngineInside {

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "core/util/LogWriter.h"
 #include "scoring/ScheduleEntry.h"
 #include "storage/edf/ExperimentSignalSet.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -263,8 +262,7 @@ TEST_F(EpochCycleTest, AnnotationsWhileNotRecordingGoToTheRunLogNotToALaterRecor
   ASSERT_EQ(list.count, 1);
   EXPECT_EQ(list.texts[0], "TTL In = 0");
   EXPECT_NEAR(list.onsets[0], 0.5, 1e-4);
-  std::ifstream in(logPath);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = jex::test::ReadFileBytes(logPath);
   EXPECT_NE(log.find("1 annotations came while recording was off: \"TTL In = 1\" at "), std::string::npos) << log;
 }
 
@@ -439,6 +437,10 @@ TEST_F(EpochCycleTest, MasksAreBuiltAtTheStartAndAgainForAnotherLength) {
     for (uint32_t a = 0; a < first.GetAtomCount(); ++a) count += first.GetAtom(a)->GetRebuildCountForTesting();
     for (uint32_t r = 0; r < state_.rules.GetRules().GetCount(); ++r) {
       const ScoreRule* rule = state_.rules.GetRules().Get(r);
+      if (!rule) {
+        ADD_FAILURE() << "no rule " << r;
+        continue;
+      }
       for (uint32_t a = 0; a < rule->GetAtomCount(); ++a) count += rule->GetAtom(a)->GetRebuildCountForTesting();
     }
     return count;

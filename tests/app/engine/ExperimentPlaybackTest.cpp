@@ -146,7 +146,9 @@ TEST(ExperimentPlaybackTest, FilesThatAreNoExperimentOfOursAreRefusedAndLeftAsTh
     EXPECT_NE(message.find("cannot be played back"), std::string::npos) << c.name << ": " << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(wxFileExists(wxString::FromUTF8(path)), existed) << c.name << ": a missing file is not created";
-    if (existed) EXPECT_EQ(jex::test::ReadFileBytes(path), before) << c.name;
+    if (existed) {
+      EXPECT_EQ(jex::test::ReadFileBytes(path), before) << c.name;
+    }
     // A tick without a file does nothing.
     Drawn drawn;
     const PlaybackStep step = Tick(playback, drawn);

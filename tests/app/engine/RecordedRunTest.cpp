@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -21,6 +20,7 @@
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/ExperimentEngine.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -35,8 +35,7 @@ constexpr int kFramesPerEpoch = 400;  // 1 s epochs
 // REM and a flat epoch without signal), three 14-bit codes a sample time,
 // little-endian, as the 5730 sends them.
 std::vector<double> LoadRecordedInput() {
-  std::ifstream in(jex::test::SourceDir() + "/tests/app/engine/data/recorded_run.raw", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = jex::test::ReadFileBytes(jex::test::SourceDir() + "/tests/app/engine/data/recorded_run.raw");
   std::vector<double> microvolts;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const auto code = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
@@ -56,8 +55,7 @@ uint64_t Fnv1a(const char* data, size_t size) {
 
 // Every data record of the file, each as its length and hash.
 std::string RecordDigest(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = jex::test::ReadFileBytes(path);
   if (bytes.size() < 256) return "no file\n";
   const long headerBytes = std::stol(bytes.substr(184, 8));
   const long signals = std::stol(bytes.substr(252, 4));
@@ -221,8 +219,8 @@ TEST_P(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
   engine.EndExperiment();
   digest << RecordDigest(dir.File("recorded.edf"));
 
-  std::ifstream in(jex::test::SourceDir() + "/tests/app/engine/data/recorded_run.expected");
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected =
+      jex::test::ReadFileBytes(jex::test::SourceDir() + "/tests/app/engine/data/recorded_run.expected");
   if (digest.str() != expected) {
     std::ofstream(dir.File("recorded_run.actual")) << digest.str();
     std::ofstream("recorded_run.actual") << digest.str();
@@ -231,6 +229,8 @@ TEST_P(RecordedRunTest, RecordsAndDecisionsStayThoseOfTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scoring, RecordedRunTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Lagging" : "AtOnce"; });
+                         [](const ::testing::TestParamInfo<bool>& lagging) {
+                           return lagging.param ? "Lagging" : "AtOnce";
+                         });
 
 }  // namespace

@@ -68,6 +68,10 @@ std::vector<std::string> RuleSummary(ScoreRuleSet& rules) {
   cpMutexLocker lock(rules.GetLock());
   for (uint32_t k = 0; k < rules.GetRules().GetCount(); ++k) {
     ScoreRule* rule = rules.GetRules().Get(k);
+    if (!rule) {
+      ADD_FAILURE() << "no rule " << k;
+      continue;
+    }
     out.push_back(rule->GetName());
     for (uint32_t a = 0; a < rule->GetAtomCount(); ++a)
       out.push_back(std::to_string(rule->GetAtom(a)->GetLowThreshold()) + "/" +
@@ -215,7 +219,9 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
       ASSERT_FALSE(boxes.shown().empty());
-      if (*c.caption) EXPECT_EQ(boxes.shown().back().caption, c.caption);
+      if (*c.caption) {
+        EXPECT_EQ(boxes.shown().back().caption, c.caption);
+      }
       EXPECT_FALSE(boxes.shown().back().message.empty());
     }
     c.check();

@@ -334,7 +334,9 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
     wxFocusEvent left(wxEVT_KILL_FOCUS, epoch->GetId());
     left.SetEventObject(epoch);
     epoch->GetEventHandler()->ProcessEvent(left);
-    if (std::string(c.message).starts_with("The epoch")) EXPECT_EQ(epoch->GetValue(), c.epoch);
+    if (std::string(c.message).starts_with("The epoch")) {
+      EXPECT_EQ(epoch->GetValue(), c.epoch);
+    }
     jex::test::MessageBoxRecorder boxes;
     dialog_->SetReturnCode(0);
     PressOk(dialog_);

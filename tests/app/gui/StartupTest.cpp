@@ -7,7 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+// GCC 12 at -O1 with AddressSanitizer warns that std::regex's automaton may
+// move an uninitialised std::function as it builds a state: a known false
+// positive of that compiler inside the standard library's regex code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <vector>
 

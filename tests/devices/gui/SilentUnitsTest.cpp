@@ -68,6 +68,7 @@ const std::vector<Kind>& Kinds() {
       {"5730", PodKind::k5730, 250000,
        [](PodControlPanel* panel) {
          auto* tamsel = dynamic_cast<Tamsel_1740_SettingsPanel*>(panel);
+         ASSERT_NE(tamsel, nullptr);
          tamsel->GetTtlOutBoxForTesting()->SetValue(true);
          Fire(tamsel->GetTtlOutBoxForTesting(), wxEVT_CHECKBOX);
        }},
@@ -79,6 +80,7 @@ const std::vector<Kind>& Kinds() {
       {"5310", PodKind::k5310, 250000,
        [](PodControlPanel* panel) {
          auto* preamp = dynamic_cast<p5310_SettingsPanel*>(panel);
+         ASSERT_NE(preamp, nullptr);
          Fire(panel->FindWindow(p5310_SettingsPanel::kCheckPreampId), wxEVT_BUTTON);
          p5310_AdvancedPanel* advanced = preamp->GetAdvancedDialogForTesting()->GetAdvancedPanel();
          Fire(advanced->FindWindow(p5310_AdvancedPanel::kGetAdId), wxEVT_BUTTON);
@@ -91,7 +93,9 @@ const std::vector<Kind>& Kinds() {
        }},
       {"5463", PodKind::k5463Eu, 230400,
        [](PodControlPanel* panel) {
-         p5463_PodConfigPanel* config = dynamic_cast<p5463_SettingsPanel*>(panel)->GetConfigPanelForTesting();
+         auto* receiver = dynamic_cast<p5463_SettingsPanel*>(panel);
+         ASSERT_NE(receiver, nullptr);
+         p5463_PodConfigPanel* config = receiver->GetConfigPanelForTesting();
          Fire(config->FindWindow(p5463_PodConfigPanel::kChannelClearAId), wxEVT_BUTTON);
          Fire(config->GetConnectButtonForTesting(), wxEVT_BUTTON);
        }},

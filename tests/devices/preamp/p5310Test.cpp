@@ -1,13 +1,17 @@
 // The preamplifier against its emulator: identification and presets, the
 // commands each operation sends and what enters the configuration, blocks
-// and their averages, resets, TTL reports and the USB serial number.
+// and their averages, resets, TTL reports and the USB serial number; the
+// advanced page's reads and settings.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "core/io/SerialIOConnection.h"
 #include "devices/preamp/PreampTestSupport.h"
 #include "devices/preamp/p5310.h"
+#include "devices/preamp/p5310_Procedures.h"
 
 namespace {
 
@@ -313,6 +317,97 @@ TEST(p5310ConstructionTest, UnconnectedWithItsCommandsStreamsAndParameters) {
   EXPECT_EQ(device.GetConfiguration().Find("Channel_3_Bias")->ToString().substr(0, 3), "0.6");
   EXPECT_DOUBLE_EQ(p5310::ActualSampleRate(500), 499.56);
   EXPECT_DOUBLE_EQ(p5310::ActualSampleRate(400), 400.0);
+}
+
+// ---- the advanced page's procedures
+
+// Each setting in turn, as the page sends it: the unit holds it once
+// answered; one the unit does not answer is reported and changes nothing.
+TEST_F(p5310Test, AdvancedSettingsReachTheUnitAndARefusalIsReported) {
+  struct Case {
+    const char* command;
+    bool refuse;
+    std::function<PodResult()> send;
+    std::function<bool()> held;
+  };
+  p5310& device = *device_;
+  const auto ttl = [this] { return unit().GetTtl(); };
+  const Case cases[] = {
+      {"SetGroundControl", true, [&] { return Set5310Ground(device, true); },
+       [&] { return unit().GetGroundControl() == 1; }},
+      {"SetGroundControl", false, [&] { return Set5310Ground(device, false); },
+       [&] { return unit().GetGroundControl() == 0; }},
+      {"CycleEnable", false, [&] { return Set5310Generator(device, true); },
+       [&] { return unit().GetCycleEnable() == 1; }},
+      {"SetTTLOut", false, [&] { return Set5310TtlOut(device, true); }, [&] { return ttl().out == 1; }},
+      {"SetDAC_AC", true, [&] { return Set5310Sine(device, 2, 2.5, 90); },
+       [&] { return unit().GetChannel(2).sineFrequency == 25 && unit().GetChannel(2).sineAmplitude == 90; }},
+      {"SetTTL1", false, [&] { return Set5310LineMode(device, 0, false, true); }, [&] { return ttl().mode[0] == 1; }},
+      {"SetTTL1", true, [&] { return Set5310LineLevel(device, 0, false); }, [&] { return ttl().mode[0] == 0; }},
+      {"SetTTL1", false, [&] { return Set5310LineMode(device, 0, true, false); }, [&] { return ttl().mode[0] == 3; }},
+      {"SetTTL2", false, [&] { return Set5310LineMode(device, 1, false, false); }, [&] { return ttl().mode[1] == 0; }},
+      {"SetTTL2", false, [&] { return Set5310LineLevel(device, 1, true); }, [&] { return ttl().mode[1] == 1; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.held()) << c.command;  // each case changes what the unit holds
+    if (c.refuse) {
+      usb_.pod().RefuseNext(c.command);
+      EXPECT_NE(c.send(), kPodOk) << c.command;
+      EXPECT_FALSE(c.held()) << c.command;
+    }
+    usb_.pod().ClearReceived();
+    EXPECT_EQ(c.send(), kPodOk) << c.command;
+    EXPECT_EQ(Sent(), std::vector<std::string>{c.command});
+    EXPECT_TRUE(c.held()) << c.command;
+  }
+}
+
+TEST_F(p5310Test, TheSineIsSentInTenthsOfAHertzWithinTheUnitsRange) {
+  struct Case {
+    double hertz;
+    int amplitude;
+    int tenths, sentAmplitude;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (Case c : {Case{2.5, 90, 25, 90}, Case{2.56, 250, 26, 250}, Case{25.0, 0, 250, 0}, Case{31.0, 300, 250, 250},
+                 Case{1e300, 1, 250, 1}, Case{-1.0, -5, 0, 0}, Case{nan, 10, 0, 10}}) {
+    ASSERT_EQ(Set5310Sine(*device_, 3, c.hertz, c.amplitude), kPodOk) << c.hertz;
+    EXPECT_EQ(unit().GetChannel(3).sineFrequency, c.tenths) << c.hertz;
+    EXPECT_EQ(unit().GetChannel(3).sineAmplitude, c.sentAmplitude) << c.amplitude;
+  }
+}
+
+// The switches the page writes without waiting, and lines that do not exist.
+TEST_F(p5310Test, EventsAndDebounceAreWrittenAndOnlyForTheTwoLines) {
+  EXPECT_FALSE(Send5310LineEvents(*device_, 2, true));
+  EXPECT_FALSE(Send5310LineDebounce(*device_, -1, true, true));
+  EXPECT_EQ(Set5310LineMode(*device_, 2, true, false), kPodValueMismatch);
+  EXPECT_EQ(Set5310LineLevel(*device_, -1, true), kPodValueMismatch);
+  ASSERT_TRUE(Send5310IoEvents(*device_, true));
+  ASSERT_TRUE(Send5310LineEvents(*device_, 1, true));
+  ASSERT_TRUE(Send5310LineDebounce(*device_, 0, true, true));
+  ASSERT_TRUE(Send5310LineDebounce(*device_, 1, false, true));
+  ASSERT_TRUE(usb_.pod().WaitForReceived("SetTTL2DB", 1, std::chrono::seconds(30)));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"EnableTTLEvents", "EnableTTLEvents2", "SetTTL1DB", "SetTTL2DB"}));
+  const podsim::Emulated5310::Ttl ttl = unit().GetTtl();
+  EXPECT_EQ(ttl.events, 1);
+  EXPECT_EQ(ttl.events2, 1);
+  EXPECT_EQ(ttl.delay, (std::array<uint8_t, 2>{10, 0}));
+  EXPECT_EQ(ttl.rising, (std::array<uint8_t, 2>{1, 1}));
+  ASSERT_TRUE(Send5310LineEvents(*device_, 0, false));
+  ASSERT_TRUE(usb_.pod().WaitForReceived("EnableTTLEvents", 2, std::chrono::seconds(30)));
+  EXPECT_EQ(unit().GetTtl().events, 0);
+}
+
+TEST_F(p5310Test, TheAdAndGroundReadingsAreUnsetWhenTheUnitDoesNotAnswer) {
+  unit().SetIdentification(250);
+  EXPECT_EQ(Read5310Adc(*device_), std::optional<uint16_t>(250));
+  ASSERT_EQ(Set5310Ground(*device_, true), kPodOk);
+  EXPECT_EQ(Read5310Ground(*device_), std::optional<bool>(true));
+  usb_.pod().RefuseNext("GetADC");
+  EXPECT_EQ(Read5310Adc(*device_), std::nullopt);
+  usb_.pod().RefuseNext("GetGroundControl");
+  EXPECT_EQ(Read5310Ground(*device_), std::nullopt);
 }
 
 }  // namespace

@@ -95,6 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Days, LinePictureTest,
                                            PictureCase{"three_days", 129600, false, 0},
                                            PictureCase{"day_then_one_hour", 43200, true, 0},
                                            PictureCase{"day_and_an_hour_more", 43200, false, 1800}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& picture) { return std::string(picture.param.name); });
 
 }  // namespace

@@ -427,8 +427,12 @@ TEST_F(TimePlotTest, PictureOfThreeHoursWithAThresholdLine) {
     SCOPED_TRACE(labels[i].value);
     EXPECT_GT(labels[i].rect.GetTop(), axis->GetUpperBox()->GetRect().GetBottom());
     EXPECT_LT(labels[i].rect.GetBottom(), axis->GetLowerBox()->GetRect().GetTop());
-    if (i > 0) EXPECT_GT(labels[i - 1].rect.GetTop(), labels[i].rect.GetBottom());
-    if (i > 1) EXPECT_NEAR(labels[i].value - labels[i - 1].value, labels[1].value - labels[0].value, 1e-9);
+    if (i > 0) {
+      EXPECT_GT(labels[i - 1].rect.GetTop(), labels[i].rect.GetBottom());
+    }
+    if (i > 1) {
+      EXPECT_NEAR(labels[i].value - labels[i - 1].value, labels[1].value - labels[0].value, 1e-9);
+    }
   }
   root->Clear();
 }

@@ -110,8 +110,12 @@ TEST(AxisTicksTest, SpacedTicksTable) {
     ASSERT_EQ(t.values.size(), r.values.size());
     for (size_t i = 0; i < r.values.size(); ++i) EXPECT_NEAR(t.values[i], r.values[i], 1e-12) << i;
     for (double v : t.values)
-      if (v == 0) EXPECT_FALSE(std::signbit(v));
-    if (t.values.size() > 1) EXPECT_GE(t.step * r.pixels / (r.hi - r.lo), r.minPixels * (1 - 1e-9));
+      if (v == 0) {
+        EXPECT_FALSE(std::signbit(v));
+      }
+    if (t.values.size() > 1) {
+      EXPECT_GE(t.step * r.pixels / (r.hi - r.lo), r.minPixels * (1 - 1e-9));
+    }
   }
   // Huge and tiny ranges end promptly with few ticks, each a whole number of steps.
   for (const auto& range : {std::pair{-1e308, 1e308}, std::pair{1e-320, 3e-320}, std::pair{1000.0, 1000.0000000001},

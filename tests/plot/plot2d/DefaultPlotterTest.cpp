@@ -638,8 +638,9 @@ TEST_F(DefaultPlotterTest, YAxisLabelsAreRoundEvenlySpacedAndZeroSitsOnTheZeroLi
       // "0" is on the zero line wherever that line is clear of the bounds.
       const int zero = v.YToPixel(0.0);
       const int text = labels.front().height;
-      if (zero - text > upperBox.GetBottom() + 8 && zero + text < lowerBox.GetTop() - 8)
+      if (zero - text > upperBox.GetBottom() + 8 && zero + text < lowerBox.GetTop() - 8) {
         EXPECT_NE(std::find(values.begin(), values.end(), 0.0), values.end()) << "no 0 on the zero line";
+      }
     }
   }
 }

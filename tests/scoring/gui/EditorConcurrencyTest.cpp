@@ -1,5 +1,5 @@
 // The editors change the live rules and schedule while another thread
-// evaluates epochs without pause, as the packet thread does; the sanitizer
+// evaluates epochs without pause, as the engine's scoring thread does; the sanitizer
 // builds check that the two never meet.
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
   for (double amplitude : {40.0, 20.0, 10.0}) epoch.push_back(scoring_test::SineSpectrum(amplitude, 2.0, 128.0, 2.0));
   std::atomic<bool> done{false};
   std::atomic<int> epochs{0};
-  std::thread packetThread([&] {
+  std::thread scoringThread([&] {
     while (!done || epochs < 50) {
       rules.Evaluate(epoch, 0.5f);
       rules.GetMatchedRule();
@@ -102,7 +102,7 @@ TEST_F(EditorConcurrencyTest, ClearAllAndScheduleLoadsWhileEpochsAreEvaluated) {
   }
   jex::modal::SetFileSelectorHandler(previous);
   done = true;
-  packetThread.join();
+  scoringThread.join();
 
   EXPECT_GE(epochs.load(), 50);
   EXPECT_EQ(rules.GetRules().GetCount(), 0u);

@@ -133,6 +133,7 @@ TEST_F(RuleEditorTest, AddRemoveRenameAndClearTheLiveRules) {
   ASSERT_EQ(rules_.GetRules().GetCount(), 3u);
   for (uint32_t i = 1; i < 3; ++i) {
     const ScoreRule* rule = rules_.GetRules().Get(i);
+    ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->GetName(), "Rule");
     EXPECT_EQ(rule->GetScore(), kScoreArtifact);
     ASSERT_EQ(rule->GetAtomCount(), 1u);
@@ -143,7 +144,9 @@ TEST_F(RuleEditorTest, AddRemoveRenameAndClearTheLiveRules) {
 
   // Typing a name renames the chosen line at once.
   set->GetRulePanel()->GetNameCtrl()->SetValue("Theta");
-  EXPECT_EQ(rules_.GetRules().Get(2)->GetName(), "Theta");
+  const ScoreRule* renamed = rules_.GetRules().Get(2);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->GetName(), "Theta");
   EXPECT_EQ(list->GetString(2), "Theta");
 
   // "Remove Last" removes the chosen rule, and nothing without a choice.

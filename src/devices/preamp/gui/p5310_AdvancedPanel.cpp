@@ -1,7 +1,6 @@
 #include "devices/preamp/gui/p5310_AdvancedPanel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,18 +24,7 @@
 
 namespace {
 
-constexpr uint8_t kInputMode = 3;
-constexpr uint8_t kDebounceDelay = 10;
-
-const char* const kLineDebounce[2] = {"SetTTL1DB", "SetTTL2DB"};
-const char* const kLineEvents[2] = {"EnableTTLEvents", "EnableTTLEvents2"};
-
 wxStaticText* Text(wxWindow* parent, const wxString& text) { return new wxStaticText(parent, wxID_ANY, text); }
-
-uint8_t Checked(const wxCheckBox* box) { return box->IsChecked() ? 1 : 0; }
-
-// The line (0 or 1) of the second generation's controls, or -1.
-int LineOf(int id, int first, int second) { return id == first ? 0 : id == second ? 1 : -1; }
 
 }  // namespace
 
@@ -145,15 +133,32 @@ void p5310_AdvancedPanel::CreateControls() {
   SetSizer(column);
 
   using jex::widgets::BindFrom;
-  const auto onCommand = [this](wxCommandEvent& event) { OnCommand(event); };
-  for (wxWindow* button : {getAd, getGround, sineSet, getState}) BindFrom(this, wxEVT_BUTTON, button, onCommand);
-  for (wxWindow* box : {ground_, generator_, sineEnabled_, ioEvents_}) BindFrom(this, wxEVT_CHECKBOX, box, onCommand);
-  for (const Line& line : lines_)
-    for (wxWindow* box : {line.input, line.event, line.debounce, line.rising})
-      BindFrom(this, wxEVT_CHECKBOX, box, onCommand);
-  BindFrom(this, wxEVT_COMBOBOX, sineChannel_, onCommand);
-  BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, ttlOut_, onCommand);
-  for (const Line& line : lines_) BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, line.state, onCommand);
+  // A control asks the unit only with a device, and not while the panel
+  // shows a value in it.
+  const auto asks = [this](auto action) {
+    return [this, action](wxCommandEvent&) {
+      if (device_ && !quiet_) action();
+    };
+  };
+  BindFrom(this, wxEVT_BUTTON, getAd, asks([this] { ReadAd(); }));
+  BindFrom(this, wxEVT_BUTTON, getGround, asks([this] { ReadGround(); }));
+  BindFrom(this, wxEVT_CHECKBOX, ground_, asks([this] { SendChecked(ground_, "ground control", &Set5310Ground); }));
+  BindFrom(this, wxEVT_CHECKBOX, generator_,
+           asks([this] { SendChecked(generator_, "generator switch", &Set5310Generator); }));
+  BindFrom(this, wxEVT_COMBOBOX, sineChannel_, asks([this] { ReadSineGenerator(); }));
+  BindFrom(this, wxEVT_CHECKBOX, sineEnabled_, asks([this] { SendSineEnabled(); }));
+  BindFrom(this, wxEVT_BUTTON, sineSet, asks([this] { SendSine(); }));
+  BindFrom(this, wxEVT_CHECKBOX, ioEvents_, asks([this] { SendIoEvents(); }));
+  BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, ttlOut_, asks([this] { SendTtlOut(); }));
+  BindFrom(this, wxEVT_BUTTON, getState, asks([this] { RefreshIOState(); }));
+  for (int l = 0; l < 2; ++l) {
+    const Line& line = lines_[l];
+    BindFrom(this, wxEVT_CHECKBOX, line.input, asks([this, l] { SendLineMode(l); }));
+    BindFrom(this, wxEVT_CHECKBOX, line.event, asks([this, l] { SendLineEvents(l); }));
+    for (wxWindow* box : {line.debounce, line.rising})
+      BindFrom(this, wxEVT_CHECKBOX, box, asks([this, l] { SendDebounce(l); }));
+    BindFrom(this, wxEVT_COMMAND_DIPSWITCH_TOGGLED, line.state, asks([this, l] { SendLineLevel(l); }));
+  }
   BindFrom(this, wxEVT_BUTTON, go, [this](wxCommandEvent& event) { OnGo(event); });
   BindFrom(this, wxEVT_BUTTON, initBias, [this](wxCommandEvent& event) { OnInitBias(event); });
   Bind(wxEVT_TIMER, &p5310_AdvancedPanel::OnTimer, this, kTimerId);
@@ -305,145 +310,111 @@ void p5310_AdvancedPanel::SendChecked(wxCheckBox* box, const wxString& setting,
       });
 }
 
-void p5310_AdvancedPanel::SendDebounce(int line) {
-  const uint8_t delay = lines_[line].debounce->IsChecked() ? kDebounceDelay : 0;
-  const uint8_t rising = Checked(lines_[line].rising);
-  if (!device_->SendCommand(kLineDebounce[line], &delay, &rising)) p5310_rows::ShowRefused("debounce setting");
+// ---- what each control asks
+
+void p5310_AdvancedPanel::ReadAd() {
+  p5310* attached = device_;
+  procedures_.Run<std::optional<uint16_t>>(
+      "Reading the A/D", [attached](const PanelProcedures::Context&) { return Read5310Adc(*attached); },
+      [this](const std::optional<uint16_t>& reading) {
+        if (reading) adValue_->SetLabel(wxString::Format("%d", *reading));
+      });
 }
 
-// ---- handlers
-
-void p5310_AdvancedPanel::OnCommand(wxCommandEvent& event) {
-  if (!device_ || quiet_) return;
-  const int id = event.GetId();
+void p5310_AdvancedPanel::ReadGround() {
   p5310* attached = device_;
-  switch (id) {
-    case kGetAdId:
-      procedures_.Run<std::optional<uint16_t>>(
-          "Reading the A/D",
-          [attached](const PanelProcedures::Context&) -> std::optional<uint16_t> {
-            uint16_t reading = 0;
-            if (attached->Query("GetADC", &reading) != kPodOk) return std::nullopt;
-            return reading;
-          },
-          [this](const std::optional<uint16_t>& reading) {
-            if (reading) adValue_->SetLabel(wxString::Format("%d", *reading));
-          });
-      return;
-    case kGetGroundId:
-      procedures_.Run<std::optional<bool>>(
-          "Reading the ground control",
-          [attached](const PanelProcedures::Context&) -> std::optional<bool> {
-            bool on = false;
-            if (attached->GetGroundControl(&on) != kPodOk) return std::nullopt;
-            return on;
-          },
-          [this](const std::optional<bool>& on) {
-            if (on) SetQuietly(ground_, *on);
-          });
-      return;
-    case kGroundId:
-      SendChecked(ground_, "ground control", [](p5310& device, bool on) {
-        uint8_t value = on ? 1 : 0;
-        return device.Query("SetGroundControl", &value);
+  procedures_.Run<std::optional<bool>>(
+      "Reading the ground control", [attached](const PanelProcedures::Context&) { return Read5310Ground(*attached); },
+      [this](const std::optional<bool>& on) {
+        if (on) SetQuietly(ground_, *on);
       });
-      return;
-    case kGeneratorId:
-      SendChecked(generator_, "generator switch", [](p5310& device, bool on) {
-        uint8_t value = on ? 1 : 0;
-        return device.Query("CycleEnable", &value);
+}
+
+uint8_t p5310_AdvancedPanel::SineChannel() const {
+  return static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
+}
+
+void p5310_AdvancedPanel::SendSineEnabled() {
+  const uint8_t channel = SineChannel();
+  SendChecked(sineEnabled_, "sine output switch",
+              [channel](p5310& device, bool on) { return device.EnableDAC_AC(channel, on); });
+}
+
+void p5310_AdvancedPanel::SendSine() {
+  const uint8_t channel = SineChannel();
+  const double hertz = frequency_->GetValue();
+  const int amplitude = amplitude_->GetValue();
+  Send(
+      "Setting the sine generator",
+      [channel, hertz, amplitude](p5310& device) { return Set5310Sine(device, channel, hertz, amplitude); },
+      [] { p5310_rows::ShowRefused("sine generator's settings"); });
+}
+
+void p5310_AdvancedPanel::SendIoEvents() {
+  const bool on = ioEvents_->IsChecked();
+  if (Send5310IoEvents(*device_, on)) return;
+  SetQuietly(ioEvents_, !on);
+  p5310_rows::ShowRefused("IO events switch");
+}
+
+void p5310_AdvancedPanel::SendTtlOut() {
+  const bool on = ttlOut_->GetValue();
+  Send(
+      "Setting the TTL output", [on](p5310& device) { return Set5310TtlOut(device, on); },
+      [this, on] {
+        SetQuietly(ttlOut_, !on);
+        p5310_rows::ShowRefused("TTL output");
       });
-      return;
-    case kSineChannelId: ReadSineGenerator(); return;
-    case kSineEnabledId: {
-      const auto channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
-      SendChecked(sineEnabled_, "sine output switch",
-                  [channel](p5310& device, bool on) { return device.EnableDAC_AC(channel, on); });
-      return;
-    }
-    case kSineSetId: {
-      uint8_t channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
-      uint8_t tenths = static_cast<uint8_t>(std::clamp(std::lround(frequency_->GetValue() * 10.0), 0L, 250L));
-      uint8_t amplitude = static_cast<uint8_t>(std::clamp(amplitude_->GetValue(), 0, 250));
-      Send(
-          "Setting the sine generator",
-          [channel, tenths, amplitude](p5310& device) mutable {
-            uint8_t replyFrequency = 0, replyAmplitude = 0;
-            return device.Query("SetDAC_AC", &channel, &tenths, &amplitude, &replyFrequency, &replyAmplitude);
-          },
-          [] { p5310_rows::ShowRefused("sine generator's settings"); });
-      return;
-    }
-    case kIoEventsId: {
-      const uint8_t on = Checked(ioEvents_);
-      if (!device_->SendCommand("EnableTTLEvents", &on)) {
-        SetQuietly(ioEvents_, on == 0);
-        p5310_rows::ShowRefused("IO events switch");
-      }
-      return;
-    }
-    case kTtlOutId: {
-      const bool on = ttlOut_->GetValue();
-      Send(
-          "Setting the TTL output",
-          [on](p5310& device) {
-            uint8_t level = on ? 1 : 0;
-            return device.Query("SetTTLOut", &level);
-          },
-          [this, on] {
-            SetQuietly(ttlOut_, !on);
-            p5310_rows::ShowRefused("TTL output");
-          });
-      return;
-    }
-    case kGetStateId: RefreshIOState(); return;
-    default: break;
-  }
-  if (int l = LineOf(id, kTtl1InputId, kTtl2InputId); l >= 0) {
-    const bool input = lines_[l].input->IsChecked();
-    lines_[l].event->Enable(input);
-    const uint8_t value = input ? kInputMode : (lines_[l].state->GetValue() ? 1 : 0);
-    procedures_.RunOn<p5310>(
-        device_, wxString::Format("Setting the mode of TTL %d", l + 1),
-        [l, value](p5310& device) { return Set5310Line(device, l, value) ? kPodOk : kPodTimeout; },
-        [this, l, input](PodResult result) {
-          if (result == kPodOk) {
-            RefreshIOState();
-            return;
-          }
-          SetQuietly(lines_[l].input, !input);
-          lines_[l].event->Enable(!input);
-          p5310_rows::ShowRefused(wxString::Format("mode of TTL %d", l + 1));
-        });
-  } else if (int e = LineOf(id, kTtl1EventId, kTtl2EventId); e >= 0) {
-    const uint8_t on = Checked(lines_[e].event);
-    if (!device_->SendCommand(kLineEvents[e], &on)) {
-      SetQuietly(lines_[e].event, on == 0);
-      p5310_rows::ShowRefused("events switch");
-    }
-  } else if (int d = LineOf(id, kTtl1DebounceId, kTtl2DebounceId); d >= 0) {
-    SendDebounce(d);
-  } else if (int r = LineOf(id, kTtl1RisingId, kTtl2RisingId); r >= 0) {
-    SendDebounce(r);
-  } else if (int s = LineOf(id, kTtl1SwitchId, kTtl2SwitchId); s >= 0) {
-    if (lines_[s].input->IsChecked()) return;
-    const bool on = lines_[s].state->GetValue();
-    procedures_.RunOn<p5310>(
-        device_, wxString::Format("Setting the level of TTL %d", s + 1),
-        [s, on](p5310& device) { return Set5310Line(device, s, on ? 1 : 0) ? kPodOk : kPodTimeout; },
-        [this, s, on](PodResult result) {
-          if (result == kPodOk) {
-            lines_[s].led->SetOn(on);
-            return;
-          }
-          SetQuietly(lines_[s].state, !on);
-          p5310_rows::ShowRefused(wxString::Format("level of TTL %d", s + 1));
-        });
-  }
+}
+
+void p5310_AdvancedPanel::SendLineMode(int line) {
+  const bool input = lines_[line].input->IsChecked();
+  const bool level = lines_[line].state->GetValue();
+  lines_[line].event->Enable(input);
+  procedures_.RunOn<p5310>(
+      device_, wxString::Format("Setting the mode of TTL %d", line + 1),
+      [line, input, level](p5310& device) { return Set5310LineMode(device, line, input, level); },
+      [this, line, input](PodResult result) {
+        if (result == kPodOk) {
+          RefreshIOState();
+          return;
+        }
+        SetQuietly(lines_[line].input, !input);
+        lines_[line].event->Enable(!input);
+        p5310_rows::ShowRefused(wxString::Format("mode of TTL %d", line + 1));
+      });
+}
+
+void p5310_AdvancedPanel::SendLineEvents(int line) {
+  const bool on = lines_[line].event->IsChecked();
+  if (Send5310LineEvents(*device_, line, on)) return;
+  SetQuietly(lines_[line].event, !on);
+  p5310_rows::ShowRefused("events switch");
+}
+
+void p5310_AdvancedPanel::SendDebounce(int line) {
+  if (!Send5310LineDebounce(*device_, line, lines_[line].debounce->IsChecked(), lines_[line].rising->IsChecked()))
+    p5310_rows::ShowRefused("debounce setting");
+}
+
+void p5310_AdvancedPanel::SendLineLevel(int line) {
+  if (lines_[line].input->IsChecked()) return;
+  const bool on = lines_[line].state->GetValue();
+  procedures_.RunOn<p5310>(
+      device_, wxString::Format("Setting the level of TTL %d", line + 1),
+      [line, on](p5310& device) { return Set5310LineLevel(device, line, on); },
+      [this, line, on](PodResult result) {
+        if (result == kPodOk) {
+          lines_[line].led->SetOn(on);
+          return;
+        }
+        SetQuietly(lines_[line].state, !on);
+        p5310_rows::ShowRefused(wxString::Format("level of TTL %d", line + 1));
+      });
 }
 
 void p5310_AdvancedPanel::ReadSineGenerator() {
-  const uint8_t channel = static_cast<uint8_t>(std::max(sineChannel_->GetSelection(), 0));
+  const uint8_t channel = SineChannel();
   p5310* attached = device_;
   procedures_.Run<p5310Sine>(
       "Reading the sine generator",

@@ -109,16 +109,27 @@ class p5310_AdvancedPanel : public wxPanel {
   void CreateControls();
   wxWindow* CreateFirstGenerationTtl(wxWindow* parent);
   wxWindow* CreateSecondGenerationTtl(wxWindow* parent);
-  void OnCommand(wxCommandEvent& event);
   void OnGo(wxCommandEvent& event);
   void OnInitBias(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
 
+  // What the controls ask of the device (only with one).
+  void ReadAd();
+  void ReadGround();
   void ReadSineGenerator();
+  void SendSineEnabled();
+  void SendSine();
+  void SendIoEvents();
+  void SendTtlOut();
+  void SendLineMode(int line);
+  void SendLineEvents(int line);
+  void SendDebounce(int line);
+  void SendLineLevel(int line);
+  uint8_t SineChannel() const;
+
   void ShowReading(const p5310AdvancedReading& reading);
   void ShowIoState(const p5310IoState& state);
   void ShowLineMode(int line, bool input);
-  void SendDebounce(int line);
   // Sends a setting on the worker; `refused` runs when the unit did not take it.
   void Send(const wxString& what, std::function<PodResult(p5310&)> command, std::function<void()> refused);
   // A check box's setting: a refusal puts the box back and tells it.
@@ -137,8 +148,6 @@ class p5310_AdvancedPanel : public wxPanel {
   uint32_t elapsed_ = 0;
   bool quiet_ = false;  // the panel is setting a control itself
   wxTimer timer_;
-  // Last: its worker is stopped before anything it reports to goes.
-  PanelProcedures procedures_{this, "5310-advanced"};
 
   wxStaticText* adValue_;
   p5310_OffsetsPanel* offsets_;
@@ -158,4 +167,6 @@ class p5310_AdvancedPanel : public wxPanel {
   wxFloatSpinCtrl* runningBias_;
   wxSpinCtrl* duration_;
   wxStaticText* current_;
+  // Last: its worker is stopped before anything it reports to goes.
+  PanelProcedures procedures_{this, "5310-advanced"};
 };

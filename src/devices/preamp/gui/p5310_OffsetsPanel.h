@@ -33,6 +33,8 @@ class p5310_OffsetsPanel : public wxPanel {
   static wxString Format(int16_t count, bool showCounts);
 
   const std::array<int16_t, 16>& GetOffsets() const { return offsets_; }
+  // A cell's label; the window's own GetLabel stays beside it.
+  using wxPanel::GetLabel;
   wxStaticText* GetLabel(int channel, int highPass) const {
     return labels_[static_cast<size_t>(4 * channel + highPass)];
   }

@@ -195,7 +195,7 @@ void p5900_ControlPanel::SetDevice(p5900* device) {
   if (!device_ || !device_->GetConnection()) return;  // nothing to tell a device without a link
   std::vector<std::pair<int, bool>> switches;
   for (int id : {kHighVoltageId, kPositiveId, kNegativeId, kCmaId, kSolenoidId})
-    switches.emplace_back(id, GetSwitch(id)->GetValue());
+    if (const awxCheckButton* toggle = GetSwitch(id)) switches.emplace_back(id, toggle->GetValue());
   p5900* attached = device_;
   procedures_.Run<std::vector<int>>(
       "Sending the switches",

@@ -97,10 +97,10 @@ void p5463_PodLCDPanel::OnStrength(double* values, void* context, cpHighTime*) {
 void p5463_PodLCDPanel::UpdateSignal(int slot, uint8_t value) {
   if (slot < 0 || slot >= kSlots || !shown_.load()) return;
   const RfSignalHistory::Shown shown = histories_[Slot(slot)].Add(value);
-  CallAfter([this, slot, shown] { Show(slot, shown); });
+  CallAfter([this, slot, shown] { ShowSignal(slot, shown); });
 }
 
-void p5463_PodLCDPanel::Show(int slot, RfSignalHistory::Shown shown) {
+void p5463_PodLCDPanel::ShowSignal(int slot, RfSignalHistory::Shown shown) {
   spins_[Slot(slot)]->SetValue(shown.maximum);
   RfSignalBar* bar = bars_[Slot(slot)];
   bar->SetValue(shown.gauge);

@@ -66,7 +66,7 @@ class p5463_PodLCDPanel : public wxPanel {
   static size_t Slot(int slot) { return static_cast<size_t>(slot) % kSlots; }
   static void OnStrength(double* values, void* context, cpHighTime* time);
   // On the GUI thread.
-  void Show(int slot, RfSignalHistory::Shown shown);
+  void ShowSignal(int slot, RfSignalHistory::Shown shown);
 
   p5463* receiver_ = nullptr;
   std::atomic<bool> shown_{false};
