@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "core/pod/PodCancel.h"
 #include "core/pod/PodDevice.h"
@@ -28,7 +29,9 @@ PodResult PodAnswerWait::Ready() {
 
 // The lock analysis cannot follow the lock through the condition's wait.
 PodResult PodAnswerWait::Wait(int timeoutMs) JEX_NO_THREAD_SAFETY_ANALYSIS {
-  if (PodWaitWatch::IsWatchedThread()) PodWaitWatch::Record({commandId_, timeoutMs});
+  if (PodWaitWatch::IsWatchedThread())
+    PodWaitWatch::Record({commandId_, timeoutMs,
+                          "the " + device_.GetUnitName() + "'s answer to command " + std::to_string(commandId_)});
   std::unique_lock<std::mutex> lock(mutex_.native());
   changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
                     [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return answered_ || cancelled_; });
