@@ -410,7 +410,9 @@ TEST_F(IndexTest, OpeningTakesAFewReadsWhateverTheCountClaims) {
     EXPECT_EQ(index.Open(Path()), c.opens) << c.what << ": " << index.GetLastError();
     const long long reads = ReadCallsOfThisThread() - before;
     EXPECT_LT(reads, 20) << c.what;
-    if (!c.opens) EXPECT_NE(index.GetLastError().find(c.message), std::string::npos) << index.GetLastError();
+    if (!c.opens) {
+      EXPECT_NE(index.GetLastError().find(c.message), std::string::npos) << index.GetLastError();
+    }
   }
 
   // A search among the 3000 still finds its part; a damaged one is found as it is met.

@@ -226,12 +226,12 @@ bool Tamsel_1740_SettingsPanel::ApplySettings(std::function<void(bool applied, c
       [attached, settings](const PanelProcedures::Context&) { return ApplyTamselSettings(*attached, settings); },
       [done](const PodResult& result) {
         if (!done) return;
-        wxString error;
+        wxString problem;
         if (PodResultIsNoAnswer(result))
-          error = "The 5730 is not answering: it did not take the settings.";
+          problem = "The 5730 is not answering: it did not take the settings.";
         else if (result != kPodOk)
-          error = "The acquisition unit did not take the settings.";
-        done(result == kPodOk, error);
+          problem = "The acquisition unit did not take the settings.";
+        done(result == kPodOk, problem);
       });
   return true;
 }

@@ -23,6 +23,7 @@
 #include "podsim/Emulated5730.h"
 #include "podsim/EmulatedPodPeer.h"
 #include "scoring/ScoreRuleSet.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 
@@ -725,7 +726,9 @@ TEST_F(ExperimentEngineTest, TheTtlLineEndsAtItsOffLevelHoweverTheExperimentEnds
     if (!c.pulses) engine_->OnDisplayTimer();
     const bool active = c.pulses ? !c.idlesHigh : true;
     ASSERT_EQ(Line().Level(TtlSends()), active);
-    if (c.pulses) EXPECT_EQ(log_->Copy(log_->ttl).front(), c.idlesHigh ? 1 : 0) << "no idle level before the pulse";
+    if (c.pulses) {
+      EXPECT_EQ(log_->Copy(log_->ttl).front(), c.idlesHigh ? 1 : 0) << "no idle level before the pulse";
+    }
     switch (c.ending) {
       case Ending::kEnd: engine_->EndExperiment(); break;
       case Ending::kDestroyed: engine_.reset(); break;
@@ -759,8 +762,7 @@ TEST_F(ExperimentEngineTest, AnOffLevelTheUnitDoesNotTakeIsLogged) {
   Line().unit->SetSilent(true);
   engine_->EndExperiment();
   LogWriter::Instance().Close();
-  std::ifstream in(logPath);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = jex::test::ReadFileBytes(logPath);
   EXPECT_NE(log.find("The TTL line of the acquisition unit may not be at its off level (0) after the experiment"),
             std::string::npos)
       << log;
