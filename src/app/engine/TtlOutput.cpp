@@ -16,6 +16,15 @@ void TtlOutput::SendIdleLevel(AcquisitionUnit& unit) {
 
 void TtlOutput::StartPulse(AcquisitionUnit& unit, uint8_t active, std::chrono::milliseconds width,
                            const SteadyClock& now) {
+  // Tells a test that this start waits for another send, which it cannot
+  // see otherwise without waiting a while for something not to happen.
+  if (startWaits_) {
+    if (mutex_.native().try_lock()) {
+      mutex_.native().unlock();
+    } else {
+      startWaits_();
+    }
+  }
   PlainLock lock(mutex_);
   unit.SendTTLOut(active);
   // Counted from the send: a sender held up does not shorten the pulse.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/engine/EngineUnits.h"
 #include "core/pod/PodResult.h"
@@ -53,10 +54,16 @@ class TtlOutput {
   // unit's answer, or why there was none.
   PodResult SendOffLevel(AcquisitionUnit& unit, uint8_t* level);
 
+  // Tests: called on the thread whose pulse start finds another send of the
+  // line under way, before it waits for that send. Set it before the pulse
+  // is started.
+  void SetStartWaitsHookForTesting(std::function<void()> hook) { startWaits_ = std::move(hook); }
+
  private:
   const std::atomic<bool>& pulsesEnabled_;
   const std::atomic<bool>& idlesHigh_;
   mutable PlainMutex mutex_;
   bool pending_ JEX_GUARDED_BY(mutex_) = false;
   SteadyTime end_ JEX_GUARDED_BY(mutex_);
+  std::function<void()> startWaits_;
 };

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -542,6 +544,56 @@ TEST_F(ExperimentEngineTest, APulseLastsItsWidthFromWhenItsLevelWentOut) {
   Advance(0.002);
   EXPECT_TRUE(engine_->EndPulseIfDue());
   EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{1, 0, 1})) << "the line is back at its idle level";
+}
+
+// The next pulse starts while the last one's end is being sent: it waits
+// for that send, so its own active level goes out after the idle level and
+// it lasts its whole width from then on (it used to be cut short at once by
+// the idle level sent after it).
+TEST_F(ExperimentEngineTest, APulseStartingWhileTheLastOnesEndGoesOutKeepsItsWidth) {
+  ExperimentSetup setup = NewSetup(false);
+  ASSERT_TRUE(engine_->NewExperiment(setup).started);
+  engine_->GetRuleSet().SetClock([this] { return Now(); });
+  engine_->SetWakeOffDelay(1);  // a hold of one epoch: the decision follows each epoch
+  engine_->SetTtlPulseSettings(true, false, 300);
+  FeedSleepEpoch();  // the decision goes on: the first pulse
+  ASSERT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1}));
+  Advance(0.3);
+
+  // The first pulse's end is held in its send, on a thread of its own as
+  // the timer's, until the second pulse's start has gone through or found
+  // the line busy.
+  std::promise<void> endHeld;
+  std::future<void> held = endHeld.get_future();
+  Gate endGoes;
+  std::optional<SteadyTime> activeWentOut;
+  acquisition_->SetTtlSendingHook([&](uint8_t level) {
+    if (level == 0) {
+      endHeld.set_value();
+      endGoes.Pass();
+    } else {
+      activeWentOut = SteadyNow();
+    }
+  });
+  EngineInside::State(*engine_).ttl.SetStartWaitsHookForTesting([&] { endGoes.Open(); });
+  std::thread timer([&] { EXPECT_TRUE(engine_->EndPulseIfDue()); });
+  held.wait();
+  FeedWakeEpoch();  // the decision goes off: the second pulse
+  engine_->WaitForScoring();
+  endGoes.Open();
+  timer.join();
+  acquisition_->SetTtlSendingHook(nullptr);
+
+  ASSERT_FALSE(engine_->GetMotorDecision());
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 0, 1})) << "the second pulse was cut short";
+  const std::optional<SteadyTime> end = EngineInside::State(*engine_).ttl.PulseEnd();
+  ASSERT_TRUE(activeWentOut && end);
+  EXPECT_TRUE(*end == *activeWentOut + 300ms) << "the second pulse is not due a whole width after it went out";
+  Advance(0.299);
+  EXPECT_FALSE(engine_->EndPulseIfDue());
+  Advance(0.002);
+  EXPECT_TRUE(engine_->EndPulseIfDue());
+  EXPECT_EQ(log_->Copy(log_->ttl), (std::vector<int>{0, 1, 0, 1, 0}));
 }
 
 TEST_F(ExperimentEngineTest, ReadOutsNameTheRuleTheScoreAndTheHold) {
