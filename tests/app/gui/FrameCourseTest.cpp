@@ -208,10 +208,11 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
       ASSERT_FALSE(boxes.shown().empty());
-      if (*c.caption)
+      if (*c.caption) {
         EXPECT_TRUE(std::any_of(boxes.shown().begin(), boxes.shown().end(),
                                 [&](const auto& box) { return box.caption == c.caption; }))
             << boxes.shown().back().caption;
+      }
       EXPECT_FALSE(boxes.shown().back().message.empty());
     }
     c.check();
