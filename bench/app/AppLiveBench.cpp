@@ -157,7 +157,11 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   ExperimentEngine* engine = nullptr;
   if (frame) {
     frame->GetEngine().SetWakeOffDelay(1);
-    if (!frame->StartExperiment(setup) || !frame->StartRecording()) return run;
+    // The start runs on the window's worker.
+    frame->StartExperiment(setup);
+    if (!jex::bench::RunEventsUntil([frame] { return !frame->IsStartingOrEnding(); }, 120.0) ||
+        !frame->StartRecording())
+      return run;
     engine = &frame->GetEngine();
   } else {
     alone = std::make_unique<ExperimentEngine>();
@@ -187,6 +191,7 @@ Run Measure(SleepDep_wxFrame* frame, int rate, double epoch, double seconds, con
   run.latencies = latency.Stop();
   if (frame) {
     frame->EndExperiment();
+    jex::bench::RunEventsUntil([frame] { return !frame->IsStartingOrEnding(); }, 120.0);
   } else {
     alone->EndExperiment();
   }

@@ -58,6 +58,18 @@ inline void RunEvents(double seconds) {
   loop.Run();
 }
 
+// Runs the event loop until `done()` holds (checked every 10 ms), or for
+// `maxSeconds`; true when it held.
+template <typename Condition>
+bool RunEventsUntil(Condition done, double maxSeconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(maxSeconds);
+  while (!done()) {
+    if (Clock::now() >= deadline) return done();
+    RunEvents(0.01);
+  }
+  return true;
+}
+
 // The GUI thread's own CPU time so far, in milliseconds.
 inline double GuiThreadCpuMs() {
   timespec now{};

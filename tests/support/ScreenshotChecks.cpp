@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <wx/bookctrl.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
@@ -95,8 +96,14 @@ namespace {
       if (unitX > 0) area.x = std::max(area.x, virtualSize.x);
       if (unitY > 0) area.y = std::max(area.y, virtualSize.y);
     }
+    auto* frame = dynamic_cast<wxFrame*>(window);
     for (wxWindow* child : window->GetChildren()) {
       if (child->IsTopLevel() || !child->IsShown()) continue;
+      // A frame's status bar lies below its client area, where the frame puts it.
+      if (frame && child == frame->GetStatusBar()) {
+        self(self, child);
+        continue;
+      }
       wxRect rect = child->GetRect();
       if (scrolled) rect.Offset(scrolled->CalcUnscrolledPosition(wxPoint(0, 0)));
       // A book places its pages inside its own frame, measured its own way.

@@ -4,8 +4,11 @@
 // to the deprivation unit or the TTL line.
 //
 // Threads. NewExperiment, EndExperiment, the unit attachment, the motor
-// mode, the switches and the read-outs belong to one controlling thread
-// (the GUI thread). The acquisition unit's packet thread runs the stream
+// mode, the switches and the read-outs belong to one controlling thread at
+// a time. The window's is the GUI thread, but it hands NewExperiment and
+// EndExperiment (which wait for the units and prepare the epochs) to its
+// worker and leaves the engine alone until they return; tools call them
+// where they like. The acquisition unit's packet thread runs the stream
 // listener (the epoch cycle), the reset report and the annotation callback;
 // the epoch cycle's scoring thread scores each finished epoch, writes its
 // record and starts TTL pulses; the deprivation unit's packet thread runs

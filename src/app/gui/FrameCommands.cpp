@@ -29,6 +29,16 @@ void SleepDep_wxFrame::BindEvents() {
 }
 
 void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
+  // The engine is the course worker's while an experiment starts or ends.
+  if (IsStartingOrEnding()) {
+    switch (event.GetId()) {
+      case frame::kRecordId:
+      case frame::kPlayBackId:
+      case frame::kVideoPlayId:
+      case frame::kVideoPauseId: return;
+      default: break;
+    }
+  }
   switch (event.GetId()) {
     case frame::kOpenBaselineId: OpenBaseline(); break;
     case frame::kNewExperimentId: NewExperiment(); break;
@@ -61,7 +71,10 @@ void SleepDep_wxFrame::OnPlotMenu(wxCommandEvent& event) {
   for (DefaultPlotter* plot : windows_.plots) plot->SelectZoomTool(event.GetId());
 }
 
-void SleepDep_wxFrame::OnDisplayTimer(wxTimerEvent&) { UpdateReadouts(); }
+void SleepDep_wxFrame::OnDisplayTimer(wxTimerEvent&) {
+  // A tick queued before an end began.
+  if (!IsStartingOrEnding()) UpdateReadouts();
+}
 
 void SleepDep_wxFrame::OnWakeOffDelay(wxSpinEvent&) { engine_->SetWakeOffDelay(windows_.wakeOffSpin->GetValue()); }
 

@@ -2,14 +2,21 @@
 // Experiment (and Stop), and the closing of the window. The engine runs the
 // experiment; the frame takes its units and settings from the
 // new-experiment dialog, starts and ends the video capture with it and
-// keeps the acquisition settings locked while it runs.
+// keeps the acquisition settings locked while it runs. The engine's start
+// and end wait for the units and prepare the epochs: they run on the course
+// worker, and the window takes their results once they are done.
+#include <optional>
+#include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/gui/ExperimentRunLog.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/pod/PodProcedureRunner.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
@@ -28,10 +35,13 @@ bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
 }
 
 void SleepDep_wxFrame::NewExperiment() {
-  if (!ConfirmEndOfRunningExperiment("New Experiment")) return;
+  if (IsStartingOrEnding() || !ConfirmEndOfRunningExperiment("New Experiment")) return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
-  EndExperiment("New Experiment");
+  EndExperiment("New Experiment", [this] { AskForNewExperiment(); });
+}
+
+void SleepDep_wxFrame::AskForNewExperiment() {
   NewExperimentDialog* dialog = GetNewExperimentDialog();
   dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) return;  // the dialog keeps its units
@@ -62,30 +72,55 @@ void SleepDep_wxFrame::NewExperiment() {
                                 engine_->GetWakeOffDelay(), capture ? video.fileName : std::string());
   setup.acquisition = MakeAcquisitionUnit(std::move(acquisition));
   setup.deprivation = MakeDeprivationUnit(std::move(deprivation));
-  if (!StartExperiment(setup, capture ? &video : nullptr)) return;
-  runlog::Write(started);
-  SetPanelUnit(panelUnit);
-  // The locked page shows what the experiment runs with; nothing is sent again.
-  windows_.acquisitionPanel->ShowSettingsOf(*shownUnit);
+  // The units belong to the engine from here on; they live while it runs.
+  StartExperiment(setup, capture ? &video : nullptr, [this, started, panelUnit, shownUnit] {
+    runlog::Write(started);
+    SetPanelUnit(panelUnit);
+    // The locked page shows what the experiment runs with; nothing is sent again.
+    windows_.acquisitionPanel->ShowSettingsOf(*shownUnit);
+  });
 }
 
-bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video) {
-  EndExperiment("New Experiment");
-  const StartResult started = engine_->NewExperiment(setup);
+void SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video,
+                                       std::function<void()> onStarted) {
+  if (IsStartingOrEnding()) return;
+  auto owned = std::make_shared<ExperimentSetup>(std::move(setup));
+  auto capture = std::make_shared<std::optional<VideoCaptureSettings>>();
+  if (video) *capture = *video;
+  EndExperiment("New Experiment", [this, owned, capture, onStarted = std::move(onStarted)] {
+    auto started = std::make_shared<StartResult>();
+    RunCourse(
+        Course::kStarting,
+        [this, owned, started] {
+          *started = engine_->NewExperiment(*owned);
+          // Units of a refused setup go here, not on the GUI thread.
+          owned->acquisition.reset();
+          owned->deprivation.reset();
+        },
+        [this, owned, capture, started, onStarted] {
+          FinishStart(*started, owned->epochLength, *capture ? &**capture : nullptr, onStarted);
+        });
+  });
+}
+
+void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLength, const VideoCaptureSettings* video,
+                                   const std::function<void()>& onStarted) {
   if (!started.started) {
     runlog::Write("New Experiment not started: " + started.message);
-    jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
-                           this);
-    return false;
+    LockAcquisitionSettings(false);
+    if (!FinishPendingClose())
+      jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
+                             this);
+    return;
   }
   LockAcquisitionSettings(true);
   windows_.connectionText->SetLabel(started.serialNumber
                                         ? wxString::Format("Connect To:  USB EEG/EMG %u", *started.serialNumber)
                                         : wxString("Connect To:  USB EEG/EMG (serial number unreadable)"));
   windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
-  SetPlotSpan(setup.epochLength);
+  SetPlotSpan(epochLength);
 
-  if (video) {
+  if (video && !closeWhenDone_) {
     // The recording is named after the experiment file unless the user named it.
     windows_.videoControl->SetSettings(*video);
     if (windows_.videoControl->StartCapture()) {
@@ -99,10 +134,13 @@ bool SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
   }
   displayTimer_.Start(frame::kDisplayPeriodMs);
   UpdateReadouts();
-  return true;
+  if (onStarted) onStarted();
+  // A close asked meanwhile ends it again.
+  if (closeWhenDone_) EndExperiment(closeHow_);
 }
 
-void SleepDep_wxFrame::EndExperiment(const std::string& how) {
+void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {
+  if (IsStartingOrEnding()) return;
   const bool wasPlaying = GetPlayback().IsOpen();
   const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
   const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
@@ -111,13 +149,30 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how) {
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
+  if (!wasRunning) {
+    // Nothing runs: no unit is waited for.
+    engine_->EndExperiment();
+    FinishEnd(false, wasPlaying, how, "");
+    if (then) then();
+    return;
+  }
   const std::string file =
       engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName() : "";
-  engine_->EndExperiment();
+  // The capture ends before the units are let go.
+  windows_.videoControl->Stop();
+  ShowVideo(false);
+  RunCourse(
+      Course::kEnding, [this] { engine_->EndExperiment(); },
+      [this, wasPlaying, how, file, then = std::move(then)] {
+        FinishEnd(true, wasPlaying, how, file);
+        if (FinishPendingClose()) return;
+        if (then) then();
+      });
+}
+
+void SleepDep_wxFrame::FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how, const std::string& file) {
   if (wasRunning) {
     runlog::Write(runlog::ExperimentEnded(how, file));
-    windows_.videoControl->Stop();
-    ShowVideo(false);
     windows_.connectionText->SetLabel("Unconnected");
     LockAcquisitionSettings(false);
     Layout();
@@ -126,6 +181,41 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how) {
     RefreshPlots();
     ClearReadouts();
   }
+}
+
+void SleepDep_wxFrame::RunCourse(Course course, std::function<void()> work, std::function<void()> done) {
+  course_ = course;
+  ShowCourse();
+  courseWorker_->Post([this, work = std::move(work), done = std::move(done)] {
+    work();
+    // The worker stops before the frame goes: the frame is here to take it.
+    CallAfter([this, done] {
+      course_ = Course::kIdle;
+      ShowCourse();
+      done();
+    });
+  });
+}
+
+void SleepDep_wxFrame::ShowCourse() {
+  const bool busy = IsStartingOrEnding();
+  wxString text;
+  if (course_ == Course::kStarting) text = "Starting the experiment...";
+  if (course_ == Course::kEnding) text = "Ending the experiment...";
+  if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(text);
+  for (int id : {frame::kNewExperimentId, frame::kEndExperimentId, frame::kPlayBackId})
+    GetMenuBar()->Enable(id, !busy);
+  for (int id : {frame::kNewExperimentId, frame::kRecordId, frame::kStopId}) windows_.toolBar->EnableTool(id, !busy);
+  // Their controls reach the engine at once; the acquisition page shows a unit.
+  windows_.deprivationPage->Enable(!busy);
+  if (busy) LockAcquisitionSettings(true);
+}
+
+bool SleepDep_wxFrame::FinishPendingClose() {
+  if (!closeWhenDone_) return false;
+  // Nothing runs now: this close goes through.
+  Close(true);
+  return true;
 }
 
 bool SleepDep_wxFrame::StartRecording() {
@@ -143,15 +233,27 @@ bool SleepDep_wxFrame::StartRecording() {
 }
 
 void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
+  const std::string how = event.CanVeto() ? "the window was closed" : "the program was closed without asking";
+  // The engine is the worker's while a start or an end runs.
+  const bool busy = IsStartingOrEnding();
+  const bool running = busy ? course_ == Course::kStarting : engine_->IsRunning();
   // One stray click must not end a day's recording. A close that cannot be
   // refused (the session ending, Ctrl-C, a kill) ends it without asking.
-  if (event.CanVeto() && engine_->IsRunning() &&
+  if (event.CanVeto() && running && !closeWhenDone_ &&
       !jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this)) {
     event.Veto();
     return;
   }
-  // The last record is written and the units released while the windows still exist.
-  EndExperiment(event.CanVeto() ? "the window was closed" : "the program was closed without asking");
+  if (busy || running) {
+    // The last record is written and the units released while the windows
+    // still exist; the window closes once that is done, without waiting here.
+    closeWhenDone_ = true;
+    closeHow_ = how;
+    if (!busy) EndExperiment(how);
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
+  EndExperiment(how);
   event.Skip();
 }
 

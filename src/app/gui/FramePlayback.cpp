@@ -25,8 +25,12 @@ wxDateTime RecordedTime(double seconds) { return wxDateTime(static_cast<time_t>(
 }  // namespace
 
 void SleepDep_wxFrame::PlayBackExperiment() {
-  if (!ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
-  EndExperiment("Play Back Experiment");  // also stops the playback before
+  if (IsStartingOrEnding() || !ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
+  // Also stops the playback before; a running experiment ends first.
+  EndExperiment("Play Back Experiment", [this] { AskForPlayback(); });
+}
+
+void SleepDep_wxFrame::AskForPlayback() {
   PlaybackDialog* dialog = GetPlaybackDialog();
   dialog->PrepareToShow();
   if (jex::modal::ShowModal(dialog) != wxID_OK) {

@@ -1,15 +1,15 @@
 #include "app/gui/SleepDepFrame.h"
 
-#include "app/gui/ExperimentRunLog.h"
-
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/ExperimentRunLog.h"
 #include "app/gui/FrameArt.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/PlaybackDialog.h"
+#include "core/pod/PodProcedureRunner.h"
 #include "core/widgets/AboutDialog.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
@@ -26,9 +26,13 @@ SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
   // The engine starts with the frame's defaults: the "No Signal" first rule,
   // the two delta rules, a wake-off delay of 6 epochs (60 s) and "Rule Trigger".
   engine_ = std::make_unique<ExperimentEngine>(&view_, engineOptions);
+  courseWorker_ = std::make_unique<PodProcedureRunner>("experiment");
   BuildNotebook();
   BuildMenus();
   BuildToolBar();
+  // Says when an experiment is being started or ended; tool and menu help stay out of it.
+  CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusBar");
+  SetStatusBarPane(-1);
   BindEvents();
   // The tool bar took its place after the sizer was set.
   Layout();
@@ -38,6 +42,10 @@ SleepDep_wxFrame::~SleepDep_wxFrame() {
   displayTimer_.Stop();
   playbackTimer_.Stop();
   SetPanelUnit(nullptr);  // the panel lets go of the unit before the engine deletes it
+  // A start or an end on its way (the window closes only after it, but the
+  // frame may be deleted outright) finishes with its waits cut short; one
+  // not yet begun is dropped and the engine's own end does it below.
+  courseWorker_.reset();
   // Ends a running experiment first (the last record is written), then the
   // motor goes off and the file is closed; no device thread runs afterwards.
   engine_.reset();

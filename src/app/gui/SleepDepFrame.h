@@ -5,8 +5,14 @@
 // epoch cycle, the deprivation rules and the motor and TTL outputs are the
 // engine's; what the frame adds is what the researcher sees and sets.
 //
-// Threads: everything here runs on the GUI thread. The engine reaches the
-// frame from its device threads only through FrameEngineView, which feeds the
+// Threads: everything here runs on the GUI thread, except the start and the
+// end of an experiment: the engine's NewExperiment and EndExperiment wait for
+// the units and prepare the epochs, so they run on the frame's course worker
+// while the window goes on (it says "Starting the experiment..." or "Ending
+// the experiment..." and disables what would race with them; meanwhile the
+// GUI thread leaves the engine alone). Their results come back by CallAfter.
+// The engine reaches the frame from its device threads only through
+// FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
 // the GUI thread. Values the device threads need from controls (the TTL pulse
 // settings, the wake-off delay, the dip switch, the motor mode) are mirrored
@@ -14,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <wx/frame.h>
@@ -35,6 +42,8 @@ struct ExperimentSetup;
 struct VideoCaptureSettings;
 class NewExperimentDialog;
 class PlaybackDialog;
+class PodProcedureRunner;
+struct StartResult;
 class RadioButtons;
 class Rotavex;
 class RotavexSettingsPanel;
@@ -141,13 +150,23 @@ class SleepDep_wxFrame : public wxFrame {
   // Ends what runs, asks for the units and the file, and starts an experiment.
   void NewExperiment();
   // What New Experiment does once the dialog has given the units and the
-  // file: starts the experiment (with video capture when `video` is given),
-  // or says why it cannot. Ends what runs first.
-  bool StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video = nullptr);
+  // file (taken from `setup`): ends what runs, then starts the experiment on
+  // the course worker (with video capture when `video` is given) and returns
+  // at once. Once it runs, the window shows it and `onStarted` runs (GUI
+  // thread); a start refused is said in a message. Ignored (the units
+  // released) while a start or an end is on its way.
+  void StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video = nullptr,
+                       std::function<void()> onStarted = nullptr);
   // Stops a playback, ends a running experiment (its last record written
   // when recording) and releases its units and video. Harmless when idle.
-  // `how` (the command that ended it) goes into the run log.
-  void EndExperiment(const std::string& how = "End Experiment");
+  // `how` (the command that ended it) goes into the run log. A running
+  // experiment ends on the course worker: this returns at once and `then`
+  // runs on the GUI thread once it has ended (at once when nothing ran).
+  // Ignored while a start or an end is on its way.
+  void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
+  // A start or an end runs on the course worker; the commands that would
+  // race with it are disabled meanwhile.
+  bool IsStartingOrEnding() const { return course_ != Course::kIdle; }
   // "Record": false, with a message, when no experiment with a file runs.
   bool StartRecording();
 
@@ -204,6 +223,22 @@ class SleepDep_wxFrame : public wxFrame {
   void OnPlaybackTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
   void OnClose(wxCloseEvent& event);
+  // New Experiment once nothing runs: the dialog, then the start.
+  void AskForNewExperiment();
+  // Play Back Experiment once nothing runs: the dialog, then the playback.
+  void AskForPlayback();
+  enum class Course { kIdle, kStarting, kEnding };
+  // Runs `work` on the course worker, then `done` on the GUI thread.
+  void RunCourse(Course course, std::function<void()> work, std::function<void()> done);
+  // The status bar's text and the commands that would race, as the course is.
+  void ShowCourse();
+  // On the GUI thread once the engine has started (or refused) the experiment.
+  void FinishStart(const StartResult& started, double epochLength, const VideoCaptureSettings* video,
+                   const std::function<void()>& onStarted);
+  // The window once the engine has ended an experiment that ran.
+  void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how, const std::string& file);
+  // A close asked while a start or an end ran: the window closes once it is done.
+  bool FinishPendingClose();
   // While an experiment runs, asks whether to end it for `command`; true
   // when nothing runs or the user agrees.
   bool ConfirmEndOfRunningExperiment(const wxString& command);
@@ -228,6 +263,13 @@ class SleepDep_wxFrame : public wxFrame {
   AboutDialog* aboutDialog_ = nullptr;
   PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
+
+  // The start or end on its way, and whether the window closes once it is done.
+  Course course_ = Course::kIdle;
+  bool closeWhenDone_ = false;
+  std::string closeHow_;
+  // Starts and ends experiments off the GUI thread; stopped before the engine goes.
+  std::unique_ptr<PodProcedureRunner> courseWorker_;
 
   Rotavex* panelUnit_ = nullptr;  // the engine's unit, shown on the deprivation panel
   bool playbackVideo_ = false;    // the playback shows its video

@@ -13,6 +13,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include "app/engine/ExperimentEngine.h"
+#include "app/gui/SleepDepFrame.h"
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
@@ -44,6 +46,33 @@ inline void MenuCommand(wxWindow* window, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
+}
+
+// The user waits while the main window starts or ends an experiment (it
+// does so on its worker, answering meanwhile). False if it never ends.
+inline bool WaitForCourse(SleepDep_wxFrame* frame) {
+  // Nothing to wait for: the events queued meanwhile stay for the test to see.
+  if (!frame->IsStartingOrEnding()) return true;
+  return jex::test::PumpUntil([frame] { return !frame->IsStartingOrEnding(); }, 120000);
+}
+
+// The main window's command, and the start or end it began carried through.
+inline void MenuCommand(SleepDep_wxFrame* frame, int id) {
+  MenuCommand(static_cast<wxWindow*>(frame), id);
+  EXPECT_TRUE(WaitForCourse(frame)) << "the experiment's start or end never finished";
+}
+
+// Starts as New Experiment's OK does, and waits until the experiment runs
+// (true) or was refused.
+inline bool StartAndWait(SleepDep_wxFrame* frame, ExperimentSetup& setup, const VideoCaptureSettings* video = nullptr) {
+  frame->StartExperiment(setup, video);
+  return WaitForCourse(frame) && frame->GetEngine().IsRunning();
+}
+
+// Ends as End Experiment does, and waits until it has ended.
+inline void EndAndWait(SleepDep_wxFrame* frame) {
+  frame->EndExperiment();
+  EXPECT_TRUE(WaitForCourse(frame)) << "the experiment's end never finished";
 }
 
 // Clicks the notebook's tab of that page with the pointer, at the tab's

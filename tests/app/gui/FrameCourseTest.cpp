@@ -123,7 +123,7 @@ class FrameCourseTest : public ::testing::Test {
     setup.acquisition = std::move(unit);
     setup.filePath = path;
     setup.epochLength = 1.0;
-    EXPECT_TRUE(frame_->StartExperiment(setup));
+    EXPECT_TRUE(StartAndWait(frame_, setup));
     EXPECT_TRUE(frame_->StartRecording());
     return feeder;
   }
@@ -188,6 +188,8 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
        [&] {
          AnswerPlayback(played, nullptr, dir_.File("missing.avi"));
          Command(frame::kPlayBackId);
+         // The video control's own message comes once its call has returned.
+         PumpEvents();
        },
        "Play Back Experiment",
        [&] {
@@ -220,7 +222,9 @@ TEST_F(FrameCourseTest, BadInputGetsAMessageAndLosesNothing) {
     } else {
       ASSERT_FALSE(boxes.shown().empty());
       if (*c.caption) {
-        EXPECT_EQ(boxes.shown().back().caption, c.caption);
+        EXPECT_TRUE(std::any_of(boxes.shown().begin(), boxes.shown().end(),
+                                [&](const auto& box) { return box.caption == c.caption; }))
+            << boxes.shown().back().caption;
       }
       EXPECT_FALSE(boxes.shown().back().message.empty());
     }
@@ -617,7 +621,7 @@ TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMot
     setup.deprivation = std::make_unique<engine_test::FakeDeprivationUnit>(log);
     setup.filePath = path;
     setup.epochLength = 1.0;
-    EXPECT_TRUE(frame_->StartExperiment(setup));
+    EXPECT_TRUE(StartAndWait(frame_, setup));
     return feeder;
   };
   auto value = [&](FrameReadout which) { return frame_->GetWindows().values[which]->GetLabel(); };
@@ -810,7 +814,7 @@ TEST_F(FrameCourseTest, ASilentAcquisitionUnitIsShownAndEndingDoesNotHoldUpTheWi
   setup.acquisition = MakeAcquisitionUnit(std::move(device));
   setup.filePath = dir_.File("silent.edf");
   setup.epochLength = 1.0;
-  ASSERT_TRUE(frame_->StartExperiment(setup));
+  ASSERT_TRUE(StartAndWait(frame_, setup));
   ASSERT_TRUE(frame_->StartRecording());
   ASSERT_TRUE(jex::test::PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }));
   mouse.acquisition->SetSilent(true);

@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineInside.h"
@@ -498,10 +499,12 @@ TEST_F(FrameTest, ClosingAsksFirstAndAForcedCloseWritesTheLastRecord) {
   EXPECT_FALSE(frame_->IsBeingDeleted());
 
   jex::test::MessageBoxRecorder none;
+  // The end runs off the GUI thread; the window goes once it is done.
+  wxWeakRef<SleepDep_wxFrame> closing(frame_);
   frame_->Close(true);
-  EXPECT_TRUE(none.shown().empty());
-  PumpEvents();
   frame_ = nullptr;
+  EXPECT_TRUE(none.shown().empty());
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !closing; }));
   EXPECT_TRUE(log->acquisitionDeleted.load());
 
   EDFFile file;

@@ -86,7 +86,7 @@ TEST_F(FrameTimersTest, EachSecondTheMotorStateGoesOutTwiceTheCountDownDropsByOn
   setup.deprivation = std::make_unique<engine_test::FakeDeprivationUnit>(log_);
   setup.filePath = dir_.File("live.edf");
   setup.epochLength = 10.0;
-  ASSERT_TRUE(frame_->StartExperiment(setup));
+  ASSERT_TRUE(StartAndWait(frame_, setup));
   ASSERT_EQ(clock_.AttachedCount(), 1u) << "the engine's timers keep the test's time";
 
   // A sleep decision with the 5790's count-down at 10 s.
@@ -109,7 +109,7 @@ TEST_F(FrameTimersTest, EachSecondTheMotorStateGoesOutTwiceTheCountDownDropsByOn
     std::lock_guard<std::mutex> lock(log_->mutex);
     EXPECT_EQ(log_->motor.back(), 1);
   }
-  frame_->EndExperiment();
+  EndAndWait(frame_);
   EXPECT_EQ(clock_.AttachedCount(), 0u);
 
   // Playback of 10 s records: one second of it each second.

@@ -82,9 +82,13 @@ class SignalProbe : public SleepDep_wxApp {
     setup.filePath = file_;
     setup.epochLength = kEpochSeconds;
     SleepDep_wxFrame* frame = GetFrame();
-    if (!frame->StartExperiment(setup) || !frame->StartRecording()) return false;
-    frame->ApplyMotorMode(kMotorModeUserSet);
-    frame->GetEngine().SetMotorState(true);
+    // The start runs on the window's worker; the probe goes on once it runs.
+    frame->StartExperiment(setup, nullptr, [this, frame] {
+      if (!frame->StartRecording()) return;
+      frame->ApplyMotorMode(kMotorModeUserSet);
+      frame->GetEngine().SetMotorState(true);
+      started_ = true;
+    });
     return true;
   }
 
@@ -95,7 +99,7 @@ class SignalProbe : public SleepDep_wxApp {
     if (!frame || jex::modal::IsEndingModalDialogs()) return;
     if (!opened_) {
       // A second of the experiment: samples in its record, the motor on.
-      if (experiment_ && ++ticks_ < 50) return;
+      if (experiment_ && (!started_ || ++ticks_ < 50)) return;
       opened_ = true;
       CallAfter([this] { Open(); });
       return;
@@ -129,6 +133,7 @@ class SignalProbe : public SleepDep_wxApp {
   bool experiment_ = false;
   std::string file_;
   int ticks_ = 0;
+  bool started_ = false;
   bool opened_ = false;
   bool ready_ = false;
   wxTimer timer_;
