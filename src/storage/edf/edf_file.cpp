@@ -15,6 +15,7 @@
 
 #include "core/util/PosixFile.h"
 #include "storage/edf/edf_fields.h"
+#include "storage/edf/path_kind.h"
 #include "storage/edf/recording_lock.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -299,11 +300,20 @@ int OpenToAsk(const char* path) {
   return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);  // a file the user may only write
 }
 
+bool RefuseOtherKind(const std::string& kind, std::string* error) {
+  SetError(error, edf_path::NotRegular(kind) + ", so it is not replaced");
+  return false;
+}
+
 // Frees the name: removes the file at the path unless a recording holds it.
 // The file is removed only while this process holds its lock and the path
 // still names it, so that of two runs replacing one file only one can win.
 bool RemoveUnlessRecorded(const char* path, std::string* error) {
   for (int round = 0; round < kCreateRounds; ++round) {
+    // Only a file is replaced: a device is never removed, and a named pipe
+    // is not even opened.
+    const std::string kind = edf_path::OtherKind(path);
+    if (!kind.empty()) return RefuseOtherKind(kind, error);
     const int old = OpenToAsk(path);
     if (old < 0) {
       if (errno == ENOENT) return true;
@@ -311,6 +321,12 @@ bool RemoveUnlessRecorded(const char* path, std::string* error) {
       if (errno == ELOOP && (unlink(path) == 0 || errno == ENOENT)) return true;
       SetError(error, SystemError("cannot replace the existing file", errno));
       return false;
+    }
+    // Put there since the look (the open did not wait for it).
+    const std::string opened = edf_path::OtherKindOpen(old);
+    if (!opened.empty()) {
+      close(old);
+      return RefuseOtherKind(opened, error);
     }
     if (edf_lock::TakeRecordingLock(old) == edf_lock::Take::kHeld) {
       close(old);
