@@ -81,22 +81,21 @@ TEST(ExperimentFileCheckTest, AnythingButARegularFileIsRefusedAndNothingWaits) {
     const wxString path = wxString::FromUTF8(special.path);
     wxString problem;
     EXPECT_FALSE(CheckExperimentFilePath(path, &problem));
-    const wxString told = special.kind == "a folder"
-                              ? wxString::Format("%s is a folder: name a file in it.", path)
-                              : wxString::Format("%s is %s, not a regular file: name a file.", path, special.kind);
-    EXPECT_EQ(problem, told);
+    EXPECT_EQ(problem.utf8_string(), special.path + (special.kind == "a folder"
+                                                         ? " is a folder: name a file in it."
+                                                         : " is " + special.kind + ", not a regular file: name a file."));
     if (special.kind != "a folder") {
       EXPECT_FALSE(MakeExperimentFile(path, &problem));
-      EXPECT_EQ(problem,
-                wxString::Format("The experiment file %s cannot be made: it is %s, not a regular file.", path, special.kind));
+      EXPECT_EQ(problem.utf8_string(),
+                "The experiment file " + special.path + " cannot be made: it is " + special.kind + ", not a regular file.");
     }
     EXPECT_EQ(jex::test::KindAt(special.path), special.kind);
   }
   wxString problem;
   EXPECT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(specials.linkToPipe), &problem)) << problem;
   EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(specials.linkToPipe), &problem));
-  EXPECT_EQ(problem, wxString::Format("The experiment file %s cannot be made: it is a named pipe, not a regular file.",
-                                      wxString::FromUTF8(specials.linkToPipe)));
+  EXPECT_EQ(problem.utf8_string(),
+            "The experiment file " + specials.linkToPipe + " cannot be made: it is a named pipe, not a regular file.");
   EXPECT_EQ(jex::test::KindAt(specials.linkToPipe), "a symbolic link");
   EXPECT_FALSE(watchdog.Disarm()) << "making the experiment file waited on the named pipe";
 }
