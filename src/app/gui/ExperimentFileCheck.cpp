@@ -39,7 +39,8 @@ bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
   // waiting, and a device must stay as it is.
   const std::string kind = edf_path::OtherKind(file.c_str());
   if (!kind.empty())
-    return Refuse(problem, wxString::Format("%s is %s, not a regular file: name a file.", path, jex::utf8::ToWx(kind)));
+    return Refuse(problem, wxString::Format("%s is %s, not a regular file: name a file.", name.GetFullPath(),
+                                            jex::utf8::ToWx(kind)));
   if (wxFileExists(path) && !wxFileName::IsFileWritable(path))
     return Refuse(problem, wxString::Format("%s exists and cannot be written to.", path));
   // Before the user is asked to replace it: a file being recorded never is.
@@ -50,7 +51,9 @@ bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
 
 bool MakeExperimentFile(const wxString& path, wxString* problem) {
   const auto refuse = [&](const wxString& reason) {
-    return Refuse(problem, wxString::Format("The experiment file %s cannot be made: %s.", path, reason));
+    wxFileName whole(path);
+    whole.MakeAbsolute();
+    return Refuse(problem, wxString::Format("The experiment file %s cannot be made: %s.", whole.GetFullPath(), reason));
   };
   const std::string name = jex::utf8::ToFileName(jex::utf8::FromWx(path));
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
