@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -146,6 +147,17 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // the moment this is seen, only bytes, a notice, an earlier deadline or
   // the plan's end wake it.
   std::chrono::milliseconds GetIdleSleepForTesting();
+  // Where a transaction meets its turn and a cancel; a test's hook may stop
+  // the thread there. kWokenForTurn comes with the turn lock held.
+  enum class TurnPoint {
+    kTurnTaken,     // TakeTurn returned the turn
+    kWokenForTurn,  // a queued transaction woke to find the turn taken, before it reads its cancelled flag
+    kCancelMarked,  // the cancel marked the transaction, before it wakes the queue
+    kCancelSeen,    // a transaction found it was cancelled while it took its turn
+    kHandlerAdded,  // the reply handler is registered, before the send
+  };
+  // Set before any transaction runs.
+  void SetTurnHookForTesting(std::function<void(TurnPoint)> hook);
 
  protected:
   int Run() override;
@@ -164,6 +176,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // transaction was cancelled.
   bool TakeTurn(Transaction& transaction);
   void EndTurn();
+  void AtTurnPoint(TurnPoint point);
 
   bool IsConnected();
   // True (and logged) when the calling thread is the one that would have to
@@ -210,6 +223,11 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
+  // Nesting, outer before inner: a cancel token's lock before turnMutex_ and
+  // replyLock_ (its Cancel calls CancelWait); turnMutex_ before replyLock_
+  // (TakeTurn); handlerLock_ before writeLock_ and replyLock_ (a send,
+  // OnReply). Under replyLock_ a transaction's flags are only read or set:
+  // the token's wake and the turn are never given back while it is held.
   cpMutex writeLock_;
   cpMutex handlerLock_;
   cpMutex replyLock_;
@@ -221,6 +239,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::condition_variable turnChanged_;  // waits on turnMutex_.native()
   bool turnTaken_ JEX_GUARDED_BY(turnMutex_) = false;
   int waitingForTurn_ JEX_GUARDED_BY(turnMutex_) = 0;
+  std::function<void(TurnPoint)> turnHook_;  // set before any transaction
 
   std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
   uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
