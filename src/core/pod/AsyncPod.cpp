@@ -246,10 +246,14 @@ void AsyncPod::PlanDeadline(int64_t deadlineMs) {
 
 void AsyncPod::RunCycle() {
   engineThread_.Enter();
-  ParseBuffer();
+  // Read before the parse: whatever came before this time is dispatched
+  // before the deadlines are checked against it.
+  const int64_t parsedAt = NowMs();
+  const uint64_t parsed = receiver_.Parse();
   DeliverReopenNotices();
   DispatchPackets();
-  CheckTimeouts();
+  handledMark_.store(parsed, std::memory_order_release);
+  CheckTimeouts(parsedAt);
 }
 
 // ---- handlers
@@ -373,8 +377,7 @@ void AsyncPod::DeliverReopenNotices() {
   Sweep();
 }
 
-void AsyncPod::CheckTimeouts() {
-  const int64_t now = NowMs();
+void AsyncPod::CheckTimeouts(int64_t parsedAtMs) {
   cpMutexLocker lock(handlerLock_);
   ++walkDepth_;
   // Callbacks may add lists: walk the ones there are now.
@@ -384,7 +387,8 @@ void AsyncPod::CheckTimeouts() {
   const uint64_t limit = nextGeneration_;
   for (HandlerList* list : lists) {
     for (auto& record : *list) {
-      if (record.removed || record.generation >= limit || record.deadlineMs == 0 || record.deadlineMs >= now) continue;
+      if (record.removed || record.generation >= limit || record.deadlineMs == 0 || record.deadlineMs >= parsedAtMs)
+        continue;
       ++record.tries;
       const auto id = static_cast<uint16_t>(record.id);
       PodEvent event(id, nullptr, kPodTimeout, record.context);
@@ -411,7 +415,7 @@ void AsyncPod::CheckTimeouts() {
   --walkDepth_;
   Sweep();
   // The next deadline, those that callbacks just registered included; one
-  // already past is due again at the next cycle.
+  // already past (also one that passed during this cycle) is due at the next.
   int64_t next = INT64_MAX;
   for (const auto& entry : handlers_)
     for (const auto& record : entry.second)
@@ -507,7 +511,7 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
     // transaction's flag and the event, which stays set, so it is not lost.
     cpMutexLocker handlers(handlerLock_);
     // The time-out counts from the send, after any wait for an earlier
-    // transaction or for the engine's dispatch, which holds this lock.
+    // transaction and for this lock, which a dispatch holds throughout.
     record.registeredMs = NowMs();
     record.deadlineMs = record.registeredMs + timeoutMs;
     // Whatever has been received so far cannot answer what is sent now.
