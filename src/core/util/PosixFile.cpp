@@ -32,6 +32,15 @@ bool TransferAllAt(Call call, int fd, Byte* bytes, size_t size, int64_t offset, 
   return true;
 }
 
+std::string NotRegularFileReason(mode_t mode) {
+  const char* kind = S_ISDIR(mode)                    ? "a folder"
+                     : S_ISFIFO(mode)                 ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                                                      : "something else";
+  return std::string("it is ") + kind + ", not a regular file";
+}
+
 }  // namespace
 
 bool WriteAllAt(int fd, const void* data, size_t size, int64_t offset, int* code) {
@@ -46,24 +55,45 @@ std::string DescribeFailure(const char* what, int code) {
   return std::string(what) + ": " + (code ? std::strerror(code) : "the file ends too soon");
 }
 
-int OpenRegularFileReadOnly(const char* path, int64_t* size, std::string* error) {
+int OpenRegularFile(const char* path, bool writable, int64_t* size, std::string* error) {
   if (!path || !*path) {
     *error = "no file name was given";
     return -1;
   }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Without O_NONBLOCK the open itself waits for a FIFO's other end.
+  const int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat info {};
   if (fd < 0) {
-    *error = std::string("cannot open the file: ") + std::strerror(errno);
+    const int code = errno;
+    // A folder or a socket fails the open itself: say what it is.
+    *error = stat(path, &info) == 0 && !S_ISREG(info.st_mode)
+                 ? NotRegularFileReason(info.st_mode)
+                 : std::string("cannot open the file: ") + std::strerror(code);
     return -1;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = "it is not a regular file";
+  if (fstat(fd, &info) != 0) {
+    *error = std::string("cannot open the file: ") + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = NotRegularFileReason(info.st_mode);
     close(fd);
     return -1;
   }
   *size = info.st_size;
   return fd;
+}
+
+int OpenRegularFileReadOnly(const char* path, int64_t* size, std::string* error) {
+  return OpenRegularFile(path, false, size, error);
+}
+
+bool NamesRegularFileOrNothing(const char* path, std::string* error) {
+  struct stat info {};
+  if (!path || stat(path, &info) != 0 || S_ISREG(info.st_mode)) return true;
+  *error = NotRegularFileReason(info.st_mode);
+  return false;
 }
 
 int CreateNewFile(const char* path, std::string* error) {
