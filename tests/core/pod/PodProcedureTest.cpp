@@ -14,7 +14,7 @@
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodProcedureRunner.h"
 #include "core/pod/PodWaitWatch.h"
-#include "support/HangWatch.h"
+#include "support/HangWatchdog.h"
 
 namespace {
 
@@ -154,8 +154,7 @@ thread_local PodCancelToken* queuedToken = nullptr;
 // lock. No thread may wait for another for ever; the cancelled transaction
 // sends nothing and the others are answered.
 TEST_F(PodProcedureTest, ACancelAsTheTurnPassesOnDeadlocksNothing) {
-  jex::test::HangWatch watch("the end of the transactions around a cancel as the turn passed on",
-                             std::chrono::seconds(120));
+  jex::test::HangWatchdog watchdog("the end of the transactions around a cancel as the turn passed on");
   device_->GetWatchdog()->tickMs = 60000;  // no transaction of its own in between
   AsyncPod* engine = device_->GetPacketEngine();
   engine->retries = 0;
@@ -219,7 +218,7 @@ TEST_F(PodProcedureTest, ACancelAsTheTurnPassesOnDeadlocksNothing) {
 // turn taken, nor its handler, nor the cancel token's wake pointing at its
 // frame: the next transaction on the pod goes through.
 TEST_F(PodProcedureTest, ATransactionLeftByAnExceptionGivesEverythingBack) {
-  jex::test::HangWatch watch("the transaction after an exception", std::chrono::seconds(120));
+  jex::test::HangWatchdog watchdog("the transaction after an exception");
   AsyncPod* engine = device_->GetPacketEngine();
   const size_t handlers = engine->GetHandlerCountForTesting();
   std::atomic<bool> throwOnce{true};

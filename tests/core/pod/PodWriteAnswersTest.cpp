@@ -7,7 +7,7 @@
 
 #include "core/pod/PodCancel.h"
 #include "core/pod/PodWriteAnswers.h"
-#include "support/HangWatch.h"
+#include "support/HangWatchdog.h"
 #include "support/Wait.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(PodWriteAnswersTest, WritesGivenUpOnShiftNoLaterAnswer) {
 // The calling thread's cancel ends the wait at once, while the write stays
 // counted: its answer, should it come, is not taken for the next write's.
 TEST(PodWriteAnswersTest, ACancelEndsTheWaitButTheWriteStaysCounted) {
-  jex::test::HangWatch watch("the end of a cancelled wait", std::chrono::seconds(120));
+  jex::test::HangWatchdog watchdog("the end of a cancelled wait");
   PodWriteAnswers answers;
   PodCancelToken token;
   const auto cancelled = answers.Sent(kLong, true);
