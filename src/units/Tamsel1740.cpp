@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/pod/PodAnswerWait.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/variables/CoreType.h"
@@ -17,6 +16,7 @@ const char* const kGetTTLOut = "GetTTLOut";
 const char* const kGetTTLIn = "GetTTLIn";
 const char* const kEnableTTLEvents = "EnableTTLEvents";
 const char* const kGetEnabledTTLEvents = "GetEnabledTTLEvents";
+constexpr uint16_t kSetTTLOutId = 112;
 
 const PodCommand* CommandTable(size_t* count) {
   static const PodCommand table[] = {
@@ -27,7 +27,7 @@ const PodCommand* CommandTable(size_t* count) {
       PodCommand("SetTime", 100, "uint8 second;uint8 minute;uint8 hour;uint8 day;uint8 month;uint8 year", ""),
       PodCommand(kSetConfig, 101,
                  "uint16 eeg_lowpass;uint8 eeg_gain;uint16 emg_lowpass;uint8 emg_gain;uint16 sample_frequency", ""),
-      PodCommand(kSetTTLOut, 112, "uint8 on", ""),
+      PodCommand(kSetTTLOut, kSetTTLOutId, "uint8 on", ""),
       PodCommand(kGetTTLOut, 113, "", "uint8 on"),
       PodCommand(kGetTTLIn, 114, "", "uint8 on"),
       PodCommand(kEnableTTLEvents, 115, "uint8 enable", ""),
@@ -207,34 +207,42 @@ std::string Tamsel1740::SampleRateList() {
 }
 
 bool Tamsel1740::SendTTLOut(bool on) {
+  AsyncPod* engine = GetPacketEngine();
+  const int answerWithinMs = engine ? engine->replyTimeout.load() : 0;
   PlainLock lock(ttlLock_);
-  return WriteTtlLocked(on);
+  return WriteTtlLocked(on, false, answerWithinMs, nullptr);
 }
 
-bool Tamsel1740::WriteTtlLocked(bool on) {
+bool Tamsel1740::WriteTtlLocked(bool on, bool waited, int answerWithinMs, PodWriteAnswers::Ticket* ticket) {
   {
     cpMutexLocker lock(fieldsMutex_);
     ttlOut_ = on;
     ++ttlSends_;
   }
+  const PodWriteAnswers::Ticket sent = ttlAnswers_.Sent(answerWithinMs, waited);
   const uint8_t level = on ? 1 : 0;
-  return SendCommand(kSetTTLOut, &level);
+  if (!SendCommand(kSetTTLOut, &level)) {
+    ttlAnswers_.NotSent(sent);
+    return false;
+  }
+  if (ticket) *ticket = sent;
+  return true;
 }
 
 PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
-  const PodCommand* command = FindCommand(kSetTTLOut);
   AsyncPod* engine = GetPacketEngine();
-  if (!command || !engine) return kPodNoEngine;
-  PodAnswerWait answer(*this, command->GetId());
-  const PodResult ready = answer.Ready();
-  if (ready != kPodOk) return ready;
-  bool written = false;
+  if (!engine) return kPodNoEngine;
+  // The answer comes on the packet thread: a wait there would never end.
+  if (engine->IsCallingThread()) return kPodWrongThread;
+  const int timeoutMs = waitMs < 0 ? engine->replyTimeout.load() : waitMs;
+  PodWriteAnswers::Ticket ticket = 0;
   {
+    // A cancel cuts the wait short, never the write: a level the
+    // experiment's end sends must reach the unit whoever gives up waiting.
     PlainLock lock(ttlLock_);
-    written = WriteTtlLocked(on ? *on : GetKeptTTLOut());
+    if (!WriteTtlLocked(on ? *on : GetKeptTTLOut(), true, timeoutMs, &ticket)) return kPodNotConnected;
   }
-  if (!written) return kPodNotConnected;
-  return answer.Wait(waitMs < 0 ? engine->replyTimeout.load() : waitMs);
+  return ttlAnswers_.Wait(ticket, timeoutMs, kSetTTLOutId, "the " + GetUnitName() + "'s answer to \"SetTTLOut\"");
 }
 
 PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }
@@ -327,6 +335,10 @@ void Tamsel1740::RestoreState() {
 void Tamsel1740::OnPacket(PodEvent* event) {
   auto* self = static_cast<Tamsel1740*>(event ? event->GetContext() : nullptr);
   if (!self || !event->packet) return;
+  if (event->status == kPodReopened)
+    self->ttlAnswers_.Reopened();
+  else if (event->packet->id == kSetTTLOutId)
+    self->ttlAnswers_.Answered();
   self->HandlePacket(*event->packet);
 }
 

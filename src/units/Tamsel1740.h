@@ -33,6 +33,7 @@
 #include <string>
 
 #include "core/pod/PodDevice.h"
+#include "core/pod/PodWriteAnswers.h"
 #include "core/streams/AnalogDataStream.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/cpMutex.h"
@@ -90,10 +91,13 @@ class Tamsel1740 : public PodDevice {
   // last one sent. A "SetTTLOut" is never resent: a resend could come after
   // a later level.
   //
-  // Sends the level and waits for the unit's answer up to `waitMs` (-1: one
-  // reply time-out): kPodOk when it came, kPodTimeout, kPodNotConnected when
-  // the packet was not written, kPodWrongThread on the packet thread
-  // (nothing sent), kPodCancelled.
+  // Sends the level and waits for the unit's answer to it up to `waitMs`
+  // (-1: one reply time-out): kPodOk when it came, kPodTimeout,
+  // kPodNotConnected when the packet was not written, kPodWrongThread on the
+  // packet thread (nothing sent), kPodReopened when the link was reopened
+  // meanwhile, kPodCancelled when the calling thread's cancel token ended the
+  // wait (the level is sent all the same). An answer to an earlier level
+  // still on its way is not taken for this one's.
   PodResult SetTTLOut(bool on, int waitMs = -1);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
   // true when the packet was written.
@@ -151,8 +155,11 @@ class Tamsel1740 : public PodDevice {
   void HandleSampleBlock(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void HandleTtlEvent(const PodPacket& packet) JEX_REQUIRES(deviceMutex_);
   void KeepConfiguration(const Configuration& configuration);
-  // Keeps the level as the one wanted and writes it.
-  bool WriteTtlLocked(bool on) JEX_REQUIRES(ttlLock_);
+  // Keeps the level as the one wanted, counts the write among those the
+  // unit answers (`waited`: its ticket goes to the answers' Wait) and
+  // writes it.
+  bool WriteTtlLocked(bool on, bool waited, int answerWithinMs, PodWriteAnswers::Ticket* ticket)
+      JEX_REQUIRES(ttlLock_);
   // Writes the level (none: the one wanted now) and waits for the answer
   // (`waitMs` -1: one reply time-out).
   PodResult WriteTtlAndWait(std::optional<bool> on, int waitMs = -1);
@@ -177,6 +184,8 @@ class Tamsel1740 : public PodDevice {
   uint64_t ttlSends_ JEX_GUARDED_BY(fieldsMutex_) = 0;  // "SetTTLOut" levels sent so far
   // Held from keeping a TTL level to writing it: the one writer of the output.
   PlainMutex ttlLock_;
+  // The answers to "SetTTLOut", matched to the levels sent.
+  PodWriteAnswers ttlAnswers_;
   std::optional<FirmwareVersion> firmware_ JEX_GUARDED_BY(fieldsMutex_);
   double preampGain_ JEX_GUARDED_BY(fieldsMutex_) = kDefaultPreampGain;
 };

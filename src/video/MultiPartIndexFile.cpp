@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
 
@@ -16,6 +15,9 @@
 
 namespace {
 
+using jex::posix_file::NotRegularFile;
+using jex::posix_file::OpenRegularFile;
+using jex::posix_file::OtherKindBehind;
 using jex::posix_file::ReadAllAt;
 using jex::posix_file::WriteAllAt;
 using jex::text::Format;
@@ -56,6 +58,8 @@ bool GetTime(const uint8_t* at, cpHighTime* time) {
 
 std::string Native(const std::string& path) { return jex::utf8::ToFileName(path); }
 
+bool SameTime(const cpHighTime& a, const cpHighTime& b) { return !(a < b) && !(b < a); }
+
 const char* SystemText(int code) { return code ? std::strerror(code) : "the file ends early"; }
 
 // The stored name up to its first NUL, reduced to its last path component.
@@ -94,16 +98,18 @@ bool MultiPartIndexFile::Open(const std::string& path, bool writable) {
   Close();
   std::string native = Native(path);
   writable_ = writable;
-  fd_ = ::open(native.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int64_t size = 0;
+  std::string reason;
+  fd_ = OpenRegularFile(native.c_str(), writable, &size, &reason);
   if (fd_ < 0) {
     writable_ = false;
-    return Fail(Format("Cannot open the video index %s: %s", path.c_str(), std::strerror(errno)));
+    return Fail(Format("The video index %s: %s.", path.c_str(), reason.c_str()));
   }
   path_ = path;
   const wxString folder = wxFileName(jex::utf8::ToWx(path)).GetPath();
   folder_ = folder.empty() ? std::string(".") : jex::utf8::FromWx(folder);
-  if (!ReadHeader() || !CheckOpenFile()) {
-    std::string reason = error_;
+  if (!ReadHeader() || !CheckOpenFile(size)) {
+    reason = error_;
     Close();
     return Fail(reason);
   }
@@ -113,13 +119,10 @@ bool MultiPartIndexFile::Open(const std::string& path, bool writable) {
 // The header must fit the file: every counted record present, times in
 // order. The work does not grow with the count the header claims: the parts
 // between the first and the last are checked as they are read (every read
-// checks its times), never all at the open.
-bool MultiPartIndexFile::CheckOpenFile() {
-  struct stat info {};
-  if (fstat(fd_, &info) != 0)
-    return Fail(Format("Cannot read the video index %s: %s", path_.c_str(), std::strerror(errno)));
-  if (!S_ISREG(info.st_mode)) return Fail(Format("The video index %s is not a file.", path_.c_str()));
-  int64_t room = (static_cast<int64_t>(info.st_size) - kHeaderBytes) / kRecordBytes;
+// checks its times, every answer of a search its neighbours), never all at
+// the open.
+bool MultiPartIndexFile::CheckOpenFile(int64_t size) {
+  int64_t room = (size - kHeaderBytes) / kRecordBytes;
   if (count_ > 0 && count_ <= room) {
     // Records are only ever written one after the other, so a hole (a
     // sparse stretch never written) among the counted ones means they are
@@ -128,15 +131,24 @@ bool MultiPartIndexFile::CheckOpenFile() {
     if (hole >= kHeaderBytes)
       room = std::min<int64_t>(room, (static_cast<int64_t>(hole) - kHeaderBytes) / kRecordBytes);
   }
+  // Room only: the records in it are not read, and zeros fill a block.
   if (count_ < 0 || count_ > room)
-    return Fail(Format("The video index %s is damaged: it counts %d parts but holds %lld.", path_.c_str(), count_,
-                       static_cast<long long>(room < 0 ? 0 : room)));
+    return Fail(Format("The video index %s is damaged: it counts %d parts but has room for at most %lld.",
+                       path_.c_str(), count_, static_cast<long long>(room < 0 ? 0 : room)));
   if (count_ > 0 && lastEnd_ < firstStart_)
     return Fail(Format("The video index %s is damaged: its recording ends before it starts.", path_.c_str()));
   // The first and the last part bound every search: theirs are checked now.
-  cpHighTime start, end;
-  if (count_ > 0 && (!ReadRecordTimes(0, &start, &end, nullptr) || !ReadRecordTimes(count_ - 1, &start, &end, nullptr)))
+  // The header repeats the first part's start and the last part's end.
+  if (count_ == 0) return true;
+  cpHighTime firstStart, firstEnd, lastStart, lastEnd;
+  if (!ReadRecordTimes(0, &firstStart, &firstEnd, nullptr) ||
+      !ReadRecordTimes(count_ - 1, &lastStart, &lastEnd, nullptr))
     return false;
+  if (!SameTime(firstStart, firstStart_) || !SameTime(lastEnd, lastEnd_))
+    return Fail(
+        Format("The video index %s is damaged: its header does not match its first and last parts.", path_.c_str()));
+  if (count_ > 1 && lastStart < firstEnd)
+    return Fail(Format("The video index %s is damaged: part %d starts before part 0 ends.", path_.c_str(), count_ - 1));
   return true;
 }
 
@@ -144,6 +156,9 @@ bool MultiPartIndexFile::Create(const std::string& path) {
   Close();
   if (path.empty()) return Fail("No video index file named.");
   std::string native = Native(path);
+  const std::string kind = OtherKindBehind(native.c_str());
+  if (!kind.empty())
+    return Fail(Format("Cannot replace the video index %s: %s.", path.c_str(), NotRegularFile(kind).c_str()));
   if (::unlink(native.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
     return Fail(Format("Cannot replace the video index %s: %s", path.c_str(), std::strerror(errno)));
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -216,6 +231,8 @@ bool MultiPartIndexFile::ReadRecordTimes(int index, cpHighTime* start, cpHighTim
     return Fail(Format("Cannot read part %d of the video index %s: %s", index, path_.c_str(), SystemText(code)));
   if (!GetTime(record, start) || !GetTime(record + kTimeBytes, end))
     return Fail(Format("The video index %s is damaged: part %d holds no valid times.", path_.c_str(), index));
+  if (*end < *start)
+    return Fail(Format("The video index %s is damaged: part %d ends before it starts.", path_.c_str(), index));
   if (name) std::memcpy(name, record + 2 * kTimeBytes, kNameBytes);
   return true;
 }
@@ -263,10 +280,24 @@ bool MultiPartIndexFile::AppendPart(const std::string& name, const cpHighTime& s
   return true;
 }
 
+bool MultiPartIndexFile::CheckOrder(int first, int last) {
+  const int from = std::max(first - 1, 0), to = std::min(last + 1, count_ - 1);
+  cpHighTime start, end, previousEnd;
+  for (int i = from; i <= to; ++i) {
+    if (!ReadRecordTimes(i, &start, &end, nullptr)) return false;
+    if (i > from && start < previousEnd)
+      return Fail(
+          Format("The video index %s is damaged: part %d starts before part %d ends.", path_.c_str(), i, i - 1));
+    previousEnd = end;
+  }
+  return true;
+}
+
 bool MultiPartIndexFile::FindPart(const cpHighTime& time, int* index, int* next) {
-  if (!IsOpen() || count_ <= 0 || time < firstStart_ || time > lastEnd_) return false;
-  *index = -1;
-  // The first part that ends at or after the time (parts follow each other).
+  if (!IsOpen()) return Fail("No video index is open.");
+  if (count_ <= 0 || time < firstStart_ || time > lastEnd_)
+    return Fail(Format("The video index %s holds no part at that time.", path_.c_str()));
+  // The first part that ends at or after the time, were the parts in order.
   int low = 0, high = count_;
   cpHighTime s, e;
   while (low < high) {
@@ -278,14 +309,14 @@ bool MultiPartIndexFile::FindPart(const cpHighTime& time, int* index, int* next)
       high = middle;
     }
   }
-  if (low >= count_) return false;
+  if (low >= count_) return Fail(Format("The video index %s holds no part at that time.", path_.c_str()));
   if (!ReadRecordTimes(low, &s, &e, nullptr)) return false;
-  if (time < s) {
-    // In the gap before part `low`.
-    if (next) *next = low;
-    return true;
-  }
-  *index = low;
+  // The search trusts the order: parts out of order would send it to a
+  // wrong part or a gap that another part fills. The parts the answer
+  // names must lie in order with their neighbours.
+  const bool inGap = time < s;  // before part `low`, after part low - 1
+  if (!CheckOrder(inGap ? low - 1 : low, low)) return false;
+  *index = inGap ? -1 : low;
   if (next) *next = low;
   return true;
 }

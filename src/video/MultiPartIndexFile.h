@@ -13,11 +13,13 @@
 // Times are wall-clock seconds since 1970 (UTC). Records are only appended;
 // the header is rewritten after each append.
 //
-// A file from elsewhere is checked before it is used: its size must hold the
+// A file from elsewhere is checked before it is used: it must be a regular
+// file (nothing waits on a named pipe or a device), its size must hold the
 // header and every record it counts (a sparse stretch holds none), every
-// time read must be sane, and a stored name is reduced to a bare file name,
-// so that an index never leads outside its folder. Opening takes the same
-// few reads whatever count the header claims.
+// time read must be sane, the parts must follow each other in time, and a
+// stored name is reduced to a bare file name, so that an index never leads
+// outside its folder. Opening takes the same few reads whatever count the header claims:
+// the order of the parts in between is checked where they are used.
 //
 // No lock of its own: the video control uses it from the GUI thread.
 #pragma once
@@ -41,14 +43,17 @@ class MultiPartIndexFile {
   MultiPartIndexFile& operator=(const MultiPartIndexFile&) = delete;
 
   // Opens an existing index, read-only unless `writable` (playing a
-  // recording never writes it), and checks it: its size against its count,
-  // and the header's, the first and the last part's times within +-2^40 s
-  // (any other part's when it is read). The path already open (writable when
-  // asked): true at once. A file that fails the checks is closed again:
-  // false, and GetLastError says why.
+  // recording never writes it), and checks it: a regular file (anything
+  // else is refused before anything waits on it), its size against its
+  // count, the header's, the first and the last part's times within +-2^40 s
+  // (any other part's when it is read), the header's times the first part's
+  // start and the last part's end, and the last part after the first. The
+  // path already open (writable when asked): true at once. A file that
+  // fails the checks is closed again: false, and GetLastError says why.
   bool Open(const std::string& path, bool writable = false);
   // Replaces any file of that name by an empty index (36 zero bytes) and
-  // opens it. Callers ask the user before replacing a recording.
+  // opens it. Callers ask the user before replacing a recording. A path
+  // that is a named pipe, a device, a socket or a folder is refused.
   bool Create(const std::string& path);
   // Closes the file: path, count and times are cleared. True.
   bool Close();
@@ -56,6 +61,7 @@ class MultiPartIndexFile {
   bool ReadHeader();
   bool WriteHeader();
   // Record `index`: `path` receives the part's file in the index's folder.
+  // A part that ends before it starts is refused as damage.
   bool ReadPart(int index, std::string* path, cpHighTime* start, cpHighTime* end);
   // Writes record number GetPartCount() and the header. `name` is a bare file
   // name of at most 1023 bytes. Nothing is counted unless both reach the disk.
@@ -63,10 +69,16 @@ class MultiPartIndexFile {
 
   // The part that holds `time`: true with its number in *index, true with
   // *index -1 when the time falls in a gap between two parts (then *next, when
-  // given, is the part after the gap), false when no file is open or the time
-  // lies outside the recording. The first start and the last end belong to
-  // the first and the last part. A binary search: O(log parts) reads.
+  // given, is the part after the gap), false when no file is open, the time
+  // lies outside the recording, or the parts of the answer are out of order
+  // with their neighbours (a damaged index, said by GetLastError). The first
+  // start and the last end belong to the first and the last part. A binary
+  // search: O(log parts) reads.
   bool FindPart(const cpHighTime& time, int* index, int* next = nullptr);
+  // Parts first..last and their neighbours follow each other in time: each
+  // starts at or after the end of the one before. False for a damaged index.
+  // Reads last - first + 3 records.
+  bool CheckOrder(int first, int last);
 
   cpHighTime GetFirstStart() const { return firstStart_; }
   cpHighTime GetLastEnd() const { return lastEnd_; }
@@ -81,7 +93,7 @@ class MultiPartIndexFile {
 
  private:
   bool Fail(const std::string& text);
-  bool CheckOpenFile();
+  bool CheckOpenFile(int64_t size);
   bool ReadRecordTimes(int index, cpHighTime* start, cpHighTime* end, char* name);
 
   int fd_ = -1;

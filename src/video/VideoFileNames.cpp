@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/util/PosixFile.h"
 #include "core/util/TextFormat.h"
 #include "core/util/Utf8String.h"
 
@@ -62,9 +63,22 @@ std::vector<std::string> ExistingRecordingFiles(const std::string& fileName, boo
     bool numbered =
         digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code kind;
-    if (numbered && entry.is_regular_file(kind)) files.push_back(folder + "/" + name);
+    if (numbered && entry.exists(kind)) files.push_back(folder + "/" + name);
   }
   return files;
+}
+
+bool CheckRecordingTargets(const std::vector<std::string>& files, std::string* error) {
+  for (const std::string& file : files) {
+    const std::string kind = jex::posix_file::OtherKindBehind(jex::utf8::ToFileName(file).c_str());
+    if (!kind.empty()) {
+      if (error)
+        *error =
+            jex::text::Format("Cannot record to %s: %s.", file.c_str(), jex::posix_file::NotRegularFile(kind).c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool RemoveFiles(const std::vector<std::string>& files, std::string* error) {

@@ -2,13 +2,10 @@
 
 #include <gst/pbutils/pbutils.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/util/PosixFile.h"
 #include "video/GstSupport.h"
 
 namespace jex::video {
@@ -26,18 +23,18 @@ std::string UriOf(const std::string& path, std::string* error) {
   return result;
 }
 
-// The file must exist, be a regular file and be readable.
+// The file must exist, be a regular file and be readable. Checked without
+// waiting: a named pipe would hold the open until a writer came.
 bool Readable(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int64_t size = 0;
+  std::string reason;
+  const int fd = jex::posix_file::OpenRegularFileReadOnly(path.c_str(), &size, &reason);
   if (fd < 0) {
-    if (error) *error = "Cannot open " + path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + reason;
     return false;
   }
-  struct stat info {};
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
-  if (!regular && error) *error = path + " is not a file";
-  return regular;
+  return true;
 }
 
 }  // namespace

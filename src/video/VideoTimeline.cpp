@@ -86,7 +86,9 @@ bool VideoTimeline::LoadPart(int part) {
   Label(kLoadFailure);
   std::string path;
   cpHighTime start, end;
-  if (!index_.ReadPart(part, &path, &start, &end)) {
+  // Each part played is checked against the ones beside it: parts out of
+  // order would play in stored order without a word.
+  if (!index_.ReadPart(part, &path, &start, &end) || !index_.CheckOrder(part, part)) {
     Problem(index_.GetLastError());
     return false;
   }
@@ -184,12 +186,18 @@ bool VideoTimeline::Seek(const cpHighTime& requested) {
     return true;
   }
   int part = -1, next = -1;
-  if (!index_.FindPart(time, &part, &next)) return false;
+  if (!index_.FindPart(time, &part, &next)) {
+    Problem(index_.GetLastError());
+    return false;
+  }
   if (part < 0) {
     // Between two parts: on to the start of the next one.
     part = next;
     cpHighTime start, end;
-    if (!index_.ReadPart(part, nullptr, &start, &end)) return false;
+    if (!index_.ReadPart(part, nullptr, &start, &end)) {
+      Problem(index_.GetLastError());
+      return false;
+    }
     time = start;
   }
   if (part == partIndex_ && partLoaded_) {

@@ -64,7 +64,9 @@ class VideoTimeline : private VideoPlayer::Listener {
   // length is known).
   cpHighTime Clamp(const cpHighTime& time) const;
   // Moves to a time (wall clock for a multi-part recording, seconds for one
-  // file); a time in a gap goes on to the next part's start.
+  // file); a time in a gap goes on to the next part's start. False, after
+  // telling the listener, when the part cannot be loaded or the index is
+  // found damaged (parts out of order).
   bool Seek(const cpHighTime& time);
 
   // While a part loads, the time it will start at.

@@ -377,17 +377,18 @@ TEST(DemoRunTest, ARecordingRemovedWhileItRunsIsToldAndNotTakenForTheNewFile) {
 TEST(DemoRunTest, AnythingButARegularFileIsRefusedAndKept) {
   jex::test::TempDir home;
   const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(home.path());
-  ASSERT_GE(specials.kinds.size(), 3u);
-  for (const jex::test::SpecialFile& special : specials.kinds) {
-    SCOPED_TRACE(special.kind);
+  ASSERT_GE(specials.made.size(), 3u);
+  for (const jex::test::MadeSpecialFile& special : specials.made) {
+    const std::string kind = jex::test::SpecialFileName(special.kind);
+    SCOPED_TRACE(kind);
     DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", special.path, "--overwrite"});
     EXPECT_EQ(demo.Finish(), 1) << demo.Out();
-    EXPECT_NE(demo.Err().find("The file " + special.path + " is " + special.kind +
-                              ", not a regular file: choose another name."),
-              std::string::npos)
+    EXPECT_NE(
+        demo.Err().find("The file " + special.path + " is " + kind + ", not a regular file: choose another name."),
+        std::string::npos)
         << demo.Err();
     EXPECT_EQ(demo.Out().find("Recording"), std::string::npos) << demo.Out();
-    EXPECT_EQ(jex::test::KindAt(special.path), special.kind);
+    EXPECT_EQ(jex::test::KindAt(special.path), kind);
   }
 }
 

@@ -9,11 +9,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/util/PlainMutex.h"
 #include "support/Wait.h"
 
 namespace jex::test {
@@ -32,7 +32,7 @@ class PipeWatchdog {
   // Stops watching; true when it had to end a wait.
   bool Disarm() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      PlainLock lock(mutex_);
       disarmed_ = true;
     }
     wake_.notify_all();
@@ -42,8 +42,8 @@ class PipeWatchdog {
 
  private:
   void Watch(std::chrono::seconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, limit, [this] { return disarmed_; })) return;
+    PlainWaitLock lock(mutex_);
+    if (wake_.wait_for(lock.native(), limit, [this]() JEX_REQUIRES(mutex_) { return disarmed_; })) return;
     fired_ = true;
     // Read and write at once: a pipe opened so never waits, and ends a wait at either end.
     for (const std::string& pipe : pipes_) {
@@ -53,12 +53,12 @@ class PipeWatchdog {
   }
 
   const std::vector<std::string> pipes_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool disarmed_ = false;  // guarded by mutex_
-  bool fired_ = false;     // the watch thread's until it is joined
-  std::vector<int> opened_;
-  std::thread thread_;  // last: started once the rest is ready
+  PlainMutex mutex_;
+  std::condition_variable wake_;  // waits on mutex_
+  bool disarmed_ JEX_GUARDED_BY(mutex_) = false;
+  bool fired_ = false;       // the watch thread's until it is joined
+  std::vector<int> opened_;  // likewise
+  std::thread thread_;       // last: started once the rest is ready
 };
 
 }  // namespace jex::test

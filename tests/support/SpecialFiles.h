@@ -1,7 +1,8 @@
 // Paths that name something other than a regular file, made in a test's own
-// folder: a named pipe, a device node (with the null device's numbers, and
-// only where the test may make one: never a real one under /dev), a socket
-// and a folder.
+// folder, for tests that show such a path is refused before anything waits
+// on it or replaces it: a named pipe, a socket, a folder and a device node
+// (with the null device's numbers, and only where the test may make one:
+// never a real one under /dev).
 #pragma once
 
 #include <sys/socket.h>
@@ -18,55 +19,97 @@
 
 namespace jex::test {
 
-struct SpecialFile {
-  std::string kind;  // as messages name it: "a named pipe", "a character device", "a socket", "a folder"
-  std::string path;
-};
+enum class SpecialFile { kFifo, kSocket, kFolder, kDevice };
+inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::kFifo, SpecialFile::kSocket, SpecialFile::kFolder,
+                                                SpecialFile::kDevice};
 
-// What the path names now, as lstat sees it ("nothing" when nothing).
+// As the program's messages name them ("it is a named pipe, not a regular file").
+inline const char* SpecialFileName(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::kFifo: return "a named pipe";
+    case SpecialFile::kSocket: return "a socket";
+    case SpecialFile::kFolder: return "a folder";
+    case SpecialFile::kDevice: return "a device";
+  }
+  return "?";
+}
+
+// A short file name for one, without spaces.
+inline const char* SpecialFileStem(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::kFifo: return "pipe";
+    case SpecialFile::kSocket: return "socket";
+    case SpecialFile::kFolder: return "folder";
+    case SpecialFile::kDevice: return "node";
+  }
+  return "?";
+}
+
+// What the path names now, as lstat sees it, in the same words: "nothing",
+// "a regular file", "a symbolic link", one of the names above, or
+// "something else".
 inline std::string KindAt(const std::string& path) {
   struct stat named {};
   if (lstat(path.c_str(), &named) != 0) return "nothing";
   if (S_ISREG(named.st_mode)) return "a regular file";
   if (S_ISLNK(named.st_mode)) return "a symbolic link";
   if (S_ISFIFO(named.st_mode)) return "a named pipe";
-  if (S_ISCHR(named.st_mode)) return "a character device";
+  if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) return "a device";
   if (S_ISSOCK(named.st_mode)) return "a socket";
   if (S_ISDIR(named.st_mode)) return "a folder";
   return "something else";
 }
 
-struct SpecialFiles {
-  std::vector<SpecialFile> kinds;  // one of each kind that could be made
-  std::string pipe;                // the named pipe (among the kinds)
-  std::string linkToPipe;          // a symbolic link to it
+// The path still names what was made there (not replaced, not removed).
+inline bool IsSpecialFile(const std::string& path, SpecialFile kind) { return KindAt(path) == SpecialFileName(kind); }
+
+// Makes one at `path`; false where making it is not permitted (a device
+// node, for most users: the caller skips that kind).
+inline bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::kFifo: return mkfifo(path.c_str(), 0600) == 0;
+    case SpecialFile::kFolder: return mkdir(path.c_str(), 0700) == 0;
+    case SpecialFile::kDevice: return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case SpecialFile::kSocket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (path.size() >= sizeof address.sun_path) return false;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      if (fd < 0) return false;
+      const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      close(fd);  // the socket's name stays
+      return bound;
+    }
+  }
+  return false;
+}
+
+struct MadeSpecialFile {
+  SpecialFile kind;
+  std::string path;
 };
 
-// One of each kind, named <kind word>.edf in `folder`, and link.edf leading
-// to the pipe. A kind that cannot be made here is left out, and the test's
+struct SpecialFiles {
+  std::vector<MadeSpecialFile> made;  // one of each kind that could be made
+  std::string pipe;                   // the named pipe (among them)
+  std::string linkToPipe;             // a symbolic link to it; empty when it could not be made
+};
+
+// One of each kind in `folder`, named <stem>.edf, and link.edf leading to
+// the pipe. A kind that cannot be made here is left out, and the test's
 // output says so.
 inline SpecialFiles MakeSpecialFiles(const std::string& folder) {
-  SpecialFiles files{{}, folder + "/pipe.edf", folder + "/link.edf"};
-  std::vector<SpecialFile>& made = files.kinds;
-  if (mkfifo(files.pipe.c_str(), 0600) == 0) made.push_back({"a named pipe", files.pipe});
+  SpecialFiles files{{}, folder + "/" + SpecialFileStem(SpecialFile::kFifo) + ".edf", folder + "/link.edf"};
+  for (SpecialFile kind : kSpecialFiles) {
+    const std::string path = folder + "/" + SpecialFileStem(kind) + ".edf";
+    if (MakeSpecialFile(path, kind)) {
+      files.made.push_back({kind, path});
+    } else {
+      std::printf("[ note     ] %s is not tried here (%s)\n", SpecialFileName(kind), std::strerror(errno));
+    }
+  }
   if (symlink(files.pipe.c_str(), files.linkToPipe.c_str()) != 0) files.linkToPipe.clear();
-  const std::string node = folder + "/node.edf";
-  if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
-    made.push_back({"a character device", node});
-  } else {
-    std::printf("[ note     ] no device node is tried here (mknod: %s)\n", std::strerror(errno));
-  }
-  const std::string socketPath = folder + "/socket.edf";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd >= 0 && socketPath.size() < sizeof address.sun_path) {
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) made.push_back({"a socket", socketPath});
-  }
-  if (fd >= 0) close(fd);
-  const std::string dir = folder + "/folder.edf";
-  if (mkdir(dir.c_str(), 0700) == 0) made.push_back({"a folder", dir});
   return files;
 }
 

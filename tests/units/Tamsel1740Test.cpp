@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/io/SerialIOConnection.h"
+#include "core/pod/PodCancel.h"
 #include "core/pod/PodWaitWatch.h"
 #include "podsim/MouseSleepSignal.h"
 #include "units/UnitTestSupport.h"
@@ -175,6 +176,35 @@ TEST_F(Tamsel1740Test, TheKeptTtlLevelIsTheLastOneSent) {
   EXPECT_EQ(reading, kPodOk);
   EXPECT_TRUE(read);
   EXPECT_FALSE(device->GetKeptTTLOut()) << "an older reading replaced the level sent";
+}
+
+// A level's wait ends with the answer to that level. Once a lost level's
+// wait has ended, the next level takes its own answer; and a late answer to
+// a pulse's start does not end the wait of the level after it, whose frame
+// was lost.
+TEST_F(Tamsel1740Test, EachLevelWaitsForItsOwnAnswer) {
+  emu.pod().RefuseNext("SetTTLOut");
+  EXPECT_EQ(device->SetTTLOut(true, 100), kPodTimeout);
+  EXPECT_EQ(device->SetTTLOut(false), kPodOk) << "the lost level's answer was awaited in the next one's place";
+
+  device->GetPacketEngine()->replyTimeout = 600000;  // no level's time-out passes from here on
+  emu.pod().Hold(true);
+  ASSERT_TRUE(device->SendTTLOut(true));  // a pulse's start, answered late
+  ASSERT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 3, 30s));
+  emu.pod().RefuseNext("SetTTLOut");  // the end's frame is lost
+  PodCancelToken token;
+  std::atomic<PodResult> end{kPodOk};
+  std::thread ender([&] {
+    PodCancelScope scope(token);
+    end = device->SetTTLOut(false);
+  });
+  ASSERT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 4, 30s));
+  emu.pod().Hold(false);                      // the start's answer comes
+  ASSERT_EQ(device->Query("Ping"), kPodOk);  // answered after it
+  token.Cancel();
+  ender.join();
+  EXPECT_EQ(end.load(), kPodCancelled) << "the start's late answer was taken for the end's";
+  EXPECT_TRUE(emu.unit->GetTtlOut());
 }
 
 TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "support/FileBytes.h"
+#include "support/HangWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoFixtures.h"
@@ -18,6 +21,7 @@
 namespace {
 
 using jex::test::ReadFileBytes;
+using jex::test::SpecialFile;
 using jex::test::TempDir;
 
 int64_t I64At(const std::string& b, size_t at) {
@@ -197,6 +201,45 @@ TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
   EXPECT_EQ(MultiPartIndexFile(Path()).GetPartCount(), 1);
 }
 
+// A named pipe, a socket, a folder or a device at the path is refused at
+// once with the whole path and what it is: no open waits on a named pipe,
+// and Create replaces none of them. A symbolic link is followed, as before.
+TEST_F(IndexTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
+  jex::test::HangWatchdog watchdog("an open of a video index that is no regular file");
+  for (SpecialFile kind : jex::test::kSpecialFiles) {
+    const std::string name = jex::test::SpecialFileName(kind);
+    const std::string stem = jex::test::SpecialFileStem(kind);
+    const std::string path = Path(stem + ".avi.multi");
+    if (!jex::test::MakeSpecialFile(path, kind)) {
+      ASSERT_EQ(kind, SpecialFile::kDevice) << "cannot make " << name;
+      std::cout << "[ SKIPPED  ] no device node may be made here\n";
+      continue;
+    }
+    const std::string link = Path(stem + "-link.avi.multi");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    for (const std::string& named : {path, link}) {
+      for (bool writable : {false, true}) {
+        MultiPartIndexFile index;
+        EXPECT_FALSE(index.Open(named, writable)) << named;
+        EXPECT_FALSE(index.IsOpen());
+        EXPECT_NE(index.GetLastError().find(named + ": it is " + name + ", not a regular file"), std::string::npos)
+            << index.GetLastError();
+      }
+      MultiPartIndexFile index;
+      EXPECT_FALSE(index.Create(named)) << named;
+      EXPECT_NE(index.GetLastError().find("Cannot replace the video index " + named + ": it is " + name),
+                std::string::npos)
+          << index.GetLastError();
+      EXPECT_TRUE(jex::test::IsSpecialFile(path, kind)) << named << " was replaced";
+    }
+  }
+  MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));
+  ASSERT_EQ(symlink(Path().c_str(), Path("link.avi.multi").c_str()), 0);
+  MultiPartIndexFile linked(Path("link.avi.multi"));
+  EXPECT_TRUE(linked.IsOpen()) << linked.GetLastError();
+  EXPECT_EQ(linked.GetPartCount(), 1);
+}
+
 TEST_F(IndexTest, AFolderThatCannotHoldTheIndexIsReported) {
   std::ofstream(dir_.File("plain")) << "not a folder";
   MultiPartIndexFile index;
@@ -293,6 +336,47 @@ TEST_F(IndexTest, FindPartScansBackWhenTheGuessLandsTooLate) {
   EXPECT_EQ(part, 0);
 }
 
+// Parts stored out of time order, between a first and a last part that
+// agree with the header: the search would answer with a part or a gap that
+// another part fills. Each answer is checked against the parts beside it;
+// an answer among parts in order still comes.
+TEST_F(IndexTest, FindPartRefusesAnAnswerAmongPartsOutOfOrder) {
+  // Stored: 0 [100, 200], 1 [300, 400], 2 [150, 160], 3 [500, 600], 4 [700, 800].
+  RawIndex raw;
+  raw.Header(100, 800, 5);
+  raw.Record(100, 200, "p0.avi");
+  raw.Record(300, 400, "p1.avi");
+  raw.Record(150, 160, "p2.avi");
+  raw.Record(500, 600, "p3.avi");
+  raw.Record(700, 800, "p4.avi");
+  raw.Save(Path());
+  MultiPartIndexFile index;
+  ASSERT_TRUE(index.Open(Path())) << index.GetLastError();
+  struct Case {
+    int64_t time;
+    bool found;
+    int part;
+  } cases[] = {
+      {180, false, 0},  // in part 0; the search says the gap before part 3
+      {250, false, 0},  // the gap before part 1; the search says before part 3
+      {350, false, 0},  // in part 1; the search says the gap before part 3
+      {550, true, 3},   // part 3 lies in order with parts 2 and 4
+      {650, true, -1},  // the gap between parts 3 and 4
+  };
+  for (const Case& c : cases) {
+    int part = 7, next = 7;
+    EXPECT_EQ(index.FindPart(cpHighTime(c.time, 0.0), &part, &next), c.found) << c.time;
+    if (c.found) {
+      EXPECT_EQ(part, c.part) << c.time;
+    } else {
+      EXPECT_NE(index.GetLastError().find("is damaged: part 2 starts before part 1 ends"), std::string::npos)
+          << c.time << ": " << index.GetLastError();
+    }
+  }
+  EXPECT_FALSE(index.CheckOrder(1, 1));
+  EXPECT_TRUE(index.CheckOrder(3, 4));
+}
+
 TEST_F(FindPartTest, NoOpenFileFindsNothing) {
   MultiPartIndexFile closed;
   int index = 7;
@@ -316,7 +400,7 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
          r.Record(1, 5, "a.avi");
          r.Record(5, 9, "b.avi");
        },
-       false, "counts 5 parts but holds 2"},
+       false, "counts 5 parts but has room for at most 2"},
       {"negative count", [](RawIndex& r) { r.Header(1, 9, -3); }, false, "counts -3"},
       {"huge count", [](RawIndex& r) { r.Header(1, 9, 0x7fffffff); }, false, "counts"},
       {"ends before it starts",
@@ -347,6 +431,36 @@ TEST_F(IndexTest, DamagedOrHostileIndexFiles) {
          r.Record(std::numeric_limits<int64_t>::min(), 9, "a.avi");
        },
        false, "part 0 holds no valid times"},
+      // The header repeats the first part's start and the last part's end,
+      // and the last part follows the first.
+      {"header's first start is not part 0's",
+       [](RawIndex& r) {
+         r.Header(1, 9, 2);
+         r.Record(2, 5, "a.avi");
+         r.Record(5, 9, "b.avi");
+       },
+       false, "its header does not match its first and last parts"},
+      {"header's last end is not the last part's",
+       [](RawIndex& r) {
+         r.Header(1, 9, 2);
+         r.Record(1, 5, "a.avi");
+         r.Record(5, 8, "b.avi");
+       },
+       false, "its header does not match"},
+      {"last part starts before the first ends",
+       [](RawIndex& r) {
+         r.Header(1, 9, 2);
+         r.Record(1, 6, "a.avi");
+         r.Record(5, 9, "b.avi");
+       },
+       false, "part 1 starts before part 0 ends"},
+      {"a part ends before it starts",
+       [](RawIndex& r) {
+         r.Header(5, 9, 2);
+         r.Record(5, 3, "a.avi");
+         r.Record(6, 9, "b.avi");
+       },
+       false, "part 0 ends before it starts"},
       {"trailing half record is ignored",
        [](RawIndex& r) {
          r.Header(1, 5, 1);
@@ -396,12 +510,12 @@ TEST_F(IndexTest, OpeningTakesAFewReadsWhateverTheCountClaims) {
     const char* message;
   } cases[] = {
       {"20 M parts counted, a 4 KB sparse file", 20000000, 3, 36 + 1056LL * 20000000, false,
-       "counts 20000000 parts but holds 3"},
+       "counts 20000000 parts but has room for at most 3"},
       {"3000 parts written", 3000, 3000, 36 + 1056LL * 3000, true, ""},
   };
   for (const Case& c : cases) {
     RawIndex raw;
-    raw.Header(1000, 1000 + 10 * c.count, c.count);
+    raw.Header(1000, 1009 + 10 * (c.count - 1), c.count);
     for (int i = 0; i < c.written; ++i) raw.Record(1000 + 10 * i, 1009 + 10 * i, "p" + std::to_string(i) + ".avi");
     raw.Save(Path());
     if (truncate(Path().c_str(), c.size) != 0) GTEST_SKIP() << "no file of " << c.size << " bytes here";

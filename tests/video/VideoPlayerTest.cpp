@@ -4,6 +4,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "support/HangWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 #include "video/VideoFixtures.h"
 #include "video/VideoPlayer.h"
@@ -97,6 +99,28 @@ TEST_F(VideoPlayerTest, FilesThatCannotBePlayedAreReported) {
   // A good file still loads afterwards.
   ASSERT_TRUE(player_.Load(dir_.File("clip.avi"), &error)) << error;
   EXPECT_TRUE(IterateUntil([&] { return events_.loaded == 1; }));
+}
+
+// A named pipe, a socket, a folder or a device is refused with its whole
+// path before anything waits on it; a good file loads afterwards.
+TEST_F(VideoPlayerTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
+  jex::test::HangWatchdog watchdog("a load of a video file that is no regular file");
+  for (jex::test::SpecialFile kind : jex::test::kSpecialFiles) {
+    const std::string name = jex::test::SpecialFileName(kind);
+    const std::string path = dir_.File(jex::test::SpecialFileStem(kind) + std::string(".avi"));
+    if (!jex::test::MakeSpecialFile(path, kind)) {
+      ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
+      continue;  // no device node may be made here
+    }
+    std::string error;
+    EXPECT_FALSE(player_.Load(path, &error)) << name;
+    EXPECT_EQ(error, path + ": it is " + name + ", not a regular file");
+    EXPECT_FALSE(player_.IsLoaded());
+  }
+  std::string error;
+  ASSERT_TRUE(player_.Load(dir_.File("clip.avi"), &error)) << error;
+  EXPECT_TRUE(IterateUntil([&] { return events_.loaded == 1; }));
+  EXPECT_TRUE(events_.errors.empty());
 }
 
 TEST(VideoDiscoveryTest, ReportsSizeAndDurationOrWhyNot) {

@@ -198,6 +198,46 @@ TEST_F(VideoTimelineTest, PlaysThroughTheGapAndPastTheEndBackToTheStartPaused) {
   ASSERT_TRUE(IterateUntil([&] { return timeline_.Position() > 100; }));
 }
 
+// Parts stored out of time order between a first and a last part that agree
+// with the header: a seek the search would send to the wrong part answers
+// false, and playing stops before it runs on into a part out of order; each
+// time the listener hears that the index is damaged.
+TEST_F(VideoTimelineTest, PartsOutOfTimeOrderAreRefusedAsADamagedIndex) {
+  const std::string path = dir_.File("shuffled.avi.multi");
+  MultiPartIndexFile index;
+  ASSERT_TRUE(index.Create(path));
+  ASSERT_TRUE(index.AppendPart("run_0000.avi", At(0.0), At(1.0)));
+  ASSERT_TRUE(index.AppendPart("run_0002.avi", At(3.0), At(4.0)));
+  ASSERT_TRUE(index.AppendPart("run_0001.avi", At(1.5), At(2.5)));
+  ASSERT_TRUE(index.AppendPart("run_0000.avi", At(4.5), At(5.5)));
+  ASSERT_TRUE(index.Close());
+
+  ASSERT_TRUE(timeline_.Open(path, true, false));
+  ASSERT_TRUE(Loaded());
+  const std::string damaged = "The video index " + path + " is damaged: part 2 starts before part 1 ends.";
+  for (double at : {2.0, 3.5}) {  // in stored part 2, and in stored part 1
+    events_.problems.clear();
+    EXPECT_FALSE(timeline_.Seek(At(at))) << at;
+    ASSERT_EQ(events_.problems.size(), 1u) << at;
+    EXPECT_EQ(events_.problems[0], damaged);
+    EXPECT_EQ(timeline_.GetCurrentPart(), 0) << at;  // the part shown stays
+    EXPECT_TRUE(timeline_.IsPartLoaded()) << at;
+  }
+  ASSERT_TRUE(timeline_.Seek(At(5.0)));  // the last part lies in order with its neighbour
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(timeline_.GetCurrentPart(), 3);
+
+  events_.problems.clear();
+  ASSERT_TRUE(timeline_.Seek(At(0.9)));
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(timeline_.Play());
+  ASSERT_TRUE(IterateUntil([&] { return !events_.problems.empty(); }));
+  EXPECT_EQ(events_.problems[0], damaged);
+  EXPECT_EQ(events_.label, "Load Failure");
+  EXPECT_FALSE(timeline_.IsPartLoaded());
+  EXPECT_TRUE(events_.errors.empty());
+}
+
 TEST_F(VideoTimelineTest, OneFileKnowsItsEndOnceLoadedAndGoesToASeekMadeWhileLoading) {
   const std::string file = dir_.File("run_0001.avi");
   ASSERT_TRUE(timeline_.Open(file, false, false));

@@ -40,6 +40,7 @@
 #include "core/io/FTDI_IOConnection.h"
 #include "core/util/HomeFolder.h"
 #include "core/util/LogWriter.h"
+#include "core/util/PosixFile.h"
 #include "core/util/RunLog.h"
 #include "core/util/TextFormat.h"
 #include "demo/DemoOptions.h"
@@ -50,7 +51,6 @@
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/PodSim.h"
-#include "storage/edf/path_kind.h"
 #include "storage/edf/recording_lock.h"
 
 namespace {
@@ -208,7 +208,7 @@ bool ChooseExperimentFile(const demo::Options& options, const std::string& home,
   file->path = options.file;
   // Only a file is recorded or replaced: a named pipe would keep the run
   // waiting, and a device must stay as it is.
-  const std::string kind = edf_path::OtherKind(options.file.c_str());
+  const std::string kind = jex::posix_file::OtherKind(options.file.c_str());
   if (!kind.empty()) {
     *error = "The file " + options.file + " is " + kind + ", not a regular file: choose another name.";
     return false;

@@ -48,10 +48,11 @@ class AcquisitionUnit {
   // and on the engine's scoring thread). The unit keeps the level last sent
   // as the one to restore after a reset, even when the send failed.
   virtual bool SendTTLOut(uint8_t level) = 0;
-  // "SetTTLOut" with the level, waiting for the unit's answer at most one
-  // reply time-out (it is never resent; a unit known not to answer may be
-  // given less); kPodOk when the unit answered.
-  virtual PodResult SetTTLOut(uint8_t level) = 0;
+  // "SetTTLOut" with the level, waiting for the unit's answer to it at most
+  // one reply time-out (it is never resent; a unit known not to answer may be
+  // given less), which `waitMs` receives; kPodOk when the unit answered. A
+  // cancel of the calling thread ends the wait, not the send.
+  virtual PodResult SetTTLOut(uint8_t level, int* waitMs) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
   // False while nothing has come from the unit for a while (any thread).

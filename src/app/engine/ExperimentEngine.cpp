@@ -206,11 +206,14 @@ void ExperimentEngine::EndExperiment() {
 void ExperimentEngine::SendTtlOffLevel() {
   // A line left active would keep an external deprivation device running.
   uint8_t level = 0;
-  const PodResult result = state_.ttl.SendOffLevel(*acquisition_, &level);
+  int waitMs = 0;
+  const PodResult result = state_.ttl.SendOffLevel(*acquisition_, &level, &waitMs);
   if (result == kPodOk) return;
+  // It is sent once: a time-out is the one wait it had.
+  const std::string why =
+      result == kPodTimeout ? "no reply within " + std::to_string(waitMs) + " ms" : PodResultText(result);
   LogWriter::Instance().WriteLogLineString("The TTL line of the acquisition unit may not be at its off level (" +
-                                           std::to_string(level) + ") after the experiment: " +
-                                           PodResultText(result));
+                                           std::to_string(level) + ") after the experiment: " + why);
 }
 
 void ExperimentEngine::ResetDecision() {

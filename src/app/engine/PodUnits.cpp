@@ -76,8 +76,9 @@ class Tamsel1740Unit : public AcquisitionUnit {
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
   // A unit known not to answer gets the short wait of its last commands.
-  PodResult SetTTLOut(uint8_t level) override {
-    return device_->SetTTLOut(level != 0, IsAnswering() ? -1 : kSilentReplyTimeoutMs);
+  PodResult SetTTLOut(uint8_t level, int* waitMs) override {
+    *waitMs = IsAnswering() ? device_->GetPacketEngine()->replyTimeout.load() : kSilentReplyTimeoutMs;
+    return device_->SetTTLOut(level != 0, *waitMs);
   }
   bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
   bool IsAnswering() const override {

@@ -45,7 +45,7 @@ std::optional<TtlOutput::SteadyTime> TtlOutput::PulseEnd() const {
   return pending_ ? std::optional<SteadyTime>(end_) : std::nullopt;
 }
 
-PodResult TtlOutput::SendOffLevel(AcquisitionUnit& unit, uint8_t* level) {
+PodResult TtlOutput::SendOffLevel(AcquisitionUnit& unit, uint8_t* level, int* waitMs) {
   {
     PlainLock lock(mutex_);
     pending_ = false;
@@ -54,5 +54,5 @@ PodResult TtlOutput::SendOffLevel(AcquisitionUnit& unit, uint8_t* level) {
   // Sent and waited for without the lock, which the timer takes under its
   // own: the wait registers with the unit's packet engine, whose thread may
   // be waiting for the timer (through the buffer mutex).
-  return unit.SetTTLOut(*level);
+  return unit.SetTTLOut(*level, waitMs);
 }

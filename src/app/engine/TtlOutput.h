@@ -50,9 +50,9 @@ class TtlOutput {
   std::optional<SteadyTime> PulseEnd() const;
   // The end of an experiment, with the timers stopped and the scoring done
   // (nothing else sends): no pulse stays pending, and the line's off level
-  // goes out (TtlOffLevel), waited for at most one reply time-out. The
-  // unit's answer, or why there was none.
-  PodResult SendOffLevel(AcquisitionUnit& unit, uint8_t* level);
+  // goes out (TtlOffLevel), waited for at most one reply time-out (`waitMs`
+  // receives the wait). The unit's answer, or why there was none.
+  PodResult SendOffLevel(AcquisitionUnit& unit, uint8_t* level, int* waitMs);
 
   // Tests: called on the thread whose pulse start finds another send of the
   // line under way, before it waits for that send. Set it before the pulse

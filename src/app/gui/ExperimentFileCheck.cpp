@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/util/PosixFile.h"
 #include "core/util/Utf8String.h"
-#include "storage/edf/path_kind.h"
 #include "storage/edf/recording_lock.h"
 
 namespace {
@@ -37,7 +37,7 @@ bool CheckExperimentFilePath(const wxString& path, wxString* problem) {
   const std::string file = jex::utf8::ToFileName(jex::utf8::FromWx(path));
   // Only a file is recorded or replaced: a named pipe would keep the window
   // waiting, and a device must stay as it is.
-  const std::string kind = edf_path::OtherKind(file.c_str());
+  const std::string kind = jex::posix_file::OtherKind(file.c_str());
   if (!kind.empty())
     return Refuse(problem, wxString::Format("%s is %s, not a regular file: name a file.", name.GetFullPath(),
                                             jex::utf8::ToWx(kind)));
@@ -60,14 +60,14 @@ bool MakeExperimentFile(const wxString& path, wxString* problem) {
   if (fd < 0 && errno == EEXIST) {
     // What is there, a link followed: a named pipe would keep this thread
     // waiting for a reader, a device is not to be opened.
-    std::string kind = edf_path::OtherKindBehind(name.c_str());
+    std::string kind = jex::posix_file::OtherKindBehind(name.c_str());
     if (kind.empty()) {
       fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) kind = edf_path::OtherKindOpen(fd);  // put there since the look
+      if (fd >= 0) kind = jex::posix_file::OtherKindOpen(fd);  // put there since the look
     }
     if (!kind.empty()) {
       if (fd >= 0) close(fd);
-      return refuse(jex::utf8::ToWx(edf_path::NotRegular(kind)));
+      return refuse(jex::utf8::ToWx(jex::posix_file::NotRegularFile(kind)));
     }
   }
   if (fd < 0 || close(fd) != 0) return refuse(wxString::FromUTF8(std::strerror(errno)));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "core/pod/PodCancel.h"
@@ -244,10 +246,14 @@ void AsyncPod::PlanDeadline(int64_t deadlineMs) {
 
 void AsyncPod::RunCycle() {
   engineThread_.Enter();
-  ParseBuffer();
+  // Read before the parse: whatever came before this time is dispatched
+  // before the deadlines are checked against it.
+  const int64_t parsedAt = NowMs();
+  const uint64_t parsed = receiver_.Parse();
   DeliverReopenNotices();
   DispatchPackets();
-  CheckTimeouts();
+  handledMark_.store(parsed, std::memory_order_release);
+  CheckTimeouts(parsedAt);
 }
 
 // ---- handlers
@@ -371,8 +377,7 @@ void AsyncPod::DeliverReopenNotices() {
   Sweep();
 }
 
-void AsyncPod::CheckTimeouts() {
-  const int64_t now = NowMs();
+void AsyncPod::CheckTimeouts(int64_t parsedAtMs) {
   cpMutexLocker lock(handlerLock_);
   ++walkDepth_;
   // Callbacks may add lists: walk the ones there are now.
@@ -382,7 +387,8 @@ void AsyncPod::CheckTimeouts() {
   const uint64_t limit = nextGeneration_;
   for (HandlerList* list : lists) {
     for (auto& record : *list) {
-      if (record.removed || record.generation >= limit || record.deadlineMs == 0 || record.deadlineMs >= now) continue;
+      if (record.removed || record.generation >= limit || record.deadlineMs == 0 || record.deadlineMs >= parsedAtMs)
+        continue;
       ++record.tries;
       const auto id = static_cast<uint16_t>(record.id);
       PodEvent event(id, nullptr, kPodTimeout, record.context);
@@ -409,7 +415,7 @@ void AsyncPod::CheckTimeouts() {
   --walkDepth_;
   Sweep();
   // The next deadline, those that callbacks just registered included; one
-  // already past is due again at the next cycle.
+  // already past (also one that passed during this cycle) is due at the next.
   int64_t next = INT64_MAX;
   for (const auto& entry : handlers_)
     for (const auto& record : entry.second)
@@ -443,38 +449,75 @@ void AsyncPod::OnReply(Transaction* transaction, PodEvent* event) {
   replyCondition_.Set();
 }
 
+namespace {
+
+// Undoes a step of a transaction on every way out of it, an exception's
+// included.
+class OnExit {
+ public:
+  explicit OnExit(std::function<void()> undo) : undo_(std::move(undo)) {}
+  ~OnExit() {
+    if (undo_) undo_();
+  }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+
+ private:
+  std::function<void()> undo_;
+};
+
+}  // namespace
+
+void AsyncPod::SetTurnHookForTesting(std::function<void(TurnPoint)> hook) { turnHook_ = std::move(hook); }
+
+void AsyncPod::AtTurnPoint(TurnPoint point) {
+  if (turnHook_) turnHook_(point);
+}
+
+// The token's wake, the turn and the reply handler are each given back by an
+// object that owns them: none is left taken, nor points at this frame, when
+// the transaction ends by any way. None is given back under the reply lock
+// (see the lock order at its declaration).
 PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
                              bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount) {
   PodCancelToken* cancel = PodCancelToken::Current();
   // The cancel ends the waits below, for the turn and for the reply, as a
   // reply would; one that came first means nothing is sent.
   if (cancel && !cancel->BeginWait([this, &transaction]() { CancelWait(transaction); })) return kPodCancelled;
-  if (!TakeTurn(transaction)) {
+  OnExit endWait([cancel] {
     if (cancel) cancel->EndWait();
-    return kPodCancelled;
-  }
+  });
+  if (!TakeTurn(transaction)) return kPodCancelled;
+  OnExit endTurn([this] { EndTurn(); });
+  AtTurnPoint(TurnPoint::kTurnTaken);
+  bool cancelled = false;
   {
     cpMutexLocker lock(replyLock_);
     replyCondition_.Reset();
-    if (transaction.cancelled) {  // while it took its turn: nothing sent
-      if (cancel) cancel->EndWait();
-      EndTurn();
-      return kPodCancelled;
-    }
+    cancelled = transaction.cancelled;
+  }
+  if (cancelled) {  // while it took its turn: nothing sent
+    AtTurnPoint(TurnPoint::kCancelSeen);
+    return kPodCancelled;
   }
   pod_packet_callback_t record = handler;
   record.context = &transaction;
-  // The time-out counts from now, after any wait for an earlier transaction.
-  record.registeredMs = NowMs();
-  record.deadlineMs = record.registeredMs + timeoutMs;
-  // Whatever has been received so far cannot answer what is sent now.
-  record.receivedAfter = ignoreEarlier ? receiver_.ReceivedMark() : 0;
+  OnExit removeHandler([this, &record, &transaction] {
+    RemoveHandler(record.id, &AsyncPod::ReplyCallback, &transaction);
+  });
   {
     // The reply lock is not held here: the engine thread takes it under the
     // handler lock. A reply that comes before the wait below sets the
     // transaction's flag and the event, which stays set, so it is not lost.
     cpMutexLocker handlers(handlerLock_);
+    // The time-out counts from the send, after any wait for an earlier
+    // transaction and for this lock, which a dispatch holds throughout.
+    record.registeredMs = NowMs();
+    record.deadlineMs = record.registeredMs + timeoutMs;
+    // Whatever has been received so far cannot answer what is sent now.
+    record.receivedAfter = ignoreEarlier ? receiver_.ReceivedMark() : 0;
     AddHandler(record);
+    AtTurnPoint(TurnPoint::kHandlerAdded);
     if (packet) WritePacket(*packet);
   }
   if (raw) WriteRaw(raw, rawCount);
@@ -483,23 +526,17 @@ PodResult AsyncPod::Transact(Transaction& transaction, const pod_packet_callback
     replyCondition_.Wait(replyLock_);  // releases replyLock_ while it waits; returns without it
     replyLock_.Lock();
   }
+  const PodResult status = transaction.status;
   replyLock_.Unlock();
-  if (cancel) cancel->EndWait();
-
-  RemoveHandler(record.id, &AsyncPod::ReplyCallback, &transaction);
-  {
-    cpMutexLocker lock(replyLock_);
-    replyCondition_.Reset();
-  }
-  EndTurn();
-  return transaction.status;
+  return status;
 }
 
 // The wait goes without the lock analysis, as the waits elsewhere.
 bool AsyncPod::TakeTurn(Transaction& transaction) JEX_NO_THREAD_SAFETY_ANALYSIS {
   std::unique_lock<std::mutex> lock(turnMutex_.native());
   ++waitingForTurn_;
-  for (;;) {
+  for (bool woken = false;; woken = true) {
+    if (woken && turnTaken_) AtTurnPoint(TurnPoint::kWokenForTurn);
     bool cancelled = false;
     {
       cpMutexLocker reply(replyLock_);
@@ -537,6 +574,7 @@ void AsyncPod::CancelWait(Transaction& transaction) {
     transaction.done = true;
     replyCondition_.Set();
   }
+  AtTurnPoint(TurnPoint::kCancelMarked);
   // A transaction still waiting for its turn leaves the queue.
   PlainLock lock(turnMutex_);
   turnChanged_.notify_all();

@@ -15,6 +15,11 @@
 // that come during it at its end, and a deadline fires when it passes, never
 // later than with a cycle every pollInterval.
 //
+// A deadline fires only in a cycle whose parse began after it, so every byte
+// received before it has been dispatched first: an answer that came in time
+// while a long dispatch held the thread is taken, not resent. A deadline
+// that passed during a cycle fires in the next one.
+//
 // Callbacks run on the engine thread with the handler lock held. They may
 // write packets and register or unregister handlers; they must not start a
 // transaction on the same engine, whose reply only that thread can deliver.
@@ -29,6 +34,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -124,10 +130,18 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   // One parsing pass (the engine thread does this every cycle).
   void ParseBuffer();
+
   // One whole engine cycle on the calling thread, which acts for the engine
   // thread: parse, dispatch, check time-outs. For tests and benchmarks that
   // set a long pollInterval.
   void RunCycle();
+
+  // Stream positions (bytes received since construction): how far the
+  // connection has delivered, and how far the engine has parsed and
+  // dispatched. Once the second reaches a value the first had, the handlers
+  // have seen every packet received until then. Any thread.
+  uint64_t GetReceivedMark() { return receiver_.ReceivedMark(); }
+  uint64_t GetHandledMark() const { return handledMark_.load(std::memory_order_acquire); }
 
   // Listener slot: received bytes are kept for the next pass; a reopened link
   // is told to the every-id handlers on the engine thread.
@@ -146,6 +160,17 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // the moment this is seen, only bytes, a notice, an earlier deadline or
   // the plan's end wake it.
   std::chrono::milliseconds GetIdleSleepForTesting();
+  // Where a transaction meets its turn and a cancel; a test's hook may stop
+  // the thread there. kWokenForTurn comes with the turn lock held.
+  enum class TurnPoint {
+    kTurnTaken,     // TakeTurn returned the turn
+    kWokenForTurn,  // a queued transaction woke to find the turn taken, before it reads its cancelled flag
+    kCancelMarked,  // the cancel marked the transaction, before it wakes the queue
+    kCancelSeen,    // a transaction found it was cancelled while it took its turn
+    kHandlerAdded,  // the reply handler is registered, before the send
+  };
+  // Set before any transaction runs.
+  void SetTurnHookForTesting(std::function<void(TurnPoint)> hook);
 
  protected:
   int Run() override;
@@ -164,6 +189,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // transaction was cancelled.
   bool TakeTurn(Transaction& transaction);
   void EndTurn();
+  void AtTurnPoint(TurnPoint point);
 
   bool IsConnected();
   // True (and logged) when the calling thread is the one that would have to
@@ -193,8 +219,9 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   void DispatchPackets() JEX_REQUIRES(engineThread_);
   void DeliverReopenNotices();
-  // Checks the deadlines and plans the wake-up for the next one.
-  void CheckTimeouts();
+  // Checks the deadlines that passed before `parsedAtMs` (of NowMs), when
+  // the cycle's parse began, and plans the wake-up for the next one.
+  void CheckTimeouts(int64_t parsedAtMs);
   // Calls the handlers of the list for one packet (or notice).
   void CallHandlers(HandlerList& list, PodEvent& event, uint64_t frameStart, uint64_t generationLimit)
       JEX_REQUIRES(handlerLock_);
@@ -210,6 +237,12 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   PodPacketReceiver receiver_;  // holds the buffer and queue locks
 
+  // Nesting, outer before inner: a cancel token's lock before turnMutex_ and
+  // replyLock_ (its Cancel calls CancelWait); turnMutex_ before replyLock_
+  // (TakeTurn); handlerLock_ before writeLock_, the receiver's locks and
+  // replyLock_ (a send, OnReply), never under them. Under replyLock_ a
+  // transaction's flags are only read or set: the token's wake and the turn
+  // are never given back while it is held.
   cpMutex writeLock_;
   cpMutex handlerLock_;
   cpMutex replyLock_;
@@ -221,6 +254,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   std::condition_variable turnChanged_;  // waits on turnMutex_.native()
   bool turnTaken_ JEX_GUARDED_BY(turnMutex_) = false;
   int waitingForTurn_ JEX_GUARDED_BY(turnMutex_) = 0;
+  std::function<void(TurnPoint)> turnHook_;  // set before any transaction
 
   std::unordered_map<int, HandlerList> handlers_ JEX_GUARDED_BY(handlerLock_);
   uint64_t nextGeneration_ JEX_GUARDED_BY(handlerLock_) = 1;
@@ -235,6 +269,7 @@ class AsyncPod : public cpThread, public AsyncIOListener {
 
   std::atomic<bool> running_{true};
   std::atomic<uint64_t> cycles_{0};
+  std::atomic<uint64_t> handledMark_{0};  // see GetHandledMark
   // The engine's sleep, cut short by destruction and, once the pause is over,
   // by bytes, notices and new deadlines.
   PlainMutex sleepMutex_;

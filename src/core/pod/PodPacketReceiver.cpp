@@ -17,14 +17,16 @@ void PodPacketReceiver::Append(const uint8_t* data, size_t count) {
   std::memcpy(&bytes_.at(present), data, count);
 }
 
-void PodPacketReceiver::Parse() {
+uint64_t PodPacketReceiver::Parse() {
   cpMutexLocker lock(bytes_.mutex());
-  if (bytes_.make_contiguous() != DATA_STORE_OK || bytes_.count() == 0) return;
+  if (bytes_.make_contiguous() != DATA_STORE_OK || bytes_.count() == 0) return consumed_;
+  const uint64_t mark = consumed_ + bytes_.count();
   size_t resume = 0;
   size_t keep =
       ScanPodFrames(bytes_.slot(0), bytes_.count(), legacy_, &PodPacketReceiver::OnPacket, this, scanFrom_, &resume);
   DropFront(keep);
   scanFrom_ = resume - keep;
+  return mark;
 }
 
 void PodPacketReceiver::OnPacket(void* context, const PodPacket& packet, size_t frameStart) {

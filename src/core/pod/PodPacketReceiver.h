@@ -32,8 +32,9 @@ class PodPacketReceiver {
 
   // Reader thread: keeps the bytes for the next parse.
   void Append(const uint8_t* data, size_t count);
-  // Engine thread: one pass over the unparsed bytes.
-  void Parse();
+  // Engine thread: one pass over the unparsed bytes; the ReceivedMark it
+  // parsed up to (what is left is the start of a frame still coming).
+  uint64_t Parse();
   // Engine thread: the oldest parsed packet and the stream position of its
   // STX (see ReceivedMark); false when none waits.
   bool Pop(PodPacket* packet, uint64_t* frameStart = nullptr);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/pod/AsyncPod.h"
 #include "core/pod/PodBaseCommands.h"
 #include "core/pod/PodDevice.h"
 #include "core/util/LogWriter.h"
@@ -32,6 +33,7 @@ void PodWatchDogThread::SetDevice(PodDevice* device) {
   if (device_ && device_->GetPacketEngine())
     device_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &PodWatchDogThread::OnPacket, this);
   device_ = device;
+  pokeMark_.reset();
   if (device_ && device_->GetPacketEngine())
     device_->GetPacketEngine()->RegisterCallback(kPodAnyId, &PodWatchDogThread::OnPacket, this);
 }
@@ -202,6 +204,14 @@ void PodWatchDogThread::PingStep(PodDevice* device, uint32_t tick) {
 void PodWatchDogThread::PokeStep(PodDevice* device, uint32_t tick) {
   pokeElapsed_ += tick;
   if (pokeElapsed_ <= pokeInterval.load()) return;
+  // Bytes received by now that still wait for the packet thread (held by a
+  // long dispatch) may hold data that clear the count: the interval is
+  // judged at the first tick after they were handled, not taken for silence.
+  if (AsyncPod* engine = device->GetPacketEngine()) {
+    if (!pokeMark_) pokeMark_ = engine->GetReceivedMark();
+    if (engine->GetHandledMark() < *pokeMark_) return;
+  }
+  pokeMark_.reset();
   const uint32_t count = pokeCount.load();
   if (count >= 1) {
     Log(device, "Poke:  Restreaming");

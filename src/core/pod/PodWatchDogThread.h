@@ -4,7 +4,9 @@
 //  2. pings (when ping is on) and reopens the connection once more than the
 //     allowed number of Pings stay unanswered;
 //  3. pokes (when poke is on): re-sends "Stream" while the device class
-//     reports no data, and reconnects when that goes on;
+//     reports no data, and reconnects when that goes on; an interval whose
+//     bytes still wait behind a held packet thread is judged once the
+//     device class has seen them, so a held thread is not taken for silence;
 //  4. reconnects when the device class raised the reset flag.
 // After every successful reconnection it calls the device's RestoreState.
 // Each reconnection and re-stream writes one line to the run's log.
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <optional>
 
 #include "core/pod/PodEvent.h"
 #include "core/pod/PodPacket.h"
@@ -115,9 +118,9 @@ class PodWatchDogThread final : public cpThread {
 
  private:
   void HandlePacket(const PodPacket& packet);
-  void Tick(PodDevice* device);
+  void Tick(PodDevice* device) JEX_REQUIRES(deviceLock_);
   void PingStep(PodDevice* device, uint32_t tick);
-  void PokeStep(PodDevice* device, uint32_t tick);
+  void PokeStep(PodDevice* device, uint32_t tick) JEX_REQUIRES(deviceLock_);
   // Reopens the link and restores the device when that worked.
   bool Reconnect(PodDevice* device);
   void SendStream(PodDevice* device);
@@ -142,6 +145,10 @@ class PodWatchDogThread final : public cpThread {
   cpMutex loopLock_;
   cpMutex deviceLock_;
   PodDevice* device_ JEX_GUARDED_BY(deviceLock_) = nullptr;
+  // The device's received-bytes mark at the end of a poke interval whose
+  // bytes the packet thread had not yet handled: the interval is judged once
+  // it has (a mark of the device's own engine).
+  std::optional<uint64_t> pokeMark_ JEX_GUARDED_BY(deviceLock_);
 
   uint32_t pingElapsed_ = 0;  // the thread's own
   std::atomic<uint32_t> unanswered_{0};

@@ -15,7 +15,6 @@
 
 #include "core/util/PosixFile.h"
 #include "storage/edf/edf_fields.h"
-#include "storage/edf/path_kind.h"
 #include "storage/edf/recording_lock.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -293,7 +292,8 @@ edf_file_t* NewFileRecord(int fd, int64_t start_time) {
 constexpr int kCreateRounds = 4;
 
 // Opens whatever the path names, without following a link or waiting on a
-// FIFO, so that its lock can be asked; -1 with errno when it cannot be opened.
+// named pipe, so that its lock can be asked; -1 with errno when it cannot be
+// opened.
 int OpenToAsk(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
@@ -301,7 +301,7 @@ int OpenToAsk(const char* path) {
 }
 
 bool RefuseOtherKind(const std::string& kind, std::string* error) {
-  SetError(error, edf_path::NotRegular(kind) + ", so it is not replaced");
+  SetError(error, jex::posix_file::NotRegularFile(kind) + ", so it is not replaced");
   return false;
 }
 
@@ -312,7 +312,7 @@ bool RemoveUnlessRecorded(const char* path, std::string* error) {
   for (int round = 0; round < kCreateRounds; ++round) {
     // Only a file is replaced: a device is never removed, and a named pipe
     // is not even opened.
-    const std::string kind = edf_path::OtherKind(path);
+    const std::string kind = jex::posix_file::OtherKind(path);
     if (!kind.empty()) return RefuseOtherKind(kind, error);
     const int old = OpenToAsk(path);
     if (old < 0) {
@@ -323,7 +323,7 @@ bool RemoveUnlessRecorded(const char* path, std::string* error) {
       return false;
     }
     // Put there since the look (the open did not wait for it).
-    const std::string opened = edf_path::OtherKindOpen(old);
+    const std::string opened = jex::posix_file::OtherKindOpen(old);
     if (!opened.empty()) {
       close(old);
       return RefuseOtherKind(opened, error);
@@ -452,8 +452,8 @@ edf_file_t* edf_file_open(const char* path, std::string* error) {
     SetError(error, "no file name was given");
     return nullptr;
   }
-  // Non-blocking so that a FIFO at the path cannot hang the open; it is
-  // then refused as not a regular file.
+  // Non-blocking so that a named pipe at the path cannot hang the open; it
+  // is then refused as not a regular file.
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, SystemError("cannot open the file", errno));

@@ -111,6 +111,11 @@ bool wxGStreamerVideoCaptureCtrl::StartPreview() {
 bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
   if (settings_.sourceIndex < 0 || fileName.empty()) return false;
   TearDown();
+  std::string problem;
+  if (!jex::video::CheckRecordingTargets({jex::utf8::FromWx(fileName)}, &problem)) {
+    Tell(this, "Cannot Set Output Filename\n" + wxString::FromUTF8(problem));
+    return false;
+  }
   if (wxFileName::Exists(fileName) &&
       !jex::modal::AskBeforeLoss(wxString::Format("Video file %s exists.  Overwrite?", fileName), "File Exists",
                                  wxICON_QUESTION, this))

@@ -228,6 +228,12 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
   } else {
     // An earlier recording of this name is replaced only when the user agrees.
     std::vector<std::string> existing = jex::video::ExistingRecordingFiles(settings_.fileName, true);
+    std::string problem;
+    if (!jex::video::CheckRecordingTargets(existing, &problem)) {
+      Report(jex::utf8::ToWx(problem));
+      Stop();
+      return false;
+    }
     if (!existing.empty()) {
       wxString question =
           wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
@@ -235,7 +241,6 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
         Stop();
         return false;
       }
-      std::string problem;
       if (!jex::video::RemoveFiles(existing, &problem)) {
         Report(jex::utf8::ToWx(problem));
         Stop();

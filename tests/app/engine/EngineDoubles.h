@@ -133,13 +133,14 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     }
     return !line_ || line_->SendTTLOut(level != 0);
   }
-  PodResult SetTTLOut(uint8_t level) override {
+  PodResult SetTTLOut(uint8_t level, int* waitMs) override {
     {
       std::lock_guard<std::mutex> lock(log_->mutex);
       log_->ttl.push_back(level);
     }
     log_->Add("ttl " + std::to_string(level) + " waited");
-    return line_ ? line_->SetTTLOut(level != 0) : kPodOk;
+    *waitMs = line_ ? line_->GetPacketEngine()->replyTimeout.load() : 0;
+    return line_ ? line_->SetTTLOut(level != 0, *waitMs) : kPodOk;
   }
   // From now on the TTL levels also go to a 5730 device (owned from now),
   // which keeps them and restores the last one after a reset.

@@ -20,6 +20,8 @@
 #include "app/engine/ExperimentFileReaders.h"
 #include "app/engine/RecordedFiles.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/pod/PodCancel.h"
+#include "core/pod/PodProcedureRunner.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/util/LogWriter.h"
 #include "platform/ftdi/EmulatedDevices.h"
@@ -794,8 +796,10 @@ TEST_F(ExperimentEngineTest, EndingWhileTheUnitStreamsNeverDeadlocks) {
 // their idle level, so that the first pulse is an edge.
 TEST_F(ExperimentEngineTest, TheTtlLineEndsAtItsOffLevelHoweverTheExperimentEnds) {
   // kNewExperiment: with another unit; kEndThenNew: the same one again, as
-  // the window's New Experiment ends the last one before its dialog opens it.
-  enum class Ending { kEnd, kDestroyed, kNewExperiment, kEndThenNew };
+  // the window's New Experiment ends the last one before its dialog opens it;
+  // kOwnerGone: End on the worker of an owner that went away as the end
+  // began (its cancel cuts waits short, never the off level).
+  enum class Ending { kEnd, kDestroyed, kNewExperiment, kEndThenNew, kOwnerGone };
   struct Case {
     const char* what;
     bool pulses;
@@ -812,6 +816,7 @@ TEST_F(ExperimentEngineTest, TheTtlLineEndsAtItsOffLevelHoweverTheExperimentEnds
       {"destroyed within a pulse", true, false, Ending::kDestroyed, false},
       {"New Experiment within a pulse", true, false, Ending::kNewExperiment, false},
       {"End within a pulse, then a new experiment on the unit and a tick", true, false, Ending::kEndThenNew, false},
+      {"End on the worker of an owner gone, with the level on", false, false, Ending::kOwnerGone, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -845,6 +850,18 @@ TEST_F(ExperimentEngineTest, TheTtlLineEndsAtItsOffLevelHoweverTheExperimentEnds
         engine_->OnDisplayTimer();
         break;
       }
+      case Ending::kOwnerGone: {
+        auto worker = std::make_unique<PodProcedureRunner>("experiment");
+        std::atomic<bool> ending{false};
+        worker->Post([&] {
+          ending = true;
+          PodPause(static_cast<int>(std::chrono::milliseconds(jex::test::kBeyondTheTestsWait).count()));
+          engine_->EndExperiment();
+        });
+        ASSERT_TRUE(jex::test::WaitUntil([&] { return ending.load(); }));
+        worker.reset();  // cancels what it runs and waits for the end
+        break;
+      }
     }
     EXPECT_EQ(Line().Level(TtlSends()), c.offLevel);
   }
@@ -862,7 +879,8 @@ TEST_F(ExperimentEngineTest, AnOffLevelTheUnitDoesNotTakeIsLogged) {
   engine_->EndExperiment();
   LogWriter::Instance().Close();
   const std::string log = jex::test::ReadFileBytes(logPath);
-  EXPECT_NE(log.find("The TTL line of the acquisition unit may not be at its off level (0) after the experiment"),
+  EXPECT_NE(log.find("The TTL line of the acquisition unit may not be at its off level (0) after the experiment: "
+                     "no reply within 100 ms"),
             std::string::npos)
       << log;
 }

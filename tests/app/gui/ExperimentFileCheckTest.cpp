@@ -73,23 +73,24 @@ TEST(ExperimentFileCheckTest, MakingTheFileKeepsAnExistingOneAndNamesTheSystemsR
 TEST(ExperimentFileCheckTest, AnythingButARegularFileIsRefusedAndNothingWaits) {
   jex::test::TempDir dir;
   const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
-  ASSERT_TRUE(specials.kinds.size() >= 3 && !specials.linkToPipe.empty());
+  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
 
   jex::test::PipeWatchdog watchdog({specials.pipe});
-  for (const jex::test::SpecialFile& special : specials.kinds) {
-    SCOPED_TRACE(special.kind);
+  for (const jex::test::MadeSpecialFile& special : specials.made) {
+    const std::string kind = jex::test::SpecialFileName(special.kind);
+    SCOPED_TRACE(kind);
     const wxString path = wxString::FromUTF8(special.path);
+    const bool folder = special.kind == jex::test::SpecialFile::kFolder;
     wxString problem;
     EXPECT_FALSE(CheckExperimentFilePath(path, &problem));
-    EXPECT_EQ(problem.utf8_string(), special.path + (special.kind == "a folder"
-                                                         ? " is a folder: name a file in it."
-                                                         : " is " + special.kind + ", not a regular file: name a file."));
-    if (special.kind != "a folder") {
+    EXPECT_EQ(problem.utf8_string(), special.path + (folder ? " is a folder: name a file in it."
+                                                            : " is " + kind + ", not a regular file: name a file."));
+    if (!folder) {
       EXPECT_FALSE(MakeExperimentFile(path, &problem));
       EXPECT_EQ(problem.utf8_string(),
-                "The experiment file " + special.path + " cannot be made: it is " + special.kind + ", not a regular file.");
+                "The experiment file " + special.path + " cannot be made: it is " + kind + ", not a regular file.");
     }
-    EXPECT_EQ(jex::test::KindAt(special.path), special.kind);
+    EXPECT_EQ(jex::test::KindAt(special.path), kind);
   }
   wxString problem;
   EXPECT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(specials.linkToPipe), &problem)) << problem;

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +16,7 @@
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
 #include "core/pod/AsyncPod.h"
+#include "core/pod/PacketThreadHolder.h"
 #include "core/pod/PodChecksum.h"
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodTestPackets.h"
@@ -135,33 +136,6 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
 }
 
-// Holds the engine thread in its first call (a time-out notice) until let go.
-struct EngineHolder {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false;
-  bool released = false;
-  static void Callback(PodEvent* event) {
-    auto* self = static_cast<EngineHolder*>(event->GetContext());
-    std::unique_lock<std::mutex> lock(self->mutex);
-    if (self->released) return;
-    self->holding = true;
-    self->changed.notify_all();
-    self->changed.wait(lock, [self] { return self->released; });
-  }
-  void WaitUntilHolding() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return holding; });
-  }
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      released = true;
-    }
-    changed.notify_all();
-  }
-};
-
 // The engine thread is held past every deadline of a transaction (as it is
 // while the scoring of an epoch holds a unit's packet thread). The resends
 // that follow still give the unit a whole reply time-out each, counted from
@@ -180,21 +154,86 @@ TEST_F(AsyncPodTest, ResendsAfterAHeldEngineEachWaitAWholeReplyTimeOut) {
   });
   ASSERT_TRUE(pod->WaitForReceived("Ping", 1, 30s));
   const auto sent = Clock::now();  // after the first send and its deadline's start
-  EngineHolder holder;
-  ASSERT_TRUE(engine->RegisterCallback(9, &EngineHolder::Callback, &holder, 1));
-  holder.WaitUntilHolding();
+  podtest::PacketThreadHolder holder(engine.get(), 9, 1);
+  ASSERT_TRUE(holder.WaitUntilHolding());
   // Past the first send's deadline and all three a resend a time-out after the last would have had.
   std::this_thread::sleep_until(sent + 4 * kTimeout + 50ms);
   const auto released = Clock::now();
   holder.Release();
   transaction.join();
-  EXPECT_TRUE(engine->UnregisterCallback(9, &EngineHolder::Callback, &holder));
   EXPECT_EQ(result, kPodTimeout);
   EXPECT_GE(ended - released, 3 * kTimeout) << "the resends went out back to back";
   pod->SetSilent(false);
   PodPacket reply;
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
+}
+
+// The packet thread is held by a dispatch (as a handler that waits for the
+// scoring thread holds it) ten reply time-outs long. A command answered
+// during the hold, and a command asked for during it, are each heard once by
+// the unit and succeed: the answer is parsed before any deadline is checked,
+// and the second command's time-out counts from its send, after the hold, as
+// does what may answer it.
+TEST_F(AsyncPodTest, AHeldPacketThreadResendsNothingAnsweredInTime) {
+  constexpr auto kTimeout = 500ms;
+  constexpr auto kHold = 10 * kTimeout;
+  engine->replyTimeout = static_cast<int>(kTimeout / 1ms);
+  struct Outcome {
+    PodResult result;
+    std::string text;
+  };
+  const auto transact = [this](uint16_t id) {
+    return std::async(std::launch::async, [this, id] {
+      PodPacket reply;
+      const PodResult result = engine->SendAndWait(Packet(id), &reply);
+      return Outcome{result, std::string(reply.text, reply.length)};
+    });
+  };
+  // Sends the packet while the thread is held and waits until it arrived.
+  const auto arriveUnparsed = [this](const std::string& command, const std::vector<podsim::SimValue>& values) {
+    const size_t unparsed = engine->GetUnparsedCountForTesting();
+    return pod->SendPacket(command, values) && WaitUntil([&] { return engine->GetUnparsedCountForTesting() > unparsed; });
+  };
+  {
+    SCOPED_TRACE("an answer that came during the hold");
+    pod->IgnoreNext(1);  // the test answers once the thread is held
+    std::future<Outcome> ping = transact(2);
+    ASSERT_TRUE(pod->WaitForReceived("Ping", 1, jex::test::kWaitTimeout));
+    podtest::PacketThreadHolder holder(engine.get(), 5);
+    ASSERT_TRUE(pod->SendPacket("Status"));
+    ASSERT_TRUE(holder.WaitUntilHolding());
+    const auto held = Clock::now();
+    ASSERT_TRUE(arriveUnparsed("Ping", {}));
+    std::this_thread::sleep_until(held + kHold);
+    holder.Release();
+    EXPECT_EQ(ping.get().result, kPodOk);
+  }
+  {
+    SCOPED_TRACE("a command asked for during the hold");
+    // Answered well within the time-out, yet after the first cycles that follow the hold.
+    pod->SetReplyDelay(50ms);
+    std::future<Outcome> type;
+    podtest::PacketThreadHolder holder(engine.get(), 5);
+    ASSERT_TRUE(pod->SendPacket("Status"));
+    ASSERT_TRUE(holder.WaitUntilHolding());
+    const auto held = Clock::now();
+    type = transact(8);
+    // Half the hold later the call waits for the thread; a packet of the
+    // answer's id that comes now came before the command went out.
+    std::this_thread::sleep_until(held + kHold / 2);
+    ASSERT_TRUE(arriveUnparsed("Get_Dev_Type", {podsim::SimValue::Int("uint16", 0x0BAD)}));
+    std::this_thread::sleep_until(held + kHold);
+    holder.Release();
+    const Outcome outcome = type.get();
+    EXPECT_EQ(outcome.result, kPodOk);
+    EXPECT_EQ(outcome.text, "0000") << "an earlier packet taken as the answer";
+  }
+  // A later request that the unit answers comes after any resend.
+  PodPacket reply;
+  ASSERT_EQ(engine->SendAndWait(Packet(9), &reply), kPodOk);
+  EXPECT_EQ(pod->CountReceived("Ping"), 1);
+  EXPECT_EQ(pod->CountReceived("Get_Dev_Type"), 1);
 }
 
 TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "core/pod/GenericPodDevice.h"
 #include "core/pod/PodCancel.h"
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodProcedureRunner.h"
 #include "core/pod/PodWaitWatch.h"
+#include "support/HangWatchdog.h"
 
 namespace {
 
@@ -110,6 +115,125 @@ TEST_F(PodProcedureTest, ACancelLetsACallWaitingBehindAnotherThreadsTransactionG
   device_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
   unit_.pod->SetSilent(false);
   EXPECT_EQ(AskFirmware(), kPodOk);
+}
+
+// A point a thread stops at until the test lets it go.
+class Gate {
+ public:
+  void Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, jex::test::kWaitTimeout, [this] { return reached_; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+// The token of a thread queued by the test, for the engine's turn hook.
+thread_local PodCancelToken* queuedToken = nullptr;
+
+// A cancel that lands as the turn passes on: the transaction that took it is
+// cancelled before it looks at its flag, while another one, woken to find
+// the turn taken, holds the turn's lock and the canceller waits for that
+// lock. No thread may wait for another for ever; the cancelled transaction
+// sends nothing and the others are answered.
+TEST_F(PodProcedureTest, ACancelAsTheTurnPassesOnDeadlocksNothing) {
+  jex::test::HangWatchdog watchdog("the end of the transactions around a cancel as the turn passed on");
+  device_->GetWatchdog()->tickMs = 60000;  // no transaction of its own in between
+  AsyncPod* engine = device_->GetPacketEngine();
+  engine->retries = 0;
+  Gate taken, woken, seen;
+  std::atomic<bool> marked{false}, takerFound{false}, wokenFound{false};
+  std::atomic<PodCancelToken*> takerToken{nullptr};
+  engine->SetTurnHookForTesting([&](AsyncPod::TurnPoint point) {
+    using Point = AsyncPod::TurnPoint;
+    if (point == Point::kCancelMarked) marked = true;
+    if (!queuedToken) return;
+    if (point == Point::kTurnTaken && !takerFound.exchange(true)) {
+      takerToken = queuedToken;
+      taken.Stop();
+    } else if (point == Point::kWokenForTurn && !wokenFound.exchange(true)) {
+      woken.Stop();  // holding the turn's lock
+    } else if (point == Point::kCancelSeen) {
+      seen.Stop();
+    }
+  });
+
+  // One transaction holds the turn (its answer held), two wait for it.
+  unit_.pod->Hold(true);
+  std::atomic<PodResult> first{kPodTimeout};
+  std::thread holder([&] { first = AskFirmware(); });
+  ASSERT_TRUE(WaitUntil([&] { return Asked() == 1; }));
+  PodCancelToken tokens[2];
+  std::atomic<PodResult> results[2] = {kPodTimeout, kPodTimeout};
+  std::vector<std::thread> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.emplace_back([&, i] {
+      PodCancelScope scope(tokens[i]);
+      queuedToken = &tokens[i];
+      results[i] = AskFirmware();
+    });
+  }
+  ASSERT_TRUE(WaitUntil([&] { return engine->GetWaitingTransactionCountForTesting() == 2; }));
+  unit_.pod->Hold(false);  // the first one is answered: the turn passes on
+  ASSERT_TRUE(taken.WaitReached());
+  ASSERT_TRUE(woken.WaitReached());
+  std::thread canceller([&] { takerToken.load()->Cancel(); });
+  ASSERT_TRUE(WaitUntil([&] { return marked.load(); }));  // then it waits for the turn's lock
+  taken.Open();
+  ASSERT_TRUE(seen.WaitReached());
+  woken.Open();
+  seen.Open();
+  canceller.join();
+  holder.join();
+  for (auto& thread : queued) thread.join();
+
+  const int taker = takerToken.load() == &tokens[0] ? 0 : 1;
+  EXPECT_EQ(first.load(), kPodOk);
+  EXPECT_EQ(results[taker].load(), kPodCancelled);
+  EXPECT_EQ(results[1 - taker].load(), kPodOk);
+  EXPECT_EQ(Asked(), 2) << "the cancelled transaction sent its command";
+  EXPECT_EQ(AskFirmware(), kPodOk);
+  engine->SetTurnHookForTesting(nullptr);
+}
+
+// A transaction left by an exception between taking its turn and giving it
+// back (thrown here by the reply handler's registration) leaves neither the
+// turn taken, nor its handler, nor the cancel token's wake pointing at its
+// frame: the next transaction on the pod goes through.
+TEST_F(PodProcedureTest, ATransactionLeftByAnExceptionGivesEverythingBack) {
+  jex::test::HangWatchdog watchdog("the transaction after an exception");
+  AsyncPod* engine = device_->GetPacketEngine();
+  const size_t handlers = engine->GetHandlerCountForTesting();
+  std::atomic<bool> throwOnce{true};
+  engine->SetTurnHookForTesting([&](AsyncPod::TurnPoint point) {
+    if (point == AsyncPod::TurnPoint::kHandlerAdded && throwOnce.exchange(false))
+      throw std::runtime_error("the registration failed");
+  });
+  PodCancelToken token;
+  PodCancelScope scope(token);
+  EXPECT_THROW(AskFirmware(), std::runtime_error);
+  EXPECT_EQ(engine->GetHandlerCountForTesting(), handlers);
+  token.Cancel();  // would wake the frame that is gone
+  token.Reset();
+  EXPECT_EQ(AskFirmware(), kPodOk);
+  engine->SetTurnHookForTesting(nullptr);
 }
 
 TEST_F(PodProcedureTest, WaitsOnTheWatchedThreadAreCountedWithTheirLongestWait) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pod/PacketThreadHolder.h"
 #include "core/pod/PodDeviceFixture.h"
 #include "core/pod/PodWatchDogThread.h"
 #include "core/pod/StandInConnection.h"
@@ -96,6 +97,17 @@ void PrintTo(const WatchdogCase& c, std::ostream* out) { *out << c.name; }
 
 void Nothing(Rig&) {}
 
+// The poke's restreams logged before its first reconnection: four, then one
+// with the reconnection.
+int RestreamsBeforeTheFirstReconnection(const std::string& log) {
+  const std::string before = log.substr(0, log.find("Poke:  Reconnecting"));
+  int restreams = 0;
+  for (size_t at = before.find("Poke:  Restreaming"); at != std::string::npos;
+       at = before.find("Poke:  Restreaming", at + 1))
+    ++restreams;
+  return restreams;
+}
+
 // For cases where the pod answers: answered Pings go out every tick whatever
 // the interval, and a reconnection needs six intervals (6 s) without an
 // answer, where a loaded machine may hold the pod's answers for a few
@@ -168,13 +180,7 @@ const WatchdogCase kCases[] = {
      },
      [](Rig& r) { r.device.SetStreaming(true); }, [](Rig& r) { return r.log.Count("Poke:  Reconnecting") >= 1; },
      [](Rig& r) {
-       const std::string text = r.log.Text();
-       const std::string before = text.substr(0, text.find("Poke:  Reconnecting"));
-       int restreams = 0;
-       for (size_t at = before.find("Poke:  Restreaming"); at != std::string::npos;
-            at = before.find("Poke:  Restreaming", at + 1))
-         ++restreams;
-       EXPECT_EQ(restreams, 5) << text;  // four, then one with the reconnection
+       EXPECT_EQ(RestreamsBeforeTheFirstReconnection(r.log.Text()), 5) << r.log.Text();
        // The reconnection reopens twice, each time restoring.
        EXPECT_TRUE(WaitUntil([&] { return r.device.restores.load() >= 2; }));
        EXPECT_TRUE(r.unit.pod->WaitForReceived("Stream", 7, std::chrono::seconds(30)));
@@ -276,6 +282,21 @@ struct PokeFreeData {
   WidestTickSpan spans;
 };
 
+// A unit that streams a block every 2 ms, whose blocks clear the poke count
+// through `data` as a device class does (the caller unregisters it); a 5 ms
+// tick and a poke interval of kStreamingIntervalTicks. The poke stays off.
+constexpr uint32_t kStreamingIntervalTicks = 50;
+bool StreamWithPokeFreeData(Rig& rig, PokeFreeData& data) {
+  PodWatchDogThread* watchdog = rig.device.GetWatchdog();
+  watchdog->tickMs = 5;
+  watchdog->pokeInterval = 5 * kStreamingIntervalTicks;
+  rig.unit.pod->SetStreamBlock(60, 2ms);
+  rig.device.AttachConnection(rig.unit.Open());
+  if (!rig.device.RegisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data)) return false;
+  rig.unit.pod->StartStreaming();
+  return true;
+}
+
 // While data keep coming the poke stays quiet. A poke needs two whole poke
 // intervals without a block; blocks come every 2 ms, so a span of a whole
 // interval (250 ms) between two blocks only comes when the machine held the
@@ -286,14 +307,9 @@ TEST(PodWatchdogPoke, DataFlowingKeepsThePokeQuiet) {
   Rig rig;
   Shorten(rig.device);
   PodWatchDogThread* watchdog = rig.device.GetWatchdog();
-  watchdog->tickMs = 5;
-  watchdog->pokeInterval = 250;
-  constexpr uint32_t kIntervalTicks = 50;
-  rig.unit.pod->SetStreamBlock(60, 2ms);
-  rig.device.AttachConnection(rig.unit.Open());
+  constexpr uint32_t kIntervalTicks = kStreamingIntervalTicks;
   PokeFreeData data(watchdog);
-  ASSERT_TRUE(rig.device.RegisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data));
-  rig.unit.pod->StartStreaming();
+  ASSERT_TRUE(StreamWithPokeFreeData(rig, data));
   const bool flowing = WaitUntil([&] { return data.spans.Events() > 0; });
   const uint32_t start = watchdog->GetTicksForTesting();
   EXPECT_EQ(rig.device.SetStreaming(true), kPodOk);
@@ -559,6 +575,60 @@ TEST(PodWatchdogSleep, UnansweredPingsLetTheThreadSleepBetweenThem) {
   // (800 ms), which still tells it from Pings at a fixed interval (4 x 21).
   EXPECT_GE(passed, 10 * (4 * unanswered + 6) + 4 - 40) << passed;
   EXPECT_LE(woke, 10u) << woke << " wakes in " << passed << " ticks";
+}
+
+// A unit streams while its packet thread is held (by a handler that waits
+// for another thread) for twenty poke intervals: its blocks wait unparsed,
+// and once the thread is let go they clear the count as data do. Intervals
+// whose bytes waited behind the thread are not taken for silence: nothing is
+// restreamed or reconnected. Ping answers wait as well; the Pings reconnect
+// nothing here.
+TEST(PodWatchdogPoke, BytesWaitingBehindAHeldPacketThreadAreNotSilence) {
+  Rig rig;
+  PodWatchDogThread* watchdog = PingWithoutReconnecting(rig, 5, 50);
+  constexpr uint32_t kIntervalTicks = kStreamingIntervalTicks;
+  PokeFreeData data(watchdog);
+  struct Leave {
+    Rig& rig;
+    PokeFreeData& data;
+    ~Leave() { rig.device.UnregisterPacketCallback(kPodBinaryId, &PokeFreeData::Callback, &data); }
+  } leave{rig, data};  // before `data` goes, whatever ends the test
+  ASSERT_TRUE(StreamWithPokeFreeData(rig, data));
+  ASSERT_EQ(rig.device.SetStreaming(true), kPodOk);
+  ASSERT_TRUE(WaitUntil([&] { return data.spans.Events() > 0; })) << "no data came";
+  {
+    // Registered after the data's handler: the block it holds in has cleared the count.
+    PacketThreadHolder holder(rig.device.GetPacketEngine(), kPodBinaryId);
+    ASSERT_TRUE(holder.WaitUntilHolding());
+    const uint32_t held = watchdog->GetTicksForTesting();
+    ASSERT_TRUE(WaitUntil([&] { return watchdog->GetTicksForTesting() >= held + 20 * kIntervalTicks; }));
+    EXPECT_GT(rig.device.GetPacketEngine()->GetUnparsedCountForTesting(), 0u) << "no bytes came during the hold";
+  }
+  // Two more intervals of data: a poke that the hold made due is made by then.
+  const uint32_t released = watchdog->GetTicksForTesting();
+  const int blocks = data.spans.Events();
+  ASSERT_TRUE(WaitUntil([&] {
+    return watchdog->GetTicksForTesting() >= released + 2 * kIntervalTicks + 2 && data.spans.Events() > blocks;
+  }));
+  EXPECT_EQ(rig.log.Count("Poke:"), 0) << rig.log.Text();
+  EXPECT_EQ(rig.log.Count("Reconnecting"), 0);
+  EXPECT_EQ(rig.device.restores.load(), 0);
+}
+
+// A unit that sends nothing is poked as before while its packet thread is
+// held: nothing waits behind the thread, so each interval counts as silent.
+TEST(PodWatchdogPoke, ASilentUnitIsPokedWhileItsPacketThreadIsHeld) {
+  Rig rig;
+  PingWithoutReconnecting(rig, 5, 50);
+  rig.unit.pod->SetSilent(true);
+  rig.device.AttachConnection(rig.unit.Open());
+  PacketThreadHolder holder(rig.device.GetPacketEngine(), 9, 1);  // in a time-out notice
+  ASSERT_TRUE(holder.WaitUntilHolding());
+  rig.device.SetPokeEnabled(true);
+  ASSERT_TRUE(WaitUntil([&] { return rig.log.Count("Poke:  Reconnecting") >= 1; })) << rig.log.Text();
+  holder.Release();
+  EXPECT_EQ(RestreamsBeforeTheFirstReconnection(rig.log.Text()), 5) << rig.log.Text();
+  EXPECT_TRUE(WaitUntil([&] { return rig.device.restores.load() >= 2; }));  // two reopens, each restoring
 }
 
 // A restore that waits for replies and writes to the class's own members,

@@ -16,22 +16,24 @@
 namespace {
 
 using jex::test::KindAt;
+using jex::test::SpecialFileName;
 
 TEST(EdfReplaceTest, OnlyARegularFileIsReplaced) {
   jex::test::TempDir dir;
   const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
-  ASSERT_TRUE(specials.kinds.size() >= 3 && !specials.linkToPipe.empty());
+  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
   const std::string old = dir.File("old.edf");
   std::ofstream(old) << "an earlier experiment";
 
   jex::test::PipeWatchdog watchdog({specials.pipe});
-  for (const jex::test::SpecialFile& special : specials.kinds) {
-    SCOPED_TRACE(special.kind);
+  for (const jex::test::MadeSpecialFile& special : specials.made) {
+    const std::string kind = SpecialFileName(special.kind);
+    SCOPED_TRACE(kind);
     EDFFile file;
     EXPECT_FALSE(file.Open(special.path, true));
     EXPECT_EQ(file.GetLastError(),
-              "EDF file \"" + special.path + "\": it is " + special.kind + ", not a regular file, so it is not replaced");
-    EXPECT_EQ(KindAt(special.path), special.kind);
+              "EDF file \"" + special.path + "\": it is " + kind + ", not a regular file, so it is not replaced");
+    EXPECT_EQ(KindAt(special.path), kind);
   }
   // What was replaced before still is: a file, and a link (its pipe kept).
   for (const std::string& path : {old, specials.linkToPipe}) {

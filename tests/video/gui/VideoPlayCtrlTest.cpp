@@ -11,6 +11,8 @@
 #include "platform/modal/ModalSeam.h"
 #include "plot/widgets/DoubleScrollbar.h"
 #include "support/FileBytes.h"
+#include "support/HangWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 #include "video/MultiPartIndexFile.h"
@@ -215,6 +217,47 @@ TEST_F(VideoPlayCtrlTest, AnUnwritableTargetIsReportedAndNothingRuns) {
     EXPECT_TRUE(std::filesystem::is_empty(dir_.File("locked")));
   }
   std::filesystem::permissions(dir_.File("locked"), std::filesystem::perms::owner_all);
+}
+
+// A capture whose single file, index or part would be a named pipe, a
+// socket, a folder or a device is refused before anything is asked, waited
+// on or replaced, with the whole path; the user would agree to replace it.
+TEST_F(VideoPlayCtrlTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingWaits) {
+  jex::test::HangWatchdog watchdog("a capture onto a file that is no regular file");
+  struct Case {
+    const char* file;  // the recording asked for
+    bool multi;
+    const char* special;  // the name that is no regular file
+  } cases[] = {
+      {"one.avi", false, "one.avi"},
+      {"cap.avi.multi", true, "cap.avi.multi"},
+      {"cap.avi.multi", true, "cap_0000.avi"},
+  };
+  int folder = 0;
+  for (jex::test::SpecialFile kind : jex::test::kSpecialFiles) {
+    for (const Case& c : cases) {
+      const std::string where = dir_.File(std::to_string(++folder));
+      ASSERT_TRUE(std::filesystem::create_directory(where));
+      const std::string special = where + "/" + c.special;
+      const std::string name = jex::test::SpecialFileName(kind);
+      if (!jex::test::MakeSpecialFile(special, kind)) {
+        ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
+        continue;  // no device node may be made here
+      }
+      const std::string what = name + " as " + c.special;
+      MessageBoxRecorder boxes(wxYES);
+      ctrl_->SetSettings(CameraSettings(where + "/" + c.file, c.multi, 60));
+      EXPECT_FALSE(ctrl_->StartCapture()) << what;
+      ASSERT_EQ(boxes.shown().size(), 1u) << what;
+      EXPECT_NE(boxes.shown()[0].message.Find(
+                    wxString::FromUTF8("Cannot record to " + special + ": it is " + name + ", not a regular file.")),
+                wxNOT_FOUND)
+          << what << ": " << boxes.shown()[0].message;
+      EXPECT_EQ(ctrl_->GetMode(), Ctrl::kIdle) << what;
+      EXPECT_FALSE(ctrl_->GetCaptureCtrl()->IsRunning()) << what;
+      EXPECT_TRUE(jex::test::IsSpecialFile(special, kind)) << what << " was replaced";
+    }
+  }
 }
 
 class VideoPlaybackTest : public VideoPlayCtrlTest {
