@@ -15,8 +15,9 @@
 
 namespace {
 
-using jex::posix_file::NamesRegularFileOrNothing;
+using jex::posix_file::NotRegularFile;
 using jex::posix_file::OpenRegularFile;
+using jex::posix_file::OtherKindBehind;
 using jex::posix_file::ReadAllAt;
 using jex::posix_file::WriteAllAt;
 using jex::text::Format;
@@ -155,9 +156,9 @@ bool MultiPartIndexFile::Create(const std::string& path) {
   Close();
   if (path.empty()) return Fail("No video index file named.");
   std::string native = Native(path);
-  std::string reason;
-  if (!NamesRegularFileOrNothing(native.c_str(), &reason))
-    return Fail(Format("Cannot replace the video index %s: %s.", path.c_str(), reason.c_str()));
+  const std::string kind = OtherKindBehind(native.c_str());
+  if (!kind.empty())
+    return Fail(Format("Cannot replace the video index %s: %s.", path.c_str(), NotRegularFile(kind).c_str()));
   if (::unlink(native.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
     return Fail(Format("Cannot replace the video index %s: %s", path.c_str(), std::strerror(errno)));
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

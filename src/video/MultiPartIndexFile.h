@@ -14,11 +14,11 @@
 // the header is rewritten after each append.
 //
 // A file from elsewhere is checked before it is used: it must be a regular
-// file (nothing waits on a FIFO or a device), its size must hold the header
-// and every record it counts (a sparse stretch holds none), every time read
-// must be sane, the parts must follow each other in time, and a stored name
-// is reduced to a bare file name, so that an index never leads outside its
-// folder. Opening takes the same few reads whatever count the header claims:
+// file (nothing waits on a named pipe or a device), its size must hold the
+// header and every record it counts (a sparse stretch holds none), every
+// time read must be sane, the parts must follow each other in time, and a
+// stored name is reduced to a bare file name, so that an index never leads
+// outside its folder. Opening takes the same few reads whatever count the header claims:
 // the order of the parts in between is checked where they are used.
 //
 // No lock of its own: the video control uses it from the GUI thread.
@@ -53,7 +53,7 @@ class MultiPartIndexFile {
   bool Open(const std::string& path, bool writable = false);
   // Replaces any file of that name by an empty index (36 zero bytes) and
   // opens it. Callers ask the user before replacing a recording. A path
-  // that names a FIFO, a device, a socket or a folder is refused.
+  // that is a named pipe, a device, a socket or a folder is refused.
   bool Create(const std::string& path);
   // Closes the file: path, count and times are cleared. True.
   bool Close();

@@ -70,9 +70,11 @@ std::vector<std::string> ExistingRecordingFiles(const std::string& fileName, boo
 
 bool CheckRecordingTargets(const std::vector<std::string>& files, std::string* error) {
   for (const std::string& file : files) {
-    std::string reason;
-    if (!jex::posix_file::NamesRegularFileOrNothing(jex::utf8::ToFileName(file).c_str(), &reason)) {
-      if (error) *error = jex::text::Format("Cannot record to %s: %s.", file.c_str(), reason.c_str());
+    const std::string kind = jex::posix_file::OtherKindBehind(jex::utf8::ToFileName(file).c_str());
+    if (!kind.empty()) {
+      if (error)
+        *error =
+            jex::text::Format("Cannot record to %s: %s.", file.c_str(), jex::posix_file::NotRegularFile(kind).c_str());
       return false;
     }
   }

@@ -24,14 +24,14 @@ std::string VideoFileForExperiment(const std::string& experimentFile, bool multi
 
 // The files of a recording that exist now: for a multi-part name the index
 // and every "<name>_<digits>.avi" beside it; for a single file the file.
-// Whatever the names stand for is listed, FIFOs and folders too.
+// Whatever the names stand for is listed, named pipes and folders too.
 std::vector<std::string> ExistingRecordingFiles(const std::string& fileName, bool multiPart);
 
 // True when every path names a regular file or nothing; false, with
-// "Cannot record to <path>: it is a FIFO, not a regular file." for the first
-// that does not (a device, a socket or a folder alike). Checked before a
-// capture asks to replace anything: its writers would wait on a FIFO, and
-// nothing may replace a device.
+// "Cannot record to <path>: it is a named pipe, not a regular file." for
+// the first that does not (a device, a socket or a folder alike). Checked
+// before a capture asks to replace anything: its writers would wait on a
+// named pipe, and nothing may replace a device.
 bool CheckRecordingTargets(const std::vector<std::string>& files, std::string* error);
 
 // Removes the files; false, with the first failure in *error, when one stays.

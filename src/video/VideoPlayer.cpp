@@ -24,7 +24,7 @@ std::string UriOf(const std::string& path, std::string* error) {
 }
 
 // The file must exist, be a regular file and be readable. Checked without
-// waiting: a FIFO would hold the open until a writer came.
+// waiting: a named pipe would hold the open until a writer came.
 bool Readable(const std::string& path, std::string* error) {
   int64_t size = 0;
   std::string reason;

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "demo/DemoOptions.h"
 #include "demo/NewFiles.h"
+#include "storage/edf/edf_file.h"
+#include "storage/edf/recording_lock.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -58,7 +61,7 @@ TEST(DemoOptionsTest, ValuesAreCheckedBeforeAnythingIsOpened) {
   ASSERT_EQ(Parse({"--rate", "1000", "--epochs", "5", "--file", "x.edf", "--overwrite"}, &options), "");
   EXPECT_EQ(options.rate, 1000);
   EXPECT_EQ(options.epochs, 5);
-  EXPECT_EQ(options.file, "x.edf");
+  EXPECT_EQ(options.file, (std::filesystem::current_path() / "x.edf").string()) << "taken from where the run starts";
   EXPECT_TRUE(options.overwrite);
   demo::Options help;
   ASSERT_EQ(Parse({"--help", "--rate", "1"}, &help), "");
@@ -76,9 +79,11 @@ TEST(DemoNewFilesTest, NoFileIsEverReplaced) {
   jex::test::TempDir dir;
   const std::string taken = dir.File("run.edf");
   std::ofstream(taken) << "kept";
-  EXPECT_EQ(demo::CreateNewFile(taken), "File exists");
+  demo::ReservedFile file;
+  EXPECT_EQ(file.Create(taken), "File exists");
   EXPECT_EQ(std::filesystem::file_size(taken), 4u);
-  EXPECT_NE(demo::CreateNewFile(dir.File("missing/run.edf")), "");
+  EXPECT_NE(file.Create(dir.File("missing/run.edf")), "");
+  EXPECT_FALSE(file.IsHeld());
 
   std::string error;
   EXPECT_EQ(demo::CreateFreshFile(dir.File("run"), ".edf", &error), dir.File("run_2.edf"));
@@ -86,6 +91,38 @@ TEST(DemoNewFilesTest, NoFileIsEverReplaced) {
   EXPECT_EQ(demo::CreateFreshFile(dir.File("other"), ".log", &error), dir.File("other.log"));
   EXPECT_EQ(demo::CreateFreshFile(dir.File("missing/run"), ".edf", &error), "");
   EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+}
+
+// A run that made its file empty and is then refused removes that file, and
+// only while it is still its own and unused: not the file another run put
+// at the path meanwhile, nor one a recording holds.
+TEST(DemoNewFilesTest, ARefusedRunRemovesOnlyTheFileItMade) {
+  jex::test::TempDir dir;
+  const std::string path = dir.File("run.edf");
+  struct Case {
+    const char* what;
+    std::function<edf_file_t*()> meanwhile;  // the other file, held open
+    bool removed;
+  };
+  const Case cases[] = {
+      {"nothing else happened", [] { return nullptr; }, true},
+      {"another run replaced it with a recording of its own", [&] { return edf_file_create(path.c_str(), 0); }, false},
+      {"the experiment took it and records it", [&] { return edf_file_take(path.c_str(), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    demo::ReservedFile reserved;
+    ASSERT_EQ(reserved.Create(path), "");
+    edf_file_t* other = c.meanwhile();
+    reserved.RemoveIfUnused();
+    EXPECT_FALSE(reserved.IsHeld());
+    EXPECT_EQ(std::filesystem::exists(path), !c.removed);
+    if (other) {
+      EXPECT_TRUE(edf_lock::IsFileAtPath(other->descriptor, path.c_str())) << "the other file was removed";
+      edf_file_close(other);
+      std::filesystem::remove(path);
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "storage/edf/EDFFile.h"
 #include "storage/edf/edf_file.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 extern char** environ;
@@ -30,10 +32,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // jex_demo started with `words`, its home folder `home`, the emulated 5730
-// and 5790 attached.
+// and 5790 attached; in the folder `startedIn` when one is given.
 class DemoProcess {
  public:
-  DemoProcess(const std::string& home, std::vector<std::string> words, bool closedOutput = false) {
+  DemoProcess(const std::string& home, std::vector<std::string> words, bool closedOutput = false,
+              const std::string& startedIn = "") {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -42,6 +45,7 @@ class DemoProcess {
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    if (!startedIn.empty()) posix_spawn_file_actions_addchdir_np(&actions, startedIn.c_str());
     std::vector<std::string> environment = {"JEX_HOME_PATH=" + home, "JEX_EMULATED_DEVICES=5730,5790",
                                             "LC_ALL=C.UTF-8"};
     for (char** variable = environ; *variable; ++variable) {
@@ -303,6 +307,7 @@ TEST(DemoRunTest, TheExperimentFileIsMadeOnceAndKept) {
   EXPECT_EQ(demo.Finish(), 0) << demo.Err();
   EXPECT_NE(demo.Out().find("1 epoch done: 1 record in " + file + " (1 complete epoch)"), std::string::npos)
       << demo.Out();
+  EXPECT_NE(demo.Out().find(" over 1 epoch.\n"), std::string::npos) << demo.Out();
   EXPECT_EQ(RecordsIn(file), 1);
 
   std::vector<std::string> events;
@@ -318,6 +323,73 @@ TEST(DemoRunTest, TheExperimentFileIsMadeOnceAndKept) {
   }
   ::close(watch);
   EXPECT_EQ(events, std::vector<std::string>{"created"});
+}
+
+// A relative --file names a file where the user started the run, not in
+// the run's home folder; the run names it by its whole path, and a file of
+// that name in the home folder stays as it was.
+TEST(DemoRunTest, ARelativeFileIsWhereTheRunWasStarted) {
+  jex::test::TempDir home, user;
+  {
+    EDFFile earlier;
+    ASSERT_TRUE(earlier.Open(home.File("mouse.edf"), true));
+    ASSERT_TRUE(earlier.SetRecordDuration(1));
+    ASSERT_TRUE(earlier.AddSignal(EDFSignal("A", "", "", -1, 1, -10, 10, "", 1)));
+    for (int r = 0; r < 3; ++r) ASSERT_TRUE(earlier.AppendRecord(earlier.MakeRecord()));
+  }
+  const std::string file = user.File("mouse.edf");
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", "mouse.edf"}, false, user.path());
+  EXPECT_EQ(demo.Finish(), 0) << demo.Err();
+  EXPECT_EQ(demo.Out().rfind("Recording " + file + ": ", 0), 0u) << demo.Out();
+  EXPECT_NE(demo.Out().find("1 epoch done: 1 record in " + file + " ("), std::string::npos) << demo.Out();
+  EXPECT_NE(TheOnlyLog(home.path()).find("Recording " + file + ": "), std::string::npos);
+  EXPECT_EQ(RecordsIn(file), 1);
+  EXPECT_EQ(RecordsIn(home.File("mouse.edf")), 3) << "the home folder's file was replaced";
+}
+
+// The end counts what the run wrote, not what the path names by then: a
+// recording removed while it runs, with another file made at its path, is
+// said to be gone, the run ends with status 1, and the other file is left alone.
+TEST(DemoRunTest, ARecordingRemovedWhileItRunsIsToldAndNotTakenForTheNewFile) {
+  jex::test::TempDir home;
+  const std::string file = home.File("two.edf");
+  DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "3", "--file", file});
+  ASSERT_TRUE(demo.WaitForOutput("1/3")) << demo.Out() << demo.Err();
+  ASSERT_TRUE(fs::remove(file));
+  {
+    EDFFile other;
+    ASSERT_TRUE(other.Open(file, true));
+    ASSERT_TRUE(other.SetRecordDuration(1));
+    ASSERT_TRUE(other.AddSignal(EDFSignal("A", "", "", -1, 1, -10, 10, "", 1)));
+    ASSERT_TRUE(other.AppendRecord(other.MakeRecord()));
+  }
+  EXPECT_EQ(demo.Finish(), 1) << demo.Out() << demo.Err();
+  const std::string told =
+      "3 epochs done: the recording " + file + " was removed or moved while it was written: 3 records were written to it";
+  EXPECT_NE(demo.Out().find(told + ".\n"), std::string::npos) << demo.Out();
+  EXPECT_NE(TheOnlyLog(home.path()).find(told), std::string::npos) << TheOnlyLog(home.path());
+  EXPECT_EQ(RecordsIn(file), 1);
+}
+
+// Only a regular file is recorded or replaced: a named pipe, a device, a
+// socket or a folder is refused by name before any unit is opened, even
+// with --overwrite, and stays as it was.
+TEST(DemoRunTest, AnythingButARegularFileIsRefusedAndKept) {
+  jex::test::TempDir home;
+  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(home.path());
+  ASSERT_GE(specials.made.size(), 3u);
+  for (const jex::test::MadeSpecialFile& special : specials.made) {
+    const std::string kind = jex::test::SpecialFileName(special.kind);
+    SCOPED_TRACE(kind);
+    DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", special.path, "--overwrite"});
+    EXPECT_EQ(demo.Finish(), 1) << demo.Out();
+    EXPECT_NE(
+        demo.Err().find("The file " + special.path + " is " + kind + ", not a regular file: choose another name."),
+        std::string::npos)
+        << demo.Err();
+    EXPECT_EQ(demo.Out().find("Recording"), std::string::npos) << demo.Out();
+    EXPECT_EQ(jex::test::KindAt(special.path), kind);
+  }
 }
 
 // SIGHUP (the terminal closed) ends the experiment as SIGTERM and Ctrl-C do:

@@ -1,6 +1,6 @@
 // Ends the test program with a message when the code under watch is still
 // running after a generous time: a test of a fault that would make a call
-// wait for ever (an open of a FIFO) fails instead of hanging the suite.
+// wait for ever (an open of a named pipe) fails instead of hanging the suite.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,8 @@
-// Paths that name something other than a regular file, for tests that show
-// such a path is refused before anything waits on it or replaces it.
+// Paths that name something other than a regular file, made in a test's own
+// folder, for tests that show such a path is refused before anything waits
+// on it or replaces it: a named pipe, a socket, a folder and a device node
+// (with the null device's numbers, and only where the test may make one:
+// never a real one under /dev).
 #pragma once
 
 #include <sys/socket.h>
@@ -8,8 +11,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace jex::test {
 
@@ -17,20 +23,48 @@ enum class SpecialFile { kFifo, kSocket, kFolder, kDevice };
 inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::kFifo, SpecialFile::kSocket, SpecialFile::kFolder,
                                                 SpecialFile::kDevice};
 
-// As the program names them in its messages ("it is a FIFO, not ...").
+// As the program's messages name them ("it is a named pipe, not a regular file").
 inline const char* SpecialFileName(SpecialFile kind) {
   switch (kind) {
-    case SpecialFile::kFifo: return "FIFO";
-    case SpecialFile::kSocket: return "socket";
-    case SpecialFile::kFolder: return "folder";
-    case SpecialFile::kDevice: return "device";
+    case SpecialFile::kFifo: return "a named pipe";
+    case SpecialFile::kSocket: return "a socket";
+    case SpecialFile::kFolder: return "a folder";
+    case SpecialFile::kDevice: return "a device";
   }
   return "?";
 }
 
-// Makes one at `path`. The device is a character node with the numbers of
-// /dev/null, made in the test's own folder, never a real one under /dev;
-// false where making it is not permitted (the caller skips that kind).
+// A short file name for one, without spaces.
+inline const char* SpecialFileStem(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::kFifo: return "pipe";
+    case SpecialFile::kSocket: return "socket";
+    case SpecialFile::kFolder: return "folder";
+    case SpecialFile::kDevice: return "node";
+  }
+  return "?";
+}
+
+// What the path names now, as lstat sees it, in the same words: "nothing",
+// "a regular file", "a symbolic link", one of the names above, or
+// "something else".
+inline std::string KindAt(const std::string& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) return "nothing";
+  if (S_ISREG(named.st_mode)) return "a regular file";
+  if (S_ISLNK(named.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(named.st_mode)) return "a named pipe";
+  if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) return "a device";
+  if (S_ISSOCK(named.st_mode)) return "a socket";
+  if (S_ISDIR(named.st_mode)) return "a folder";
+  return "something else";
+}
+
+// The path still names what was made there (not replaced, not removed).
+inline bool IsSpecialFile(const std::string& path, SpecialFile kind) { return KindAt(path) == SpecialFileName(kind); }
+
+// Makes one at `path`; false where making it is not permitted (a device
+// node, for most users: the caller skips that kind).
 inline bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
   switch (kind) {
     case SpecialFile::kFifo: return mkfifo(path.c_str(), 0600) == 0;
@@ -51,17 +85,32 @@ inline bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
   return false;
 }
 
-// The path still names what was made there (not replaced, not removed).
-inline bool IsSpecialFile(const std::string& path, SpecialFile kind) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  switch (kind) {
-    case SpecialFile::kFifo: return S_ISFIFO(info.st_mode);
-    case SpecialFile::kSocket: return S_ISSOCK(info.st_mode);
-    case SpecialFile::kFolder: return S_ISDIR(info.st_mode);
-    case SpecialFile::kDevice: return S_ISCHR(info.st_mode);
+struct MadeSpecialFile {
+  SpecialFile kind;
+  std::string path;
+};
+
+struct SpecialFiles {
+  std::vector<MadeSpecialFile> made;  // one of each kind that could be made
+  std::string pipe;                   // the named pipe (among them)
+  std::string linkToPipe;             // a symbolic link to it; empty when it could not be made
+};
+
+// One of each kind in `folder`, named <stem>.edf, and link.edf leading to
+// the pipe. A kind that cannot be made here is left out, and the test's
+// output says so.
+inline SpecialFiles MakeSpecialFiles(const std::string& folder) {
+  SpecialFiles files{{}, folder + "/" + SpecialFileStem(SpecialFile::kFifo) + ".edf", folder + "/link.edf"};
+  for (SpecialFile kind : kSpecialFiles) {
+    const std::string path = folder + "/" + SpecialFileStem(kind) + ".edf";
+    if (MakeSpecialFile(path, kind)) {
+      files.made.push_back({kind, path});
+    } else {
+      std::printf("[ note     ] %s is not tried here (%s)\n", SpecialFileName(kind), std::strerror(errno));
+    }
   }
-  return false;
+  if (symlink(files.pipe.c_str(), files.linkToPipe.c_str()) != 0) files.linkToPipe.clear();
+  return files;
 }
 
 }  // namespace jex::test

@@ -201,32 +201,33 @@ TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
   EXPECT_EQ(MultiPartIndexFile(Path()).GetPartCount(), 1);
 }
 
-// A path that names a FIFO, a socket, a folder or a device is refused at
-// once with the whole path and what it names: no open waits on a FIFO, and
-// Create replaces none of them. A symbolic link is followed, as before.
+// A named pipe, a socket, a folder or a device at the path is refused at
+// once with the whole path and what it is: no open waits on a named pipe,
+// and Create replaces none of them. A symbolic link is followed, as before.
 TEST_F(IndexTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
   jex::test::HangWatchdog watchdog("an open of a video index that is no regular file");
   for (SpecialFile kind : jex::test::kSpecialFiles) {
     const std::string name = jex::test::SpecialFileName(kind);
-    const std::string path = Path(name + ".avi.multi");
+    const std::string stem = jex::test::SpecialFileStem(kind);
+    const std::string path = Path(stem + ".avi.multi");
     if (!jex::test::MakeSpecialFile(path, kind)) {
-      ASSERT_EQ(kind, SpecialFile::kDevice) << "cannot make a " << name;
+      ASSERT_EQ(kind, SpecialFile::kDevice) << "cannot make " << name;
       std::cout << "[ SKIPPED  ] no device node may be made here\n";
       continue;
     }
-    const std::string link = Path(name + "-link.avi.multi");
+    const std::string link = Path(stem + "-link.avi.multi");
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
     for (const std::string& named : {path, link}) {
       for (bool writable : {false, true}) {
         MultiPartIndexFile index;
         EXPECT_FALSE(index.Open(named, writable)) << named;
         EXPECT_FALSE(index.IsOpen());
-        EXPECT_NE(index.GetLastError().find(named + ": it is a " + name + ", not a regular file"), std::string::npos)
+        EXPECT_NE(index.GetLastError().find(named + ": it is " + name + ", not a regular file"), std::string::npos)
             << index.GetLastError();
       }
       MultiPartIndexFile index;
       EXPECT_FALSE(index.Create(named)) << named;
-      EXPECT_NE(index.GetLastError().find("Cannot replace the video index " + named + ": it is a " + name),
+      EXPECT_NE(index.GetLastError().find("Cannot replace the video index " + named + ": it is " + name),
                 std::string::npos)
           << index.GetLastError();
       EXPECT_TRUE(jex::test::IsSpecialFile(path, kind)) << named << " was replaced";

@@ -101,20 +101,20 @@ TEST_F(VideoPlayerTest, FilesThatCannotBePlayedAreReported) {
   EXPECT_TRUE(IterateUntil([&] { return events_.loaded == 1; }));
 }
 
-// A FIFO, a socket, a folder or a device is refused with its whole path
-// before anything waits on it; a good file loads afterwards.
+// A named pipe, a socket, a folder or a device is refused with its whole
+// path before anything waits on it; a good file loads afterwards.
 TEST_F(VideoPlayerTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
   jex::test::HangWatchdog watchdog("a load of a video file that is no regular file");
   for (jex::test::SpecialFile kind : jex::test::kSpecialFiles) {
     const std::string name = jex::test::SpecialFileName(kind);
-    const std::string path = dir_.File(name + ".avi");
+    const std::string path = dir_.File(jex::test::SpecialFileStem(kind) + std::string(".avi"));
     if (!jex::test::MakeSpecialFile(path, kind)) {
-      ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make a " << name;
+      ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
       continue;  // no device node may be made here
     }
     std::string error;
     EXPECT_FALSE(player_.Load(path, &error)) << name;
-    EXPECT_EQ(error, path + ": it is a " + name + ", not a regular file");
+    EXPECT_EQ(error, path + ": it is " + name + ", not a regular file");
     EXPECT_FALSE(player_.IsLoaded());
   }
   std::string error;

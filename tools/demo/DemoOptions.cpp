@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/engine/EngineDefaults.h"
 #include "app/engine/EpochSettings.h"
@@ -90,6 +91,17 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       options->seed = static_cast<uint64_t>(number);
     }
   }
+  // Where the user is: the run enters its home folder before it makes the file.
+  if (!options->file.empty()) {
+    std::error_code code;
+    const std::filesystem::path absolute = std::filesystem::absolute(options->file, code);
+    if (code) {
+      *error = "--file " + options->file + " cannot be found from the folder the run was started from (" +
+               code.message() + "): give its whole path";
+      return false;
+    }
+    options->file = absolute.string();
+  }
   std::string problem;
   if (!ValidateEpochSettings(options->epoch, options->rate, &problem)) {
     *error = problem;
@@ -111,7 +123,8 @@ std::string UsageText() {
          Tamsel1740::SampleRateList() +
          " (default 400)\n"
          "  --epochs N       record N epochs, then end (default: until Ctrl-C)\n"
-         "  --file PATH      the EDF file (default: a new demo_<date>__<time>.edf in the home folder);\n"
+         "  --file PATH      the EDF file, a relative PATH from the folder the run is started in\n"
+         "                   (default: a new demo_<date>__<time>.edf in the home folder);\n"
          "                   an existing file is replaced only with --overwrite, and never while\n"
          "                   another recording writes it\n"
          "  --seed N         the emulated mouse's seed (default 1)\n"

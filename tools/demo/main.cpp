@@ -13,8 +13,9 @@
 //
 // Exit status: 0 when the experiment ran, ended and every epoch recorded is
 // in the file; 1 when it could not start (no unit, a file that cannot be
-// made or that another recording is writing) or when epochs were not
-// written (a full disk); 2 for bad options.
+// made, that is not a regular file or that another recording is writing),
+// when epochs were not written (a full disk) or when the file was removed or
+// moved while it was written; 2 for bad options.
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +40,9 @@
 #include "core/io/FTDI_IOConnection.h"
 #include "core/util/HomeFolder.h"
 #include "core/util/LogWriter.h"
+#include "core/util/PosixFile.h"
 #include "core/util/RunLog.h"
+#include "core/util/TextFormat.h"
 #include "demo/DemoOptions.h"
 #include "demo/EmulatedMouseAgreement.h"
 #include "demo/NewFiles.h"
@@ -47,7 +51,6 @@
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 #include "podsim/PodSim.h"
-#include "storage/edf/edf_file.h"
 #include "storage/edf/recording_lock.h"
 
 namespace {
@@ -182,31 +185,13 @@ std::string EpochLine(const EpochReport& report, int64_t epochs,
   return line;
 }
 
-// Records the file holds, read back from it; -1 when it cannot be read.
-int64_t RecordsInFile(const std::string& path) {
-  std::string error;
-  edf_file_t* file = edf_file_open(path.c_str(), &error);
-  if (!file) return -1;
-  const int64_t count = file->record_count;
-  edf_file_close(file);
-  return count;
-}
-
-// "1 record", "2 records".
-std::string Counted(int64_t count, const char* thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
+using jex::text::Counted;
 
 // Where the experiment is recorded: a file the run made itself (removed again
 // when the run never starts), or the one --file names.
 struct ExperimentFile {
   std::string path;
-  bool reserved = false;  // created empty by this run
-
-  void RemoveIfUnused() const {
-    std::error_code code;
-    if (reserved && std::filesystem::file_size(path, code) == 0 && !code) std::filesystem::remove(path, code);
-  }
+  demo::ReservedFile reserved;  // held while this run made the file
 };
 
 // Picks and reserves the experiment file; false (with the reason) when the
@@ -216,11 +201,18 @@ bool ChooseExperimentFile(const demo::Options& options, const std::string& home,
   if (options.file.empty()) {
     char stamp[64] = "";
     cpHighTime::Now().FormatLocal(stamp, sizeof stamp, "%Y_%m_%d__%H_%M_%S");
-    file->path = demo::CreateFreshFile(home + "/demo_" + stamp, ".edf", error);
-    file->reserved = !file->path.empty();
-    return file->reserved;
+    if (!file->reserved.CreateFresh(home + "/demo_" + stamp, ".edf", error)) return false;
+    file->path = file->reserved.Path();
+    return true;
   }
   file->path = options.file;
+  // Only a file is recorded or replaced: a named pipe would keep the run
+  // waiting, and a device must stay as it is.
+  const std::string kind = jex::posix_file::OtherKind(options.file.c_str());
+  if (!kind.empty()) {
+    *error = "The file " + options.file + " is " + kind + ", not a regular file: choose another name.";
+    return false;
+  }
   std::error_code code;
   if (std::filesystem::exists(options.file, code)) {
     // Asked before anything is opened; the creation asks again, for a run
@@ -233,21 +225,34 @@ bool ChooseExperimentFile(const demo::Options& options, const std::string& home,
     *error = "The file " + options.file + " exists: choose another name, or add --overwrite to replace it.";
     return false;
   }
-  const std::string reason = demo::CreateNewFile(options.file);
+  const std::string reason = file->reserved.Create(options.file);
   if (!reason.empty()) {
     *error = "The experiment file " + options.file + " cannot be created: " + reason + ".";
     return false;
   }
-  file->reserved = true;
   return true;
 }
 
-int Refuse(const std::string& message, const ExperimentFile& file = {}) {
+int Refuse(const std::string& message, ExperimentFile* file = nullptr) {
   std::fprintf(stderr, "%s\n", message.c_str());
   LogWriter::Instance().WriteLogLineString("Not started: " + message);
-  file.RemoveIfUnused();
+  if (file) file->reserved.RemoveIfUnused();
   jex::runlog::StopLogging();
   return 1;
+}
+
+// What the end says of the file: what this run wrote to it, counted by its
+// writer (reading the path back could count another file).
+std::string WhatTheFileHolds(const std::optional<RecordedFile>& recorded, int64_t complete, int64_t notWritten) {
+  std::string held = recorded ? DescribeRecordedFile(*recorded) : std::string("no file was written");
+  if (recorded && recorded->stillAtPath) {
+    held += " (" + Counted(std::min(complete, recorded->records), "complete epoch") +
+            (recorded->records > complete ? " and the partial last one)" : ")");
+  }
+  if (notWritten > 0)
+    held += "; " + Counted(notWritten, "epoch") + (notWritten == 1 ? " was" : " were") + " not written";
+  if (recorded && !recorded->closed) held += "; the file was not closed cleanly";
+  return held;
 }
 
 }  // namespace
@@ -283,22 +288,22 @@ int main(int argc, char** argv) {
   LogWriter::Instance().WriteLogLine(settings);
 
   ExperimentFile file;
-  if (!ChooseExperimentFile(options, home, &file, &problem)) return Refuse(problem);
+  if (!ChooseExperimentFile(options, home, &file, &problem)) return Refuse(problem, &file);
 
   EmulatedUnits emulated;
   RegisterDemoKinds(emulated, options.seed, options.epoch);
   if (!jex::ftdi::emulation::AddDevicesFromEnvironment()) {
     // The FTDI layer said which kind it does not know.
-    return Refuse("JEX_EMULATED_DEVICES names a kind that does not exist.", file);
+    return Refuse("JEX_EMULATED_DEVICES names a kind that does not exist.", &file);
   }
   const std::string acquisitionSerial = FindDevice("5730");
   if (acquisitionSerial.empty()) {
     std::fprintf(stderr, "%s", demo::UsageText().c_str());
-    return Refuse("No 5730 acquisition unit is attached.", file);
+    return Refuse("No 5730 acquisition unit is attached.", &file);
   }
   ExperimentSetup setup;
   setup.acquisition = OpenAcquisitionUnit(acquisitionSerial, options.rate, &problem);
-  if (!setup.acquisition) return Refuse(problem, file);
+  if (!setup.acquisition) return Refuse(problem, &file);
   const std::string deprivationSerial = FindDevice("5790");
   if (!deprivationSerial.empty()) {
     setup.deprivation = OpenDeprivationUnit(deprivationSerial, &problem);
@@ -309,7 +314,7 @@ int main(int argc, char** argv) {
     }
   }
   setup.filePath = file.path;
-  setup.fileReserved = file.reserved;  // kept: removing and making it again would give the name away
+  setup.fileReserved = file.reserved.IsHeld();  // kept: removing and making it again would give the name away
   setup.animalId = "emulated mouse";
   setup.experiment = "jex_demo";
   setup.epochLength = options.epoch;
@@ -333,10 +338,10 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
 
   const StartResult started = engine.NewExperiment(setup);
-  if (!started.started) return Refuse("The experiment was not started: " + started.message, file);
+  if (!started.started) return Refuse("The experiment was not started: " + started.message, &file);
   if (!started.fileOpen || !engine.SetRecording(true)) {
     engine.EndExperiment();
-    return Refuse(started.message.empty() ? "Recording cannot be switched on." : started.message, file);
+    return Refuse(started.message.empty() ? "Recording cannot be switched on." : started.message, &file);
   }
   const std::string units =
       "5730 " + acquisitionSerial + ", 5790 " + (deprivationOpen ? deprivationSerial : std::string("none"));
@@ -381,29 +386,20 @@ int main(int argc, char** argv) {
   engine.EndExperiment();
   show(std::chrono::milliseconds(0));  // what the end reported (the last record not written, ...)
   const int64_t notWritten = engine.GetRecordsNotWritten();
-  // What the file holds, read back: the complete epochs and, when the run
-  // was stopped inside an epoch, its partial record.
-  const int64_t records = RecordsInFile(file.path);
-  std::string held;
-  if (records < 0) {
-    held = "the file " + file.path + " cannot be read back";
-  } else {
-    held = Counted(records, "record") + " in " + file.path + " (" +
-           Counted(std::min(complete, records), "complete epoch") + (records > complete ? " and the partial last one)" : ")");
-  }
-  if (notWritten > 0)
-    held += "; " + Counted(notWritten, "epoch") + (notWritten == 1 ? " was" : " were") + " not written";
+  const std::optional<RecordedFile>& recorded = engine.GetLastRecording();
+  const std::string held = WhatTheFileHolds(recorded, complete, notWritten);
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
   if (agreement.Epochs() > 0) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "Scores against the emulated mouse's true stages, asleep or awake: %.0f %% agreement, kappa %.2f "
-                  "over %ld epochs",
-                  100 * agreement.Agreement(), agreement.Kappa(), agreement.Epochs());
+                  "over %s",
+                  100 * agreement.Agreement(), agreement.Kappa(), Counted(agreement.Epochs(), "epoch").c_str());
     LogWriter::Instance().WriteLogLineString(text);
     out.Print("%s.\n", text);
   }
   jex::runlog::StopLogging();
-  return notWritten > 0 || records < 0 ? 1 : 0;
+  const bool whole = recorded && recorded->stillAtPath && recorded->closed && notWritten == 0;
+  return whole ? 0 : 1;
 }

@@ -156,7 +156,7 @@ bool ExperimentEngine::CreateExperimentFile(const ExperimentSetup& setup, const 
   if (!opened || !file_.SetPatientId(setup.animalId) || !file_.SetRecordingId(setup.experiment) ||
       !file_.SetRecordDuration(setup.epochLength) ||
       !ExperimentSignalSet(file_, acquisition_->GetName(), channels, layout, &error) || !file_.WriteHeader()) {
-    if (error.empty()) error = file_.GetLastError();
+    if (error.empty()) error = file_.GetLastReason();
     *problem = "The experiment file " + path + " cannot be written (" + error + "): nothing will be recorded.";
     file_.Close();
     return false;
@@ -188,7 +188,14 @@ void ExperimentEngine::EndExperiment() {
   EpochCycle* cycle = cycle_.exchange(nullptr);
   if (wasRunning && cycle && wasRecording && file_.IsWritable()) cycle->WriteLastRecord();
   if (cycle) recordsNotWritten_.store(cycle->GetFailedRecords());
-  CloseExperimentFile();
+  std::optional<RecordedFile> recorded;
+  // Counted by the writer and asked of its open descriptor: a file read
+  // back by its name may be another one by now.
+  if (file_.IsWritable())
+    recorded = RecordedFile{file_.GetFileName(), file_.GetRecordCount(), file_.IsStillAtItsPath()};
+  const bool closed = CloseExperimentFile();
+  if (recorded) recorded->closed = closed;
+  if (recorded || wasRunning) lastRecording_ = recorded;
   writer_.reset();
   cycleOwner_.reset();
   if (wasRunning || wasRecording) Notify([](EngineView& view) { view.OnRecordingChanged(false); });
@@ -223,14 +230,14 @@ void ExperimentEngine::ResetDecision() {
   Notify([](EngineView& view) { view.OnNoSignal(false); });
 }
 
-void ExperimentEngine::CloseExperimentFile() {
-  if (!file_.IsOpen()) return;
+bool ExperimentEngine::CloseExperimentFile() {
+  if (!file_.IsOpen()) return true;
   const std::string name = file_.GetFileName();
-  if (!file_.Close()) {
-    const std::string problem = "The experiment file " + name + " was not closed cleanly: " + file_.GetLastError();
-    LogWriter::Instance().WriteLogLineString(problem);
-    Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
-  }
+  if (file_.Close()) return true;
+  const std::string problem = "The experiment file " + name + " was not closed cleanly: " + file_.GetLastReason();
+  LogWriter::Instance().WriteLogLineString(problem);
+  Notify([&](EngineView& view) { view.OnRecordingProblem(problem); });
+  return false;
 }
 
 // ---------------------------------------------------------------- deprivation unit

@@ -43,6 +43,7 @@
 #include "app/engine/ExperimentPlayback.h"
 #include "app/engine/MotorModes.h"
 #include "app/engine/RecordWriter.h"
+#include "app/engine/RecordedFile.h"
 #include "core/util/PlainMutex.h"
 #include "core/util/cpHighTime.h"
 #include "storage/edf/EDFFile.h"
@@ -140,7 +141,8 @@ class ExperimentEngine : public DataStreamListener {
   bool HasDeprivationUnit() const;
   // False while the attached deprivation unit is known not to answer.
   bool IsDeprivationUnitAnswering() const;
-  void CloseExperimentFile();
+  // False (and the view told why) when the last header write or the close failed.
+  bool CloseExperimentFile();
 
   // ---- what the user sets
   // "Record": false (and nothing changes) while no experiment file is open.
@@ -200,6 +202,8 @@ class ExperimentEngine : public DataStreamListener {
   ScoreRuleSet& GetRuleSet();
   // The rules changed under the matched rule: it is no longer shown.
   void ForgetMatchedRule();
+  // The last ended experiment's recording; none when it had no file to write.
+  const std::optional<RecordedFile>& GetLastRecording() const { return lastRecording_; }
   // The experiment file (open while an experiment with a file runs).
   const EDFFile& GetExperimentFile() const { return file_; }
   const StartResult& GetStartResult() const { return startResult_; }
@@ -261,6 +265,7 @@ class ExperimentEngine : public DataStreamListener {
   std::atomic<EpochCycle*> cycle_{nullptr};
   double epochLength_ = kDefaultEpochLength;
   StartResult startResult_;
+  std::optional<RecordedFile> lastRecording_;
   std::atomic<int64_t> recordsNotWritten_{0};  // of the last experiment, set as it ends
 
   // The deprivation unit; the lock keeps it while the timer thread uses it.

@@ -5,7 +5,6 @@
 #include "app/engine/MotorModes.h"
 #include "core/util/LogWriter.h"
 #include "core/util/TextFormat.h"
-#include "storage/edf/EDFFile.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
 
@@ -55,15 +54,8 @@ std::string BaselineApplied(const std::string& file, const BaselineThresholds& b
   return line;
 }
 
-std::string ExperimentEnded(const std::string& how, const std::string& file) {
-  std::string held = "no experiment file";
-  if (!file.empty()) {
-    EDFFile written;
-    held = written.Open(file, false)
-               ? std::to_string(written.GetRecordCount()) + " records in " + file
-               : "the file " + file + " cannot be read back";
-  }
-  return "Experiment ended (" + how + "): " + held;
+std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording) {
+  return "Experiment ended (" + how + "): " + (recording ? DescribeRecordedFile(*recording) : "no experiment file");
 }
 
 std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation) {

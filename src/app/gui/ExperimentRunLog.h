@@ -4,9 +4,11 @@
 // experiment ended, and each playback (which drives the 5790 too).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/engine/BaselineThresholds.h"
+#include "app/engine/RecordedFile.h"
 
 class Rotavex;
 class Tamsel1740;
@@ -24,8 +26,9 @@ std::string ExperimentStarted(const std::string& file, const Tamsel1740& acquisi
 std::string RecordingOn();
 std::string MotorModeChanged(int mode);
 std::string BaselineApplied(const std::string& file, const BaselineThresholds& baseline);
-// How it ended and what the file holds (read back from the disk).
-std::string ExperimentEnded(const std::string& how, const std::string& file);
+// How it ended and what its recording holds, as the engine wrote it
+// (none: the experiment had no file).
+std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording);
 // A playback that drives the 5790 (`deprivation` may be null: none) from
 // the recorded scores; `video` is empty when it plays without one.
 std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation);

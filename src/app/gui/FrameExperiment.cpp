@@ -152,27 +152,25 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
   if (!wasRunning) {
     // Nothing runs: no unit is waited for.
     engine_->EndExperiment();
-    FinishEnd(false, wasPlaying, how, "");
+    FinishEnd(false, wasPlaying, how);
     if (then) then();
     return;
   }
-  const std::string file =
-      engine_->GetExperimentFile().IsWritable() ? engine_->GetExperimentFile().GetFileName() : "";
   // The capture ends before the units are let go.
   windows_.videoControl->Stop();
   ShowVideo(false);
   RunCourse(
       Course::kEnding, [this] { engine_->EndExperiment(); },
-      [this, wasPlaying, how, file, then = std::move(then)] {
-        FinishEnd(true, wasPlaying, how, file);
+      [this, wasPlaying, how, then = std::move(then)] {
+        FinishEnd(true, wasPlaying, how);
         if (FinishPendingClose()) return;
         if (then) then();
       });
 }
 
-void SleepDep_wxFrame::FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how, const std::string& file) {
+void SleepDep_wxFrame::FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how) {
   if (wasRunning) {
-    runlog::Write(runlog::ExperimentEnded(how, file));
+    runlog::Write(runlog::ExperimentEnded(how, engine_->GetLastRecording()));
     windows_.connectionText->SetLabel("Unconnected");
     LockAcquisitionSettings(false);
     Layout();

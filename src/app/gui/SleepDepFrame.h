@@ -236,7 +236,7 @@ class SleepDep_wxFrame : public wxFrame {
   void FinishStart(const StartResult& started, double epochLength, const VideoCaptureSettings* video,
                    const std::function<void()>& onStarted);
   // The window once the engine has ended an experiment that ran.
-  void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how, const std::string& file);
+  void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
   // A close asked while a start or an end ran: the window closes once it is done.
   bool FinishPendingClose();
   // While an experiment runs, asks whether to end it for `command`; true

@@ -32,13 +32,13 @@ bool TransferAllAt(Call call, int fd, Byte* bytes, size_t size, int64_t offset, 
   return true;
 }
 
-std::string NotRegularFileReason(mode_t mode) {
-  const char* kind = S_ISDIR(mode)                    ? "a folder"
-                     : S_ISFIFO(mode)                 ? "a FIFO"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                     : S_ISSOCK(mode)                 ? "a socket"
-                                                      : "something else";
-  return std::string("it is ") + kind + ", not a regular file";
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISLNK(mode)) return "";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "a file of an unknown kind";
 }
 
 }  // namespace
@@ -55,29 +55,45 @@ std::string DescribeFailure(const char* what, int code) {
   return std::string(what) + ": " + (code ? std::strerror(code) : "the file ends too soon");
 }
 
+std::string OtherKind(const char* path) {
+  struct stat named {};
+  return path && lstat(path, &named) == 0 ? KindOf(named.st_mode) : "";
+}
+
+std::string OtherKindBehind(const char* path) {
+  struct stat named {};
+  return path && stat(path, &named) == 0 ? KindOf(named.st_mode) : "";
+}
+
+std::string OtherKindOpen(int fd) {
+  struct stat open {};
+  return fstat(fd, &open) == 0 ? KindOf(open.st_mode) : "a file that cannot be looked at";
+}
+
+std::string NotRegularFile(const std::string& kind) { return "it is " + kind + ", not a regular file"; }
+
 int OpenRegularFile(const char* path, bool writable, int64_t* size, std::string* error) {
   if (!path || !*path) {
     *error = "no file name was given";
     return -1;
   }
-  // Without O_NONBLOCK the open itself waits for a FIFO's other end.
+  // Without O_NONBLOCK the open itself waits for a named pipe's other end.
   const int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  struct stat info {};
   if (fd < 0) {
     const int code = errno;
     // A folder or a socket fails the open itself: say what it is.
-    *error = stat(path, &info) == 0 && !S_ISREG(info.st_mode)
-                 ? NotRegularFileReason(info.st_mode)
-                 : std::string("cannot open the file: ") + std::strerror(code);
+    const std::string kind = OtherKindBehind(path);
+    *error = kind.empty() ? std::string("cannot open the file: ") + std::strerror(code) : NotRegularFile(kind);
     return -1;
   }
+  struct stat info {};
   if (fstat(fd, &info) != 0) {
     *error = std::string("cannot open the file: ") + std::strerror(errno);
     close(fd);
     return -1;
   }
   if (!S_ISREG(info.st_mode)) {
-    *error = NotRegularFileReason(info.st_mode);
+    *error = NotRegularFile(KindOf(info.st_mode));
     close(fd);
     return -1;
   }
@@ -87,13 +103,6 @@ int OpenRegularFile(const char* path, bool writable, int64_t* size, std::string*
 
 int OpenRegularFileReadOnly(const char* path, int64_t* size, std::string* error) {
   return OpenRegularFile(path, false, size, error);
-}
-
-bool NamesRegularFileOrNothing(const char* path, std::string* error) {
-  struct stat info {};
-  if (!path || stat(path, &info) != 0 || S_ISREG(info.st_mode)) return true;
-  *error = NotRegularFileReason(info.st_mode);
-  return false;
 }
 
 int CreateNewFile(const char* path, std::string* error) {

@@ -1,6 +1,7 @@
 // Whole reads and writes at an offset of a POSIX file descriptor: the calls
 // are repeated until every byte has moved, and interrupted calls are retried.
-// Also opening the files that readers take from users, and making new files.
+// Also saying what a path names when it is no regular file, opening the
+// files that readers take from users, and making new files.
 #pragma once
 
 #include <cstddef>
@@ -19,22 +20,30 @@ bool ReadAllAt(int fd, void* data, size_t size, int64_t offset, int* code);
 // "what: reason" for an errno value, or "what: the file ends too soon" for code 0.
 std::string DescribeFailure(const char* what, int code);
 
+// What a path names when that is neither a regular file nor nothing, in the
+// words every refusal uses: "a named pipe", "a device", "a socket", "a
+// folder" (or "a file of an unknown kind"); empty otherwise, also when the
+// path cannot be looked up (the later operation says why). Only a regular
+// file is read, written or replaced: opening a named pipe waits for its
+// other end, and a device must stay as it is. Nothing is opened to ask.
+// OtherKind looks at the name itself (lstat; a symbolic link is empty, for
+// the caller to decide about); OtherKindBehind follows links (stat).
+std::string OtherKind(const char* path);
+std::string OtherKindBehind(const char* path);
+// The same for what an open descriptor names (fstat), for a file put at the
+// path since it was looked at; "a file that cannot be looked at" when fstat fails.
+std::string OtherKindOpen(int fd);
+// "it is <kind>, not a regular file".
+std::string NotRegularFile(const std::string& kind);
+
 // Opens an existing regular file, for reading only or for reading and
 // writing, as the readers of recorded data open what users give them: a
-// FIFO or device at the path cannot hang the open and is refused, as is a
-// folder or a socket. A symbolic link is followed. Returns the descriptor
-// and the file's size, or -1 with the reason in *error ("cannot open the
-// file: ..." or "it is a FIFO, not a regular file").
+// named pipe or device at the path cannot hang the open and is refused, as
+// is a folder or a socket. A symbolic link is followed. Returns the
+// descriptor and the file's size, or -1 with the reason in *error ("cannot
+// open the file: ..." or "it is a named pipe, not a regular file").
 int OpenRegularFile(const char* path, bool writable, int64_t* size, std::string* error);
 int OpenRegularFileReadOnly(const char* path, int64_t* size, std::string* error);
-
-// True when the path names a regular file (through any symbolic links) or
-// nothing; false, with the reason as above, when it names a FIFO, a device,
-// a socket or a folder. Checked before a file is replaced or written: an
-// open for writing would wait on a FIFO, and nothing may replace a device.
-// A path that cannot be looked up counts as nothing: the later operation
-// reports why.
-bool NamesRegularFileOrNothing(const char* path, std::string* error);
 
 // Creates a new file for reading and writing, refusing any existing path
 // (the user's usual permissions apply). -1 with the reason in *error.

@@ -24,4 +24,8 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+std::string Counted(int64_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }  // namespace jex::text

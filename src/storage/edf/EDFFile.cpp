@@ -9,10 +9,12 @@
 #include "core/util/LogWriter.h"
 #include "core/util/Utf8String.h"
 #include "storage/edf/edf_fields.h"
+#include "storage/edf/recording_lock.h"
 
 EDFFile::~EDFFile() { Close(); }
 
 bool EDFFile::Fail(const std::string& what) {
+  last_reason_ = what;
   last_error_ = "EDF file \"" + file_name_ + "\": " + what;
   LogWriter::Instance().WriteLogLineString(last_error_);
   return false;
@@ -28,6 +30,7 @@ bool EDFFile::OpenWith(const std::string& path, edf_file_t* (*make)(const char*,
   if (path.empty()) return false;
   Close();
   last_error_.clear();
+  last_reason_.clear();
   file_name_ = path;
   const std::string name = jex::utf8::ToFileName(path);
   std::string reason;
@@ -45,6 +48,12 @@ bool EDFFile::OpenWith(const std::string& path, edf_file_t* (*make)(const char*,
     offset += header.samples_per_record;
   }
   return true;
+}
+
+bool EDFFile::IsStillAtItsPath() const {
+  // Asked of the open descriptor: an inode number kept from earlier may be
+  // given to the next new file once this one is gone.
+  return file_ && edf_lock::IsFileAtPath(file_->descriptor, jex::utf8::ToFileName(file_name_).c_str());
 }
 
 bool EDFFile::Close() {

@@ -43,6 +43,11 @@ class EDFFile {
   bool IsOpen() const { return file_ != nullptr; }
   bool IsWritable() const { return file_ && file_->writable; }
   const std::string& GetLastError() const { return last_error_; }
+  // The same without the file's name, for a message that names it already.
+  const std::string& GetLastReason() const { return last_reason_; }
+  // Whether the path it was opened by still names this open file: false
+  // once it was removed, moved, or another file was put in its place.
+  bool IsStillAtItsPath() const;
 
   const std::string& GetFileName() const { return file_name_; }
   // Identifications (UTF-8): "Unknown" while closed. Setters cut at 80
@@ -117,4 +122,5 @@ class EDFFile {
   EDFOffsetArray offsets_;
   std::string file_name_;  // UTF-8, as the caller gave it
   std::string last_error_;
+  std::string last_reason_;
 };

@@ -292,11 +292,17 @@ edf_file_t* NewFileRecord(int fd, int64_t start_time) {
 constexpr int kCreateRounds = 4;
 
 // Opens whatever the path names, without following a link or waiting on a
-// FIFO, so that its lock can be asked; -1 with errno when it cannot be opened.
+// named pipe, so that its lock can be asked; -1 with errno when it cannot be
+// opened.
 int OpenToAsk(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
   return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);  // a file the user may only write
+}
+
+bool RefuseOtherKind(const std::string& kind, std::string* error) {
+  SetError(error, jex::posix_file::NotRegularFile(kind) + ", so it is not replaced");
+  return false;
 }
 
 // Frees the name: removes the file at the path unless a recording holds it.
@@ -304,6 +310,10 @@ int OpenToAsk(const char* path) {
 // still names it, so that of two runs replacing one file only one can win.
 bool RemoveUnlessRecorded(const char* path, std::string* error) {
   for (int round = 0; round < kCreateRounds; ++round) {
+    // Only a file is replaced: a device is never removed, and a named pipe
+    // is not even opened.
+    const std::string kind = jex::posix_file::OtherKind(path);
+    if (!kind.empty()) return RefuseOtherKind(kind, error);
     const int old = OpenToAsk(path);
     if (old < 0) {
       if (errno == ENOENT) return true;
@@ -311,6 +321,12 @@ bool RemoveUnlessRecorded(const char* path, std::string* error) {
       if (errno == ELOOP && (unlink(path) == 0 || errno == ENOENT)) return true;
       SetError(error, SystemError("cannot replace the existing file", errno));
       return false;
+    }
+    // Put there since the look (the open did not wait for it).
+    const std::string opened = jex::posix_file::OtherKindOpen(old);
+    if (!opened.empty()) {
+      close(old);
+      return RefuseOtherKind(opened, error);
     }
     if (edf_lock::TakeRecordingLock(old) == edf_lock::Take::kHeld) {
       close(old);
@@ -436,8 +452,8 @@ edf_file_t* edf_file_open(const char* path, std::string* error) {
     SetError(error, "no file name was given");
     return nullptr;
   }
-  // Non-blocking so that a FIFO at the path cannot hang the open; it is
-  // then refused as not a regular file.
+  // Non-blocking so that a named pipe at the path cannot hang the open; it
+  // is then refused as not a regular file.
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, SystemError("cannot open the file", errno));

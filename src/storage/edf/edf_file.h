@@ -75,7 +75,9 @@ extern const edf_signal_field_t edf_signal_field_layout[10];
 // identifications "Unknown", the given start time, no signals. Nothing is
 // written yet. The record holds the file's recording lock until it is
 // closed (see recording_lock.h): a file another recording holds is never
-// replaced. Null, with the reason in *error, when the file cannot be made.
+// replaced, nor is anything but a regular file or a link (a named pipe, a
+// device, a socket, a folder: never opened nor removed). Null, with the
+// reason in *error, when the file cannot be made.
 edf_file_t* edf_file_create(const char* path, int64_t start_time, std::string* error = nullptr);
 
 // The same for a file the caller created empty a moment ago, to hold the

@@ -15,8 +15,11 @@ Take TakeRecordingLock(int fd) {
 }
 
 bool IsBeingRecorded(const char* path) {
-  // Non-blocking so that a FIFO cannot hang the look; a link is never a
-  // recording's own name (a recording makes a plain file).
+  // Only a regular file is ever recorded: nothing else is opened (a
+  // device's open may act on it). A link is never a recording's own name.
+  struct stat named {};
+  if (lstat(path, &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  // Non-blocking so that a named pipe put there since cannot hang the look.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   // A shared lock is refused only by a recording's exclusive one, and

@@ -25,7 +25,8 @@ enum class Take {
 Take TakeRecordingLock(int fd);
 
 // Whether a recording holds the file at `path` now. A path that names no
-// file, a link or a file that cannot be opened: false.
+// regular file (nothing, a link, a named pipe, a device), or a file that
+// cannot be opened: false.
 bool IsBeingRecorded(const char* path);
 
 // Whether the descriptor's file is still the one `path` names: a lock taken

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -391,6 +392,50 @@ TEST_F(ExperimentEngineTest, AFileThatCannotBeMadeStillRunsTheExperimentWithoutR
   EXPECT_FALSE(engine_->SetRecording(true));
   FeedSleepEpoch();  // the epochs still decide
   EXPECT_TRUE(engine_->GetMotorDecision());
+  engine_->EndExperiment();
+  EXPECT_FALSE(engine_->GetLastRecording()) << "an end that tells of a file never written";
+}
+
+// The end tells what the experiment itself wrote, counted by its writer, and
+// whether the path still names that file: one removed or moved meanwhile is
+// not taken for the file that another run made at the path.
+TEST_F(ExperimentEngineTest, TheEndCountsItsOwnRecordsAndTellsAFileThatLeftItsPath) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> meanwhile;
+    bool stillAtPath;
+  };
+  const std::string moved = dir_.File("moved.edf");
+  const Case cases[] = {
+      {"left alone", [](const std::string&) {}, true},
+      {"removed, and another run's file made at the path",
+       [](const std::string& path) {
+         ASSERT_TRUE(std::filesystem::remove(path));
+         EDFFile other;
+         ASSERT_TRUE(other.Open(path, true));
+       },
+       false},
+      {"moved", [&](const std::string& path) { std::filesystem::rename(path, moved); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExperimentSetup setup = NewSetup(false);
+    ASSERT_TRUE(engine_->NewExperiment(setup).started);
+    ASSERT_TRUE(engine_->SetRecording(true));
+    FeedFrames(800);
+    c.meanwhile(setup.filePath);
+    FeedFrames(800 + 200);
+    engine_->EndExperiment();
+    const std::optional<RecordedFile>& recorded = engine_->GetLastRecording();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->path, setup.filePath);
+    EXPECT_EQ(recorded->records, 3);  // two epochs and the partial last one
+    EXPECT_EQ(recorded->stillAtPath, c.stillAtPath);
+    EXPECT_TRUE(recorded->closed);
+  }
+  EDFFile kept;
+  ASSERT_TRUE(kept.Open(moved, false));
+  EXPECT_EQ(kept.GetRecordCount(), 3) << "the moved file holds the records";
 }
 
 // Two rigs, or a wrong file name: a second engine started on the file the
@@ -412,6 +457,8 @@ TEST_F(ExperimentEngineTest, ASecondEngineOnTheRecordedFileIsRefusedItAndTheFirs
   EXPECT_FALSE(refused.fileOpen);
   EXPECT_NE(refused.message.find("The experiment file " + setup.filePath), std::string::npos) << refused.message;
   EXPECT_NE(refused.message.find("another recording is writing it"), std::string::npos) << refused.message;
+  EXPECT_EQ(refused.message.find(setup.filePath), refused.message.rfind(setup.filePath))
+      << "the file named twice: " << refused.message;
   EXPECT_FALSE(other.SetRecording(true));
   other.EndExperiment();
 

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/gui/ExperimentFileCheck.h"
+#include "support/PipeWatchdog.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -61,6 +64,41 @@ TEST(ExperimentFileCheckTest, MakingTheFileKeepsAnExistingOneAndNamesTheSystemsR
   ASSERT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(tooLong), nullptr));
   EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(tooLong), &problem));
   EXPECT_EQ(problem, wxString::Format("The experiment file %s cannot be made: File name too long.", tooLong));
+}
+
+// Only a regular file (or nothing) can take the experiment: anything else
+// is refused by the check, named by its kind, and making the file never
+// waits on a named pipe, also one behind a link (a link itself passes the
+// check, as it did: the experiment replaces the link). Everything stays.
+TEST(ExperimentFileCheckTest, AnythingButARegularFileIsRefusedAndNothingWaits) {
+  jex::test::TempDir dir;
+  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
+  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
+
+  jex::test::PipeWatchdog watchdog({specials.pipe});
+  for (const jex::test::MadeSpecialFile& special : specials.made) {
+    const std::string kind = jex::test::SpecialFileName(special.kind);
+    SCOPED_TRACE(kind);
+    const wxString path = wxString::FromUTF8(special.path);
+    const bool folder = special.kind == jex::test::SpecialFile::kFolder;
+    wxString problem;
+    EXPECT_FALSE(CheckExperimentFilePath(path, &problem));
+    EXPECT_EQ(problem.utf8_string(), special.path + (folder ? " is a folder: name a file in it."
+                                                            : " is " + kind + ", not a regular file: name a file."));
+    if (!folder) {
+      EXPECT_FALSE(MakeExperimentFile(path, &problem));
+      EXPECT_EQ(problem.utf8_string(),
+                "The experiment file " + special.path + " cannot be made: it is " + kind + ", not a regular file.");
+    }
+    EXPECT_EQ(jex::test::KindAt(special.path), kind);
+  }
+  wxString problem;
+  EXPECT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(specials.linkToPipe), &problem)) << problem;
+  EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(specials.linkToPipe), &problem));
+  EXPECT_EQ(problem.utf8_string(),
+            "The experiment file " + specials.linkToPipe + " cannot be made: it is a named pipe, not a regular file.");
+  EXPECT_EQ(jex::test::KindAt(specials.linkToPipe), "a symbolic link");
+  EXPECT_FALSE(watchdog.Disarm()) << "making the experiment file waited on the named pipe";
 }
 
 }  // namespace

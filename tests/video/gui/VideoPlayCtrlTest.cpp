@@ -219,9 +219,9 @@ TEST_F(VideoPlayCtrlTest, AnUnwritableTargetIsReportedAndNothingRuns) {
   std::filesystem::permissions(dir_.File("locked"), std::filesystem::perms::owner_all);
 }
 
-// A capture whose single file, index or part would be a FIFO, a socket, a
-// folder or a device is refused before anything is asked, waited on or
-// replaced, with the whole path; the user would agree to replace it.
+// A capture whose single file, index or part would be a named pipe, a
+// socket, a folder or a device is refused before anything is asked, waited
+// on or replaced, with the whole path; the user would agree to replace it.
 TEST_F(VideoPlayCtrlTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingWaits) {
   jex::test::HangWatchdog watchdog("a capture onto a file that is no regular file");
   struct Case {
@@ -241,7 +241,7 @@ TEST_F(VideoPlayCtrlTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingWaits
       const std::string special = where + "/" + c.special;
       const std::string name = jex::test::SpecialFileName(kind);
       if (!jex::test::MakeSpecialFile(special, kind)) {
-        ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make a " << name;
+        ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
         continue;  // no device node may be made here
       }
       const std::string what = name + " as " + c.special;
@@ -250,7 +250,7 @@ TEST_F(VideoPlayCtrlTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingWaits
       EXPECT_FALSE(ctrl_->StartCapture()) << what;
       ASSERT_EQ(boxes.shown().size(), 1u) << what;
       EXPECT_NE(boxes.shown()[0].message.Find(
-                    wxString::FromUTF8("Cannot record to " + special + ": it is a " + name + ", not a regular file.")),
+                    wxString::FromUTF8("Cannot record to " + special + ": it is " + name + ", not a regular file.")),
                 wxNOT_FOUND)
           << what << ": " << boxes.shown()[0].message;
       EXPECT_EQ(ctrl_->GetMode(), Ctrl::kIdle) << what;
