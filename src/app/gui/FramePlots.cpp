@@ -153,8 +153,9 @@ void SleepDep_wxFrame::RefreshPlots() {
 }
 
 void SleepDep_wxFrame::ReportProblem(const wxString& message) {
-  // The engine has logged it; while one message is open, later ones only go to the log.
-  if (showingProblem_) return;
+  // The engine has logged it; while one message is open, later ones only go
+  // to the log, and so do those that come once the window is closing.
+  if (showingProblem_ || closing_) return;
   showingProblem_ = true;
   jex::modal::MessageBox(message, "Recording", wxOK | wxICON_WARNING | wxCENTRE, this);
   showingProblem_ = false;
