@@ -87,6 +87,7 @@ void SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptur
   auto capture = std::make_shared<std::optional<VideoCaptureSettings>>();
   if (video) *capture = *video;
   EndExperiment("New Experiment", [this, owned, capture, onStarted = std::move(onStarted)] {
+    ShowNoRunEpochAndTime();
     auto started = std::make_shared<StartResult>();
     RunCourse(
         Course::kStarting,

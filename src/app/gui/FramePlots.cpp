@@ -123,7 +123,13 @@ void SleepDep_wxFrame::ShowClock(const wxDateTime& time) { SetReadout(kReadoutTi
 void SleepDep_wxFrame::ClearReadouts() {
   for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse}) SetReadout(which, "");
   windows_.captions[kReadoutReverse]->SetLabel("");
+  ShowNoRunEpochAndTime();
   windows_.readoutPanel->Layout();
+}
+
+void SleepDep_wxFrame::ShowNoRunEpochAndTime() {
+  for (const ReadoutStart& start : kReadoutGrid)
+    if (start.which == kReadoutEpoch || start.which == kReadoutTime) SetReadout(start.which, start.value);
 }
 
 void SleepDep_wxFrame::UpdateReadouts() {

@@ -219,7 +219,11 @@ class SleepDep_wxFrame : public wxFrame {
   // "Time:": the live clock, or the recorded time of what a playback shows.
   void ShowClock(const wxDateTime& time);
   // "Motor:", "Score:", "Rule:" and the count-down blank: nothing runs.
+  // "Epoch #:" and "Time:" as well (ShowNoRunEpochAndTime).
   void ClearReadouts();
+  // "Epoch #:" and "Time:" back to their first texts: one run's epoch is
+  // never shown beside another run's time.
+  void ShowNoRunEpochAndTime();
   void MirrorPulseSettings();
 
   void OnCommand(wxCommandEvent& event);
