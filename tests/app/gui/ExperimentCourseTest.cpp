@@ -84,7 +84,7 @@ class ExperimentCourseTest : public ::testing::Test {
   }
   // The units as the dialog hands them over (opened on its slots' workers,
   // so the test's own waits are not counted).
-  ExperimentSetup Setup(EmulatedPodOnUsb& mouse, EmulatedPodOnUsb* rotor, const std::string& file) {
+  ExperimentSetup SetupOn(EmulatedPodOnUsb& mouse, EmulatedPodOnUsb* rotor, const std::string& file) {
     PodWaitWatch::WatchThread(std::thread::id());
     struct Watch {
       ~Watch() { PodWaitWatch::WatchThread(std::this_thread::get_id()); }
@@ -170,7 +170,7 @@ TEST_F(ExperimentCourseTest, UnitsThatFallSilentAtOkOrAtEndLeaveTheWindowAnsweri
   EmulatedPodOnUsb mouse(PodKind::k5730);
   {
     SCOPED_TRACE("OK with a 5730 that has fallen silent");
-    ExperimentSetup setup = Setup(mouse, nullptr, "first.edf");
+    ExperimentSetup setup = SetupOn(mouse, nullptr, "first.edf");
     mouse.emulated->Hold(true);
     frame_->StartExperiment(setup);
     ExpectAnsweringWhile("Starting the experiment...");
@@ -200,7 +200,7 @@ TEST_F(ExperimentCourseTest, UnitsThatFallSilentAtOkOrAtEndLeaveTheWindowAnsweri
   {
     SCOPED_TRACE("End with a silent 5790");
     EmulatedPodOnUsb rotor(PodKind::k5790);
-    ExperimentSetup setup = Setup(mouse, &rotor, "second.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "second.edf");
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(Engine().HasDeprivationUnit());
     rotor.deprivation->SetSilent(true);
@@ -225,7 +225,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
   EmulatedPodOnUsb rotor(PodKind::k5790);
   for (const char* file : {"one.edf", "two.edf"}) {
     SCOPED_TRACE(file);
-    ExperimentSetup setup = Setup(mouse, &rotor, file);
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ExpectIdle();
     EXPECT_TRUE(frame_->GetWindows().connectionText->GetLabel().StartsWith("Connect To:"));
@@ -241,7 +241,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
 
   {
     SCOPED_TRACE("closed while starting");
-    ExperimentSetup setup = Setup(mouse, &rotor, "closed_starting.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "closed_starting.edf");
     mouse.emulated->Hold(true);
     frame_->StartExperiment(setup);
     wxWeakRef<SleepDep_wxFrame> closing(frame_);
@@ -266,7 +266,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     SCOPED_TRACE("closed while ending");
     frame_ = new SleepDep_wxFrame();
     frame_->Show();
-    ExperimentSetup setup = Setup(mouse, &rotor, "closed_ending.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "closed_ending.edf");
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(frame_->StartRecording());
     ASSERT_TRUE(PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }, 60000));
@@ -317,7 +317,7 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     }
     wxWeakRef<SleepDep_wxFrame> window(frame_);
     const std::string file = "question" + std::to_string(++n) + ".edf";
-    ExperimentSetup setup = Setup(mouse, &rotor, file);
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
     if (c.refused) {
       setup.acquisition.reset();  // the engine refuses a setup without a 5730
     } else {
@@ -369,7 +369,7 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     MenuCommand(frame_, frame::kEndExperimentId);
     Barrier();
     ASSERT_TRUE(window) << "End closed the window";
-    ExperimentSetup next = Setup(mouse, &rotor, "next" + std::to_string(n) + ".edf");
+    ExperimentSetup next = SetupOn(mouse, &rotor, "next" + std::to_string(n) + ".edf");
     ASSERT_TRUE(StartAndWait(frame_, next));
     Barrier();
     ASSERT_TRUE(window) << "the next experiment closed the window";
@@ -462,7 +462,7 @@ TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
     window = frame_;
     WatchDestruction(frame_);
     const std::string file = "pending" + std::to_string(++n) + ".edf";
-    ExperimentSetup setup = Setup(mouse, &rotor, file);
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(frame_->StartRecording());
     mouse.emulated->Hold(true);

@@ -46,6 +46,9 @@ namespace {
 // The epoch outlasts the run: the file's one record is the last, partial one.
 constexpr double kEpochSeconds = 60.0;
 
+}  // namespace
+
+// Outside the unnamed namespace: the toolkit's wxGetApp for it must not be unused.
 class SignalProbe : public SleepDep_wxApp {
  public:
   bool OnInit() override {
@@ -173,7 +176,5 @@ class SignalProbe : public SleepDep_wxApp {
   std::shared_ptr<podsim::Emulated5790> rotor_;
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> mouseDevice_, rotorDevice_;
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(SignalProbe);
