@@ -157,15 +157,16 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   EXPECT_FALSE(fs::exists(user / "Documents")) << "JEX_HOME_PATH is the home folder";
 }
 
-// Each kind of modal dialog the window opens, open when a signal comes, and
-// the start and the end of an experiment under way (its 5730 answering
-// late): the program ends all the same (status 0), a running experiment
-// with its last record written, the 5790's motor off and the TTL line at
-// its off level, every unit released, and no window pulled from under a
-// dialog's loop. Each signal meets several dialogs; an experiment runs
-// where the dialog is one it brings, on a 5790 ("1") or on the TTL line
-// ("ttl"). The desktop session's end (a close that cannot be refused, no
-// signal: 0) ends the dialogs too.
+// Each kind of modal dialog the window opens, and a plot's context menu,
+// open when a signal comes, and the start and the end of an experiment
+// under way (its 5730 answering late): the program ends all the same
+// (status 0), a running experiment with its last record written, the
+// 5790's motor off and the TTL line at its off level, every unit released,
+// and no window pulled from under a dialog's or a menu's loop. Each signal
+// meets several dialogs; an experiment runs where the dialog is one it
+// brings, on a 5790 ("1") or on the TTL line ("ttl"). The desktop
+// session's end (a close that cannot be refused, no signal: 0) ends the
+// dialogs too.
 TEST(Program, ASignalEndsItWhateverDialogIsOpen) {
   struct Row {
     const char* dialog;
@@ -176,6 +177,7 @@ TEST(Program, ASignalEndsItWhateverDialogIsOpen) {
       {"about", "0", SIGTERM},      {"about", "1", SIGINT},      {"new", "0", SIGHUP},
       {"new", "ttl", SIGTERM},      {"new-box", "0", SIGINT},    {"exit", "1", SIGHUP},
       {"exit", "ttl", SIGINT},      {"baseline", "0", SIGTERM},  {"playback", "0", SIGINT},
+      {"menu", "1", SIGHUP},
       {"starting", "1", SIGTERM},   {"starting", "ttl", SIGHUP}, {"ending", "1", SIGINT},
       {"ending", "ttl", SIGTERM},   {"session", "1", 0},         {"session", "0", 0},
   };

@@ -9,7 +9,7 @@
 // experiment running the question before it), "new-box" (the dialog's OK
 // refused with a message box over it), "exit" (File > Exit asking whether to
 // end the experiment), "baseline" (Open Baseline's file dialog), "playback"
-// (the playback dialog), "starting" (the experiment's start, its 5730 held
+// (the playback dialog), "menu" (a plot's context menu), "starting" (the experiment's start, its 5730 held
 // silent) or "ending" (End Experiment, its 5730 held silent). A held 5730 is
 // let go once the signal has been seen, as a busy unit answers late. With
 // "session" no signal is needed: once the About box shows, the window gets
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include "app/engine/ExperimentEngine.h"
@@ -38,6 +39,7 @@
 #include "core/widgets/DipSwitch.h"
 #include "platform/ftdi/EmulatedDevices.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/DefaultPlotter.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
 
@@ -133,9 +135,12 @@ class SignalProbe : public SleepDep_wxApp {
       CallAfter([this] { Open(); });
       return;
     }
-    const bool course = kind_ == "starting" || kind_ == "ending";
     const size_t depth = kind_ == "new-box" && !experiment_ ? 2 : 1;
-    if (!ready_ && (course ? frame->IsStartingOrEnding() : jex::modal::ShownModalDialogCount() == depth)) {
+    bool shown = jex::modal::ShownModalDialogCount() == depth;
+    if (kind_ == "starting" || kind_ == "ending") shown = frame->IsStartingOrEnding();
+    // The toolkit's own flag: its menu loop runs while it is set.
+    if (kind_ == "menu") shown = frame->GetWindows().plots[0]->GetPopupMenu()->m_popupShown;
+    if (!ready_ && shown) {
       ready_ = true;
       std::printf("ready\n");
       std::fflush(stdout);
@@ -146,6 +151,11 @@ class SignalProbe : public SleepDep_wxApp {
   void Open() {
     SleepDep_wxFrame* frame = GetFrame();
     if (kind_ == "starting") return;  // under way since the start
+    if (kind_ == "menu") {
+      DefaultPlotter* plot = frame->GetWindows().plots[0];
+      plot->PopupMenuAt(plot, wxPoint(40, 40));  // returns once the menu has gone
+      return;
+    }
     if (kind_ == "ending") Hold(true);
     int command = frame::kAboutId;  // also for "session"
     if (kind_ == "new" || kind_ == "new-box") command = frame::kNewExperimentId;
