@@ -29,6 +29,8 @@ void SleepDep_wxFrame::BindEvents() {
 }
 
 void SleepDep_wxFrame::OnCommand(wxCommandEvent& event) {
+  // Queued before the window began to close.
+  if (closing_) return;
   // The engine is the course worker's while an experiment starts or ends.
   if (IsStartingOrEnding()) {
     switch (event.GetId()) {

@@ -4,19 +4,16 @@
 // new-experiment dialog, starts and ends the video capture with it and
 // keeps the acquisition settings locked while it runs. The engine's start
 // and end wait for the units and prepare the epochs: they run on the course
-// worker, and the window takes their results once they are done.
+// worker, and the window takes their results once they are done
+// (FrameCourse.cpp carries the course on from there).
 #include <optional>
-#include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/gui/ExperimentRunLog.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/SleepDepFrame.h"
-#include "core/pod/PodProcedureRunner.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
@@ -35,7 +32,8 @@ bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
 }
 
 void SleepDep_wxFrame::NewExperiment() {
-  if (IsStartingOrEnding() || !ConfirmEndOfRunningExperiment("New Experiment")) return;
+  if (IsStartingOrEnding() || closeAsked_ != CloseAsked::kNo || !ConfirmEndOfRunningExperiment("New Experiment"))
+    return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
   EndExperiment("New Experiment", [this] { AskForNewExperiment(); });
@@ -83,11 +81,13 @@ void SleepDep_wxFrame::AskForNewExperiment() {
 
 void SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video,
                                        std::function<void()> onStarted) {
-  if (IsStartingOrEnding()) return;
+  // Once the window is to close, nothing new starts.
+  if (IsStartingOrEnding() || closeAsked_ != CloseAsked::kNo) return;
   auto owned = std::make_shared<ExperimentSetup>(std::move(setup));
   auto capture = std::make_shared<std::optional<VideoCaptureSettings>>();
   if (video) *capture = *video;
   EndExperiment("New Experiment", [this, owned, capture, onStarted = std::move(onStarted)] {
+    ShowNoRunEpochAndTime();
     auto started = std::make_shared<StartResult>();
     RunCourse(
         Course::kStarting,
@@ -108,9 +108,9 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
   if (!started.started) {
     runlog::Write("New Experiment not started: " + started.message);
     LockAcquisitionSettings(false);
-    if (!FinishPendingClose())
-      jex::modal::MessageBox(wxString::FromUTF8(started.message), "New Experiment", wxOK | wxICON_WARNING | wxCENTRE,
-                             this);
+    // Told once nothing is open over the window (a question may be, answered
+    // later); not at all once the window is to close.
+    if (closeAsked_ == CloseAsked::kNo) refusal_ = wxString::FromUTF8(started.message);
     return;
   }
   LockAcquisitionSettings(true);
@@ -120,7 +120,7 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
   windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
   SetPlotSpan(epochLength);
 
-  if (video && !closeWhenDone_) {
+  if (video && closeAsked_ == CloseAsked::kNo) {
     // The recording is named after the experiment file unless the user named it.
     windows_.videoControl->SetSettings(*video);
     if (windows_.videoControl->StartCapture()) {
@@ -135,8 +135,6 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
   displayTimer_.Start(frame::kDisplayPeriodMs);
   UpdateReadouts();
   if (onStarted) onStarted();
-  // A close asked meanwhile ends it again.
-  if (closeWhenDone_) EndExperiment(closeHow_);
 }
 
 void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {
@@ -153,7 +151,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
     // Nothing runs: no unit is waited for.
     engine_->EndExperiment();
     FinishEnd(false, wasPlaying, how);
-    if (then) then();
+    if (then && closeAsked_ == CloseAsked::kNo) then();
     return;
   }
   // The capture ends before the units are let go.
@@ -163,8 +161,8 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
       Course::kEnding, [this] { engine_->EndExperiment(); },
       [this, wasPlaying, how, then = std::move(then)] {
         FinishEnd(true, wasPlaying, how);
-        if (FinishPendingClose()) return;
-        if (then) then();
+        // A close asked meanwhile goes on instead.
+        if (then && closeAsked_ == CloseAsked::kNo) then();
       });
 }
 
@@ -181,41 +179,6 @@ void SleepDep_wxFrame::FinishEnd(bool wasRunning, bool wasPlaying, const std::st
   }
 }
 
-void SleepDep_wxFrame::RunCourse(Course course, std::function<void()> work, std::function<void()> done) {
-  course_ = course;
-  ShowCourse();
-  courseWorker_->Post([this, work = std::move(work), done = std::move(done)] {
-    work();
-    // The worker stops before the frame goes: the frame is here to take it.
-    CallAfter([this, done] {
-      course_ = Course::kIdle;
-      ShowCourse();
-      done();
-    });
-  });
-}
-
-void SleepDep_wxFrame::ShowCourse() {
-  const bool busy = IsStartingOrEnding();
-  wxString text;
-  if (course_ == Course::kStarting) text = "Starting the experiment...";
-  if (course_ == Course::kEnding) text = "Ending the experiment...";
-  if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(text);
-  for (int id : {frame::kNewExperimentId, frame::kEndExperimentId, frame::kPlayBackId})
-    GetMenuBar()->Enable(id, !busy);
-  for (int id : {frame::kNewExperimentId, frame::kRecordId, frame::kStopId}) windows_.toolBar->EnableTool(id, !busy);
-  // Their controls reach the engine at once; the acquisition page shows a unit.
-  windows_.deprivationPage->Enable(!busy);
-  if (busy) LockAcquisitionSettings(true);
-}
-
-bool SleepDep_wxFrame::FinishPendingClose() {
-  if (!closeWhenDone_) return false;
-  // Nothing runs now: this close goes through.
-  Close(true);
-  return true;
-}
-
 bool SleepDep_wxFrame::StartRecording() {
   const bool was = engine_->IsRecording();
   if (engine_->SetRecording(true)) {
@@ -228,31 +191,6 @@ bool SleepDep_wxFrame::StartRecording() {
                              : "Recording needs a running experiment: choose New Experiment first, then Record.",
                          "Record", wxOK | wxICON_WARNING | wxCENTRE, this);
   return false;
-}
-
-void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
-  const std::string how = event.CanVeto() ? "the window was closed" : "the program was closed without asking";
-  // The engine is the worker's while a start or an end runs.
-  const bool busy = IsStartingOrEnding();
-  const bool running = busy ? course_ == Course::kStarting : engine_->IsRunning();
-  // One stray click must not end a day's recording. A close that cannot be
-  // refused (the session ending, Ctrl-C, a kill) ends it without asking.
-  if (event.CanVeto() && running && !closeWhenDone_ &&
-      !jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this)) {
-    event.Veto();
-    return;
-  }
-  if (busy || running) {
-    // The last record is written and the units released while the windows
-    // still exist; the window closes once that is done, without waiting here.
-    closeWhenDone_ = true;
-    closeHow_ = how;
-    if (!busy) EndExperiment(how);
-    if (event.CanVeto()) event.Veto();
-    return;
-  }
-  EndExperiment(how);
-  event.Skip();
 }
 
 void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {

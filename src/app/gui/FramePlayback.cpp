@@ -25,7 +25,9 @@ wxDateTime RecordedTime(double seconds) { return wxDateTime(static_cast<time_t>(
 }  // namespace
 
 void SleepDep_wxFrame::PlayBackExperiment() {
-  if (IsStartingOrEnding() || !ConfirmEndOfRunningExperiment("Play Back Experiment")) return;
+  if (IsStartingOrEnding() || closeAsked_ != CloseAsked::kNo ||
+      !ConfirmEndOfRunningExperiment("Play Back Experiment"))
+    return;
   // Also stops the playback before; a running experiment ends first.
   EndExperiment("Play Back Experiment", [this] { AskForPlayback(); });
 }

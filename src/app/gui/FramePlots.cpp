@@ -123,7 +123,13 @@ void SleepDep_wxFrame::ShowClock(const wxDateTime& time) { SetReadout(kReadoutTi
 void SleepDep_wxFrame::ClearReadouts() {
   for (FrameReadout which : {kReadoutMotor, kReadoutScore, kReadoutRule, kReadoutReverse}) SetReadout(which, "");
   windows_.captions[kReadoutReverse]->SetLabel("");
+  ShowNoRunEpochAndTime();
   windows_.readoutPanel->Layout();
+}
+
+void SleepDep_wxFrame::ShowNoRunEpochAndTime() {
+  for (const ReadoutStart& start : kReadoutGrid)
+    if (start.which == kReadoutEpoch || start.which == kReadoutTime) SetReadout(start.which, start.value);
 }
 
 void SleepDep_wxFrame::UpdateReadouts() {
@@ -153,8 +159,9 @@ void SleepDep_wxFrame::RefreshPlots() {
 }
 
 void SleepDep_wxFrame::ReportProblem(const wxString& message) {
-  // The engine has logged it; while one message is open, later ones only go to the log.
-  if (showingProblem_) return;
+  // The engine has logged it; while one message is open, later ones only go
+  // to the log, and so do those that come once the window is closing.
+  if (showingProblem_ || closing_) return;
   showingProblem_ = true;
   jex::modal::MessageBox(message, "Recording", wxOK | wxICON_WARNING | wxCENTRE, this);
   showingProblem_ = false;

@@ -20,11 +20,11 @@ void EndOnSignal(int) {
   if (auto* app = dynamic_cast<SleepDep_wxApp*>(wxTheApp)) app->EndOnSignal();
 }
 
-// A modal dialog's loop or a yield (a progress dialog's) runs now: closing
-// the window would pull it from under the code that waits there.
+// A modal dialog's or a pop-up menu's loop or a yield (a progress dialog's)
+// runs now: closing the window would pull it from under the code that waits there.
 bool InsideNestedLoop() {
   const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-  return jex::modal::ShownModalDialogCount() > 0 || !active || !active->IsMain() || active->IsYielding();
+  return jex::modal::IsPopUpOpen() || !active || !active->IsMain();
 }
 
 }  // namespace

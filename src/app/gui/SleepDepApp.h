@@ -4,8 +4,8 @@
 //
 // SIGINT, SIGTERM and SIGHUP (Ctrl-C, a closed terminal, a polite kill, the
 // session's end) end the program as File > Exit does, without asking: every
-// modal dialog open is ended first, innermost first, each once the one
-// inside it has returned; then the window closes, which ends a running
+// modal dialog or pop-up menu open is ended first, innermost first, each
+// once the one inside it has returned; then the window closes, which ends a running
 // experiment (its last record written, the outputs off) and releases the
 // units; then the program exits.
 #pragma once

@@ -34,6 +34,7 @@ SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
   CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusBar");
   SetStatusBarPane(-1);
   BindEvents();
+  courseTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ContinueCourse(); });
   // The tool bar took its place after the sizer was set.
   Layout();
 }
@@ -41,6 +42,7 @@ SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
 SleepDep_wxFrame::~SleepDep_wxFrame() {
   displayTimer_.Stop();
   playbackTimer_.Stop();
+  courseTimer_.Stop();
   SetPanelUnit(nullptr);  // the panel lets go of the unit before the engine deletes it
   // A start or an end on its way (the window closes only after it, but the
   // frame may be deleted outright) finishes with its waits cut short; one

@@ -11,6 +11,9 @@
 // while the window goes on (it says "Starting the experiment..." or "Ending
 // the experiment..." and disables what would race with them; meanwhile the
 // GUI thread leaves the engine alone). Their results come back by CallAfter.
+// The course (idle, starting, running, ending) and a close asked during it
+// are carried on in one place (ContinueCourse): a close waits for what runs
+// to end and for every pop-up open over the window to return.
 // The engine reaches the frame from its device threads only through
 // FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
@@ -22,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
@@ -111,7 +115,9 @@ class SleepDep_wxFrame : public wxFrame {
   // The engine made with these options (tests give it their clock).
   explicit SleepDep_wxFrame(const EngineOptions& engineOptions);
   // Ends a running experiment (its last record written), stops the timers
-  // and switches the outputs off before the windows go.
+  // and switches the outputs off before the windows go. A close (Close) is
+  // carried out only once what runs has ended and no pop-up is open over
+  // the window; one that cannot be refused ends the pop-ups first.
   ~SleepDep_wxFrame() override;
 
   ExperimentEngine& GetEngine() { return *engine_; }
@@ -162,11 +168,12 @@ class SleepDep_wxFrame : public wxFrame {
   // `how` (the command that ended it) goes into the run log. A running
   // experiment ends on the course worker: this returns at once and `then`
   // runs on the GUI thread once it has ended (at once when nothing ran).
-  // Ignored while a start or an end is on its way.
+  // Ignored while a start or an end is on its way; once a close is asked,
+  // `then` does not run (the window closes instead).
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
   // A start or an end runs on the course worker; the commands that would
   // race with it are disabled meanwhile.
-  bool IsStartingOrEnding() const { return course_ != Course::kIdle; }
+  bool IsStartingOrEnding() const { return onWorker_ != Course::kIdle; }
   // "Record": false, with a message, when no experiment with a file runs.
   bool StartRecording();
 
@@ -212,7 +219,11 @@ class SleepDep_wxFrame : public wxFrame {
   // "Time:": the live clock, or the recorded time of what a playback shows.
   void ShowClock(const wxDateTime& time);
   // "Motor:", "Score:", "Rule:" and the count-down blank: nothing runs.
+  // "Epoch #:" and "Time:" as well (ShowNoRunEpochAndTime).
   void ClearReadouts();
+  // "Epoch #:" and "Time:" back to their first texts: one run's epoch is
+  // never shown beside another run's time.
+  void ShowNoRunEpochAndTime();
   void MirrorPulseSettings();
 
   void OnCommand(wxCommandEvent& event);
@@ -227,9 +238,24 @@ class SleepDep_wxFrame : public wxFrame {
   void AskForNewExperiment();
   // Play Back Experiment once nothing runs: the dialog, then the playback.
   void AskForPlayback();
-  enum class Course { kIdle, kStarting, kEnding };
-  // Runs `work` on the course worker, then `done` on the GUI thread.
+  enum class Course { kIdle, kStarting, kRunning, kEnding };
+  // How a close not yet carried out was asked: by the user (it waits for
+  // the pop-ups open over the window), or so that it cannot be refused (a
+  // signal, the session's end: it ends them).
+  enum class CloseAsked { kNo, kByUser, kCannotBeRefused };
+  // The course as it is now: the worker's start or end, else whether an experiment runs.
+  Course GetCourse() const;
+  // Runs `work` on the course worker, then `done` on the GUI thread, and the course goes on.
   void RunCourse(Course course, std::function<void()> work, std::function<void()> done);
+  // A close asked: it stays asked (one that cannot be refused outranks the user's).
+  void AskToClose(CloseAsked asked, const std::string& how);
+  // Carries the course on from the state it is in now: a close asked ends
+  // what runs, then closes the window once no pop-up is open over it; a
+  // refused start's message is shown once none is.
+  void ContinueCourse();
+  // True while a pop-up (or a menu of the menu bar) is open over the window,
+  // and the course is looked at again soon; `end` ends the innermost first.
+  bool WaitForPopUps(bool end);
   // The status bar's text and the commands that would race, as the course is.
   void ShowCourse();
   // On the GUI thread once the engine has started (or refused) the experiment.
@@ -237,8 +263,6 @@ class SleepDep_wxFrame : public wxFrame {
                    const std::function<void()>& onStarted);
   // The window once the engine has ended an experiment that ran.
   void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
-  // A close asked while a start or an end ran: the window closes once it is done.
-  bool FinishPendingClose();
   // While an experiment runs, asks whether to end it for `command`; true
   // when nothing runs or the user agrees.
   bool ConfirmEndOfRunningExperiment(const wxString& command);
@@ -264,10 +288,18 @@ class SleepDep_wxFrame : public wxFrame {
   PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
 
-  // The start or end on its way, and whether the window closes once it is done.
-  Course course_ = Course::kIdle;
-  bool closeWhenDone_ = false;
+  // The start or end on the worker (kStarting, kEnding), else kIdle.
+  Course onWorker_ = Course::kIdle;
+  // A close asked and not yet carried out, and how the run log tells it.
+  CloseAsked closeAsked_ = CloseAsked::kNo;
   std::string closeHow_;
+  // The close is carried out: the window is on its way out, and what still
+  // comes for it opens nothing over it.
+  bool closing_ = false;
+  // Why the last start was refused, until it can be shown.
+  std::optional<wxString> refusal_;
+  // Looks at the course again while a pop-up is open over the window.
+  wxTimer courseTimer_;
   // Starts and ends experiments off the GUI thread; stopped before the engine goes.
   std::unique_ptr<PodProcedureRunner> courseWorker_;
 

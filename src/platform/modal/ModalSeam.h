@@ -4,6 +4,9 @@
 // The program's end can end them too: once the modal dialogs are tracked
 // (TrackModalDialogs), EndModalDialogs ends the innermost one shown, and
 // from then on every pop-up is answered at once as cancelled, unshown.
+//
+// While a pop-up is open, the code that opened it waits below on the stack
+// (IsPopUpOpen): whatever it relies on must stay until it has returned.
 #pragma once
 
 #include <functional>
@@ -13,6 +16,8 @@
 class wxWindow;
 class wxDialog;
 class wxFileDialog;
+class wxMenu;
+class wxMenuBar;
 
 namespace jex::modal {
 
@@ -79,6 +84,26 @@ void EndModalDialogs();
 bool IsEndingModalDialogs();
 // Modal dialogs shown now (tracked ones).
 size_t ShownModalDialogCount();
+// A pop-up is open now: one of the functions here has not returned yet
+// (shown, or answered by a handler), a tracked modal dialog or a pop-up menu
+// shows, or a yield runs (a progress dialog's). GUI thread.
+bool IsPopUpOpen();
+
+// A menu of this menu bar shows now (the toolkit runs no loop of its own for it).
+bool IsMenuOpen(const wxMenuBar* bar);
+
+// A pop-up menu shown while this lives (the toolkit runs a loop of its own
+// meanwhile) counts as open, and EndModalDialogs ends it in its turn. GUI thread.
+class ShowingPopupMenu {
+ public:
+  explicit ShowingPopupMenu(wxMenu* menu);
+  ~ShowingPopupMenu();
+  ShowingPopupMenu(const ShowingPopupMenu&) = delete;
+  ShowingPopupMenu& operator=(const ShowingPopupMenu&) = delete;
+
+ private:
+  wxMenu* menu_;
+};
 
 // Installing an empty handler restores the real pop-up. Each returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

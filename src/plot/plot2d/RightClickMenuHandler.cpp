@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "platform/modal/ModalSeam.h"
+
 namespace {
 wxRightClickMenuHandler::PopupHandler& InstalledPopupHandler() {
   static wxRightClickMenuHandler::PopupHandler handler;
@@ -25,7 +27,9 @@ void wxRightClickMenuHandler::PopupMenuAt(wxWindow* window, const wxPoint& posit
 }
 
 void wxRightClickMenuHandler::ShowPopupMenu(wxWindow* window, wxMenu* menu, const wxPoint& position) {
-  if (!menu || !window) return;
+  if (!menu || !window || jex::modal::IsEndingModalDialogs()) return;
+  // Its loop runs until it hides: the window under it must stay meanwhile.
+  jex::modal::ShowingPopupMenu showing(menu);
   if (InstalledPopupHandler())
     InstalledPopupHandler()(window, menu, position);
   else

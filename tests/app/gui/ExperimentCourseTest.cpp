@@ -3,16 +3,21 @@
 // worker, never on the window's thread (the waited pod calls made there are
 // counted by the pod layer). Meanwhile the window answers, says what it is
 // doing and refuses what would race; a close asked meanwhile is carried out
-// once the start or end is done, with the last record written.
+// once the start or end is done, with the last record written, and once no
+// pop-up is open over the window. An answer to "End the running experiment?"
+// applies to what runs when it is given.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/engine/ExperimentEngine.h"
@@ -20,9 +25,11 @@
 #include "app/gui/DialogTestSupport.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/io/FTDI_IOConnection.h"
+#include "core/widgets/AboutDialog.h"
 #include "core/pod/PodWaitWatch.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/plot2d/DefaultPlotter.h"
 #include "storage/edf/EDFFile.h"
 #include "support/GuiTest.h"
 #include "support/TestPaths.h"
@@ -50,6 +57,7 @@ class ExperimentCourseTest : public ::testing::Test {
     PodWaitWatch::WatchThread(std::this_thread::get_id());
   }
   void TearDown() override {
+    wxRightClickMenuHandler::SetPopupHandler(nullptr);
     PodWaitWatch::WatchThread(std::thread::id());
     if (frame_) {
       WaitForCourse(frame_);
@@ -76,7 +84,7 @@ class ExperimentCourseTest : public ::testing::Test {
   }
   // The units as the dialog hands them over (opened on its slots' workers,
   // so the test's own waits are not counted).
-  ExperimentSetup Setup(EmulatedPodOnUsb& mouse, EmulatedPodOnUsb* rotor, const std::string& file) {
+  ExperimentSetup SetupOn(EmulatedPodOnUsb& mouse, EmulatedPodOnUsb* rotor, const std::string& file) {
     PodWaitWatch::WatchThread(std::thread::id());
     struct Watch {
       ~Watch() { PodWaitWatch::WatchThread(std::this_thread::get_id()); }
@@ -128,17 +136,41 @@ class ExperimentCourseTest : public ::testing::Test {
     EDFFile file;
     return file.Open(path, false) ? file.GetRecordCount() : -1;
   }
+  // Every event queued so far has been handled, idle time included (a
+  // window destroyed meanwhile is gone by then).
+  static void Barrier() {
+    bool reached = false;
+    wxTheApp->CallAfter([&reached] { reached = true; });
+    ASSERT_TRUE(PumpUntil([&] { return reached; }));
+    jex::test::PumpEvents();
+  }
+  // Until the start or end on the window's worker is done (or the window gone).
+  static bool CourseDone(const wxWeakRef<SleepDep_wxFrame>& window) {
+    return PumpUntil([&] { return !window || !window->IsStartingOrEnding(); }, 120000);
+  }
+  // Fails when the window (or a dialog of it) is destroyed while the code
+  // of a pop-up the test stands in for runs: that code returns into what is destroyed.
+  void WatchDestruction(wxWindow* window) {
+    window->Bind(wxEVT_DESTROY, [this, window](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == window) {
+        EXPECT_EQ(openPopUps_, 0) << window->GetName() << " destroyed while a pop-up over it was open";
+      }
+      event.Skip();
+    });
+  }
 
   jex::test::TempDir dir_;
   std::deque<FTDI_ConnectionSettings> settings_;
   SleepDep_wxFrame* frame_ = nullptr;
+  // Pop-ups the test stands in for, open now.
+  int openPopUps_ = 0;
 };
 
 TEST_F(ExperimentCourseTest, UnitsThatFallSilentAtOkOrAtEndLeaveTheWindowAnswering) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
   {
     SCOPED_TRACE("OK with a 5730 that has fallen silent");
-    ExperimentSetup setup = Setup(mouse, nullptr, "first.edf");
+    ExperimentSetup setup = SetupOn(mouse, nullptr, "first.edf");
     mouse.emulated->Hold(true);
     frame_->StartExperiment(setup);
     ExpectAnsweringWhile("Starting the experiment...");
@@ -168,7 +200,7 @@ TEST_F(ExperimentCourseTest, UnitsThatFallSilentAtOkOrAtEndLeaveTheWindowAnsweri
   {
     SCOPED_TRACE("End with a silent 5790");
     EmulatedPodOnUsb rotor(PodKind::k5790);
-    ExperimentSetup setup = Setup(mouse, &rotor, "second.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "second.edf");
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(Engine().HasDeprivationUnit());
     rotor.deprivation->SetSilent(true);
@@ -193,7 +225,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
   EmulatedPodOnUsb rotor(PodKind::k5790);
   for (const char* file : {"one.edf", "two.edf"}) {
     SCOPED_TRACE(file);
-    ExperimentSetup setup = Setup(mouse, &rotor, file);
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ExpectIdle();
     EXPECT_TRUE(frame_->GetWindows().connectionText->GetLabel().StartsWith("Connect To:"));
@@ -209,7 +241,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
 
   {
     SCOPED_TRACE("closed while starting");
-    ExperimentSetup setup = Setup(mouse, &rotor, "closed_starting.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "closed_starting.edf");
     mouse.emulated->Hold(true);
     frame_->StartExperiment(setup);
     wxWeakRef<SleepDep_wxFrame> closing(frame_);
@@ -234,7 +266,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     SCOPED_TRACE("closed while ending");
     frame_ = new SleepDep_wxFrame();
     frame_->Show();
-    ExperimentSetup setup = Setup(mouse, &rotor, "closed_ending.edf");
+    ExperimentSetup setup = SetupOn(mouse, &rotor, "closed_ending.edf");
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(frame_->StartRecording());
     ASSERT_TRUE(PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }, 60000));
@@ -254,6 +286,222 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     EXPECT_GE(Records(dir_.File("closed_ending.edf")), 1);
   }
   ExpectNoWaitOnTheWindowsThread();
+}
+
+// The window closed while an experiment starts on a 5730 that holds it up:
+// the start comes to its end inside "End the running experiment?" (the
+// question's handler lets the 5730 go and waits until the start is done),
+// started or refused. Yes closes the window, ending what runs; No arms
+// nothing, and the experiment after it runs on; a refusal is told after the
+// question, never over it.
+TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItIsGiven) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  struct Case {
+    const char* name;
+    bool refused;
+    int answer;
+  };
+  const Case cases[] = {
+      {"started inside the question, Yes", false, wxYES},
+      {"started inside the question, No", false, wxNO},
+      {"refused inside the question, Yes", true, wxYES},
+      {"refused inside the question, No", true, wxNO},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!frame_) {
+      frame_ = new SleepDep_wxFrame();
+      frame_->Show();
+    }
+    wxWeakRef<SleepDep_wxFrame> window(frame_);
+    const std::string file = "question" + std::to_string(++n) + ".edf";
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
+    if (c.refused) {
+      setup.acquisition.reset();  // the engine refuses a setup without a 5730
+    } else {
+      mouse.emulated->Hold(true);
+    }
+    frame_->StartExperiment(setup);
+    ASSERT_TRUE(frame_->IsStartingOrEnding());
+
+    int questions = 0;
+    bool inQuestion = false;
+    std::vector<std::string> over, after;  // other boxes, shown inside the question and after it
+    jex::test::MessageBoxRecorder guards;
+    jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+      if (message != "End the running experiment?") {
+        (inQuestion ? over : after).push_back(message.utf8_string());
+        return wxOK;
+      }
+      ++questions;
+      inQuestion = true;
+      mouse.emulated->Hold(false);
+      EXPECT_TRUE(CourseDone(window));
+      Barrier();
+      inQuestion = false;
+      return c.answer;
+    });
+    frame_->Close();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(over.empty()) << "over the question: " << over.front();
+    if (c.answer == wxYES) {
+      // Applied at once: what runs is ending, or the window is on its way out.
+      ASSERT_TRUE(!window || wxTheApp->IsScheduledForDestruction(window) || window->IsStartingOrEnding())
+          << "nothing was done";
+      ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+      frame_ = nullptr;
+      EXPECT_TRUE(after.empty()) << "the window closed; nothing more is said";
+      EXPECT_FALSE(mouse.usb->IsOpen()) << "the 5730 is released";
+      EXPECT_FALSE(rotor.usb->IsOpen());
+      EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
+      if (!c.refused) {
+        EXPECT_EQ(Records(dir_.File(file)), 0) << "never recorded: a header and no record";
+      }
+      continue;
+    }
+    Barrier();
+    ASSERT_TRUE(window) << "No closed the window";
+    EXPECT_EQ(Engine().IsRunning(), !c.refused);
+    EXPECT_EQ(after, c.refused ? std::vector<std::string>{"No Acquisition Device Selected"} : std::vector<std::string>{});
+    // Nothing armed: End keeps the window, and the next experiment runs on.
+    MenuCommand(frame_, frame::kEndExperimentId);
+    Barrier();
+    ASSERT_TRUE(window) << "End closed the window";
+    ExperimentSetup next = SetupOn(mouse, &rotor, "next" + std::to_string(n) + ".edf");
+    ASSERT_TRUE(StartAndWait(frame_, next));
+    Barrier();
+    ASSERT_TRUE(window) << "the next experiment closed the window";
+    EXPECT_TRUE(Engine().IsRunning()) << "the next experiment was ended";
+    MenuCommand(frame_, frame::kEndExperimentId);
+    EXPECT_FALSE(mouse.usb->IsOpen());
+  }
+}
+
+// A close asked while the experiment ends waits for the end, and the end
+// comes while a pop-up is open over the window (its stand-in lets the 5730
+// go and waits until the end is done): the window stays until the pop-up
+// has returned, then closes without another question. Neither the window
+// nor a dialog of it is destroyed while a pop-up's code is on the stack.
+TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  wxWeakRef<SleepDep_wxFrame> window;
+  // What happens while the pop-up is open: the end comes to its end.
+  const auto inside = [&] {
+    ++openPopUps_;
+    mouse.emulated->Hold(false);
+    EXPECT_TRUE(CourseDone(window));
+    Barrier();
+    EXPECT_TRUE(window) << "closed under the pop-up";
+    --openPopUps_;
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> open;  // opens the pop-up, runs `inside` while it is open
+  };
+  const Row rows[] = {
+      {"About",
+       [&] {
+         WatchDestruction(frame_->GetAboutDialog());
+         jex::modal::SetShowModalHandler([&](wxDialog*) {
+           inside();
+           return static_cast<int>(wxID_OK);
+         });
+         MenuCommand(static_cast<wxWindow*>(frame_), frame::kAboutId);
+       }},
+      {"a problem box",
+       [&] {
+         jex::modal::SetMessageBoxHandler([&](const wxString&, const wxString&, long, wxWindow*) {
+           inside();
+           return static_cast<int>(wxOK);
+         });
+         frame_->ReportProblem("The experiment file cannot be written.");
+       }},
+      {"Open Baseline's chooser",
+       [&] {
+         jex::modal::SetFileSelectorHandler([&](const wxString&, const wxString&, const wxString&, const wxString&,
+                                                const wxString&, int, wxWindow*) {
+           inside();
+           return wxString();
+         });
+         MenuCommand(static_cast<wxWindow*>(frame_), frame::kOpenBaselineId);
+       }},
+      {"a plot's context menu",
+       [&] {
+         wxRightClickMenuHandler::SetPopupHandler([&](wxWindow*, wxMenu*, const wxPoint&) { inside(); });
+         DefaultPlotter* plot = frame_->GetWindows().plots[0];
+         plot->PopupMenuAt(plot, wxPoint(20, 20));
+       }},
+      {"the File menu, opened with the pointer",
+       [&] {
+         wxMenuBar* bar = frame_->GetMenuBar();
+         frame_->Raise();
+         jex::test::PumpEvents();
+         const wxRect place = bar->GetScreenRect();
+         wxUIActionSimulator user;
+         user.MouseMove(place.x + 15, place.y + place.height / 2);
+         jex::test::PumpEvents(50);
+         user.MouseClick();
+         ASSERT_TRUE(PumpUntil([&] { return jex::modal::IsMenuOpen(bar); })) << "the menu never opened";
+         inside();
+         user.Char(WXK_ESCAPE);
+         ASSERT_TRUE(PumpUntil([&] { return !window || !jex::modal::IsMenuOpen(bar); }));
+       }},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!frame_) {
+      frame_ = new SleepDep_wxFrame();
+      frame_->SetSize(wxSize(1024, 768));
+      frame_->Move(0, 0);
+      ASSERT_TRUE(jex::test::ShowOnScreen(frame_));
+    }
+    window = frame_;
+    WatchDestruction(frame_);
+    const std::string file = "pending" + std::to_string(++n) + ".edf";
+    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
+    ASSERT_TRUE(StartAndWait(frame_, setup));
+    ASSERT_TRUE(frame_->StartRecording());
+    mouse.emulated->Hold(true);
+    MenuCommand(static_cast<wxWindow*>(frame_), frame::kEndExperimentId);
+    {
+      jex::test::MessageBoxRecorder none;
+      frame_->Close();
+      EXPECT_TRUE(none.shown().empty()) << "the experiment ends already: no question";
+    }
+    ASSERT_TRUE(window && window->IsStartingOrEnding());
+    {
+      jex::test::MessageBoxRecorder guards;  // the stand-ins go with it
+      row.open();
+    }
+    // Once the pop-up has returned, the window closes.
+    ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+    frame_ = nullptr;
+    EXPECT_FALSE(mouse.usb->IsOpen());
+    EXPECT_FALSE(rotor.usb->IsOpen());
+    EXPECT_GE(Records(dir_.File(file)), 1) << "the last, partial record";
+    wxRightClickMenuHandler::SetPopupHandler(nullptr);
+  }
+
+  // A problem reported, and a command given, just before the window closes:
+  // they come once it is being destroyed, and open nothing over it (the
+  // tests' guards fail any pop-up); the problem is in the run log.
+  frame_ = new SleepDep_wxFrame();
+  frame_->Show();
+  window = frame_;
+  WatchDestruction(frame_);
+  frame_->CallAfter([closing = frame_] { closing->ReportProblem("The experiment file cannot be written."); });
+  wxTheApp->CallAfter([window] {
+    if (window) MenuCommand(static_cast<wxWindow*>(window.get()), frame::kAboutId);
+  });
+  frame_->Close();
+  // As the main loop does: what is queued runs before the idle time that deletes the window.
+  wxTheApp->ProcessPendingEvents();
+  ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+  frame_ = nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <wx/listbox.h>
 #include <wx/notebook.h>
@@ -115,14 +116,21 @@ class FrameCourseTest : public ::testing::Test {
       return dialog->GetReturnCode();
     });
   }
-  // A running experiment on a stand-in 5730, recording.
-  engine_test::FakeAcquisitionUnit* StartExperiment(const std::string& path) {
+  // An experiment on a stand-in 5730 at 400 Hz, 1 s epochs, into `path`;
+  // `feeder` feeds its samples.
+  ExperimentSetup FakeSetup(const std::string& path, engine_test::FakeAcquisitionUnit** feeder) {
     auto unit = std::make_unique<engine_test::FakeAcquisitionUnit>(log_, 400.0);
-    engine_test::FakeAcquisitionUnit* feeder = unit.get();
+    *feeder = unit.get();
     ExperimentSetup setup;
     setup.acquisition = std::move(unit);
     setup.filePath = path;
     setup.epochLength = 1.0;
+    return setup;
+  }
+  // A running experiment on a stand-in 5730, recording.
+  engine_test::FakeAcquisitionUnit* StartExperiment(const std::string& path) {
+    engine_test::FakeAcquisitionUnit* feeder = nullptr;
+    ExperimentSetup setup = FakeSetup(path, &feeder);
     EXPECT_TRUE(StartAndWait(frame_, setup));
     EXPECT_TRUE(frame_->StartRecording());
     return feeder;
@@ -647,6 +655,56 @@ TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMot
   EXPECT_EQ(value(kReadoutMotor), "Off");
   ASSERT_TRUE(jex::test::WaitUntil([&] { return !second->Copy(second->motor).empty(); }));
   EXPECT_EQ(second->Copy(second->motor).front(), 0);
+}
+
+// "Epoch #:" and "Time:" show no run once a playback or an experiment has
+// ended, and while the next one starts: one run's epoch is never shown
+// beside another run's time.
+TEST_F(FrameCourseTest, EpochAndTimeShowNoRunAfterEveryEndAndWhileTheNextStarts) {
+  const std::string played = dir_.File("played.edf");
+  engine_test::WriteExperimentFile(played, 400.0, 1.0, {1, 2, 3, 1}, [](int, int, int) { return 1.0; });
+  const FrameWindows& windows = frame_->GetWindows();
+  auto shown = [&] {
+    return std::make_pair(windows.values[kReadoutEpoch]->GetLabel().utf8_string(),
+                          windows.values[kReadoutTime]->GetLabel().utf8_string());
+  };
+  const std::pair<std::string, std::string> noRun = shown();
+  ASSERT_EQ(noRun.first, "0");
+  auto playTo = [&](int record) {
+    AnswerPlayback(played);
+    Command(frame::kPlayBackId);
+    ASSERT_TRUE(frame_->IsPlaybackLoaded());
+    Command(frame::kVideoPauseId);
+    for (int tick = 0; tick < 40 && frame_->GetPlayback().GetRecord() != record; ++tick) frame_->PlaybackTick();
+    ASSERT_EQ(shown().first, std::to_string(record + 1));
+    ASSERT_NE(shown().second, noRun.second);
+  };
+
+  playTo(2);
+  Command(frame::kStopId);
+  EXPECT_EQ(shown(), noRun) << "after Stop";
+  // Another playback, stopped at once.
+  AnswerPlayback(played);
+  Command(frame::kPlayBackId);
+  ASSERT_TRUE(frame_->IsPlaybackLoaded());
+  Command(frame::kEndExperimentId);
+  EXPECT_EQ(shown(), noRun) << "after a playback stopped at once";
+
+  // A playback, and an experiment started over it.
+  playTo(1);
+  engine_test::FakeAcquisitionUnit* feeder = nullptr;
+  ExperimentSetup setup = FakeSetup(dir_.File("started.edf"), &feeder);
+  frame_->StartExperiment(setup);
+  ASSERT_TRUE(frame_->IsStartingOrEnding());
+  EXPECT_EQ(shown(), noRun) << "while the experiment starts";
+  ASSERT_TRUE(WaitForCourse(frame_));
+  ASSERT_TRUE(Engine().IsRunning());
+  for (int n = 0; n < 400; ++n) feeder->FeedFrame({1.0, 2.0, 3.0});
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return Engine().GetEpochCount().value_or(0) == 1; }));
+  frame_->UpdateReadouts();
+  ASSERT_EQ(shown().first, "1");
+  Command(frame::kEndExperimentId);
+  EXPECT_EQ(shown(), noRun) << "after End";
 }
 
 TEST_F(FrameCourseTest, OpenBaselineRebuildsTheDeltaRulesFromTheChosenFile) {

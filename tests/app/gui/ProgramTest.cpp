@@ -2,8 +2,9 @@
 // display, with a home folder of its own, ended by SIGTERM as by a closed
 // terminal. It must close its window, store the folder it worked in, close
 // its log and exit with status 0; the next start works in that folder again.
-// Whatever dialog is open, a signal ends it all the same, the experiment
-// that runs with its last record written and its units released.
+// Whatever dialog is open, and while an experiment starts or ends, a signal
+// ends it all the same, the experiment that runs with its last record
+// written, its outputs off and its units released.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -75,8 +76,8 @@ class ProgramRun {
   }
   bool IsRunning() const { return pid_ > 0 && Running(); }
   fs::path WorkingFolder() const { return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd"); }
-  // Sends the signal and waits for the end: the exit status, or 128 + the
-  // signal that ended it; -1 when it did not end in time.
+  // Sends the signal (none: 0) and waits for the end: the exit status, or
+  // 128 + the signal that ended it; -1 when it did not end in time.
   int Stop(int signal) {
     ::kill(pid_, signal);
     int status = 0;
@@ -156,31 +157,41 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   EXPECT_FALSE(fs::exists(user / "Documents")) << "JEX_HOME_PATH is the home folder";
 }
 
-// Each kind of modal dialog the window opens, open when a signal comes:
-// the program ends all the same (status 0), a running experiment with its
-// last record written and the 5790's motor off, every unit released, and no
-// window pulled from under a dialog's loop. Each signal meets several
-// dialogs; an experiment runs where the dialog is one it brings.
+// Each kind of modal dialog the window opens, and a plot's context menu,
+// open when a signal comes, and the start and the end of an experiment
+// under way (its 5730 answering late): the program ends all the same
+// (status 0), a running experiment with its last record written, the
+// 5790's motor off and the TTL line at its off level, every unit released,
+// and no window pulled from under a dialog's or a menu's loop. Each signal
+// meets several dialogs; an experiment runs where the dialog is one it
+// brings, on a 5790 ("1") or on the TTL line ("ttl"). The desktop
+// session's end (a close that cannot be refused, no signal: 0) ends the
+// dialogs too.
 TEST(Program, ASignalEndsItWhateverDialogIsOpen) {
   struct Row {
     const char* dialog;
-    bool experiment;
+    const char* experiment;
     int signal;
   };
   const Row rows[] = {
-      {"about", false, SIGTERM},   {"about", true, SIGINT},   {"new", false, SIGHUP},
-      {"new", true, SIGTERM},      {"new-box", false, SIGINT}, {"exit", true, SIGHUP},
-      {"baseline", false, SIGTERM}, {"playback", false, SIGINT},
+      {"about", "0", SIGTERM},      {"about", "1", SIGINT},      {"new", "0", SIGHUP},
+      {"new", "ttl", SIGTERM},      {"new-box", "0", SIGINT},    {"exit", "1", SIGHUP},
+      {"exit", "ttl", SIGINT},      {"baseline", "0", SIGTERM},  {"playback", "0", SIGINT},
+      {"menu", "1", SIGHUP},
+      {"starting", "1", SIGTERM},   {"starting", "ttl", SIGHUP}, {"ending", "1", SIGINT},
+      {"ending", "ttl", SIGTERM},   {"session", "1", 0},         {"session", "0", 0},
   };
   jex::test::TempDir dir;
   int n = 0;
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.dialog) + (row.experiment ? " during an experiment, " : ", ") + strsignal(row.signal));
+    const bool experiment = std::string(row.experiment) != "0";
+    SCOPED_TRACE(std::string(row.dialog) + ", experiment " + row.experiment + ", " +
+                 (row.signal ? strsignal(row.signal) : "no signal"));
     const fs::path run = fs::path(dir.path()) / std::to_string(++n);
     const fs::path user = run / "user", home = run / "home", output = run / "output.txt", file = run / "run.edf";
     fs::create_directories(user);
     ProgramRun program(user, home, output,
-                       {JEX_SIGNAL_PROBE, row.dialog, row.experiment ? "1" : "0", file.string()});
+                       {JEX_SIGNAL_PROBE, row.dialog, row.experiment, file.string()});
     const auto printed = [&] { return testing::PrintToString(ReadLines(output)); };
     const auto says = [&](const std::string& text) {
       for (const std::string& line : ReadLines(output))
@@ -190,9 +201,9 @@ TEST(Program, ASignalEndsItWhateverDialogIsOpen) {
     ASSERT_TRUE(WaitUntil([&] { return says("ready") || !program.IsRunning(); }, 60s) && says("ready"))
         << "the dialog never showed; it printed:\n" << printed();
     EXPECT_EQ(program.Stop(row.signal), 0) << "it printed:\n" << printed();
-    EXPECT_TRUE(says("end: 5730 released, 5790 released, motor 0")) << printed();
+    EXPECT_TRUE(says("end: 5730 released, 5790 released, motor 0, ttl 0")) << printed();
     EXPECT_FALSE(says("CRITICAL")) << printed();
-    if (row.experiment) {
+    if (experiment) {
       // The epoch outlasts the run: the one record is the last, partial one.
       EXPECT_EQ(engine_test::ReadScores(file.string()), std::vector<int>{255});
     }

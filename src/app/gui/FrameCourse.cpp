@@ -1,0 +1,113 @@
+// The experiment's course in the main window, carried on in one place: the
+// start and the end on the course worker, and a close asked while anything
+// runs or a pop-up is open. Whatever answer or result comes back is applied
+// to the course as it is when it comes, not as it was when it was asked for.
+#include <utility>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/engine/ExperimentEngine.h"
+#include "app/gui/SleepDepFrame.h"
+#include "core/pod/PodProcedureRunner.h"
+#include "platform/modal/ModalSeam.h"
+
+namespace {
+
+// How often a course that waits for a pop-up looks again whether it has returned.
+constexpr int kPopUpLookMs = 20;
+
+}  // namespace
+
+SleepDep_wxFrame::Course SleepDep_wxFrame::GetCourse() const {
+  if (onWorker_ != Course::kIdle) return onWorker_;
+  return engine_->IsRunning() ? Course::kRunning : Course::kIdle;
+}
+
+void SleepDep_wxFrame::RunCourse(Course course, std::function<void()> work, std::function<void()> done) {
+  onWorker_ = course;
+  ShowCourse();
+  courseWorker_->Post([this, work = std::move(work), done = std::move(done)] {
+    work();
+    // The worker stops before the frame goes: the frame is here to take it.
+    CallAfter([this, done] {
+      onWorker_ = Course::kIdle;
+      ShowCourse();
+      done();
+      ContinueCourse();
+    });
+  });
+}
+
+void SleepDep_wxFrame::ShowCourse() {
+  const bool busy = IsStartingOrEnding();
+  wxString text;
+  if (onWorker_ == Course::kStarting) text = "Starting the experiment...";
+  if (onWorker_ == Course::kEnding) text = "Ending the experiment...";
+  if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(text);
+  for (int id : {frame::kNewExperimentId, frame::kEndExperimentId, frame::kPlayBackId})
+    GetMenuBar()->Enable(id, !busy);
+  for (int id : {frame::kNewExperimentId, frame::kRecordId, frame::kStopId}) windows_.toolBar->EnableTool(id, !busy);
+  // Their controls reach the engine at once; the acquisition page shows a unit.
+  windows_.deprivationPage->Enable(!busy);
+  if (busy) LockAcquisitionSettings(true);
+}
+
+void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    // The session ending, Ctrl-C, a kill: what runs ends without asking.
+    AskToClose(CloseAsked::kCannotBeRefused, "the program was closed without asking");
+    return;
+  }
+  const Course course = GetCourse();
+  // One stray click must not end a day's recording. Asked once: a close
+  // already asked goes on as it was.
+  if (closeAsked_ == CloseAsked::kNo && (course == Course::kStarting || course == Course::kRunning) &&
+      !jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this)) {
+    event.Veto();
+    // What came to an end while the question was open goes on now.
+    ContinueCourse();
+    return;
+  }
+  AskToClose(CloseAsked::kByUser, "the window was closed");
+  if (!closing_) event.Veto();
+}
+
+void SleepDep_wxFrame::AskToClose(CloseAsked asked, const std::string& how) {
+  if (closeAsked_ == CloseAsked::kNo) closeHow_ = how;
+  if (asked == CloseAsked::kCannotBeRefused || closeAsked_ == CloseAsked::kNo) closeAsked_ = asked;
+  ContinueCourse();
+}
+
+void SleepDep_wxFrame::ContinueCourse() {
+  if (closing_) return;
+  const Course course = GetCourse();
+  // The worker's result carries the course on.
+  if (course == Course::kStarting || course == Course::kEnding) return;
+  if (closeAsked_ != CloseAsked::kNo) {
+    if (course == Course::kRunning) {
+      // The last record is written and the units released while the windows still exist.
+      EndExperiment(closeHow_);
+      return;
+    }
+    if (WaitForPopUps(closeAsked_ == CloseAsked::kCannotBeRefused)) return;
+    closing_ = true;
+    courseTimer_.Stop();
+    EndExperiment(closeHow_);  // a playback stops; nothing else runs now
+    Destroy();
+    return;
+  }
+  if (refusal_ && !WaitForPopUps(false)) {
+    const wxString message = *std::exchange(refusal_, std::nullopt);
+    jex::modal::MessageBox(message, "New Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
+  }
+}
+
+bool SleepDep_wxFrame::WaitForPopUps(bool end) {
+  // A menu of the menu bar runs no loop: only the user's close waits for it.
+  if (!jex::modal::IsPopUpOpen() && (end || !jex::modal::IsMenuOpen(GetMenuBar()))) return false;
+  // The innermost first; the ones around it at the next looks, each once the one inside it returned.
+  if (end) jex::modal::EndModalDialogs();
+  courseTimer_.StartOnce(kPopUpLookMs);
+  return true;
+}
