@@ -106,16 +106,6 @@ void ScoreRulePanel::SetRule(ScoreRule* rule) {
 const ScoreRule& ScoreRulePanel::Shown() const { return *rule_; }
 
 void ScoreRulePanel::Relayout() {
-  // However little room it is given, the panel shows its name, its buttons
-  // and a whole condition (the first, with the column labels); it scrolls to
-  // the others, and whatever holds it scrolls to the rest of it.
-  int room = GetSizer()->GetMinSize().y - conditions_->GetMinSize().y;
-  for (const ScoreRuleAtomWithBaselinePanel* panel : panels_) {
-    if (!panel->IsShown()) continue;
-    room += panel->GetEffectiveMinSize().y;
-    break;
-  }
-  if (room != GetMinSize().y) SetMinSize(wxSize(wxDefaultCoord, room));
   FitInside();
   Layout();
 }

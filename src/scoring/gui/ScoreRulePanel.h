@@ -3,8 +3,7 @@
 // editors are kept from rule to rule (the spare ones hidden), so their
 // number is the most conditions shown so far. Every change is made under the
 // edit lock and announced with wxEVT_COMMAND_VALUE_CHANGED (the panel's id).
-// The panel scrolls when its conditions need more room than it has; it
-// asks for room for one whole condition.
+// The panel scrolls when its conditions need more room than it has.
 #pragma once
 
 #include <wx/scrolwin.h>
