@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libwxgtk3.2-dev libwxgtk-media3.2-dev libwxsqlite3-3.2-dev libsqlite3-dev sqlite3
   libftgl-dev libfreetype-dev libkissfft-dev libftdi1-dev libglu1-mesa-dev libgl1-mesa-dri
-  xvfb xauth libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  xvfb xauth openbox libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps
   gstreamer1.0-tools gstreamer1.0-x libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   python3-mne python3-numpy libedf-dev libxml2-utils libgtk-3-dev libcairo2-dev libxtst-dev clang locales-all

@@ -67,6 +67,8 @@ int PodIdentifier::AskTypeThrough(PodDevicePtr<> probe, const IOConnectionSettin
   if (AsyncPod* engine = probe->GetPacketEngine()) {
     engine->replyTimeout = replyTimeoutMs;
     engine->retries = retries;
+    // The log names the device asked, not the probe's class.
+    engine->SetUnitName("pod on " + settings->GetDescription());
   }
   const int type = probe->GetDeviceType();
   if (legacy) *legacy = probe->IsLegacy();

@@ -1,5 +1,6 @@
 // The "5730 Settings" and "Razoz Ivirivation Controls" pages, the latter's
-// four sub-pages, and the video panel above the notebook.
+// four sub-pages, and the video panel above the notebook. These pages scroll
+// when the window cannot show them whole.
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -27,10 +28,20 @@ wxPanel* NewPanel(wxWindow* parent) {
   return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
 }
 
+// A page that scrolls down to its controls when the window is too low to
+// show them all (with the video shown, for instance). The window is never
+// narrower than its pages.
+wxScrolledWindow* NewScrolledPage(wxWindow* parent) {
+  auto* page = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  page->SetScrollRate(0, 10);
+  return page;
+}
+
 }  // namespace
 
 void SleepDep_wxFrame::BuildAcquisitionPage() {
-  wxPanel* page = NewPanel(windows_.notebook);
+  wxScrolledWindow* page = NewScrolledPage(windows_.notebook);
   windows_.connectionText = new wxStaticText(page, wxID_ANY, "Unconnected");
   windows_.acquisitionPanel = new Tamsel_1740_SettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                             wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
@@ -78,7 +89,7 @@ void SleepDep_wxFrame::BuildDeprivationPage() {
 }
 
 void SleepDep_wxFrame::BuildRulesPage() {
-  wxPanel* page = NewPanel(windows_.controlNotebook);
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
   windows_.wakeOffSpin = new wxSpinCtrl(page, frame::kWakeOffSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                         wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
   windows_.wakeOffSpin->SetValue(kDefaultWakeOffDelay);
@@ -108,9 +119,7 @@ void SleepDep_wxFrame::BuildRulesPage() {
 void SleepDep_wxFrame::BuildMotorControlPage() {
   // The unit's panel with its day schedule is taller than the page in a
   // window of ordinary size: the page scrolls to every hour of it.
-  auto* page = new wxScrolledWindow(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxVSCROLL | wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-  page->SetScrollRate(0, 10);
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
   wxPanel* ttl = NewPanel(page);
   auto* ttlBox = new wxStaticBoxSizer(wxVERTICAL, ttl, "TTL");
   windows_.dipSwitch = new wxDipSwitch(ttl, frame::kDipSwitchId, false, wxDefaultPosition, wxSize(12, 30),
@@ -136,7 +145,8 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
 }
 
 void SleepDep_wxFrame::BuildSchedulePage() {
-  // The schedule editor edits the engine's schedule in place, under the rule set's lock.
+  // The schedule editor edits the engine's schedule in place, under the rule
+  // set's lock. Its list scrolls; the window leaves room for its buttons.
   windows_.schedulePanel = new SchedulePanel(windows_.controlNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxTAB_TRAVERSAL, "SchedulePanel");
   wxString actions[frame::kScheduleActions.size()];
@@ -148,7 +158,7 @@ void SleepDep_wxFrame::BuildSchedulePage() {
 }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {
-  wxPanel* page = NewPanel(windows_.controlNotebook);
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
   windows_.pulseEnable = new wxCheckBox(page, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "check");
   windows_.pulseWidth = new wxSpinCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,

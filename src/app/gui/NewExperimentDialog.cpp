@@ -339,14 +339,19 @@ void NewExperimentDialog::OnExperimentFileChanged(wxCommandEvent& event) {
   event.Skip();
 }
 
-void NewExperimentDialog::Confirm() {
-  // The experiment starts with the units the user picked, not those before.
+bool NewExperimentDialog::RefuseWhileIdentifying() {
   for (const UnitSlot* slot : {acquisition_.get(), deprivation_.get(), yoke_.get()}) {
     if (slot->IsIdentifying()) {
       Tell(this, "The " + slot->GetRole() + " is still being identified: press OK once it is done.");
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+void NewExperimentDialog::Confirm() {
+  // The experiment starts with the units the user picked, not those before.
+  if (RefuseWhileIdentifying()) return;
   Tamsel1740* unit = GetAcquisitionUnit();
   if (!unit) {
     Tell(this, "Need to select an 5730");
@@ -379,6 +384,9 @@ void NewExperimentDialog::Confirm() {
 void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
   Tamsel1740* unit = GetAcquisitionUnit();
   if (!unit) return;
+  // A unit picked while the 5730 took its settings counts as much as one
+  // picked before OK.
+  if (RefuseWhileIdentifying()) return;
   std::string refusal;
   wxString problem;
   if (!ValidateEpochSettings(epoch, unit->GetKeptConfiguration().dataRate, &refusal)) {
@@ -397,7 +405,6 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
   }
   video_->SetExperimentFile(path);
   video_->SetPreview(false);
-  CancelIdentifications();  // a unit picked meanwhile is not taken
   SetReturnCode(wxID_OK);  // also when it is not shown modally
   EndDialog(wxID_OK);
 }

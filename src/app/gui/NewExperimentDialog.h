@@ -12,8 +12,8 @@
 // dialog releases every unit it still holds, the yoke included.
 //
 // Everything runs on the GUI thread; the pods picked are asked on the
-// slots' workers. OK waits until none is being asked; OK and Cancel drop
-// what is still on its way.
+// slots' workers. OK is refused while one is being asked, also one picked
+// while the 5730 takes its settings; Cancel drops what is still on its way.
 #pragma once
 
 #include <memory>
@@ -122,6 +122,8 @@ class NewExperimentDialog : public wxDialog {
  private:
   // The rest of OK once the unit took its settings.
   void FinishConfirm(const wxString& path, double epoch);
+  // Tells the user and returns true while a slot identifies a pod.
+  bool RefuseWhileIdentifying();
   wxWindow* BuildExperimentPage();
   wxWindow* BuildAcquisitionPage();
   wxWindow* BuildDeprivationPage();

@@ -8,6 +8,7 @@
 #include "app/gui/AppEnvironment.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/pod/PodWaitWatch.h"
+#include "core/widgets/FirstShow.h"
 #include "platform/modal/ModalSeam.h"
 #include "podsim/PodSim.h"
 
@@ -54,7 +55,7 @@ bool SleepDep_wxApp::OnInit() {
   }
   auto* frame = new SleepDep_wxFrame();
   frame_ = frame;
-  frame->Show(true);
+  ShowAtItsOwnSize(*frame);
   frame->Maximize(true);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) SetSignalHandler(signal, &::EndOnSignal);
   return true;

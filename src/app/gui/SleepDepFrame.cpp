@@ -7,6 +7,7 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/ExperimentRunLog.h"
 #include "app/gui/FrameArt.h"
+#include "app/gui/FrameMinimumSize.h"
 #include "app/gui/NewExperimentDialog.h"
 #include "app/gui/PlaybackDialog.h"
 #include "core/pod/PodProcedureRunner.h"
@@ -37,6 +38,7 @@ SleepDep_wxFrame::SleepDep_wxFrame(const EngineOptions& engineOptions)
   courseTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ContinueCourse(); });
   // The tool bar took its place after the sizer was set.
   Layout();
+  SetFrameMinimumSize(*this, windows_);
 }
 
 SleepDep_wxFrame::~SleepDep_wxFrame() {

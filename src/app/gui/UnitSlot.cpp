@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "app/gui/ExperimentRunLog.h"
 #include "core/io/IOConnectionSettings.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodDevice.h"
@@ -179,6 +180,8 @@ void UnitSlot::Hold(const std::string& description, const std::string& serial, P
 
 void UnitSlot::Refuse(const wxString& message) {
   ReselectHeld();
+  // The log says it as the user was told: which line was picked and why it was refused.
+  runlog::Write("New Experiment: " + message.utf8_string());
   jex::modal::MessageBox(message, "Message", wxOK | wxCENTRE, list_ ? wxGetTopLevelParent(list_) : nullptr);
 }
 

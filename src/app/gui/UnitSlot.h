@@ -5,7 +5,7 @@
 // A device is opened for the slot only when the pod on it answers the slot's
 // device type at the slot's baud rate; a device that another slot holds, a
 // pod of another kind and a device that cannot be opened are refused with a
-// message. A refusal leaves the unit held before in place, unless the user
+// message, which the run log gets as well. A refusal leaves the unit held before in place, unless the user
 // picked that very device again, which is released first. The dialog's own
 // steps around a unit (settings panels, yoke) run through the hooks.
 //

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/scrolwin.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -24,6 +25,15 @@ void EnsureImageHandlers() {
 std::vector<wxWeakRef<wxWindow>>& PendingRelayouts() {
   static std::vector<wxWeakRef<wxWindow>> pending;
   return pending;
+}
+
+// A window that scrolls its sizer's contents takes their new size as the
+// area it scrolls over; any other is laid out.
+void LayOut(wxWindow* window) {
+  if (dynamic_cast<wxScrollHelper*>(window) && window->GetSizer()) {
+    window->FitInside();
+  }
+  window->Layout();
 }
 
 void RelayoutPending() {
@@ -49,7 +59,7 @@ void RelayoutPending() {
   for (const auto& [window, depth] : depthFromTop) order.emplace_back(depth, window);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [depth, window] : order)
-    if (!window->IsBeingDeleted()) window->Layout();
+    if (!window->IsBeingDeleted()) LayOut(window);
   for (wxWindow* top : tops)
     if (!top->IsBeingDeleted()) top->Refresh();
 }
@@ -79,7 +89,7 @@ void ForceRelayout(wxWindow* window) {
 
 void RelayoutAncestors(wxWindow* window) {
   for (wxWindow* w = window; w; w = w->GetParent()) {
-    w->Layout();
+    LayOut(w);
     w->Refresh(true);
     w->Update();
     if (w->IsTopLevel()) break;

@@ -16,7 +16,8 @@ wxBitmap GetBitmapFromMemory(const void* data, std::size_t length, wxBitmapType 
 void ForceRelayout(wxWindow* window);
 
 // Lays out, refreshes and updates the window and each of its parents in turn,
-// up to and including its top-level window.
+// up to and including its top-level window; a parent that scrolls its
+// contents first takes their new size as the area it scrolls over.
 void RelayoutAncestors(wxWindow* window);
 
 // Lays out each parent of the window in turn, up to its top-level window,

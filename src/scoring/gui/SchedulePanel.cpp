@@ -54,9 +54,10 @@ SchedulePanel::SchedulePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos
     auto* button = new wxButton(controls->GetStaticBox(), buttonId, label, wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "button");
     button->Bind(wxEVT_BUTTON, &SchedulePanel::OnButton, this);
-    controls->Add(button, 0, 0, 0);
+    controls->Add(button, 0, wxEXPAND, 0);
   }
-  outer->Add(controls, 0, 0, 0);
+  // Off the box's edges: the toolkit draws the inner box a pixel further in.
+  outer->Add(controls, 0, wxRIGHT | wxBOTTOM, 2);
   SetSizer(outer);
 }
 

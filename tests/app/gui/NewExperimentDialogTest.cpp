@@ -3,6 +3,7 @@
 // frame, the yoke, and what Cancel and the dialog's end do with the units.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodBootloaderPanel.h"
 #include "core/streams/AnalogDataStream.h"
+#include "core/util/LogWriter.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "devices/EmulatedPods.h"
@@ -229,6 +231,8 @@ TEST_F(NewExperimentDialogTest, EachSlotOpensItsOwnClassAtItsOwnRate) {
 
 TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKeepsWhatItHeld) {
   EmulatedPodOnUsb other(PodKind::kGeneric, 5);  // answers at any rate
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
   Click(Acquisition().GetRefreshButton());
   Click(Deprivation().GetRefreshButton());
   Pick(Acquisition(), acquisition_);
@@ -252,8 +256,10 @@ TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKe
        " is already open as the 5730 acquisition unit."},
       {"the deprivation unit as its yoke", &Yoke(), &deprivation_, " is already open as the 5790 deprivation unit."},
   };
+  std::vector<std::string> told;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    told.push_back(c.pod->ListLine() + c.message);
     UnitSlot& slot = *c.slot;
     PodDevice* before = slot.GetUnit();
     const wxString label = Label(slot);
@@ -276,6 +282,17 @@ TEST_F(NewExperimentDialogTest, RefusesAPodOfAnotherKindOrHeldByAnotherSlotAndKe
   EXPECT_FALSE(other.usb->IsOpen());
   EXPECT_TRUE(acquisition_.usb->IsOpen());
   EXPECT_TRUE(deprivation_.usb->IsOpen());
+
+  // The run log says each refusal as the user was told it, naming the line picked.
+  LogWriter::Instance().Close();
+  std::ifstream log(logPath);
+  std::vector<std::string> refusals;
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_EQ(line.find("Generic Pod"), std::string::npos) << line;
+    const size_t at = line.find("New Experiment: ");
+    if (at != std::string::npos) refusals.push_back(line.substr(at + std::strlen("New Experiment: ")));
+  }
+  EXPECT_EQ(refusals, told);
 }
 
 TEST_F(NewExperimentDialogTest, ANewPickClosesTheOldUnitBeforeTheNewOneOpens) {

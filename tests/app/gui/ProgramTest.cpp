@@ -4,11 +4,11 @@
 // its log and exit with status 0; the next start works in that folder again.
 // Whatever dialog is open, and while an experiment starts or ends, a signal
 // ends it all the same, the experiment that runs with its last record
-// written, its outputs off and its units released.
-#include <fcntl.h>
+// written, its outputs off and its units released. On a display with a
+// window manager, as on a desktop, it starts without a complaint of the
+// toolkit.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,17 +16,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/utils.h>
 
 #include "app/engine/ExperimentFileReaders.h"
+#include "support/ManagedDisplay.h"
+#include "support/SpawnLogged.h"
 #include "support/Sqlite3Tool.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,29 +39,13 @@ using jex::test::WaitUntil;
 // One run of the program, its output in a file; killed if a test leaves it running.
 class ProgramRun {
  public:
+  // `changes` go on top of the test's environment (see SpawnLogged).
   ProgramRun(const fs::path& user, const fs::path& home, const fs::path& output,
-             std::vector<std::string> arguments = {JEX_PROGRAM}) {
-    std::vector<std::string> environment = {"HOME=" + user.string(), "JEX_HOME_PATH=" + home.string(),
-                                            "LC_ALL=C.UTF-8"};
+             std::vector<std::string> arguments = {JEX_PROGRAM}, std::vector<std::string> changes = {}) {
     // Real devices only (there are none here): no emulated units.
-    for (char** variable = environ; *variable; ++variable) {
-      const std::string entry = *variable;
-      if (!entry.starts_with("HOME=") && !entry.starts_with("JEX_HOME_PATH=") &&
-          !entry.starts_with("JEX_EMULATED_DEVICES=") && !entry.starts_with("LC_ALL="))
-        environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    changes.insert(changes.end(), {"HOME=" + user.string(), "JEX_HOME_PATH=" + home.string(), "LC_ALL=C.UTF-8",
+                                   "JEX_EMULATED_DEVICES"});
+    pid_ = jex::test::SpawnLogged(std::move(arguments), changes, output);
   }
   ~ProgramRun() {
     if (pid_ > 0) {
@@ -75,6 +60,7 @@ class ProgramRun {
     return pid_ > 0 && WaitUntil([this] { return Running() && CatchesSigterm(); }, 30s);
   }
   bool IsRunning() const { return pid_ > 0 && Running(); }
+  pid_t pid() const { return pid_; }
   fs::path WorkingFolder() const { return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd"); }
   // Sends the signal (none: 0) and waits for the end: the exit status, or
   // 128 + the signal that ended it; -1 when it did not end in time.
@@ -155,6 +141,34 @@ TEST(Program, StartsEndsOnSigtermStoresItsFolderAndWorksThereAgainNextTime) {
   }
   EXPECT_EQ(StoredFolder(database), folder.string() + "\n");
   EXPECT_FALSE(fs::exists(user / "Documents")) << "JEX_HOME_PATH is the home folder";
+}
+
+// On a desktop the window manager holds the window's first show until it has
+// told the frame's size, and then maximises it, as the program asks: the
+// toolkit complains of nothing on the way (it once laid the menu bar and the
+// tool bar out in a window two pixels wide while the show waited).
+TEST(Program, StartsUnderAWindowManagerWithoutToolkitComplaints) {
+  jex::test::ManagedDisplay desktop;
+  ASSERT_EQ(desktop.problem(), "");
+  jex::test::TempDir dir;
+  const fs::path user = fs::path(dir.path()) / "user", home = fs::path(dir.path()) / "home";
+  const fs::path output = fs::path(dir.path()) / "output.txt";
+  fs::create_directories(user);
+  ProgramRun run(user, home, output, {JEX_PROGRAM}, {"DISPLAY=" + desktop.name()});
+  // Shown and maximised by the manager: wider than the 1024 pixels it opens with.
+  const auto maximised = [&] {
+    const std::optional<jex::test::ManagedWindow> window = desktop.WindowOf(run.pid());
+    return window && window->viewable && window->maximised && window->width > 1024;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return maximised() || !run.IsRunning(); }, 60s) && maximised())
+      << "it printed:\n"
+      << testing::PrintToString(ReadLines(output));
+  // Whatever it printed up to its end.
+  EXPECT_EQ(run.Stop(SIGTERM), 0);
+  for (const std::string& line : ReadLines(output)) {
+    EXPECT_EQ(line.find("Gtk-CRITICAL"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Gtk-WARNING"), std::string::npos) << line;
+  }
 }
 
 // Each kind of modal dialog the window opens, and a plot's context menu,

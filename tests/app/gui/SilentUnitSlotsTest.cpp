@@ -18,10 +18,13 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodWaitWatch.h"
 #include "devices/EmulatedPods.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestPaths.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/Tamsel_1740_SettingsPanel.h"
 
 namespace {
 
@@ -207,6 +210,54 @@ TEST_F(SilentUnitSlotsTest, AnotherPickOkCancelAndTheDialogsEndDropTheLateAnswer
   EXPECT_FALSE(silent.usb->IsOpen());
   EXPECT_FALSE(answering.usb->IsOpen());
   EXPECT_EQ(boxes.shown().size(), 1u);
+  ExpectNoWaitOnTheWindowsThread();
+}
+
+// OK sends the 5730 its settings first; a unit picked meanwhile and still
+// being identified when the 5730 took them is waited for as one picked
+// before OK: the experiment never starts with the unit held before.
+TEST_F(SilentUnitSlotsTest, APickWhileThe5730TakesItsSettingsIsNotDroppedByOk) {
+  EmulatedPodOnUsb mouse(PodKind::k5730), before(PodKind::k5790), picked(PodKind::k5790);
+  jex::test::TempDir dir;
+  UnitSlot& slot = dialog_->DeprivationSlotForTesting();
+  dialog_->AcquisitionSlotForTesting().Refresh();
+  slot.Refresh();
+  PickLine(dialog_->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+  PickLine(slot.GetList(), before.ListLine());
+  ASSERT_NE(slot.GetUnit(), nullptr);
+  dialog_->GetEDFSettingsPanelForTesting()->SetFileName(wxString::FromUTF8(dir.File("run.edf")));
+  dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 120000;
+  jex::test::MessageBoxRecorder boxes;
+
+  // The 5730 is slow to take its settings; the user picks another 5790 meanwhile.
+  mouse.emulated->Hold(true);
+  Click(OwnChild(dialog_, wxID_OK));
+  ASSERT_TRUE(dialog_->GetAcquisitionPanelForTesting()->IsBusy());
+  picked.emulated->Hold(true);
+  PickNow(slot, picked);
+  ASSERT_TRUE(slot.IsIdentifying());
+  mouse.emulated->Hold(false);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->GetAcquisitionPanelForTesting()->IsBusy(); }, 120000));
+  jex::test::PumpEvents();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].message,
+            "The 5790 deprivation unit is still being identified: press OK once it is done.");
+  EXPECT_EQ(dialog_->GetReturnCode(), 0);
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_TRUE(slot.IsIdentifying());
+
+  // Once it is identified, OK starts with it.
+  picked.emulated->Hold(false);
+  Settle(slot);
+  EXPECT_EQ(slot.GetLabel()->GetLabel(), "Connected to " + wxString::FromUTF8(picked.ListLine()));
+  PressOk(dialog_);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+  EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
+  PodDevicePtr<Rotavex> deprivation = dialog_->TakeDeprivationUnit();
+  ASSERT_NE(deprivation, nullptr);
+  EXPECT_TRUE(picked.usb->IsOpen());
+  EXPECT_FALSE(before.usb->IsOpen());
   ExpectNoWaitOnTheWindowsThread();
 }
 
