@@ -21,7 +21,7 @@
 
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/edf_file.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 
 extern char** environ;
@@ -376,19 +376,19 @@ TEST(DemoRunTest, ARecordingRemovedWhileItRunsIsToldAndNotTakenForTheNewFile) {
 // with --overwrite, and stays as it was.
 TEST(DemoRunTest, AnythingButARegularFileIsRefusedAndKept) {
   jex::test::TempDir home;
-  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(home.path());
-  ASSERT_GE(specials.made.size(), 3u);
-  for (const jex::test::MadeSpecialFile& special : specials.made) {
-    const std::string kind = jex::test::SpecialFileName(special.kind);
+  const jex::test::NonRegularFiles nodes = jex::test::MakeNonRegularFiles(home.path());
+  ASSERT_GE(nodes.made.size(), 3u);
+  for (const jex::test::MadeNonRegularFile& node : nodes.made) {
+    const std::string kind = jex::test::NonRegularName(node.kind);
     SCOPED_TRACE(kind);
-    DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", special.path, "--overwrite"});
+    DemoProcess demo(home.path(), {"--epoch", "1", "--epochs", "1", "--file", node.path, "--overwrite"});
     EXPECT_EQ(demo.Finish(), 1) << demo.Out();
     EXPECT_NE(
-        demo.Err().find("The file " + special.path + " is " + kind + ", not a regular file: choose another name."),
+        demo.Err().find("The file " + node.path + " is " + kind + ", not a regular file: choose another name."),
         std::string::npos)
         << demo.Err();
     EXPECT_EQ(demo.Out().find("Recording"), std::string::npos) << demo.Out();
-    EXPECT_EQ(jex::test::KindAt(special.path), kind);
+    EXPECT_EQ(jex::test::KindAt(node.path), kind);
   }
 }
 

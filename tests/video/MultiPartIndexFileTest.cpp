@@ -13,7 +13,7 @@
 
 #include "support/FileBytes.h"
 #include "support/HangWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 #include "video/MultiPartIndexFile.h"
 #include "video/VideoFixtures.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using jex::test::ReadFileBytes;
-using jex::test::SpecialFile;
+using jex::test::NonRegularKind;
 using jex::test::TempDir;
 
 int64_t I64At(const std::string& b, size_t at) {
@@ -206,12 +206,12 @@ TEST_F(IndexTest, AFailedWriteCountsNothingAndKeepsTheFileAsItWas) {
 // and Create replaces none of them. A symbolic link is followed, as before.
 TEST_F(IndexTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
   jex::test::HangWatchdog watchdog("an open of a video index that is no regular file");
-  for (SpecialFile kind : jex::test::kSpecialFiles) {
-    const std::string name = jex::test::SpecialFileName(kind);
-    const std::string stem = jex::test::SpecialFileStem(kind);
+  for (NonRegularKind kind : jex::test::kNonRegularKinds) {
+    const std::string name = jex::test::NonRegularName(kind);
+    const std::string stem = jex::test::NonRegularStem(kind);
     const std::string path = Path(stem + ".avi.multi");
-    if (!jex::test::MakeSpecialFile(path, kind)) {
-      ASSERT_EQ(kind, SpecialFile::kDevice) << "cannot make " << name;
+    if (!jex::test::MakeNonRegularFile(path, kind)) {
+      ASSERT_EQ(kind, NonRegularKind::kDevice) << "cannot make " << name;
       std::cout << "[ SKIPPED  ] no device node may be made here\n";
       continue;
     }
@@ -230,7 +230,7 @@ TEST_F(IndexTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
       EXPECT_NE(index.GetLastError().find("Cannot replace the video index " + named + ": it is " + name),
                 std::string::npos)
           << index.GetLastError();
-      EXPECT_TRUE(jex::test::IsSpecialFile(path, kind)) << named << " was replaced";
+      EXPECT_TRUE(jex::test::IsNonRegularFile(path, kind)) << named << " was replaced";
     }
   }
   MultiPartIndexFile(Path(), true).AppendPart("a.avi", cpHighTime(1, 0.0), cpHighTime(2, 0.0));

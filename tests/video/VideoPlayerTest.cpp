@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "support/HangWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 #include "video/VideoFixtures.h"
 #include "video/VideoPlayer.h"
@@ -105,11 +105,11 @@ TEST_F(VideoPlayerTest, FilesThatCannotBePlayedAreReported) {
 // path before anything waits on it; a good file loads afterwards.
 TEST_F(VideoPlayerTest, PathsThatNameNoRegularFileAreRefusedWithoutWaiting) {
   jex::test::HangWatchdog watchdog("a load of a video file that is no regular file");
-  for (jex::test::SpecialFile kind : jex::test::kSpecialFiles) {
-    const std::string name = jex::test::SpecialFileName(kind);
-    const std::string path = dir_.File(jex::test::SpecialFileStem(kind) + std::string(".avi"));
-    if (!jex::test::MakeSpecialFile(path, kind)) {
-      ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
+  for (jex::test::NonRegularKind kind : jex::test::kNonRegularKinds) {
+    const std::string name = jex::test::NonRegularName(kind);
+    const std::string path = dir_.File(jex::test::NonRegularStem(kind) + std::string(".avi"));
+    if (!jex::test::MakeNonRegularFile(path, kind)) {
+      ASSERT_EQ(kind, jex::test::NonRegularKind::kDevice) << "cannot make " << name;
       continue;  // no device node may be made here
     }
     std::string error;

@@ -10,7 +10,7 @@
 
 #include "app/gui/ExperimentFileCheck.h"
 #include "support/PipeWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -72,32 +72,32 @@ TEST(ExperimentFileCheckTest, MakingTheFileKeepsAnExistingOneAndNamesTheSystemsR
 // check, as it did: the experiment replaces the link). Everything stays.
 TEST(ExperimentFileCheckTest, AnythingButARegularFileIsRefusedAndNothingWaits) {
   jex::test::TempDir dir;
-  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
-  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
+  const jex::test::NonRegularFiles nodes = jex::test::MakeNonRegularFiles(dir.path());
+  ASSERT_TRUE(nodes.made.size() >= 3 && !nodes.linkToPipe.empty());
 
-  jex::test::PipeWatchdog watchdog({specials.pipe});
-  for (const jex::test::MadeSpecialFile& special : specials.made) {
-    const std::string kind = jex::test::SpecialFileName(special.kind);
+  jex::test::PipeWatchdog watchdog({nodes.pipe});
+  for (const jex::test::MadeNonRegularFile& node : nodes.made) {
+    const std::string kind = jex::test::NonRegularName(node.kind);
     SCOPED_TRACE(kind);
-    const wxString path = wxString::FromUTF8(special.path);
-    const bool folder = special.kind == jex::test::SpecialFile::kFolder;
+    const wxString path = wxString::FromUTF8(node.path);
+    const bool folder = node.kind == jex::test::NonRegularKind::kFolder;
     wxString problem;
     EXPECT_FALSE(CheckExperimentFilePath(path, &problem));
-    EXPECT_EQ(problem.utf8_string(), special.path + (folder ? " is a folder: name a file in it."
+    EXPECT_EQ(problem.utf8_string(), node.path + (folder ? " is a folder: name a file in it."
                                                             : " is " + kind + ", not a regular file: name a file."));
     if (!folder) {
       EXPECT_FALSE(MakeExperimentFile(path, &problem));
       EXPECT_EQ(problem.utf8_string(),
-                "The experiment file " + special.path + " cannot be made: it is " + kind + ", not a regular file.");
+                "The experiment file " + node.path + " cannot be made: it is " + kind + ", not a regular file.");
     }
-    EXPECT_EQ(jex::test::KindAt(special.path), kind);
+    EXPECT_EQ(jex::test::KindAt(node.path), kind);
   }
   wxString problem;
-  EXPECT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(specials.linkToPipe), &problem)) << problem;
-  EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(specials.linkToPipe), &problem));
+  EXPECT_TRUE(CheckExperimentFilePath(wxString::FromUTF8(nodes.linkToPipe), &problem)) << problem;
+  EXPECT_FALSE(MakeExperimentFile(wxString::FromUTF8(nodes.linkToPipe), &problem));
   EXPECT_EQ(problem.utf8_string(),
-            "The experiment file " + specials.linkToPipe + " cannot be made: it is a named pipe, not a regular file.");
-  EXPECT_EQ(jex::test::KindAt(specials.linkToPipe), "a symbolic link");
+            "The experiment file " + nodes.linkToPipe + " cannot be made: it is a named pipe, not a regular file.");
+  EXPECT_EQ(jex::test::KindAt(nodes.linkToPipe), "a symbolic link");
   EXPECT_FALSE(watchdog.Disarm()) << "making the experiment file waited on the named pipe";
 }
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -30,19 +30,19 @@ std::string KindOpen(const std::string& path) {
 
 TEST(PosixFileTest, NamesWhatAPathIsWhenItIsNoRegularFile) {
   jex::test::TempDir dir;
-  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
-  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
-  for (const jex::test::MadeSpecialFile& special : specials.made) {
-    const std::string kind = jex::test::SpecialFileName(special.kind);
-    EXPECT_EQ(OtherKind(special.path.c_str()), kind);
-    EXPECT_EQ(OtherKindBehind(special.path.c_str()), kind);
-    EXPECT_EQ(KindOpen(special.path), kind);
+  const jex::test::NonRegularFiles nodes = jex::test::MakeNonRegularFiles(dir.path());
+  ASSERT_TRUE(nodes.made.size() >= 3 && !nodes.linkToPipe.empty());
+  for (const jex::test::MadeNonRegularFile& node : nodes.made) {
+    const std::string kind = jex::test::NonRegularName(node.kind);
+    EXPECT_EQ(OtherKind(node.path.c_str()), kind);
+    EXPECT_EQ(OtherKindBehind(node.path.c_str()), kind);
+    EXPECT_EQ(KindOpen(node.path), kind);
     EXPECT_EQ(jex::posix_file::NotRegularFile(kind), "it is " + kind + ", not a regular file");
   }
   // A link is the caller's to decide about at its name; behind it, the pipe.
-  EXPECT_EQ(OtherKind(specials.linkToPipe.c_str()), "");
-  EXPECT_EQ(KindOpen(specials.linkToPipe), "");
-  EXPECT_EQ(OtherKindBehind(specials.linkToPipe.c_str()), "a named pipe");
+  EXPECT_EQ(OtherKind(nodes.linkToPipe.c_str()), "");
+  EXPECT_EQ(KindOpen(nodes.linkToPipe), "");
+  EXPECT_EQ(OtherKindBehind(nodes.linkToPipe.c_str()), "a named pipe");
 
   const std::string file = dir.File("file.edf");
   std::ofstream(file) << "data";

@@ -10,39 +10,39 @@
 
 #include "storage/edf/EDFFile.h"
 #include "support/PipeWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 using jex::test::KindAt;
-using jex::test::SpecialFileName;
+using jex::test::NonRegularName;
 
 TEST(EdfReplaceTest, OnlyARegularFileIsReplaced) {
   jex::test::TempDir dir;
-  const jex::test::SpecialFiles specials = jex::test::MakeSpecialFiles(dir.path());
-  ASSERT_TRUE(specials.made.size() >= 3 && !specials.linkToPipe.empty());
+  const jex::test::NonRegularFiles nodes = jex::test::MakeNonRegularFiles(dir.path());
+  ASSERT_TRUE(nodes.made.size() >= 3 && !nodes.linkToPipe.empty());
   const std::string old = dir.File("old.edf");
   std::ofstream(old) << "an earlier experiment";
 
-  jex::test::PipeWatchdog watchdog({specials.pipe});
-  for (const jex::test::MadeSpecialFile& special : specials.made) {
-    const std::string kind = SpecialFileName(special.kind);
+  jex::test::PipeWatchdog watchdog({nodes.pipe});
+  for (const jex::test::MadeNonRegularFile& node : nodes.made) {
+    const std::string kind = NonRegularName(node.kind);
     SCOPED_TRACE(kind);
     EDFFile file;
-    EXPECT_FALSE(file.Open(special.path, true));
+    EXPECT_FALSE(file.Open(node.path, true));
     EXPECT_EQ(file.GetLastError(),
-              "EDF file \"" + special.path + "\": it is " + kind + ", not a regular file, so it is not replaced");
-    EXPECT_EQ(KindAt(special.path), kind);
+              "EDF file \"" + node.path + "\": it is " + kind + ", not a regular file, so it is not replaced");
+    EXPECT_EQ(KindAt(node.path), kind);
   }
   // What was replaced before still is: a file, and a link (its pipe kept).
-  for (const std::string& path : {old, specials.linkToPipe}) {
+  for (const std::string& path : {old, nodes.linkToPipe}) {
     SCOPED_TRACE(path);
     EDFFile file;
     EXPECT_TRUE(file.Open(path, true)) << file.GetLastError();
     EXPECT_EQ(KindAt(path), "a regular file");
   }
-  EXPECT_EQ(KindAt(specials.pipe), "a named pipe");
+  EXPECT_EQ(KindAt(nodes.pipe), "a named pipe");
   EXPECT_FALSE(watchdog.Disarm()) << "a replace waited on the named pipe";
 }
 

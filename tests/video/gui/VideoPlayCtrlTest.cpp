@@ -12,7 +12,7 @@
 #include "plot/widgets/DoubleScrollbar.h"
 #include "support/FileBytes.h"
 #include "support/HangWatchdog.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 #include "video/MultiPartIndexFile.h"
@@ -227,35 +227,35 @@ TEST_F(VideoPlayCtrlTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingWaits
   struct Case {
     const char* file;  // the recording asked for
     bool multi;
-    const char* special;  // the name that is no regular file
+    const char* node;  // the name that is no regular file
   } cases[] = {
       {"one.avi", false, "one.avi"},
       {"cap.avi.multi", true, "cap.avi.multi"},
       {"cap.avi.multi", true, "cap_0000.avi"},
   };
   int folder = 0;
-  for (jex::test::SpecialFile kind : jex::test::kSpecialFiles) {
+  for (jex::test::NonRegularKind kind : jex::test::kNonRegularKinds) {
     for (const Case& c : cases) {
       const std::string where = dir_.File(std::to_string(++folder));
       ASSERT_TRUE(std::filesystem::create_directory(where));
-      const std::string special = where + "/" + c.special;
-      const std::string name = jex::test::SpecialFileName(kind);
-      if (!jex::test::MakeSpecialFile(special, kind)) {
-        ASSERT_EQ(kind, jex::test::SpecialFile::kDevice) << "cannot make " << name;
+      const std::string node = where + "/" + c.node;
+      const std::string name = jex::test::NonRegularName(kind);
+      if (!jex::test::MakeNonRegularFile(node, kind)) {
+        ASSERT_EQ(kind, jex::test::NonRegularKind::kDevice) << "cannot make " << name;
         continue;  // no device node may be made here
       }
-      const std::string what = name + " as " + c.special;
+      const std::string what = name + " as " + c.node;
       MessageBoxRecorder boxes(wxYES);
       ctrl_->SetSettings(CameraSettings(where + "/" + c.file, c.multi, 60));
       EXPECT_FALSE(ctrl_->StartCapture()) << what;
       ASSERT_EQ(boxes.shown().size(), 1u) << what;
       EXPECT_NE(boxes.shown()[0].message.Find(
-                    wxString::FromUTF8("Cannot record to " + special + ": it is " + name + ", not a regular file.")),
+                    wxString::FromUTF8("Cannot record to " + node + ": it is " + name + ", not a regular file.")),
                 wxNOT_FOUND)
           << what << ": " << boxes.shown()[0].message;
       EXPECT_EQ(ctrl_->GetMode(), Ctrl::kIdle) << what;
       EXPECT_FALSE(ctrl_->GetCaptureCtrl()->IsRunning()) << what;
-      EXPECT_TRUE(jex::test::IsSpecialFile(special, kind)) << what << " was replaced";
+      EXPECT_TRUE(jex::test::IsNonRegularFile(node, kind)) << what << " was replaced";
     }
   }
 }

@@ -19,28 +19,28 @@
 
 namespace jex::test {
 
-enum class SpecialFile { kFifo, kSocket, kFolder, kDevice };
-inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::kFifo, SpecialFile::kSocket, SpecialFile::kFolder,
-                                                SpecialFile::kDevice};
+enum class NonRegularKind { kFifo, kSocket, kFolder, kDevice };
+inline constexpr NonRegularKind kNonRegularKinds[] = {NonRegularKind::kFifo, NonRegularKind::kSocket, NonRegularKind::kFolder,
+                                                NonRegularKind::kDevice};
 
 // As the program's messages name them ("it is a named pipe, not a regular file").
-inline const char* SpecialFileName(SpecialFile kind) {
+inline const char* NonRegularName(NonRegularKind kind) {
   switch (kind) {
-    case SpecialFile::kFifo: return "a named pipe";
-    case SpecialFile::kSocket: return "a socket";
-    case SpecialFile::kFolder: return "a folder";
-    case SpecialFile::kDevice: return "a device";
+    case NonRegularKind::kFifo: return "a named pipe";
+    case NonRegularKind::kSocket: return "a socket";
+    case NonRegularKind::kFolder: return "a folder";
+    case NonRegularKind::kDevice: return "a device";
   }
   return "?";
 }
 
 // A short file name for one, without spaces.
-inline const char* SpecialFileStem(SpecialFile kind) {
+inline const char* NonRegularStem(NonRegularKind kind) {
   switch (kind) {
-    case SpecialFile::kFifo: return "pipe";
-    case SpecialFile::kSocket: return "socket";
-    case SpecialFile::kFolder: return "folder";
-    case SpecialFile::kDevice: return "node";
+    case NonRegularKind::kFifo: return "pipe";
+    case NonRegularKind::kSocket: return "socket";
+    case NonRegularKind::kFolder: return "folder";
+    case NonRegularKind::kDevice: return "node";
   }
   return "?";
 }
@@ -61,16 +61,16 @@ inline std::string KindAt(const std::string& path) {
 }
 
 // The path still names what was made there (not replaced, not removed).
-inline bool IsSpecialFile(const std::string& path, SpecialFile kind) { return KindAt(path) == SpecialFileName(kind); }
+inline bool IsNonRegularFile(const std::string& path, NonRegularKind kind) { return KindAt(path) == NonRegularName(kind); }
 
 // Makes one at `path`; false where making it is not permitted (a device
 // node, for most users: the caller skips that kind).
-inline bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
+inline bool MakeNonRegularFile(const std::string& path, NonRegularKind kind) {
   switch (kind) {
-    case SpecialFile::kFifo: return mkfifo(path.c_str(), 0600) == 0;
-    case SpecialFile::kFolder: return mkdir(path.c_str(), 0700) == 0;
-    case SpecialFile::kDevice: return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-    case SpecialFile::kSocket: {
+    case NonRegularKind::kFifo: return mkfifo(path.c_str(), 0600) == 0;
+    case NonRegularKind::kFolder: return mkdir(path.c_str(), 0700) == 0;
+    case NonRegularKind::kDevice: return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case NonRegularKind::kSocket: {
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
       if (path.size() >= sizeof address.sun_path) return false;
@@ -85,13 +85,13 @@ inline bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
   return false;
 }
 
-struct MadeSpecialFile {
-  SpecialFile kind;
+struct MadeNonRegularFile {
+  NonRegularKind kind;
   std::string path;
 };
 
-struct SpecialFiles {
-  std::vector<MadeSpecialFile> made;  // one of each kind that could be made
+struct NonRegularFiles {
+  std::vector<MadeNonRegularFile> made;  // one of each kind that could be made
   std::string pipe;                   // the named pipe (among them)
   std::string linkToPipe;             // a symbolic link to it; empty when it could not be made
 };
@@ -99,14 +99,14 @@ struct SpecialFiles {
 // One of each kind in `folder`, named <stem>.edf, and link.edf leading to
 // the pipe. A kind that cannot be made here is left out, and the test's
 // output says so.
-inline SpecialFiles MakeSpecialFiles(const std::string& folder) {
-  SpecialFiles files{{}, folder + "/" + SpecialFileStem(SpecialFile::kFifo) + ".edf", folder + "/link.edf"};
-  for (SpecialFile kind : kSpecialFiles) {
-    const std::string path = folder + "/" + SpecialFileStem(kind) + ".edf";
-    if (MakeSpecialFile(path, kind)) {
+inline NonRegularFiles MakeNonRegularFiles(const std::string& folder) {
+  NonRegularFiles files{{}, folder + "/" + NonRegularStem(NonRegularKind::kFifo) + ".edf", folder + "/link.edf"};
+  for (NonRegularKind kind : kNonRegularKinds) {
+    const std::string path = folder + "/" + NonRegularStem(kind) + ".edf";
+    if (MakeNonRegularFile(path, kind)) {
       files.made.push_back({kind, path});
     } else {
-      std::printf("[ note     ] %s is not tried here (%s)\n", SpecialFileName(kind), std::strerror(errno));
+      std::printf("[ note     ] %s is not tried here (%s)\n", NonRegularName(kind), std::strerror(errno));
     }
   }
   if (symlink(files.pipe.c_str(), files.linkToPipe.c_str()) != 0) files.linkToPipe.clear();
