@@ -18,8 +18,9 @@
 // header and every record it counts (a sparse stretch holds none), every
 // time read must be sane, the parts must follow each other in time, and a
 // stored name is reduced to a bare file name, so that an index never leads
-// outside its folder. Opening takes the same few reads whatever count the header claims:
-// the order of the parts in between is checked where they are used.
+// outside its folder. Opening takes the same few reads whatever count the
+// header claims: the order of the parts in between is checked where they
+// are used.
 //
 // No lock of its own: the video control uses it from the GUI thread.
 #pragma once

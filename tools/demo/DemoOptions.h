@@ -10,7 +10,9 @@ namespace demo {
 struct Options {
   double epoch = 10.0;     // seconds
   int rate = 400;          // samples per second, one the 5730 takes
-  std::string file;        // absolute (a relative one is taken from the working folder); empty: a new file in the home folder
+  // Absolute (a relative one is taken from the folder the run was started
+  // in); empty: a new file in the home folder.
+  std::string file;
   bool overwrite = false;  // --file may replace an existing file
   int64_t epochs = 0;      // 0: until stopped
   uint64_t seed = 1;

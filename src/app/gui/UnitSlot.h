@@ -5,9 +5,10 @@
 // A device is opened for the slot only when the pod on it answers the slot's
 // device type at the slot's baud rate; a device that another slot holds, a
 // pod of another kind and a device that cannot be opened are refused with a
-// message, which the run log gets as well. A refusal leaves the unit held before in place, unless the user
-// picked that very device again, which is released first. The dialog's own
-// steps around a unit (settings panels, yoke) run through the hooks.
+// message, which the run log gets as well. A refusal leaves the unit held
+// before in place, unless the user picked that very device again, which is
+// released first. The dialog's own steps around a unit (settings panels,
+// yoke) run through the hooks.
 //
 // The pod is asked and its unit built on the slot's worker (PanelProcedures),
 // so the window never waits for it: meanwhile the status line names the

@@ -161,7 +161,6 @@ void AsyncPod::OnAsyncIOEvent(AsyncIOEvent* event) {
   }
 }
 
-void AsyncPod::ParseBuffer() { receiver_.Parse(); }
 
 void AsyncPod::Flush() { receiver_.Flush(); }
 
@@ -453,17 +452,16 @@ namespace {
 
 // Undoes a step of a transaction on every way out of it, an exception's
 // included.
+template <typename Undo>
 class OnExit {
  public:
-  explicit OnExit(std::function<void()> undo) : undo_(std::move(undo)) {}
-  ~OnExit() {
-    if (undo_) undo_();
-  }
+  explicit OnExit(Undo undo) : undo_(std::move(undo)) {}
+  ~OnExit() { undo_(); }
   OnExit(const OnExit&) = delete;
   OnExit& operator=(const OnExit&) = delete;
 
  private:
-  std::function<void()> undo_;
+  Undo undo_;
 };
 
 }  // namespace

@@ -128,9 +128,6 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // Drops every unparsed byte and every waiting packet.
   void Flush();
 
-  // One parsing pass (the engine thread does this every cycle).
-  void ParseBuffer();
-
   // One whole engine cycle on the calling thread, which acts for the engine
   // thread: parse, dispatch, check time-outs. For tests and benchmarks that
   // set a long pollInterval.
