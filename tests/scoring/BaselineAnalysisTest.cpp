@@ -4,8 +4,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "core/util/LogWriter.h"
@@ -171,6 +173,76 @@ TEST(BaselineAnalysis, WorkAndMemoryFollowTheSamplesNotTheClaimedTimes) {
     EXPECT_EQ(result.values.GetCount(), c.windows);
     EXPECT_LE(calls, c.windows + 2);
     EXPECT_LT(peak, 16 << 20);
+  }
+}
+
+// A chunk stream's blocks time their samples. A block whose start or end is
+// no time is damage, said as such (the saved fuzz input is one: its first
+// block starts at a fraction that is NaN under a header claiming a year),
+// and a block of far-apart samples names each sample to one window only: in
+// neither does the analysis walk the year the header claims window by empty
+// window (15,768,000 of them, 14 s, before), nor measure one sample as
+// hundreds of windows.
+TEST(BaselineAnalysis, BlocksWhoseTimesAreNoneOrFarApartCostTheirSamplesNotTheClaimedYear) {
+  using namespace recording_fixture;
+  jex::test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteChunkDirectory(dir.File("chunks"), 5, 100.0, &error)) << error;  // 2 blocks of 250 samples
+  const std::string written = jex::test::ReadFileBytes(dir.File("chunks/EEG1.data"));
+  const int64_t year_later = kStart.GetSeconds() + 365 * 86400;
+  constexpr size_t kBlock0 = 48, kBlock1 = 48 + 1036;
+  const auto patched = [&](const char* name, const std::function<void(std::string&)>& patch) {
+    std::string bytes = written;
+    std::memcpy(bytes.data() + 24, &year_later, sizeof year_later);  // the header's end time
+    patch(bytes);
+    const std::string path = dir.File(name);
+    jex::test::WriteFileBytes(path, bytes);
+    return path;
+  };
+  const std::string fuzzed = dir.File("fuzzed.data");
+  jex::test::WriteFileBytes(fuzzed, jex::test::ReadFileBytes(
+                                        jex::test::SourceDir() +
+                                        "/tests/storage/datafiles/fuzz/chunk_corpus/first_block_starts_at_no_time.data"));
+  // The second block starts at no time and ends with the header's year.
+  const std::string second = patched("second.data", [&](std::string& bytes) {
+    const double nan = std::nan("");
+    std::memcpy(bytes.data() + kBlock1 + 8, &nan, sizeof nan);
+    std::memcpy(bytes.data() + kBlock1 + 16, &year_later, sizeof year_later);
+  });
+  // One block holding one sample, ending 35,000 years on: a sample spacing
+  // of 1.1e12 s.
+  const std::string lone = patched("lone.data", [&](std::string& bytes) {
+    const uint32_t one_block = 1, one_sample = 4;
+    const int64_t far = (int64_t{1} << 40) - 1;
+    std::memcpy(bytes.data() + 44, &one_block, sizeof one_block);
+    std::memcpy(bytes.data() + kBlock0 + 16, &far, sizeof far);
+    std::memcpy(bytes.data() + kBlock0 + 32, &one_sample, sizeof one_sample);
+  });
+
+  struct Case {
+    std::string path;
+    const char* says;  // "" when analysed
+    uint32_t values;
+    int64_t windows;
+  } cases[] = {
+      {fuzzed, "cannot be read: the chunk stream is damaged: block 0's start or end time is not a time", 0, 1},
+      {second, "cannot be read: the chunk stream is damaged: block 1's start or end time is not a time", 0, 1},
+      {lone, "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    BaselineAnalysis result;
+    std::string why;
+    int64_t windows = 0;
+    const bool analysed =
+        AnalyzeBaseline(c.path, c.path, Condition(kBandDelta), &result, &why, [&](int64_t elapsed, int64_t total) {
+          if (elapsed < total) ++windows;  // the last call says it is done
+          return windows < 1000;           // far more would be windows without samples
+        });
+    EXPECT_EQ(analysed, *c.says == '\0') << why;
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    EXPECT_EQ(result.values.GetCount(), c.values);
+    EXPECT_EQ(windows, c.windows);
   }
 }
 

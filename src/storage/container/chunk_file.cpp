@@ -174,6 +174,11 @@ bool ReadBlock(chunk_file_t* store, int64_t k) {
     return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + " counts " +
                            std::to_string(block.used) + " bytes of samples in a block of " + std::to_string(size));
   }
+  // Its samples' times are worked out from these two: a time that is none
+  // (a fraction NaN or beyond a second) would time them nowhere.
+  if (!IsUsableTime(block.start) || !IsUsableTime(block.end)) {
+    return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + "'s start or end time is not a time");
+  }
   store->read_block_index = k;
   ++store->blocks_read;
   return true;
@@ -463,7 +468,8 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
 }
 
 cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& from) {
-  constexpr double kSoon = 1.0;  // a sample this close is no gap to skip
+  constexpr double kSoon = 1.0;    // a sample this close is no gap to skip
+  constexpr double kSlack = 1e-9;  // seconds of rounding in a sample's time
   cpMutexLocker lock(store->mutex);
   const chunk_header_t& h = store->header;
   if (!store->carrier) return from;
@@ -488,11 +494,14 @@ cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& fr
     if (!ReadBlock(store, k)) return from;
     const uint32_t n = block.used / 4;
     if (n == 0) continue;
-    // The first sample at or after the time, as chunk_file_read_range times them.
+    // The first sample at or after the time, as chunk_file_read_range times
+    // them; a nanosecond short still counts as at it. The slack is in
+    // seconds: one relative to the samples' spacing would name a sample of
+    // a block whose samples lie far apart for many windows after it.
     const double dt = SecondsBetween(block.end, block.start) / n;
     const double offset = SecondsBetween(from, block.start);
     double i = 0.0;
-    if (offset > 0) i = dt > 0 ? std::ceil(offset / dt - 1e-9) : static_cast<double>(n);
+    if (offset > kSlack) i = dt > 0 ? std::ceil((offset - kSlack) / dt) : static_cast<double>(n);
     if (i >= n) continue;
     const cpHighTime sample = block.start + i * dt;
     return SecondsBetween(sample, from) <= kSoon ? from : sample;

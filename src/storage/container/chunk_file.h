@@ -17,7 +17,7 @@
 // written before the header that counts it, so a crash never leaves a count
 // of a block that is not there. Everything read is checked: the header's
 // block size, rate, times and count against the stream's length, each
-// block's used bytes; a short read ends the read with an error.
+// block's used bytes and times; a short read ends the read with an error.
 //
 // The store's mutex is held around header reads and writes, block writes and
 // whole range reads; appending samples takes no lock (one thread appends).

@@ -324,18 +324,33 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
     EXPECT_NE(store.error.find(damage.reason), std::string::npos) << "error: " << store.error;
   }
 
-  // A block counting more bytes than it holds is refused when it is read.
-  std::string damaged = bytes;
-  PatchAt<uint32_t>(damaged, 48 + 1036 + 32, 1004);
-  const std::string path = dir.File("used.data");
-  WriteFileBytes(path, damaged);
-  chunk_file_t store;
-  ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
-  ComplexArray values, times;
-  cpHighTime start = kStart, end = kStart + 10.0;
-  EXPECT_EQ(chunk_file_read_range(&store, start, end, values, times, -1), kChunkRangeFailed);
-  EXPECT_EQ(values.GetCount(), 0u);
-  EXPECT_NE(store.error.find("block 1 counts 1004 bytes"), std::string::npos) << store.error;
+  // A block counting more bytes than it holds, or whose times are none, is
+  // refused when it is read.
+  constexpr size_t kBlock1 = 48 + 1036;
+  const Damage block_damages[] = {
+      {"more bytes than a block", [](std::string& b) { PatchAt<uint32_t>(b, kBlock1 + 32, 1004); },
+       "block 1 counts 1004 bytes"},
+      {"start fraction NaN", [](std::string& b) { PatchAt<double>(b, kBlock1 + 8, std::nan("")); },
+       "block 1's start or end time is not a time"},
+      {"end fraction 1e300", [](std::string& b) { PatchAt<double>(b, kBlock1 + 24, 1e300); },
+       "block 1's start or end time is not a time"},
+      {"end in the year 300 million", [](std::string& b) { PatchAt<int64_t>(b, kBlock1 + 16, 1ll << 53); },
+       "block 1's start or end time is not a time"},
+  };
+  for (const Damage& damage : block_damages) {
+    SCOPED_TRACE(damage.what);
+    std::string damaged = bytes;
+    damage.apply(damaged);
+    const std::string path = dir.File("block.data");
+    WriteFileBytes(path, damaged);
+    chunk_file_t store;
+    ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
+    ComplexArray values, times;
+    cpHighTime start = kStart, end = kStart + 10.0;
+    EXPECT_EQ(chunk_file_read_range(&store, start, end, values, times, -1), kChunkRangeFailed);
+    EXPECT_EQ(values.GetCount(), 0u);
+    EXPECT_NE(store.error.find(damage.reason), std::string::npos) << store.error;
+  }
 }
 
 }  // namespace
