@@ -71,7 +71,8 @@ TEST(DemoOptionsTest, ValuesAreCheckedBeforeAnythingIsOpened) {
 TEST(DemoOptionsTest, TheUsageNamesTheDefaultsAndTheRates) {
   const std::string usage = demo::UsageText();
   for (const char* part : {"--epoch SECONDS", "(default 10)", "400, 600, 800, 1000 or 2000 (default 400)",
-                           "(default: until Ctrl-C)", "--overwrite", "SIGHUP"})
+                           "(default: until Ctrl-C)", "--overwrite", "its folder must exist",
+                           "SIGHUP"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,12 +190,14 @@ TEST(DemoRunTest, RefusedRunsSayWhyAndLeaveNothing) {
   struct Case {
     std::vector<std::string> words;
     int status;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {{"--rate", "65936"}, 2, "not a rate the 5730 takes: 400, 600, 800, 1000 or 2000 Hz"},
       {{"--epochs", "0"}, 2, "not a number of epochs"},
       {{"--file", existing}, 1, "exists: choose another name, or add --overwrite to replace it"},
-      {{"--file", home.File("missing/run.edf")}, 1, "cannot be created: No such file or directory"},
+      {{"--file", home.File("missing/run.edf")},
+       1,
+       "cannot be created: its folder " + home.File("missing") + " cannot be found (No such file or directory)."},
   };
   for (const Case& c : cases) {
     DemoProcess demo(home.path(), c.words);
@@ -345,6 +348,67 @@ TEST(DemoRunTest, ARelativeFileIsWhereTheRunWasStarted) {
   EXPECT_NE(TheOnlyLog(home.path()).find("Recording " + file + ": "), std::string::npos);
   EXPECT_EQ(RecordsIn(file), 1);
   EXPECT_EQ(RecordsIn(home.File("mouse.edf")), 3) << "the home folder's file was replaced";
+}
+
+// The run names its file by the real path of its folder, looked up as it
+// starts: a folder typed on the way there and removed meanwhile ("../" from
+// where the run started), or a link to the folder pointed elsewhere, leaves
+// the recording the run's own, named the same from its first line to its
+// last. "sub/.." through a link is the parent of the link's target, as the
+// system takes it; a link named as the file itself is replaced, its target
+// kept, as for any file.
+TEST(DemoRunTest, TheFileIsNamedByItsFoldersRealPathFromTheStart) {
+  jex::test::TempDir home, top;
+  const std::string work = fs::canonical(top.path()).string();
+  for (const char* folder : {"/sub", "/a", "/b", "/target/inner"}) fs::create_directories(work + folder);
+  fs::create_directory_symlink(work + "/a", work + "/at");
+  fs::create_directory_symlink(work + "/target/inner", work + "/deep");
+  std::ofstream(work + "/kept.edf") << "an earlier experiment";
+  fs::create_symlink(work + "/kept.edf", work + "/link.edf");
+  struct Case {
+    const char* what;
+    std::string startedIn;
+    std::vector<std::string> words;
+    std::function<void()> meanwhile;  // after the first epoch
+    std::string file;                 // where the records go, as every line names it
+    std::string absent;               // made by a run that followed the wrong name
+  } cases[] = {
+      {"started in a folder that is removed", work + "/sub", {"--file", "../dd.edf"},
+       [&] { fs::remove(work + "/sub"); }, work + "/dd.edf", ""},
+      {"a link to the folder pointed elsewhere", work, {"--file", "at/dd.edf"},
+       [&] {
+         fs::create_directory_symlink(work + "/b", work + "/at.new");
+         fs::rename(work + "/at.new", work + "/at");
+       },
+       work + "/a/dd.edf", work + "/b/dd.edf"},
+      {"the parent of a link", work, {"--file", "deep/../up.edf"}, nullptr, work + "/target/up.edf",
+       work + "/up.edf"},
+      {"a link as the file", work, {"--file", "link.edf", "--overwrite"}, nullptr, work + "/link.edf", ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> words = {"--epoch", "1", "--epochs", c.meanwhile ? "3" : "1"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    DemoProcess demo(home.path(), words, false, c.startedIn);
+    if (c.meanwhile) {
+      ASSERT_TRUE(demo.WaitForOutput("1/3")) << demo.Out() << demo.Err();
+      c.meanwhile();
+    }
+    EXPECT_EQ(demo.Finish(), 0) << demo.Out() << demo.Err();
+    const std::string records = c.meanwhile ? "3 records" : "1 record";
+    EXPECT_EQ(demo.Out().rfind("Recording " + c.file + ": ", 0), 0u) << demo.Out();
+    EXPECT_NE(demo.Out().find(" done: " + records + " in " + c.file + " ("), std::string::npos) << demo.Out();
+    EXPECT_EQ(RecordsIn(c.file), c.meanwhile ? 3 : 1);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.file)));
+    if (!c.absent.empty()) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.absent))) << c.absent;
+    }
+    const std::string log = TheOnlyLog(home.path());
+    EXPECT_NE(log.find("Recording " + c.file + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find(" done: " + records + " in " + c.file + " ("), std::string::npos) << log;
+    for (const std::string& each : FilesEndingIn(home.path(), ".log")) fs::remove(each);
+  }
+  EXPECT_EQ(ReadText(work + "/kept.edf"), "an earlier experiment");
 }
 
 // The end counts what the run wrote, not what the path names by then: a

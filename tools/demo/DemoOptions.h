@@ -11,7 +11,8 @@ struct Options {
   double epoch = 10.0;     // seconds
   int rate = 400;          // samples per second, one the 5730 takes
   // Absolute (a relative one is taken from the folder the run was started
-  // in); empty: a new file in the home folder.
+  // in), as typed; the run names it by its folder's real path once it
+  // starts. Empty: a new file in the home folder.
   std::string file;
   bool overwrite = false;  // --file may replace an existing file
   int64_t epochs = 0;      // 0: until stopped

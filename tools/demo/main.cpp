@@ -46,6 +46,7 @@
 #include "demo/DemoOptions.h"
 #include "demo/EmulatedMouseAgreement.h"
 #include "demo/NewFiles.h"
+#include "demo/RealFolder.h"
 #include "demo/RunLog.h"
 #include "platform/ftdi/EmulatedKinds.h"
 #include "podsim/Emulated5730.h"
@@ -188,7 +189,7 @@ std::string EpochLine(const EpochReport& report, int64_t epochs,
 using jex::text::Counted;
 
 // Where the experiment is recorded: a file the run made itself (removed again
-// when the run never starts), or the one --file names.
+// when the run never starts), or the one --file names, in its folder's real path.
 struct ExperimentFile {
   std::string path;
   demo::ReservedFile reserved;  // held while this run made the file
@@ -205,29 +206,37 @@ bool ChooseExperimentFile(const demo::Options& options, const std::string& home,
     file->path = file->reserved.Path();
     return true;
   }
-  file->path = options.file;
+  // Named by its folder's real path from here on: the name keeps meaning the
+  // file this run writes whatever happens to a link or a folder the user
+  // typed on the way to it.
+  std::string reason;
+  if (!demo::NameInRealFolder(options.file, &file->path, &reason)) {
+    *error = "The experiment file " + options.file + " cannot be created: " + reason + ".";
+    return false;
+  }
+  const std::string& path = file->path;
   // Only a file is recorded or replaced: a named pipe would keep the run
   // waiting, and a device must stay as it is.
-  const std::string kind = jex::posix_file::OtherKind(options.file.c_str());
+  const std::string kind = jex::posix_file::OtherKind(path.c_str());
   if (!kind.empty()) {
-    *error = "The file " + options.file + " is " + kind + ", not a regular file: choose another name.";
+    *error = "The file " + path + " is " + kind + ", not a regular file: choose another name.";
     return false;
   }
   std::error_code code;
-  if (std::filesystem::exists(options.file, code)) {
+  if (std::filesystem::exists(path, code)) {
     // Asked before anything is opened; the creation asks again, for a run
     // that starts recording it meanwhile.
-    if (edf_lock::IsBeingRecorded(options.file.c_str())) {
-      *error = edf_lock::BeingRecordedMessage(options.file);
+    if (edf_lock::IsBeingRecorded(path.c_str())) {
+      *error = edf_lock::BeingRecordedMessage(path);
       return false;
     }
     if (options.overwrite) return true;
-    *error = "The file " + options.file + " exists: choose another name, or add --overwrite to replace it.";
+    *error = "The file " + path + " exists: choose another name, or add --overwrite to replace it.";
     return false;
   }
-  const std::string reason = file->reserved.Create(options.file);
+  reason = file->reserved.Create(path);
   if (!reason.empty()) {
-    *error = "The experiment file " + options.file + " cannot be created: " + reason + ".";
+    *error = "The experiment file " + path + " cannot be created: " + reason + ".";
     return false;
   }
   return true;
