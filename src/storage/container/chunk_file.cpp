@@ -184,6 +184,38 @@ bool ReadBlock(chunk_file_t* store, int64_t k) {
   return true;
 }
 
+// Moves from block *k, read, while `beyond` holds for the block read, in
+// the direction `step` (1 or -1), to the nearest block where it does not
+// (or the stream's first or last block). The steps double and the way back
+// halves (the blocks follow each other in time), so a block far away costs
+// reads of the order of the log of its distance, one next door one read.
+// Leaves that block read; false when a read fails.
+template <class Beyond>
+bool Gallop(chunk_file_t* store, int64_t* k, int64_t step, Beyond beyond) {
+  if (!beyond()) return true;
+  const int64_t last = step > 0 ? store->header.block_count - 1 : 0;
+  int64_t inside = *k;  // `beyond` holds here
+  int64_t outside = 0;  // and not here, once found
+  for (int64_t stride = 1;; stride *= 2) {
+    if (inside == last) return true;
+    const int64_t next = inside + step * std::min(stride, (last - inside) * step);
+    if (!ReadBlock(store, next)) return false;
+    *k = next;
+    if (!beyond()) {
+      outside = next;
+      break;
+    }
+    inside = next;
+  }
+  while ((outside - inside) * step > 1) {
+    const int64_t middle = inside + (outside - inside) / 2;
+    if (!ReadBlock(store, middle)) return false;
+    (beyond() ? inside : outside) = middle;
+  }
+  *k = outside;
+  return ReadBlock(store, outside);
+}
+
 }  // namespace
 
 int chunk_block_append(chunk_block_t* block, float sample) {
@@ -400,21 +432,24 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
   const int64_t blocks = h.block_count;
   if (blocks == 0) return 0;
 
-  // First guess from the block duration, then walk to the block holding start.
-  const double guess = std::floor(SecondsBetween(start, h.start) / ((h.block_size / 4) / rate));
-  int64_t k = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, blocks - 1)) : 0;
+  // From the block read last (a window after the one before mostly starts
+  // there or next to it), else from where the rate would put a stream
+  // without pauses; then back to the last block that starts by start and on
+  // to the first that ends after it.
+  int64_t k = store->read_block_index;
+  if (k < 0 || k >= blocks) {
+    const double guess = std::floor(SecondsBetween(start, h.start) / ((h.block_size / 4) / rate));
+    k = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, blocks - 1)) : 0;
+  }
   auto fail = [&] {
     values.Clear();
     times.Clear();
     return kChunkRangeFailed;
   };
-  if (!ReadBlock(store, k)) return fail();
-  while (store->read_block.start > start && k > 0) {
-    if (!ReadBlock(store, --k)) return fail();
-  }
-  while (store->read_block.end < start && k < blocks - 1) {
-    if (!ReadBlock(store, ++k)) return fail();
-  }
+  const chunk_block_t& at = store->read_block;
+  if (!ReadBlock(store, k) || !Gallop(store, &k, -1, [&] { return at.start > start; }) ||
+      !Gallop(store, &k, 1, [&] { return at.end < start; }))
+    return fail();
 
   const double from = SecondsBetween(start, h.start);
   const double to = SecondsBetween(end, h.start);

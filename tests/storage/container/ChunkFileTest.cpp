@@ -184,40 +184,54 @@ class CountingCarrier : public chunk_carrier_t {
 
 }  // namespace
 
+// Windows read one after another take each block about once, also after a
+// pause: a block is found from the one read last, not from where the rate
+// would put it, which after an hour's pause is 5,760 blocks off.
 TEST(ChunkFile, WindowsAfterEachOtherReadEachBlockAboutOnce) {
-  // An hour at 400 Hz: 5,760 blocks of 0.625 s.
-  jex::test::TempDir dir;
-  const std::string path = dir.File("hour.data");
-  constexpr int kHourRate = 400;
-  constexpr int kSamples = 3600 * kHourRate;
-  {
+  constexpr int kStreamRate = 400;  // 250 samples a block: 0.625 s
+  struct Case {
+    const char* what;
+    int seconds;   // of samples, half before the pause and half after
+    double pause;  // seconds
+  } cases[] = {
+      {"an hour", 3600, 0.0},
+      {"20 minutes paused for 20 minutes halfway", 1200, 1200.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jex::test::TempDir dir;
+    const std::string path = dir.File("stream.data");
+    const int samples = c.seconds * kStreamRate;
+    const auto at = [&](double seconds) { return seconds < c.seconds / 2.0 ? seconds : seconds + c.pause; };
+    {
+      chunk_file_t store;
+      ASSERT_TRUE(chunk_file_create(&store, path.c_str(), kStreamRate, kStart)) << store.error;
+      for (int i = 0; i < samples; ++i)
+        ASSERT_EQ(chunk_file_append(&store, kStart + at((i + 1) / static_cast<double>(kStreamRate)), 0.0f), 0);
+      ASSERT_TRUE(chunk_file_close(&store)) << store.error;
+    }
     chunk_file_t store;
-    ASSERT_TRUE(chunk_file_create(&store, path.c_str(), kHourRate, kStart)) << store.error;
-    for (int i = 0; i < kSamples; ++i)
-      ASSERT_EQ(chunk_file_append(&store, kStart + (i + 1) / static_cast<double>(kHourRate), 0.0f), 0);
-    ASSERT_TRUE(chunk_file_close(&store)) << store.error;
-  }
-  chunk_file_t store;
-  ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
-  const int64_t blocks = store.header.block_count;
-  ASSERT_EQ(blocks, kSamples / 250);
-  auto counting = std::make_unique<CountingCarrier>(std::move(store.carrier));
-  CountingCarrier* counter = counting.get();
-  store.carrier = std::move(counting);
+    ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
+    const int64_t blocks = store.header.block_count;
+    ASSERT_EQ(blocks, samples / 250);
+    auto counting = std::make_unique<CountingCarrier>(std::move(store.carrier));
+    CountingCarrier* counter = counting.get();
+    store.carrier = std::move(counting);
 
-  // Two-second windows, one after the other, each read whole.
-  ComplexArray values, times;
-  int windows = 0;
-  int64_t samples = 0;
-  for (double from = 0.0; from < 3600.0; from += 2.0, ++windows) {
-    cpHighTime start = kStart + from, end = kStart + (from + 2.0);
-    const int n = chunk_file_read_range(&store, start, end, values, times, -1);
-    ASSERT_GT(n, 0) << from;
-    samples += n;
+    // Two-second windows, one after the other over the stretches with samples, each read whole.
+    ComplexArray values, times;
+    int windows = 0;
+    int64_t read = 0;
+    for (double from = 0.0; from < c.seconds; from += 2.0, ++windows) {
+      cpHighTime start = kStart + at(from), end = kStart + (at(from) + 2.0);
+      const int n = chunk_file_read_range(&store, start, end, values, times, -1);
+      ASSERT_GT(n, 0) << from;
+      read += n;
+    }
+    EXPECT_GE(read, samples);
+    // Every block once, plus about one more per window where windows meet.
+    EXPECT_LE(counter->reads, blocks + 2 * windows) << windows << " windows over " << blocks << " blocks";
   }
-  EXPECT_GE(samples, kSamples);
-  // Every block once, plus about one more per window where windows meet.
-  EXPECT_LE(counter->reads, blocks + 2 * windows) << windows << " windows over " << blocks << " blocks";
 }
 
 TEST(ChunkFile, EmptyStreamYieldsNothing) {
