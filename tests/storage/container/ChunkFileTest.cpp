@@ -327,14 +327,17 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
   };
   jex::test::TempDir dir;
   const std::string bytes = ReadFileBytes(WriteStream(dir, 1000));
+  const auto damaged = [&](const Damage& damage) {
+    std::string changed = bytes;
+    damage.apply(changed);
+    const std::string path = dir.File("damaged.data");
+    WriteFileBytes(path, changed);
+    return path;
+  };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
-    std::string damaged = bytes;
-    damage.apply(damaged);
-    const std::string path = dir.File("damaged.data");
-    WriteFileBytes(path, damaged);
     chunk_file_t store;
-    EXPECT_FALSE(chunk_file_open(&store, path.c_str()));
+    EXPECT_FALSE(chunk_file_open(&store, damaged(damage).c_str()));
     EXPECT_NE(store.error.find(damage.reason), std::string::npos) << "error: " << store.error;
   }
 
@@ -353,12 +356,8 @@ TEST(ChunkFile, DamagedStreamsAreRefusedWithAReason) {
   };
   for (const Damage& damage : block_damages) {
     SCOPED_TRACE(damage.what);
-    std::string damaged = bytes;
-    damage.apply(damaged);
-    const std::string path = dir.File("block.data");
-    WriteFileBytes(path, damaged);
     chunk_file_t store;
-    ASSERT_TRUE(chunk_file_open(&store, path.c_str())) << store.error;
+    ASSERT_TRUE(chunk_file_open(&store, damaged(damage).c_str())) << store.error;
     ComplexArray values, times;
     cpHighTime start = kStart, end = kStart + 10.0;
     EXPECT_EQ(chunk_file_read_range(&store, start, end, values, times, -1), kChunkRangeFailed);
