@@ -97,7 +97,6 @@ void SleepDep_wxFrame::ContinueCourse() {
   // The worker's result carries the course on.
   if (course == Course::kStarting || course == Course::kEnding) return;
   if (closeAsked_ != CloseAsked::kNo) {
-    captureToStart_.reset();  // nothing of the start asks anything any more
     if (course == Course::kRunning) {
       // The last record is written and the units released while the windows still exist.
       EndExperiment(closeHow_);

@@ -311,6 +311,8 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     wxWeakRef<SleepDep_wxFrame> closing(frame_);
     jex::test::MessageBoxRecorder none;
     frame_->Close(true);
+    // Nothing is asked or told any more, a problem reported meanwhile included.
+    frame_->ReportProblem("The experiment file cannot be written.");
     ExpectAnsweringWhile("Ending the experiment...");
     EXPECT_TRUE(closing);
     mouse.emulated->Hold(false);
