@@ -13,7 +13,10 @@
 // GUI thread leaves the engine alone). Their results come back by CallAfter.
 // The course (idle, starting, running, ending) and a close asked during it
 // are carried on in one place (ContinueCourse): a close waits for what runs
-// to end and for every pop-up open over the window to return.
+// to end and for every pop-up open over the window to return (one that
+// cannot be refused ends the pop-ups before anything else); what a start
+// still has to ask or tell waits until "End the running experiment?" is
+// answered.
 // The engine reaches the frame from its device threads only through
 // FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
@@ -258,7 +261,8 @@ class SleepDep_wxFrame : public wxFrame {
   // refused start's message is shown once no pop-up is.
   void ContinueCourse();
   // True while a pop-up (or a menu of the menu bar) is open over the window,
-  // and the course is looked at again soon; `end` ends the innermost first.
+  // and the course is looked at again soon; `end` ends the innermost first
+  // and has every pop-up asked for from then on answered as cancelled.
   bool WaitForPopUps(bool end);
   // The status bar's text and the commands that would race, as the course is.
   void ShowCourse();

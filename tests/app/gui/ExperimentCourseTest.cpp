@@ -102,6 +102,12 @@ class ExperimentCourseTest : public ::testing::Test {
     jex::test::PumpEvents();
   }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
+  // A new main window when a row before closed the last one.
+  void ShowAWindowIfGone() {
+    if (frame_) return;
+    frame_ = new SleepDep_wxFrame();
+    frame_->Show();
+  }
 
   // The 5730 at 400 Hz; a held unit's waits last until it is let go.
   std::unique_ptr<AcquisitionUnit> OpenMouse(EmulatedPodOnUsb& pod) {
@@ -358,10 +364,7 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!frame_) {
-      frame_ = new SleepDep_wxFrame();
-      frame_->Show();
-    }
+    ShowAWindowIfGone();
     wxWeakRef<SleepDep_wxFrame> window(frame_);
     const std::string name = "question" + std::to_string(++n);
     ExperimentSetup setup = SetupOn(mouse, &rotor, name + ".edf");
@@ -619,10 +622,7 @@ TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTh
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!frame_) {
-      frame_ = new SleepDep_wxFrame();
-      frame_->Show();
-    }
+    ShowAWindowIfGone();
     wxWeakRef<SleepDep_wxFrame> window(frame_);
     WatchDestruction(frame_);
     frame_->GetNewExperimentDialog()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
