@@ -62,6 +62,12 @@ void InstallPopupGuards() {
   });
 }
 
+// Each test is a run of the program of its own: a close in one that ended
+// the pop-ups (as the program's end does) leaves them shown in the next.
+class PopUpsShownInEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { jex::modal::StopEndingModalDialogsForTesting(); }
+};
+
 }  // namespace
 
 namespace jex::test {
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
   wxSetAssertHandler(AbortOnAssert);
   wxInitAllImageHandlers();
   InstallPopupGuards();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PopUpsShownInEachTest);
   if (!wxTheApp->CallOnInit()) return 1;
 
   int result;

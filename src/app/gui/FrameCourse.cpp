@@ -11,6 +11,7 @@
 #include "app/gui/SleepDepFrame.h"
 #include "core/pod/PodProcedureRunner.h"
 #include "platform/modal/ModalSeam.h"
+#include "video/VideoCaptureSettings.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
   // One stray click must not end a day's recording. Asked once: a close
   // already asked goes on as it was.
   if (closeAsked_ == CloseAsked::kNo && (course == Course::kStarting || course == Course::kRunning) &&
-      !jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this)) {
+      !AskWhetherToClose()) {
     event.Veto();
     // What came to an end while the question was open goes on now.
     ContinueCourse();
@@ -71,6 +72,14 @@ void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
   }
   AskToClose(CloseAsked::kByUser, "the window was closed");
   if (!closing_) event.Veto();
+}
+
+bool SleepDep_wxFrame::AskWhetherToClose() {
+  // A start that ends meanwhile leaves what may ask or tell for after the answer.
+  closeQuestionOpen_ = true;
+  const bool yes = jex::modal::AskBeforeLoss("End the running experiment?", "Exit", wxICON_QUESTION | wxCENTRE, this);
+  closeQuestionOpen_ = false;
+  return yes;
 }
 
 void SleepDep_wxFrame::AskToClose(CloseAsked asked, const std::string& how) {
@@ -81,6 +90,9 @@ void SleepDep_wxFrame::AskToClose(CloseAsked asked, const std::string& how) {
 
 void SleepDep_wxFrame::ContinueCourse() {
   if (closing_) return;
+  // A close that cannot be refused ends the pop-ups first, the innermost
+  // first: nothing is ended while the code that opened one waits below it.
+  if (closeAsked_ == CloseAsked::kCannotBeRefused && WaitForPopUps(true)) return;
   const Course course = GetCourse();
   // The worker's result carries the course on.
   if (course == Course::kStarting || course == Course::kEnding) return;
@@ -97,6 +109,15 @@ void SleepDep_wxFrame::ContinueCourse() {
     Destroy();
     return;
   }
+  // What the start still has to do may ask or tell: never over the close question.
+  if (closeQuestionOpen_) return;
+  if (captureToStart_) {
+    const VideoCaptureSettings video = *std::exchange(captureToStart_, std::nullopt);
+    if (course == Course::kRunning) StartVideoCapture(video);
+    // Its boxes ran loops of their own: the course goes on from where it is now.
+    ContinueCourse();
+    return;
+  }
   if (refusal_ && !WaitForPopUps(false)) {
     const wxString message = *std::exchange(refusal_, std::nullopt);
     jex::modal::MessageBox(message, "New Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
@@ -104,10 +125,12 @@ void SleepDep_wxFrame::ContinueCourse() {
 }
 
 bool SleepDep_wxFrame::WaitForPopUps(bool end) {
+  // From the first look on none opens any more (each is answered as
+  // cancelled); the innermost open one ends now, the ones around it at the
+  // next looks, each once the one inside it returned.
+  if (end) jex::modal::EndModalDialogs();
   // A menu of the menu bar runs no loop: only the user's close waits for it.
   if (!jex::modal::IsPopUpOpen() && (end || !jex::modal::IsMenuOpen(GetMenuBar()))) return false;
-  // The innermost first; the ones around it at the next looks, each once the one inside it returned.
-  if (end) jex::modal::EndModalDialogs();
   courseTimer_.StartOnce(kPopUpLookMs);
   return true;
 }

@@ -119,22 +119,33 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
                                         : wxString("Connect To:  USB EEG/EMG (serial number unreadable)"));
   windows_.edfPanel->LoadFromFile(engine_->GetExperimentFile());
   SetPlotSpan(epochLength);
-
-  if (video && closeAsked_ == CloseAsked::kNo) {
-    // The recording is named after the experiment file unless the user named it.
-    windows_.videoControl->SetSettings(*video);
-    if (windows_.videoControl->StartCapture()) {
-      ShowVideo(true);
-    } else {
-      const char* problem = "The video capture could not be started; the experiment runs without video.";
-      runlog::Write(problem);
-      ReportProblem(problem);
-    }
-    Layout();
-  }
   displayTimer_.Start(frame::kDisplayPeriodMs);
   UpdateReadouts();
   if (onStarted) onStarted();
+  // The capture may ask (an earlier recording) or tell (it cannot start):
+  // the course starts it once no close question is open, and not at all
+  // once a close is asked.
+  if (video && closeAsked_ == CloseAsked::kNo) captureToStart_ = *video;
+}
+
+void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
+  // The recording is named after the experiment file unless the user named it.
+  windows_.videoControl->SetSettings(video);
+  const bool started = windows_.videoControl->StartCapture();
+  // Its boxes ran loops of their own: what runs now may be no longer the
+  // experiment it was started for, or be about to close.
+  if (closeAsked_ != CloseAsked::kNo || IsStartingOrEnding() || !engine_->IsRunning()) {
+    windows_.videoControl->Stop();
+    return;
+  }
+  if (started) {
+    ShowVideo(true);
+  } else {
+    const char* problem = "The video capture could not be started; the experiment runs without video.";
+    runlog::Write(problem);
+    ReportProblem(problem);
+  }
+  Layout();
 }
 
 void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {

@@ -13,7 +13,10 @@
 // GUI thread leaves the engine alone). Their results come back by CallAfter.
 // The course (idle, starting, running, ending) and a close asked during it
 // are carried on in one place (ContinueCourse): a close waits for what runs
-// to end and for every pop-up open over the window to return.
+// to end and for every pop-up open over the window to return (one that
+// cannot be refused ends the pop-ups before anything else); what a start
+// still has to ask or tell waits until "End the running experiment?" is
+// answered.
 // The engine reaches the frame from its device threads only through
 // FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
@@ -36,6 +39,7 @@
 #include "app/gui/FrameEngineView.h"
 #include "app/gui/FrameIds.h"
 #include "app/gui/FramePlotObjects.h"
+#include "video/VideoCaptureSettings.h"
 
 class AboutDialog;
 class DefaultPlotter;
@@ -43,7 +47,6 @@ class EDFSettingsPanel;
 class ExperimentEngine;
 struct EngineOptions;
 struct ExperimentSetup;
-struct VideoCaptureSettings;
 class NewExperimentDialog;
 class PlaybackDialog;
 class PodProcedureRunner;
@@ -247,20 +250,29 @@ class SleepDep_wxFrame : public wxFrame {
   Course GetCourse() const;
   // Runs `work` on the course worker, then `done` on the GUI thread, and the course goes on.
   void RunCourse(Course course, std::function<void()> work, std::function<void()> done);
+  // "End the running experiment?": true for Yes.
+  bool AskWhetherToClose();
   // A close asked: it stays asked (one that cannot be refused outranks the user's).
   void AskToClose(CloseAsked asked, const std::string& how);
   // Carries the course on from the state it is in now: a close asked ends
-  // what runs, then closes the window once no pop-up is open over it; a
-  // refused start's message is shown once none is.
+  // what runs, then closes the window once no pop-up is open over it (one
+  // that cannot be refused ends them before anything else); the started
+  // experiment's video capture begins once no close question is open; a
+  // refused start's message is shown once no pop-up is.
   void ContinueCourse();
   // True while a pop-up (or a menu of the menu bar) is open over the window,
-  // and the course is looked at again soon; `end` ends the innermost first.
+  // and the course is looked at again soon; `end` ends the innermost first
+  // and has every pop-up asked for from then on answered as cancelled.
   bool WaitForPopUps(bool end);
   // The status bar's text and the commands that would race, as the course is.
   void ShowCourse();
-  // On the GUI thread once the engine has started (or refused) the experiment.
+  // On the GUI thread once the engine has started (or refused) the
+  // experiment: what asks nothing; the video capture is left to the course.
   void FinishStart(const StartResult& started, double epochLength, const VideoCaptureSettings* video,
                    const std::function<void()>& onStarted);
+  // The started experiment's video capture, with the questions it may ask;
+  // stopped again when the course moved on while they were open.
+  void StartVideoCapture(const VideoCaptureSettings& video);
   // The window once the engine has ended an experiment that ran.
   void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
   // While an experiment runs, asks whether to end it for `command`; true
@@ -298,6 +310,10 @@ class SleepDep_wxFrame : public wxFrame {
   bool closing_ = false;
   // Why the last start was refused, until it can be shown.
   std::optional<wxString> refusal_;
+  // "End the running experiment?" is open: what may ask or tell waits for the answer.
+  bool closeQuestionOpen_ = false;
+  // The video capture of the experiment just started, until the course begins it.
+  std::optional<VideoCaptureSettings> captureToStart_;
   // Looks at the course again while a pop-up is open over the window.
   wxTimer courseTimer_;
   // Starts and ends experiments off the GUI thread; stopped before the engine goes.

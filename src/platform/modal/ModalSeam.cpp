@@ -118,6 +118,11 @@ void EndModalDialogs() {
 
 bool IsEndingModalDialogs() { return g_ending; }
 
+void StopEndingModalDialogsForTesting() {
+  g_ending = false;
+  g_closeAsked.clear();
+}
+
 size_t ShownModalDialogCount() {
   return static_cast<size_t>(std::count_if(g_shown.begin(), g_shown.end(), [](const Shown& s) { return s.dialog; }));
 }

@@ -82,6 +82,9 @@ void TrackModalDialogs();
 // without being shown. GUI thread.
 void EndModalDialogs();
 bool IsEndingModalDialogs();
+// Tests whose process goes on after a window's end: pop-ups are shown (or
+// answered by the handlers) again. GUI thread, with none open.
+void StopEndingModalDialogsForTesting();
 // Modal dialogs shown now (tracked ones).
 size_t ShownModalDialogCount();
 // A pop-up is open now: one of the functions here has not returned yet

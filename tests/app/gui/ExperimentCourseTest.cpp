@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 #include <wx/menu.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -23,19 +25,32 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "app/gui/DialogTestSupport.h"
+#include "app/gui/NewExperimentDialog.h"
 #include "app/gui/SleepDepFrame.h"
+#include "app/gui/UnitSlot.h"
 #include "core/io/FTDI_IOConnection.h"
-#include "core/widgets/AboutDialog.h"
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/PodWaitWatch.h"
+#include "core/util/LogWriter.h"
+#include "core/widgets/AboutDialog.h"
+#include "core/widgets/FilePickers.h"
+#include "core/widgets/FloatSpinCtrl.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
 #include "storage/edf/EDFFile.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/FileBytes.h"
 #include "support/GuiTest.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "video/VideoCaptureSettings.h"
+#include "video/VideoDevices.h"
+#include "video/VideoFileNames.h"
+#include "video/gui/VideoCaptureSettingsPanel.h"
+#include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 namespace {
 
@@ -46,6 +61,27 @@ using jex::test::PumpUntil;
 
 // Only an answer ends a wait on a held unit: far beyond any test's patience.
 constexpr int kHeldReplyWaitMs = 120000;
+
+// Emulated cameras while it lives; then as many as the environment asks for.
+class EmulatedCameras {
+ public:
+  explicit EmulatedCameras(int count) { jex::video::SetEmulatedCameraCountForTesting(count); }
+  ~EmulatedCameras() { jex::video::SetEmulatedCameraCountForTesting(-1); }
+  EmulatedCameras(const EmulatedCameras&) = delete;
+  EmulatedCameras& operator=(const EmulatedCameras&) = delete;
+};
+
+// A capture in parts, "<base>.avi.multi", from the last camera (or none chosen).
+VideoCaptureSettings CaptureInto(const std::string& base, bool fromCamera) {
+  VideoCaptureSettings video;
+  video.sourceIndex = fromCamera ? static_cast<int>(jex::video::ListVideoInputs().size()) - 1 : -1;
+  video.compressorIndex = jex::video::PreferredCompressor(jex::video::ListVideoCompressors());
+  video.fileName = base + ".avi.multi";
+  video.multipleFiles = true;
+  video.width = 320;
+  video.height = 240;
+  return video;
+}
 
 class ExperimentCourseTest : public ::testing::Test {
  protected:
@@ -66,6 +102,12 @@ class ExperimentCourseTest : public ::testing::Test {
     jex::test::PumpEvents();
   }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
+  // A new main window when a row before closed the last one.
+  void ShowAWindowIfGone() {
+    if (frame_) return;
+    frame_ = new SleepDep_wxFrame();
+    frame_->Show();
+  }
 
   // The 5730 at 400 Hz; a held unit's waits last until it is let go.
   std::unique_ptr<AcquisitionUnit> OpenMouse(EmulatedPodOnUsb& pod) {
@@ -275,6 +317,8 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     wxWeakRef<SleepDep_wxFrame> closing(frame_);
     jex::test::MessageBoxRecorder none;
     frame_->Close(true);
+    // Nothing is asked or told any more, a problem reported meanwhile included.
+    frame_->ReportProblem("The experiment file cannot be written.");
     ExpectAnsweringWhile("Ending the experiment...");
     EXPECT_TRUE(closing);
     mouse.emulated->Hold(false);
@@ -291,49 +335,58 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
 // The window closed while an experiment starts on a 5730 that holds it up:
 // the start comes to its end inside "End the running experiment?" (the
 // question's handler lets the 5730 go and waits until the start is done),
-// started or refused. Yes closes the window, ending what runs; No arms
-// nothing, and the experiment after it runs on; a refusal is told after the
-// question, never over it.
+// started or refused, with or without video capture. Yes closes the window,
+// ending what runs, and nothing of the start asks or tells anything more:
+// no capture starts, no earlier recording is replaced. No arms nothing, the
+// experiment after it runs on, and what the start had to ask or tell comes
+// after the question, never over it.
 TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItIsGiven) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
   EmulatedPodOnUsb rotor(PodKind::k5790);
+  EmulatedCameras camera(1);
+  enum class Video { kNone, kEarlierParts, kCannotStart };
   struct Case {
     const char* name;
     bool refused;
     int answer;
+    Video video = Video::kNone;
   };
   const Case cases[] = {
       {"started inside the question, Yes", false, wxYES},
       {"started inside the question, No", false, wxNO},
       {"refused inside the question, Yes", true, wxYES},
       {"refused inside the question, No", true, wxNO},
+      {"video, an earlier recording of its name, Yes", false, wxYES, Video::kEarlierParts},
+      {"video, an earlier recording of its name, No", false, wxNO, Video::kEarlierParts},
+      {"video from no camera, Yes", false, wxYES, Video::kCannotStart},
+      {"video from no camera, No", false, wxNO, Video::kCannotStart},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!frame_) {
-      frame_ = new SleepDep_wxFrame();
-      frame_->Show();
-    }
+    ShowAWindowIfGone();
     wxWeakRef<SleepDep_wxFrame> window(frame_);
-    const std::string file = "question" + std::to_string(++n) + ".edf";
-    ExperimentSetup setup = SetupOn(mouse, &rotor, file);
+    const std::string name = "question" + std::to_string(++n);
+    ExperimentSetup setup = SetupOn(mouse, &rotor, name + ".edf");
     if (c.refused) {
       setup.acquisition.reset();  // the engine refuses a setup without a 5730
     } else {
       mouse.emulated->Hold(true);
     }
-    frame_->StartExperiment(setup);
+    const VideoCaptureSettings video = CaptureInto(dir_.File(name), c.video != Video::kCannotStart);
+    const std::string earlier = dir_.File(jex::video::PartFileName(name, 0));
+    if (c.video == Video::kEarlierParts) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    frame_->StartExperiment(setup, c.video == Video::kNone ? nullptr : &video);
     ASSERT_TRUE(frame_->IsStartingOrEnding());
 
     int questions = 0;
     bool inQuestion = false;
     std::vector<std::string> over, after;  // other boxes, shown inside the question and after it
     jex::test::MessageBoxRecorder guards;
-    jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+    jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
       if (message != "End the running experiment?") {
         (inQuestion ? over : after).push_back(message.utf8_string());
-        return wxOK;
+        return (style & wxYES_NO) ? wxYES : wxOK;  // an earlier recording is replaced
       }
       ++questions;
       inQuestion = true;
@@ -352,19 +405,36 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
           << "nothing was done";
       ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
       frame_ = nullptr;
-      EXPECT_TRUE(after.empty()) << "the window closed; nothing more is said";
+      EXPECT_TRUE(after.empty()) << "the window closed; nothing more is said: " << after.front();
       EXPECT_FALSE(mouse.usb->IsOpen()) << "the 5730 is released";
       EXPECT_FALSE(rotor.usb->IsOpen());
       EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
       if (!c.refused) {
-        EXPECT_EQ(Records(dir_.File(file)), 0) << "never recorded: a header and no record";
+        EXPECT_EQ(Records(dir_.File(name + ".edf")), 0) << "never recorded: a header and no record";
+      }
+      // No capture started, and the earlier recording is as it was.
+      const std::vector<std::string> kept =
+          c.video == Video::kEarlierParts ? std::vector<std::string>{earlier} : std::vector<std::string>{};
+      EXPECT_EQ(jex::video::ExistingRecordingFiles(video.fileName, true), kept);
+      if (c.video == Video::kEarlierParts) {
+        EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording") << "the earlier part was replaced";
       }
       continue;
     }
     Barrier();
     ASSERT_TRUE(window) << "No closed the window";
     EXPECT_EQ(Engine().IsRunning(), !c.refused);
-    EXPECT_EQ(after, c.refused ? std::vector<std::string>{"No Acquisition Device Selected"} : std::vector<std::string>{});
+    // What the start had to ask or tell, after the question as before it.
+    std::vector<std::string> told;
+    if (c.refused) told = {"No Acquisition Device Selected"};
+    if (c.video == Video::kEarlierParts)
+      told = {"Video recording " + dir_.File(name) + ".avi.multi exists (1 files).  Overwrite?"};
+    if (c.video == Video::kCannotStart) told = {"The video capture could not be started; the experiment runs without video."};
+    EXPECT_EQ(after, told);
+    const wxVideoPreviewCapturePlayCtrl* control = frame_->GetWindows().videoControl;
+    EXPECT_EQ(control->GetMode() == wxVideoPreviewCapturePlayCtrl::kCapture, c.video == Video::kEarlierParts)
+        << "the capture runs once the earlier recording may be replaced";
+    EXPECT_EQ(control->IsShown(), c.video == Video::kEarlierParts);
     // Nothing armed: End keeps the window, and the next experiment runs on.
     MenuCommand(frame_, frame::kEndExperimentId);
     Barrier();
@@ -486,14 +556,25 @@ TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
     wxRightClickMenuHandler::SetPopupHandler(nullptr);
   }
 
-  // A problem reported, and a command given, just before the window closes:
-  // they come once it is being destroyed, and open nothing over it (the
-  // tests' guards fail any pop-up); the problem is in the run log.
+  // A problem the engine reports, and a command given, just before the
+  // window closes: they come once it is being destroyed, and open nothing
+  // over it (the tests' guards fail any pop-up); the problem is in the run
+  // log all the same.
+  const std::string logPath = dir_.File("closing.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
   frame_ = new SleepDep_wxFrame();
   frame_->Show();
   window = frame_;
   WatchDestruction(frame_);
-  frame_->CallAfter([closing = frame_] { closing->ReportProblem("The experiment file cannot be written."); });
+  {
+    // A file that cannot be made: the engine says so to the run log and to
+    // the window (later, by an event), and runs the epochs without it.
+    ExperimentSetup setup = SetupOn(mouse, nullptr, "no such folder/unmade.edf");
+    PodWaitWatch::WatchThread(std::thread::id());
+    ASSERT_TRUE(Engine().NewExperiment(setup).started);
+    Engine().EndExperiment();
+    PodWaitWatch::WatchThread(std::this_thread::get_id());
+  }
   wxTheApp->CallAfter([window] {
     if (window) MenuCommand(static_cast<wxWindow*>(window.get()), frame::kAboutId);
   });
@@ -502,6 +583,113 @@ TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
   wxTheApp->ProcessPendingEvents();
   ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
   frame_ = nullptr;
+  LogWriter::Instance().Close();
+  std::ifstream log(logPath);
+  std::vector<std::string> told;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("The experiment file " + dir_.File("no such folder/unmade.edf") + " cannot be written") !=
+        std::string::npos)
+      told.push_back(line);
+  EXPECT_EQ(told.size(), 1u) << "the run log tells the problem once:\n"
+                             << ::testing::PrintToString(told);
+}
+
+// A close that cannot be refused (the desktop session's end) comes while a
+// box of the experiment's start is open over the window: New Experiment
+// through its dialog, with video capture. The box is ended first, as
+// cancelled (an ended "Overwrite?" is No and removes nothing), while the
+// experiment still runs; then the experiment ends and the window goes.
+// Nothing of the start goes on after the box: no capture starts, nothing
+// more is told, no unit of the ended experiment is touched (the
+// AddressSanitizer build sees that).
+TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTheExperiment) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  EmulatedCameras camera(1);
+  enum class Before { kEarlierRecording, kCameraGone };
+  struct Row {
+    const char* name;
+    bool multiPart;
+    Before before;
+    const char* box;  // the start of the box's text, open when the close comes
+  };
+  const Row rows[] = {
+      {"an earlier recording in parts", true, Before::kEarlierRecording, "Video recording "},
+      {"an earlier recording in one file", false, Before::kEarlierRecording, "Video file "},
+      {"the camera's own box", true, Before::kCameraGone, "Cannot find capture device"},
+      {"the capture could not be started", true, Before::kCameraGone, "The video capture could not be started"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShowAWindowIfGone();
+    wxWeakRef<SleepDep_wxFrame> window(frame_);
+    WatchDestruction(frame_);
+    frame_->GetNewExperimentDialog()->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+    const std::string name = "session" + std::to_string(++n);
+    const std::string recording = jex::video::VideoFileForExperiment(dir_.File(name + ".edf"), row.multiPart);
+    const std::string earlier = row.multiPart ? dir_.File(jex::video::PartFileName(name, 0)) : dir_.File(name + ".avi");
+    if (row.before == Before::kEarlierRecording) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    const std::string logPath = dir_.File(name + ".log");
+    LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+
+    // New Experiment, OK with both units, the file, 1 s epochs and the camera on.
+    jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+      auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+      if (!dialog) return wxID_CANCEL;
+      PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+      PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+      EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+      file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File(name + ".edf")));
+      file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+      SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
+      SetChecked(dialog->GetVideoPanelForTesting()->GetMultipleFilesBoxForTesting(), row.multiPart);
+      PressOk(dialog);
+      return dialog->GetReturnCode();
+    });
+    std::vector<wxString> shown;
+    bool ended = false, runningWhenEnded = false, unitsOpenWhenEnded = false;
+    jex::test::MessageBoxRecorder guards;
+    jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
+      shown.push_back(message);
+      if (!message.StartsWith(row.box)) return (style & wxYES_NO) ? wxNO : wxOK;
+      // The session ends now; the box stays until the window ends it.
+      ++openPopUps_;
+      window->Close(true);
+      ended = PumpUntil([] { return jex::modal::IsEndingModalDialogs(); }, 120000);
+      runningWhenEnded = window && window->GetEngine().IsRunning();
+      unitsOpenWhenEnded = mouse.usb->IsOpen() && rotor.usb->IsOpen();
+      --openPopUps_;
+      return wxCANCEL;  // what an ended box answers
+    });
+    MenuCommand(static_cast<wxWindow*>(frame_), frame::kNewExperimentId);
+    jex::modal::SetShowModalHandler(nullptr);
+    ASSERT_TRUE(window && window->IsStartingOrEnding()) << "the experiment is not starting";
+    if (row.before == Before::kCameraGone) jex::video::SetEmulatedCameraCountForTesting(0);
+
+    ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+    frame_ = nullptr;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().StartsWith(row.box)) << "the last box: " << shown.back();
+    EXPECT_TRUE(ended) << "the box was never ended";
+    EXPECT_TRUE(runningWhenEnded) << "the experiment was ended under the box";
+    EXPECT_TRUE(unitsOpenWhenEnded) << "the units were released under the box";
+    EXPECT_FALSE(mouse.usb->IsOpen());
+    EXPECT_FALSE(rotor.usb->IsOpen());
+    EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
+    if (row.before == Before::kEarlierRecording) {
+      // No capture started, and the earlier recording is as it was.
+      EXPECT_EQ(jex::video::ExistingRecordingFiles(recording, row.multiPart), std::vector<std::string>{earlier});
+      EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording") << "the earlier recording was replaced";
+    }
+    // The capture's failure is told before its own box, and never after a box ended.
+    LogWriter::Instance().Close();
+    EXPECT_EQ(jex::test::ReadFileBytes(logPath).find("The video capture could not be started") != std::string::npos,
+              row.box == std::string("The video capture could not be started"))
+        << jex::test::ReadFileBytes(logPath);
+    jex::modal::StopEndingModalDialogsForTesting();
+    jex::video::SetEmulatedCameraCountForTesting(1);
+  }
 }
 
 }  // namespace
