@@ -225,7 +225,7 @@ TEST(DemoRunTest, EpochsRecordsExactlyThatManyAndTheLogTellsTheRun) {
   for (const std::string& part :
        {std::string("Settings: 1 s epochs at 400 Hz, 2 epochs, seed 3"), "Recording " + file + ": 5730 EMU",
         std::string(", 5790 EMU"), std::string("Epoch       1/2"), std::string("Epoch       2/2"),
-        std::string("Experiment ended, 2 epochs done: 2 records")})
+        "Experiment ended, 2 epochs done: 2 records in " + file + " (2 complete epochs); the 5790's motor switched off"})
     EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
 
   // The same file again: refused, unless asked to replace it.
@@ -249,7 +249,9 @@ TEST(DemoRunTest, ARecordingInProgressIsNotReplacedByAnotherRun) {
   EXPECT_EQ(second.Out().find("Recording"), std::string::npos) << second.Out();
 
   EXPECT_EQ(first.Finish(), 0) << first.Err();
-  EXPECT_NE(first.Out().find("3 epochs done: 3 records in " + file + " (3 complete epochs)."), std::string::npos)
+  EXPECT_NE(first.Out().find("3 epochs done: 3 records in " + file +
+                             " (3 complete epochs); the 5790's motor switched off."),
+            std::string::npos)
       << first.Out();
   EXPECT_EQ(RecordsIn(file), 3);
 }
@@ -279,7 +281,8 @@ TEST(DemoRunTest, ARunThatLostRecordsNamesEachAndEndsWithStatusOne) {
   const int lost = kEpochs - kept;
   EXPECT_NE(demo.Out().find("6 epochs done: " + std::to_string(kept) + " records in " + file + " (" +
                             std::to_string(kept) + " complete epochs); " + std::to_string(lost) +
-                            (lost == 1 ? " epoch was" : " epochs were") + " not written."),
+                            (lost == 1 ? " epoch was" : " epochs were") +
+                            " not written; the 5790's motor switched off."),
             std::string::npos)
       << demo.Out();
   for (int record = 1; record <= kEpochs; ++record) {
