@@ -369,7 +369,7 @@ TEST(DemoRunTest, ARecordingRemovedWhileItRunsIsToldAndNotTakenForTheNewFile) {
   EXPECT_EQ(demo.Finish(), 1) << demo.Out() << demo.Err();
   const std::string told =
       "3 epochs done: the recording " + file + " was removed or moved while it was written: 3 records were written to it";
-  EXPECT_NE(demo.Out().find(told + ".\n"), std::string::npos) << demo.Out();
+  EXPECT_NE(demo.Out().find(told + "; the 5790's motor switched off.\n"), std::string::npos) << demo.Out();
   EXPECT_NE(TheOnlyLog(home.path()).find(told), std::string::npos) << TheOnlyLog(home.path());
   EXPECT_EQ(RecordsIn(file), 1);
 }

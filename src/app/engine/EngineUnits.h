@@ -69,8 +69,8 @@ struct MotorOffAnswer {
   // the end stopped waiting first; otherwise why it could not be sent.
   PodResult result = kPodOk;
   int64_t waitMs = 0;  // the longest its answer was waited for
-  // False: it was sent without a wait for its answer (a yoked unit whose
-  // leader did not answer), so nothing is known of it.
+  // False: it was sent without a wait for its answer (the end's wait cut
+  // short), so nothing is known of it.
   bool waited = true;
 };
 

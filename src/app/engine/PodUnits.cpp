@@ -243,7 +243,7 @@ class RotavexUnit : public DeprivationUnit {
   }
   // The motor off, waited for unless the unit is being deleted: a unit known
   // not to answer gets one short wait, as the 5730's last commands do. The
-  // yoked unit follows once this unit answered (Rotavex::TurnMotorOff).
+  // yoked unit follows whether or not this unit answered (Rotavex::TurnMotorOff).
   MotorOffReport SwitchMotorOff(Rotavex& unit, bool wait) {
     MotorOffReport report;
     Rotavex::YokedAnswer yoked;

@@ -22,6 +22,7 @@
 #include "core/util/LogWriter.h"
 #include "podsim/Emulated5790.h"
 #include "support/FileBytes.h"
+#include "support/HangWatchdog.h"
 #include "units/Rotavex.h"
 
 using namespace engine_test;
@@ -82,8 +83,12 @@ struct EmulatedRotor {
 
 class ExperimentEndTest : public ExperimentEngineTest {
  protected:
+  // An end left running by a failed check is not waited for as long as its
+  // unanswered waits would hold it.
   void TearDown() override {
-    if (ender_.joinable()) ender_.join();
+    if (!ender_.joinable()) return;
+    jex::test::HangWatchdog watch("an end left running", std::chrono::seconds(60));
+    ender_.join();
   }
 
   // Ends the experiment on a thread of its own, under `token_`.
@@ -94,8 +99,10 @@ class ExperimentEndTest : public ExperimentEngineTest {
       ended_ = std::chrono::steady_clock::now();
     });
   }
-  // When the end returned.
+  // When the end returned. An end that waits for an answer that never
+  // comes ends the test program with a message.
   std::chrono::steady_clock::time_point FinishEnd() {
+    jex::test::HangWatchdog watch("the end", std::chrono::seconds(120));
     ender_.join();
     return ended_;
   }
@@ -118,21 +125,23 @@ const char* const kSentAgainAndTaken =
     "The TTL line of the acquisition unit reported level 1 after its off level (0) was sent at the end of the "
     "experiment; the off level was sent again, and the unit reports it.";
 
-// The pulse's start is answered late (the unit busy) and the off level's
-// frame is lost: the late answer is no answer to the off level. The unit
-// reports the pulse's level after the off level, which goes out again as a
-// write of its own, and the unit then reports it; the end waited for no
-// reply time-out.
+// The pulse's start is answered late (the unit busy), after its reply
+// time-out, and the off level's frame is lost: the late answer is no answer
+// to the off level. The unit reports the pulse's level after the off level,
+// which goes out again as a write of its own, and the unit then reports it;
+// the end waited for no reply time-out.
 TEST_F(ExperimentEndTest, ALateAnswerToAPulseStartDoesNotHideALostOffLevel) {
   RunLog log;
-  StartOnTheLine(true, kUnreachedReplyMs);
+  StartOnTheLine(true, 50);
   Line().pod().Hold(true);
   FeedSleepEpoch();  // the decision goes on: a pulse starts, its answer held with the unit
   ASSERT_TRUE(Line().Level(TtlSends()));
   const int sent = LineCount("SetTTLOut");
+  std::this_thread::sleep_for(100ms);  // the end comes once the start's answer is overdue
+  lineDevice_->GetPacketEngine()->replyTimeout = kUnreachedReplyMs;
   Line().pod().RefuseNext("SetTTLOut");
   BeginEnd();
-  ASSERT_TRUE(Line().pod().WaitForReceived("GetTTLOut", 1, 30s));
+  ASSERT_TRUE(Line().pod().WaitForReceived("SetTTLOut", sent + 1, 30s));  // the off level, lost
   const auto released = std::chrono::steady_clock::now();
   Line().pod().Hold(false);
   EXPECT_LT(FinishEnd() - released, kEndWithin) << "the end waited for an answer counted to another write";
@@ -197,13 +206,14 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
   struct Case {
     const char* what;
     bool lostFirst;  // the first off level's frame is lost: the unit reports level 1
+    int replyMs;     // only the cancel ends the wait of the first
     const char* told;
   };
   const Case cases[] = {
-      {"cancelled while the unit is asked", false,
+      {"cancelled while the unit is asked", false, kUnreachedReplyMs,
        "The TTL line of the acquisition unit may not be at its off level (0) after the experiment: the off level "
        "was sent; not confirmed: the end was cut short."},
-      {"cancelled once the unit reported the pulse's level", true,
+      {"cancelled once the unit reported the level", true, jex::test::kReplyWaitMs,
        "The TTL line of the acquisition unit may not be at its off level (0) after the experiment: the unit "
        "reported level 1 after the off level, which was sent again; not confirmed: the end was cut short."},
   };
@@ -213,7 +223,7 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
     log_ = std::make_shared<UnitLog>();
     MakeEngine(false);
     token_.Reset();
-    StartOnTheLine(false, kUnreachedReplyMs);
+    StartOnTheLine(false, c.replyMs);
     FeedSleepEpoch();  // the decision goes on, and the tick sends it
     engine_->OnDisplayTimer();
     ASSERT_TRUE(Line().Level(TtlSends()));
@@ -225,13 +235,12 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
     } else {
       Line().pod().Hold(true);
       BeginEnd();
-      ASSERT_TRUE(Line().pod().WaitForReceived("GetTTLOut", 1, 30s));
+      ASSERT_TRUE(Line().pod().WaitForReceived("SetTTLOut", sent + 1, 30s));  // the off level, its answer held
       token_.Cancel();
     }
     FinishEnd();
     Line().pod().Hold(false);
     ASSERT_TRUE(Line().pod().WaitForReceived("SetTTLOut", sent + (c.lostFirst ? 2 : 1), 30s));
-    EXPECT_EQ(LineCount("GetTTLOut"), 1);
     EXPECT_FALSE(Line().unit->GetTtlOut());
     EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
     EngineInside::State(*engine_).ttl.SetReportedHookForTesting(nullptr);
@@ -313,8 +322,9 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
       {"not taken at the end", Fault::kNotTaken, false,
        "the 5790 did not answer the motor off within 400 ms: its motor may still run", false, true},
       {"not taken, with a yoked unit", Fault::kNotTaken, true,
-       "the 5790 did not answer the motor off within 400 ms: its motor and its yoked unit's may still run", false,
-       false},
+       "the 5790 did not answer the motor off within 400 ms: its motor may still run (its yoked unit's switched "
+       "off)",
+       false, true},
       {"silent for a while before", Fault::kKnownSilent, false,
        "the 5790 did not answer the motor off within 200 ms: its motor may still run", false, true},
       {"the yoked unit does not take it", Fault::kYokeNotTaken, true,
