@@ -186,7 +186,7 @@ PodResult Tamsel1740::ReadTTLOut(bool* on, int waitMs) {
   AsyncPod* engine = GetPacketEngine();
   if (!engine) return kPodNoEngine;
   uint8_t level = 0;
-  // A repeat could be answered in the first one's place, after a level sent between them.
+  // Never resent: a late answer to the first one could be taken for the repeat's, or for a later question's.
   const PodResult result = QueryOnce(waitMs < 0 ? engine->replyTimeout.load() : waitMs, kGetTTLOut, &level);
   if (result == kPodOk) Put(on, level == 1);
   return result;

@@ -1,10 +1,11 @@
 // The engine's sends to the acquisition unit's TTL line: the decision as a
 // level (display tick, dip switch), the pulses, the idle level when pulses
-// take the line and the off level at the end of an experiment (asked back of
-// the unit), one at a time under one lock. A pulse's bookkeeping goes with its send: its start
-// (dropping a pending one, sending the active level, ending `width` later)
-// and its end (taking it, sending the idle level) never interleave, so a
-// pulse that starts while the last one's end goes out keeps its full width.
+// take the line and the off level at the end of an experiment (then asked
+// back of the unit), one at a time under one lock. A pulse's bookkeeping
+// goes with its send: its start (dropping a pending one, sending the active
+// level, ending `width` later) and its end (taking it, sending the idle
+// level) never interleave, so a pulse that starts while the last one's end
+// goes out keeps its full width.
 // The user's switches are read under the lock at each send, so a change of
 // them meanwhile is not overtaken by a level read before it.
 //
