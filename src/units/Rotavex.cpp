@@ -174,11 +174,20 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
   return written;
 }
 
-PodResult Rotavex::SetMotorState(uint16_t state) {
+PodResult Rotavex::SetMotorState(uint16_t state) { return SetMotorStateWaited(state, -1, false, nullptr); }
+
+PodResult Rotavex::SetMotorStateWaited(uint16_t state, int onceWithinMs, bool yokeFollowsAnyway, YokedAnswer* answer) {
   motorState_.store(state);
-  const PodResult result = Query("SetMotorState", &state);
-  if (result == kPodOk) {
-    if (YokeUse yoked{*this}) yoked->SetMotorState(state);
+  const PodResult result =
+      onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state);
+  YokeUse yoked{*this};
+  if (answer) *answer = YokedAnswer{static_cast<bool>(yoked)};
+  if (!yoked || (result != kPodOk && !yokeFollowsAnyway)) return result;
+  const PodResult followed = yoked->SetMotorState(state);
+  if (answer) {
+    answer->asked = true;
+    answer->result = followed;
+    answer->waitMs = yoked->QueryWaitBoundMs("SetMotorState");
   }
   return result;
 }
@@ -191,7 +200,9 @@ bool Rotavex::SendMotorState(uint16_t state) {
 
 bool Rotavex::SendMotorOn() { return SendMotorState(1); }
 bool Rotavex::SendMotorOff() { return SendMotorState(0); }
-PodResult Rotavex::TurnMotorOff() { return SetMotorState(0); }
+PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* yoked) {
+  return SetMotorStateWaited(0, onceWithinMs, true, yoked);
+}
 
 PodResult Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
 

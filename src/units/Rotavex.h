@@ -73,7 +73,19 @@ class Rotavex : public PodDevice {
   bool SendMotorState(uint16_t state);
   bool SendMotorOn();
   bool SendMotorOff();
-  PodResult TurnMotorOff();
+  // What the yoked unit came to when a waited motor state was forwarded to it.
+  struct YokedAnswer {
+    bool yoked = false;  // a unit was yoked to this one
+    bool asked = false;  // it was sent the state and waited for (by SetMotorState only once this unit answered)
+    PodResult result = kPodOk;
+    int64_t waitMs = 0;  // the longest its answer was waited for
+  };
+  // SetMotorState with 0, but the yoked unit is switched off (waited for)
+  // also when this unit did not answer: a unit that stops answering must not
+  // leave the one yoked to it running. With `onceWithinMs` of 0 or more the
+  // state is sent once and waited that long (a unit known not to answer),
+  // not resent; `yoked` (may be null) receives what the yoked unit answered.
+  PodResult TurnMotorOff(int onceWithinMs = -1, YokedAnswer* yoked = nullptr);
   PodResult SetReverseParams(uint16_t base, uint16_t max);
   PodResult GetReverseParams(uint16_t* base, uint16_t* max);
   PodResult SetRandomReverse(bool reverse);
@@ -160,6 +172,8 @@ class Rotavex : public PodDevice {
   PodResult QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep);
   // A speed the unit has taken, and as the last nonzero speed unless 0.
   void KeepSpeed(uint16_t speed);
+  // SetMotorState's body (see TurnMotorOff for the other arguments).
+  PodResult SetMotorStateWaited(uint16_t state, int onceWithinMs, bool yokeFollowsAnyway, YokedAnswer* yoked);
 
   std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};

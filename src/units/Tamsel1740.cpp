@@ -182,6 +182,16 @@ PodResult Tamsel1740::GetTTLOut(bool* on) {
   return result;
 }
 
+PodResult Tamsel1740::ReadTTLOut(bool* on, int waitMs) {
+  AsyncPod* engine = GetPacketEngine();
+  if (!engine) return kPodNoEngine;
+  uint8_t level = 0;
+  // Never resent: a late answer to the first one could be taken for the repeat's, or for a later question's.
+  const PodResult result = QueryOnce(waitMs < 0 ? engine->replyTimeout.load() : waitMs, kGetTTLOut, &level);
+  if (result == kPodOk) Put(on, level == 1);
+  return result;
+}
+
 PodResult Tamsel1740::GetTTLIn(bool* on) {
   uint8_t level = 0;
   const PodResult result = Query(kGetTTLIn, &level);

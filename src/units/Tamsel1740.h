@@ -108,6 +108,13 @@ class Tamsel1740 : public PodDevice {
   // stay as they were.
   PodResult GetTTLOut(bool* on);
   PodResult GetTTLIn(bool* on);
+  // "GetTTLOut" asked once and never resent, waiting up to `waitMs` (-1: one
+  // reply time-out) for its answer (its own reply id). The unit carries out
+  // its commands in the order they come, so the answer is the level after
+  // every level sent before the question was taken or lost. Unlike
+  // GetTTLOut it keeps nothing: the level a restore sends stays the one
+  // wanted. On success the caller's flag becomes reply byte == 1.
+  PodResult ReadTTLOut(bool* on, int waitMs = -1);
   // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
   PodResult EnableTTLEvents(uint8_t mask);
   PodResult GetEnabledTTLEvents(uint8_t* mask);

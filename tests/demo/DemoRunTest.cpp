@@ -228,7 +228,7 @@ TEST(DemoRunTest, EpochsRecordsExactlyThatManyAndTheLogTellsTheRun) {
   for (const std::string& part :
        {std::string("Settings: 1 s epochs at 400 Hz, 2 epochs, seed 3"), "Recording " + file + ": 5730 EMU",
         std::string(", 5790 EMU"), std::string("Epoch       1/2"), std::string("Epoch       2/2"),
-        std::string("Experiment ended, 2 epochs done: 2 records")})
+        "Experiment ended, 2 epochs done: 2 records in " + file + " (2 complete epochs); the 5790's motor switched off"})
     EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
 
   // The same file again: refused, unless asked to replace it.
@@ -252,7 +252,9 @@ TEST(DemoRunTest, ARecordingInProgressIsNotReplacedByAnotherRun) {
   EXPECT_EQ(second.Out().find("Recording"), std::string::npos) << second.Out();
 
   EXPECT_EQ(first.Finish(), 0) << first.Err();
-  EXPECT_NE(first.Out().find("3 epochs done: 3 records in " + file + " (3 complete epochs)."), std::string::npos)
+  EXPECT_NE(first.Out().find("3 epochs done: 3 records in " + file +
+                             " (3 complete epochs); the 5790's motor switched off."),
+            std::string::npos)
       << first.Out();
   EXPECT_EQ(RecordsIn(file), 3);
 }
@@ -282,7 +284,8 @@ TEST(DemoRunTest, ARunThatLostRecordsNamesEachAndEndsWithStatusOne) {
   const int lost = kEpochs - kept;
   EXPECT_NE(demo.Out().find("6 epochs done: " + std::to_string(kept) + " records in " + file + " (" +
                             std::to_string(kept) + " complete epochs); " + std::to_string(lost) +
-                            (lost == 1 ? " epoch was" : " epochs were") + " not written."),
+                            (lost == 1 ? " epoch was" : " epochs were") +
+                            " not written; the 5790's motor switched off."),
             std::string::npos)
       << demo.Out();
   for (int record = 1; record <= kEpochs; ++record) {
@@ -430,7 +433,7 @@ TEST(DemoRunTest, ARecordingRemovedWhileItRunsIsToldAndNotTakenForTheNewFile) {
   EXPECT_EQ(demo.Finish(), 1) << demo.Out() << demo.Err();
   const std::string told =
       "3 epochs done: the recording " + file + " was removed or moved while it was written: 3 records were written to it";
-  EXPECT_NE(demo.Out().find(told + ".\n"), std::string::npos) << demo.Out();
+  EXPECT_NE(demo.Out().find(told + "; the 5790's motor switched off.\n"), std::string::npos) << demo.Out();
   EXPECT_NE(TheOnlyLog(home.path()).find(told), std::string::npos) << TheOnlyLog(home.path());
   EXPECT_EQ(RecordsIn(file), 1);
 }

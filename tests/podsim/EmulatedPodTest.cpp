@@ -130,6 +130,16 @@ TEST_F(EmulatedPodTest, MisbehavesOnRequest) {
   std::string out = capture.WaitFor(SimTextFrame(8, "0000", false));
   EXPECT_EQ(out, SimTextFrame(8, "0000", false));  // the silent Ping and the ignored one got nothing
 
+  // The next Ping's answer twice, the one after once; a marker after them.
+  capture.Take();
+  pod.AnswerTwice("Ping");
+  Send(pod, SimTextFrame(2, "", false));
+  Send(pod, SimTextFrame(2, "", false));
+  Send(pod, SimTextFrame(8, "", false));
+  const std::string ping = STX + "00023D" + ETX;
+  EXPECT_EQ(capture.WaitFor(SimTextFrame(8, "0000", false)), ping + ping + ping + SimTextFrame(8, "0000", false));
+  capture.Take();
+
   pod.SetReplyDelay(80ms);
   auto asked = std::chrono::steady_clock::now();
   Send(pod, SimTextFrame(2, "", false));

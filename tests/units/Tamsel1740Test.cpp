@@ -207,6 +207,31 @@ TEST_F(Tamsel1740Test, EachLevelWaitsForItsOwnAnswer) {
   EXPECT_TRUE(emu.unit->GetTtlOut());
 }
 
+// The level read back is the unit's, asked once: a question is never
+// resent (a repeat's answer could be taken for a later question's), and
+// what it reads is never kept as the level a restore sends.
+TEST_F(Tamsel1740Test, TheLevelReadBackIsAskedOnceAndNeverKept) {
+  emu.pod().RefuseNext("SetTTLOut");  // the frame is lost: the unit stays at 0
+  ASSERT_TRUE(device->SendTTLOut(true));
+  bool on = true;
+  ASSERT_EQ(device->ReadTTLOut(&on), kPodOk);
+  EXPECT_FALSE(on);
+  EXPECT_TRUE(device->GetKeptTTLOut()) << "the level read replaced the one wanted";
+  device->RestoreState();
+  ASSERT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 2, 30s));
+  EXPECT_TRUE(emu.unit->GetTtlOut()) << "the restore sent the level read, not the one wanted";
+
+  // A silent unit is asked once in its 300 ms, although the engine would
+  // resend every 50 ms.
+  device->GetPacketEngine()->replyTimeout = 50;
+  emu.pod().SetSilent(true);
+  EXPECT_EQ(device->ReadTTLOut(&on, 300), kPodTimeout);
+  emu.pod().SetSilent(false);
+  device->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  ASSERT_EQ(device->Query("Ping"), kPodOk);  // after anything a resend would have sent
+  EXPECT_EQ(emu.pod().CountReceived("GetTTLOut"), 2);
+}
+
 TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {
   device->RestoreState();
   EXPECT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 1, std::chrono::seconds(30)));

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/EndReports.h"
 #include "app/engine/ExperimentEngine.h"
 #include "app/engine/PodUnits.h"
 #include "core/io/FTDI_IOConnection.h"
@@ -396,7 +397,9 @@ int main(int argc, char** argv) {
   show(std::chrono::milliseconds(0));  // what the end reported (the last record not written, ...)
   const int64_t notWritten = engine.GetRecordsNotWritten();
   const std::optional<RecordedFile>& recorded = engine.GetLastRecording();
-  const std::string held = WhatTheFileHolds(recorded, complete, notWritten);
+  std::string held = WhatTheFileHolds(recorded, complete, notWritten);
+  // What the end left the 5790's motor at, as the unit answered.
+  if (const std::optional<MotorOffReport>& motorOff = engine.GetLastMotorOff()) held += "; " + DescribeMotorOff(*motorOff);
   LogWriter::Instance().WriteLogLineString("Experiment ended, " + how + ": " + held);
   out.Print("Experiment ended, %s: %s.\n", how.c_str(), held.c_str());
   if (agreement.Epochs() > 0) {

@@ -141,6 +141,11 @@ void EmulatedPod::RefuseNext(const std::string& command, int requests) {
   refusals_[command] = requests;
 }
 
+void EmulatedPod::AnswerTwice(const std::string& command, int requests) {
+  PlainLock lock(mutex_);
+  repeats_[command] = requests;
+}
+
 void EmulatedPod::SendRaw(const std::string& bytes) {
   PlainLock lock(mutex_);
   Schedule(bytes, Clock::now());
@@ -394,10 +399,16 @@ void EmulatedPod::HandleRequest(const SimPacket& packet) {
     replies = DefaultAnswer(command, arguments);
   }
   const Clock::time_point due = Clock::now() + replyDelay_;
+  int copies = 1;
+  auto repeat = repeats_.find(command.name);
+  if (repeat != repeats_.end() && repeat->second > 0) {
+    --repeat->second;
+    copies = 2;
+  }
   for (const auto& reply : replies) {
     bool ok = false;
     std::string frame = FrameReply(reply, &ok);
-    if (ok) Schedule(frame, due);
+    for (int copy = 0; ok && copy < copies; ++copy) Schedule(frame, due);
   }
 }
 

@@ -105,6 +105,9 @@ class EmulatedPod {
   // The next n requests of this command get no answer (-1: every one until
   // cleared with 0): the pod refuses them. Its responder is not called.
   void RefuseNext(const std::string& command, int requests = 1);
+  // The answers to the next n requests of this command go out twice, the
+  // second right after the first (a unit, or a link, that repeats a frame).
+  void AnswerTwice(const std::string& command, int requests = 1);
   // Bytes sent as they are, now (after anything already due).
   void SendRaw(const std::string& bytes);
   void SendGarbage(size_t count);
@@ -192,6 +195,7 @@ class EmulatedPod {
   std::chrono::milliseconds replyDelay_ JEX_GUARDED_BY(mutex_){0};
   int ignore_ JEX_GUARDED_BY(mutex_) = 0;
   std::map<std::string, int> refusals_ JEX_GUARDED_BY(mutex_);
+  std::map<std::string, int> repeats_ JEX_GUARDED_BY(mutex_);
 
   bool streaming_ JEX_GUARDED_BY(mutex_) = false;
   size_t blockBytes_ JEX_GUARDED_BY(mutex_) = 60;

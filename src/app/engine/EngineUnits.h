@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,35 @@ class AcquisitionUnit {
   // and on the engine's scoring thread). The unit keeps the level last sent
   // as the one to restore after a reset, even when the send failed.
   virtual bool SendTTLOut(uint8_t level) = 0;
-  // "SetTTLOut" with the level, waiting for the unit's answer to it at most
-  // one reply time-out (it is never resent; a unit known not to answer may be
-  // given less), which `waitMs` receives; kPodOk when the unit answered. A
-  // cancel of the calling thread ends the wait, not the send.
-  virtual PodResult SetTTLOut(uint8_t level, int* waitMs) = 0;
+  // "GetTTLOut": the level the line is at once the unit has carried out the
+  // levels sent before (it takes its commands in order). Asked once, never
+  // resent, waiting at most one reply time-out (a unit known not to answer
+  // is given less), which `waitMs` receives; kPodOk with `level` when the
+  // unit answered. The level read is not kept: a restore after a reset
+  // still sends the level last sent. A cancel of the calling thread ends
+  // the wait (kPodCancelled).
+  virtual PodResult ReadTTLOut(uint8_t* level, int* waitMs) = 0;
   // The USB serial number; false when it cannot be read.
   virtual bool ReadSerialNumber(uint32_t* serialNumber) = 0;
   // False while nothing has come from the unit for a while (any thread).
   virtual bool IsAnswering() const { return true; }
+};
+
+// What a unit came to with the motor off that ended an experiment.
+struct MotorOffAnswer {
+  // kPodOk: it answered; kPodTimeout: not within `waitMs`; kPodCancelled:
+  // the end stopped waiting first; otherwise why it could not be sent.
+  PodResult result = kPodOk;
+  int64_t waitMs = 0;  // the longest its answer was waited for
+  // False: it was sent without a wait for its answer (the end's wait cut
+  // short), so nothing is known of it.
+  bool waited = true;
+};
+
+// The motor off of the 5790 at the end of an experiment, as the units answered it.
+struct MotorOffReport {
+  MotorOffAnswer unit;
+  std::optional<MotorOffAnswer> yoked;  // none: no unit was yoked to it
 };
 
 // The sleep-deprivation unit (model 5790), with its yoked unit behind it.
@@ -72,6 +93,11 @@ class DeprivationUnit {
   // that a silent unit never holds up the caller.
   // "SetMotorState" 0 and wait (the yoke too); kPodOk when answered.
   virtual PodResult TurnMotorOff() = 0;
+  // Waits until the last TurnMotorOff has gone out and the unit (and a
+  // yoked unit) answered it or not within its wait: what it came to. The
+  // calling thread's cancel token ends the wait (the unit's result then
+  // kPodCancelled). Not on a thread that must not wait for a unit.
+  virtual MotorOffReport WaitForMotorOff() = 0;
   // "SetMode" (0 panel control, 1 PC control) and wait; kPodOk when answered.
   virtual PodResult SetMode(uint8_t mode) = 0;
   // "GetMotorDirection" and wait; kPodOk when answered.

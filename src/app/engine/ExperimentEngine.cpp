@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/engine/EndReports.h"
 #include "app/engine/EngineState.h"
 #include "app/engine/EngineTimerThread.h"
 #include "app/engine/EpochCycle.h"
@@ -170,8 +171,11 @@ void ExperimentEngine::EndExperiment() {
   state_.bufferMutex.Lock();
   StopTimers();
   const bool wasRecording = state_.recording.exchange(false);
-  DetachDeprivationUnit();
   const bool wasRunning = acquisition_ != nullptr;
+  // The motor off goes out first, on the unit's own sender; the end learns
+  // what it came to once the TTL line is done, so their waits overlap.
+  std::unique_ptr<DeprivationUnit> leaving = TakeDeprivationUnit();
+  if (!wasRunning) leaving.reset();  // nothing to report: no unit is waited for
   if (wasRunning) {
     // The listener may be waiting for the buffer mutex on the unit's packet
     // thread, which the unit's deletion joins.
@@ -182,6 +186,9 @@ void ExperimentEngine::EndExperiment() {
     // The epochs that ended are scored first: scoring may still pulse the unit's TTL line.
     if (cycleOwner_) cycleOwner_->WaitForScoring();
     SendTtlOffLevel();
+    lastMotorOff_.reset();
+    if (leaving) lastMotorOff_ = leaving->WaitForMotorOff();
+    leaving.reset();
     acquisition_.reset();
     state_.bufferMutex.Lock();
   }
@@ -205,15 +212,8 @@ void ExperimentEngine::EndExperiment() {
 
 void ExperimentEngine::SendTtlOffLevel() {
   // A line left active would keep an external deprivation device running.
-  uint8_t level = 0;
-  int waitMs = 0;
-  const PodResult result = state_.ttl.SendOffLevel(*acquisition_, &level, &waitMs);
-  if (result == kPodOk) return;
-  // It is sent once: a time-out is the one wait it had.
-  const std::string why =
-      result == kPodTimeout ? "no reply within " + std::to_string(waitMs) + " ms" : PodResultText(result);
-  LogWriter::Instance().WriteLogLineString("The TTL line of the acquisition unit may not be at its off level (" +
-                                           std::to_string(level) + ") after the experiment: " + why);
+  const std::string line = DescribeOffLevel(state_.ttl.EndAtOffLevel(*acquisition_));
+  if (!line.empty()) LogWriter::Instance().WriteLogLineString(line);
 }
 
 void ExperimentEngine::ResetDecision() {
@@ -256,12 +256,17 @@ void ExperimentEngine::AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> un
 }
 
 void ExperimentEngine::DetachDeprivationUnit() {
+  // Deleted without the lock: nobody waits for what its motor off came to.
+  const std::unique_ptr<DeprivationUnit> gone = TakeDeprivationUnit();
+}
+
+std::unique_ptr<DeprivationUnit> ExperimentEngine::TakeDeprivationUnit() {
   PlainLock lock(unitsLock_);
-  if (!deprivation_) return;
+  if (!deprivation_) return nullptr;
   deprivation_->TurnMotorOff();
   // No report callback runs once this returns.
   deprivation_->UnregisterPacketCallback(&ExperimentEngine::OnDeprivationUnitPacket, this);
-  deprivation_.reset();
+  return std::move(deprivation_);
 }
 
 bool ExperimentEngine::HasDeprivationUnit() const {

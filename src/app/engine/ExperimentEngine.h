@@ -123,12 +123,15 @@ class ExperimentEngine : public DataStreamListener {
   // The decision starts off (score unscored, no rule, no hold), whatever the
   // last experiment ended with.
   StartResult NewExperiment(ExperimentSetup& setup);
-  // Stops the timers and recording, detaches the deprivation unit (motor
-  // off), lets the epochs that ended be scored, sets the TTL line to its off
-  // level (waiting at most one reply time-out; the run log tells a failure),
-  // releases the acquisition unit, writes the last partial record when
-  // recording was on, closes the file and clears the decision. Harmless
-  // when nothing runs.
+  // Stops the timers and recording, switches the deprivation unit's motor
+  // off, lets the epochs that ended be scored, sets the TTL line to its off
+  // level and asks the unit for the level (the run log tells what it
+  // reported, or that it did not answer), learns what the motor off came to
+  // (GetLastMotorOff) and deletes the deprivation unit, releases the
+  // acquisition unit, writes the last partial record when recording was
+  // on, closes the file and clears the decision. Harmless when nothing
+  // runs. While an experiment runs it waits for the units: not on a thread
+  // that must not wait for one (the window calls it on its worker).
   void EndExperiment();
   bool IsRunning() const { return acquisition_ != nullptr; }
   // Returns once every epoch that ended is scored, written and reported.
@@ -204,6 +207,9 @@ class ExperimentEngine : public DataStreamListener {
   void ForgetMatchedRule();
   // The last ended experiment's recording; none when it had no file to write.
   const std::optional<RecordedFile>& GetLastRecording() const { return lastRecording_; }
+  // What the last ended experiment's motor off came to (DescribeMotorOff);
+  // none when it ran without a deprivation unit.
+  const std::optional<MotorOffReport>& GetLastMotorOff() const { return lastMotorOff_; }
   // The experiment file (open while an experiment with a file runs).
   const EDFFile& GetExperimentFile() const { return file_; }
   const StartResult& GetStartResult() const { return startResult_; }
@@ -242,8 +248,11 @@ class ExperimentEngine : public DataStreamListener {
   // SetMotorState's body, for callers that hold the units lock already.
   void SetMotorStateLocked(bool on) JEX_REQUIRES(unitsLock_);
   // The end of an experiment, with the samples stopped and the last epoch
-  // scored: the TTL line goes to its off level.
+  // scored: the TTL line goes to its off level, as the unit reports it.
   void SendTtlOffLevel();
+  // Turns the attached deprivation unit's motor off and hands the unit over
+  // (null when none is attached); no report callback runs once it returns.
+  std::unique_ptr<DeprivationUnit> TakeDeprivationUnit();
   void Notify(const std::function<void(EngineView&)>& call) {
     if (view_) call(*view_);
   }
@@ -266,6 +275,7 @@ class ExperimentEngine : public DataStreamListener {
   double epochLength_ = kDefaultEpochLength;
   StartResult startResult_;
   std::optional<RecordedFile> lastRecording_;
+  std::optional<MotorOffReport> lastMotorOff_;
   std::atomic<int64_t> recordsNotWritten_{0};  // of the last experiment, set as it ends
 
   // The deprivation unit; the lock keeps it while the timer thread uses it.

@@ -75,26 +75,35 @@ class Tamsel1740Unit : public AcquisitionUnit {
   }
   bool SetStreaming(bool on) override { return device_->SetStreaming(on) == kPodOk; }
   bool SendTTLOut(uint8_t level) override { return device_->SendTTLOut(level != 0); }
-  // A unit known not to answer gets the short wait of its last commands.
-  PodResult SetTTLOut(uint8_t level, int* waitMs) override {
+  // A unit known not to answer gets the short wait of its last commands;
+  // one that leaves the question unanswered is known so from then on.
+  PodResult ReadTTLOut(uint8_t* level, int* waitMs) override {
     *waitMs = IsAnswering() ? device_->GetPacketEngine()->replyTimeout.load() : kSilentReplyTimeoutMs;
-    return device_->SetTTLOut(level != 0, *waitMs);
+    bool on = false;
+    const PodResult result = device_->ReadTTLOut(&on, *waitMs);
+    if (result == kPodOk) *level = on ? 1 : 0;
+    if (result == kPodTimeout) unanswered_.store(true);
+    return result;
   }
   bool ReadSerialNumber(uint32_t* serialNumber) override { return device_->ReadSerialNumber(serialNumber); }
   bool IsAnswering() const override {
-    return std::chrono::steady_clock::now().time_since_epoch() - lastPacket_.load() <= kSilentAfter;
+    return !unanswered_.load() &&
+           std::chrono::steady_clock::now().time_since_epoch() - lastPacket_.load() <= kSilentAfter;
   }
 
  private:
   // Only a packet the unit sent counts, not a notice of the link's own.
   static void OnPacket(PodEvent* event) {
     if (!event || event->status != kPodOk || !event->packet) return;
-    if (auto* unit = static_cast<Tamsel1740Unit*>(event->GetContext()))
+    if (auto* unit = static_cast<Tamsel1740Unit*>(event->GetContext())) {
       unit->lastPacket_.store(std::chrono::steady_clock::now().time_since_epoch());
+      unit->unanswered_.store(false);
+    }
   }
 
   PodDevicePtr<Tamsel1740> device_;
   std::atomic<std::chrono::steady_clock::duration> lastPacket_{std::chrono::steady_clock::now().time_since_epoch()};
+  std::atomic<bool> unanswered_{false};  // a question went unanswered, and nothing came since
 };
 
 // Every command goes out on the unit's own sender thread, in the order
@@ -102,7 +111,9 @@ class Tamsel1740Unit : public AcquisitionUnit {
 // never holds up its caller, the GUI thread among them, however long the
 // unit is silent. A waited command that gets no answer marks the unit as
 // not answering; until any packet of it arrives again, waited commands are
-// sent without waiting (and GetMotorDirection is skipped). Deleting the unit
+// sent without waiting (and GetMotorDirection is skipped), but for the motor
+// off, which gets one short wait: the end of an experiment tells what it came
+// to (WaitForMotorOff, on the end's thread). Deleting the unit
 // lets the commands already given go out first, in their order, but waits
 // for no reply: the wait in progress is cut short (its command sent again,
 // unwaited, should it not have gone out) and the rest go out unwaited.
@@ -136,11 +147,31 @@ class RotavexUnit : public DeprivationUnit {
       if (unit.SendMotorOff()) unit.SetMotorStateField(0);
     });
   }
+  // What it came to is told to WaitForMotorOff.
   PodResult TurnMotorOff() override {
-    Post([this](Rotavex& unit, bool wait) {
-      if (!wait || !Waited(unit.TurnMotorOff())) unit.SendMotorOff();
-    });
+    Post([this](Rotavex& unit, bool wait) { TellMotorOff(SwitchMotorOff(unit, wait)); }, true);
     return kPodOk;
+  }
+  MotorOffReport WaitForMotorOff() override {
+    PodCancelToken* token = PodCancelToken::Current();
+    bool cutShort = false;  // under mutex_
+    const bool waiting = !token || token->BeginWait([this, &cutShort] {
+      {
+        PlainLock lock(mutex_);
+        cutShort = true;
+      }
+      motorOffTold_.notify_all();
+    });
+    MotorOffReport report;
+    report.unit.result = kPodCancelled;
+    {
+      PlainLock lock(mutex_);
+      const uint64_t given = motorOffsGiven_;
+      while (waiting && !cutShort && motorOffsTold_ < given) motorOffTold_.wait(mutex_);
+      if (motorOffsTold_ >= given) report = lastMotorOff_;
+    }
+    if (waiting && token) token->EndWait();
+    return report;
   }
   PodResult SetMode(uint8_t mode) override {
     Post([this, mode](Rotavex& unit, bool wait) {
@@ -179,11 +210,12 @@ class RotavexUnit : public DeprivationUnit {
   // not answering, or is being deleted).
   using Command = std::function<void(Rotavex&, bool wait)>;
 
-  bool Post(Command command) {
+  bool Post(Command command, bool motorOff = false) {
     {
       PlainLock lock(mutex_);
       if (stopping_) return false;
       queue_.push_back(std::move(command));
+      if (motorOff) ++motorOffsGiven_;
     }
     wake_.notify_all();
     return true;
@@ -209,6 +241,37 @@ class RotavexUnit : public DeprivationUnit {
     if (result == kPodTimeout || result == kPodNotConnected) answering_.store(false);
     return result != kPodCancelled;
   }
+  // The motor off, waited for unless the unit is being deleted: a unit known
+  // not to answer gets one short wait, as the 5730's last commands do. The
+  // yoked unit follows whether or not this unit answered (Rotavex::TurnMotorOff).
+  MotorOffReport SwitchMotorOff(Rotavex& unit, bool wait) {
+    MotorOffReport report;
+    Rotavex::YokedAnswer yoked;
+    if (wait || !IsStopping()) {
+      report.unit.result = unit.TurnMotorOff(wait ? -1 : kSilentReplyTimeoutMs, &yoked);
+      report.unit.waitMs = wait ? unit.QueryWaitBoundMs("SetMotorState") : kSilentReplyTimeoutMs;
+      // Cut short, it may not have gone out.
+      if (!Waited(report.unit.result)) unit.SendMotorOff();
+    } else {
+      unit.SendMotorOff();  // nobody waits for its answer any more
+      report.unit = {kPodCancelled, 0, false};
+      yoked.yoked = unit.GetYokedUnit() != nullptr;
+    }
+    if (yoked.yoked) report.yoked = MotorOffAnswer{yoked.result, yoked.waitMs, yoked.asked};
+    return report;
+  }
+  void TellMotorOff(const MotorOffReport& report) {
+    {
+      PlainLock lock(mutex_);
+      lastMotorOff_ = report;
+      ++motorOffsTold_;
+    }
+    motorOffTold_.notify_all();
+  }
+  bool IsStopping() {
+    PlainLock lock(mutex_);
+    return stopping_;
+  }
   static void OnPacket(PodEvent* event) {
     if (!event || event->status != kPodOk || !event->packet) return;
     if (auto* unit = static_cast<RotavexUnit*>(event->GetContext())) unit->answering_.store(true);
@@ -216,10 +279,17 @@ class RotavexUnit : public DeprivationUnit {
 
   PodDevicePtr<Rotavex> device_;
   std::atomic<bool> answering_{true};
+  // Taken under a waiting thread's cancel token's lock (its cancel ends
+  // WaitForMotorOff), never the other way round.
   PlainMutex mutex_;
   std::condition_variable_any wake_;  // signalled under mutex_
   std::deque<Command> queue_ JEX_GUARDED_BY(mutex_);
   bool stopping_ JEX_GUARDED_BY(mutex_) = false;
+  // The motor offs given and those whose outcome is known (they go out in order), and the last one's.
+  uint64_t motorOffsGiven_ JEX_GUARDED_BY(mutex_) = 0;
+  uint64_t motorOffsTold_ JEX_GUARDED_BY(mutex_) = 0;
+  MotorOffReport lastMotorOff_ JEX_GUARDED_BY(mutex_);
+  std::condition_variable_any motorOffTold_;  // waits on mutex_
   // Cuts the sender's wait for a reply short when the unit is deleted.
   PodCancelToken cancel_;
   std::thread sender_;

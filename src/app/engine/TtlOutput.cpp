@@ -45,14 +45,32 @@ std::optional<TtlOutput::SteadyTime> TtlOutput::PulseEnd() const {
   return pending_ ? std::optional<SteadyTime>(end_) : std::nullopt;
 }
 
-PodResult TtlOutput::SendOffLevel(AcquisitionUnit& unit, uint8_t* level, int* waitMs) {
+OffLevelReport TtlOutput::EndAtOffLevel(AcquisitionUnit& unit) {
+  OffLevelReport report;
   {
     PlainLock lock(mutex_);
     pending_ = false;
-    *level = TtlOffLevel(pulsesEnabled_.load(), idlesHigh_.load());
+    report.offLevel = TtlOffLevel(pulsesEnabled_.load(), idlesHigh_.load());
   }
-  // Sent and waited for without the lock, which the timer takes under its
-  // own: the wait registers with the unit's packet engine, whose thread may
-  // be waiting for the timer (through the buffer mutex).
-  return unit.SetTTLOut(*level, waitMs);
+  // The unit takes its commands in order: its answer to the question tells
+  // the level after the off level was taken or lost, whichever write any
+  // "SetTTLOut" answer is counted to.
+  auto sendAndAsk = [&] {
+    {
+      PlainLock lock(mutex_);
+      report.written = unit.SendTTLOut(report.offLevel);
+      ++report.sends;
+    }
+    // Asked without the lock, which the timer takes under its own: the wait
+    // registers with the unit's packet engine, whose thread may be waiting
+    // for the timer (through the buffer mutex).
+    report.asked = unit.ReadTTLOut(&report.reported, &report.waitMs);
+    if (report.asked == kPodOk && reported_) reported_(report.reported);
+  };
+  sendAndAsk();
+  if (report.asked == kPodOk && report.reported != report.offLevel) {
+    report.firstReported = report.reported;
+    sendAndAsk();
+  }
+  return report;
 }

@@ -1,10 +1,11 @@
 // The engine's sends to the acquisition unit's TTL line: the decision as a
 // level (display tick, dip switch), the pulses, the idle level when pulses
-// take the line and the off level at the end of an experiment, one at a time
-// under one lock. A pulse's bookkeeping goes with its send: its start
-// (dropping a pending one, sending the active level, ending `width` later)
-// and its end (taking it, sending the idle level) never interleave, so a
-// pulse that starts while the last one's end goes out keeps its full width.
+// take the line and the off level at the end of an experiment (then asked
+// back of the unit), one at a time under one lock. A pulse's bookkeeping
+// goes with its send: its start (dropping a pending one, sending the active
+// level, ending `width` later) and its end (taking it, sending the idle
+// level) never interleave, so a pulse that starts while the last one's end
+// goes out keeps its full width.
 // The user's switches are read under the lock at each send, so a change of
 // them meanwhile is not overtaken by a level read before it.
 //
@@ -20,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/engine/EndReports.h"
 #include "app/engine/EngineUnits.h"
 #include "core/pod/PodResult.h"
 #include "core/util/PlainMutex.h"
@@ -49,15 +51,21 @@ class TtlOutput {
   // When the pending pulse ends; none while none is pending.
   std::optional<SteadyTime> PulseEnd() const;
   // The end of an experiment, with the timers stopped and the scoring done
-  // (nothing else sends): no pulse stays pending, and the line's off level
-  // goes out (TtlOffLevel), waited for at most one reply time-out (`waitMs`
-  // receives the wait). The unit's answer, or why there was none.
-  PodResult SendOffLevel(AcquisitionUnit& unit, uint8_t* level, int* waitMs);
+  // (nothing else sends): no pulse stays pending, the line's off level
+  // (TtlOffLevel) goes out and the unit is asked the line's level; when it
+  // reports another, the off level goes out once more and it is asked
+  // again. Each is a new write of its own, never a resend (nothing is sent
+  // after it that it could overtake). A cancel of the calling thread ends a
+  // question's wait, never a write. What the unit told.
+  OffLevelReport EndAtOffLevel(AcquisitionUnit& unit);
 
   // Tests: called on the thread whose pulse start finds another send of the
   // line under way, before it waits for that send. Set it before the pulse
   // is started.
   void SetStartWaitsHookForTesting(std::function<void()> hook) { startWaits_ = std::move(hook); }
+  // Tests: called on the end's thread with each level the unit reports at
+  // the end, before the end acts on it.
+  void SetReportedHookForTesting(std::function<void(uint8_t)> hook) { reported_ = std::move(hook); }
 
  private:
   const std::atomic<bool>& pulsesEnabled_;
@@ -66,4 +74,5 @@ class TtlOutput {
   bool pending_ JEX_GUARDED_BY(mutex_) = false;
   SteadyTime end_ JEX_GUARDED_BY(mutex_);
   std::function<void()> startWaits_;
+  std::function<void(uint8_t)> reported_;
 };

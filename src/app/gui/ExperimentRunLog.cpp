@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include "app/engine/EndReports.h"
 #include "app/engine/MotorModes.h"
 #include "core/util/LogWriter.h"
 #include "core/util/TextFormat.h"
@@ -54,8 +55,10 @@ std::string BaselineApplied(const std::string& file, const BaselineThresholds& b
   return line;
 }
 
-std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording) {
-  return "Experiment ended (" + how + "): " + (recording ? DescribeRecordedFile(*recording) : "no experiment file");
+std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording,
+                            const std::optional<MotorOffReport>& motorOff) {
+  return "Experiment ended (" + how + "): " + (recording ? DescribeRecordedFile(*recording) : "no experiment file") +
+         (motorOff ? "; " + DescribeMotorOff(*motorOff) : std::string());
 }
 
 std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/engine/BaselineThresholds.h"
+#include "app/engine/EngineUnits.h"
 #include "app/engine/RecordedFile.h"
 
 class Rotavex;
@@ -26,9 +27,11 @@ std::string ExperimentStarted(const std::string& file, const Tamsel1740& acquisi
 std::string RecordingOn();
 std::string MotorModeChanged(int mode);
 std::string BaselineApplied(const std::string& file, const BaselineThresholds& baseline);
-// How it ended and what its recording holds, as the engine wrote it
-// (none: the experiment had no file).
-std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording);
+// How it ended, what its recording holds, as the engine wrote it (none: the
+// experiment had no file), and what the end left the 5790's motor at (none:
+// no 5790).
+std::string ExperimentEnded(const std::string& how, const std::optional<RecordedFile>& recording,
+                            const std::optional<MotorOffReport>& motorOff);
 // A playback that drives the 5790 (`deprivation` may be null: none) from
 // the recorded scores; `video` is empty when it plays without one.
 std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation);

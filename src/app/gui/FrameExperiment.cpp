@@ -179,7 +179,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
 
 void SleepDep_wxFrame::FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how) {
   if (wasRunning) {
-    runlog::Write(runlog::ExperimentEnded(how, engine_->GetLastRecording()));
+    runlog::Write(runlog::ExperimentEnded(how, engine_->GetLastRecording(), engine_->GetLastMotorOff()));
     windows_.connectionText->SetLabel("Unconnected");
     LockAcquisitionSettings(false);
     Layout();

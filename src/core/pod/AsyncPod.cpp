@@ -580,6 +580,20 @@ void AsyncPod::CancelWait(Transaction& transaction) {
 
 PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
                                 int replyId, const std::string& commandName) {
+  const int timeoutMs = replyTimeout.load() + extraMs;
+  return SendAndWaitFor(packet, reply, ignoreEarlier, extraMs, replyId, commandName, true, timeoutMs,
+                        static_cast<int64_t>(timeoutMs) * (retries.load() + 1));
+}
+
+PodResult AsyncPod::SendOnceAndWait(const PodPacket& packet, PodPacket* reply, int waitMs, int replyId,
+                                    const std::string& commandName) {
+  const int64_t timeoutMs = std::max(waitMs, 0);
+  return SendAndWaitFor(packet, reply, true, 0, replyId, commandName, false, timeoutMs, timeoutMs);
+}
+
+PodResult AsyncPod::SendAndWaitFor(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs,
+                                   int replyId, const std::string& commandName, bool resend, int64_t timeoutMs,
+                                   int64_t boundMs) {
   if (!reply) return kPodTimeout;
   if (WaitWouldDeadlock("a send-and-wait for " + DescribeAnswer(packet.id, commandName))) return kPodWrongThread;
   if (!IsConnected()) return kPodNotConnected;
@@ -591,13 +605,16 @@ PodResult AsyncPod::SendAndWait(const PodPacket& packet, PodPacket* reply, bool 
   handler.id = replyId == kPodAnyId ? packet.id : static_cast<uint16_t>(replyId);
   handler.fn = &AsyncPod::ReplyCallback;
   handler.oneShot = true;
-  handler.packet = packet;
+  // A handler without a packet of its own is told of its time-out instead of resending.
+  if (resend) {
+    handler.packet = packet;
+  } else {
+    handler.packet.Reset(kPodNoPacketId);
+  }
   handler.extraMs = extraMs;
-  const int64_t boundMs = static_cast<int64_t>(replyTimeout.load() + extraMs) * (retries.load() + 1);
   if (PodWaitWatch::IsWatchedThread())
     PodWaitWatch::Record({packet.id, boundMs, DescribeAnswer(packet.id, commandName)});
-  const PodResult result =
-      Transact(transaction, handler, replyTimeout.load() + extraMs, ignoreEarlier, &packet, nullptr, 0);
+  const PodResult result = Transact(transaction, handler, timeoutMs, ignoreEarlier, &packet, nullptr, 0);
   if (result == kPodTimeout) LogTimeout(CommandText(packet.id, commandName), boundMs);
   return result;
 }

@@ -120,6 +120,12 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // names the command in the log (empty: its id).
   PodResult SendAndWait(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier = true, int extraMs = 0,
                         int replyId = kPodAnyId, const std::string& commandName = std::string());
+  // As SendAndWait (a reply that began to arrive before the send is not
+  // taken), but the packet goes out once and is never resent: the wait ends
+  // `waitMs` after the send. For a question whose repeat could be answered
+  // in another's place, and for a unit given one short wait.
+  PodResult SendOnceAndWait(const PodPacket& packet, PodPacket* reply, int waitMs, int replyId = kPodAnyId,
+                            const std::string& commandName = std::string());
   // Writes bytes unframed and waits for the next packet of any id (the boot
   // loader's transaction): kPodOk with that packet, kPodTimeout when none came
   // within replyTimeout x retries, kPodReopened when the link was reopened.
@@ -203,6 +209,11 @@ class AsyncPod : public cpThread, public AsyncIOListener {
   // waits for the reply or the end of the resends, removes the handler.
   PodResult Transact(Transaction& transaction, const pod_packet_callback_t& handler, int64_t timeoutMs,
                      bool ignoreEarlier, const PodPacket* packet, const uint8_t* raw, int rawCount);
+  // SendAndWait's body: with `resend` the packet is sent again at each time-out
+  // of `timeoutMs` (plus the command's extra time) up to `retries` times;
+  // `boundMs` is the longest it may wait.
+  PodResult SendAndWaitFor(const PodPacket& packet, PodPacket* reply, bool ignoreEarlier, int extraMs, int replyId,
+                           const std::string& commandName, bool resend, int64_t timeoutMs, int64_t boundMs);
 
   using SteadyTime = std::chrono::steady_clock::time_point;
 

@@ -162,7 +162,7 @@ PodResult PodDevice::QueryV(const std::string& name, const std::string& replyNam
 }
 
 PodResult PodDevice::TransactV(const PodCommand* command, const PodCommand* replyCommand,
-                               std::span<const PodValueRef> values) {
+                               std::span<const PodValueRef> values, int onceWithinMs) {
   if (!engine_) return kPodNoEngine;
   if (!command || !replyCommand) return kPodUnknownCommand;
   const size_t argumentCount = command->GetArguments().GetCount();
@@ -175,9 +175,19 @@ PodResult PodDevice::TransactV(const PodCommand* command, const PodCommand* repl
   if (!EncodePodCall(*command, arguments, &packet) || !engine_->CanFrame(packet)) return kPodValueMismatch;
   PodPacket reply;
   const PodResult result =
-      engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId(), command->GetName());
+      onceWithinMs >= 0
+          ? engine_->SendOnceAndWait(packet, &reply, onceWithinMs, replyCommand->GetId(), command->GetName())
+          : engine_->SendAndWait(packet, &reply, true, command->GetExtraTimeout(), replyCommand->GetId(),
+                                 command->GetName());
   if (result != kPodOk) return result;
   return DecodePodCallReply(*replyCommand, reply, outputs) ? kPodOk : kPodShortReply;
+}
+
+int64_t PodDevice::QueryWaitBoundMs(const std::string& name) const {
+  const PodCommand* command = commands_.Find(name);
+  if (!command || !engine_) return 0;
+  return static_cast<int64_t>(engine_->replyTimeout.load() + command->GetExtraTimeout()) *
+         (engine_->retries.load() + 1);
 }
 
 PodResult PodDevice::Transact(PodCommand* command) {

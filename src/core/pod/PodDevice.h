@@ -142,6 +142,18 @@ class PodDevice : public DataStreamController {
     const std::array<PodValueRef, sizeof...(T)> refs{PodValueRef(values)...};
     return QueryV(name, name, refs);
   }
+  // As Query, but the command goes out once and is never resent: the wait
+  // ends `waitMs` after the send (a question whose repeat could be answered
+  // in another's place; a unit given one short wait).
+  template <typename... T>
+  PodResult QueryOnce(int waitMs, const std::string& name, T*... values) {
+    const std::array<PodValueRef, sizeof...(T)> refs{PodValueRef(values)...};
+    const PodCommand* command = commands_.Find(name);
+    return TransactV(command, command, refs, waitMs);
+  }
+  // The longest a Query of the command waits now: every resend's time-out
+  // (0 for an unknown command or without a packet engine).
+  int64_t QueryWaitBoundMs(const std::string& name) const;
   // Sends `name` with its arguments, waits for a packet of `replyName`'s id
   // and decodes it by `replyName`'s reply signature.
   template <typename... T>
@@ -163,8 +175,10 @@ class PodDevice : public DataStreamController {
   // name or values that do not fit.
   bool EncodeCommandV(const std::string& name, std::span<const PodValueRef> arguments, PodPacket* out) const;
   // Sends `command` and waits for `replyCommand`'s id; arguments then reply
-  // outputs as for Query.
-  PodResult TransactV(const PodCommand* command, const PodCommand* replyCommand, std::span<const PodValueRef> values);
+  // outputs as for Query. With `onceWithinMs` of 0 or more it is sent once
+  // and waited that long (QueryOnce).
+  PodResult TransactV(const PodCommand* command, const PodCommand* replyCommand, std::span<const PodValueRef> values,
+                      int onceWithinMs = -1);
   // Sends the values held in the command's argument variables and leaves the
   // reply in its reply variables. Hold GetCommands().GetLock() from filling
   // the arguments to reading the reply if other threads use the same command

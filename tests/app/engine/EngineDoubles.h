@@ -133,14 +133,20 @@ class FakeAcquisitionUnit : public AcquisitionUnit {
     }
     return !line_ || line_->SendTTLOut(level != 0);
   }
-  PodResult SetTTLOut(uint8_t level, int* waitMs) override {
-    {
+  // Without a 5730 device the line is at the level last sent.
+  PodResult ReadTTLOut(uint8_t* level, int* waitMs) override {
+    log_->Add("ask ttl");
+    if (!line_) {
       std::lock_guard<std::mutex> lock(log_->mutex);
-      log_->ttl.push_back(level);
+      *level = log_->ttl.empty() ? 0 : static_cast<uint8_t>(log_->ttl.back());
+      *waitMs = 0;
+      return kPodOk;
     }
-    log_->Add("ttl " + std::to_string(level) + " waited");
-    *waitMs = line_ ? line_->GetPacketEngine()->replyTimeout.load() : 0;
-    return line_ ? line_->SetTTLOut(level != 0, *waitMs) : kPodOk;
+    *waitMs = line_->GetPacketEngine()->replyTimeout.load();
+    bool on = false;
+    const PodResult result = line_->ReadTTLOut(&on, *waitMs);
+    if (result == kPodOk) *level = on ? 1 : 0;
+    return result;
   }
   // From now on the TTL levels also go to a 5730 device (owned from now),
   // which keeps them and restores the last one after a reset.
@@ -238,6 +244,10 @@ class FakeDeprivationUnit : public DeprivationUnit {
     log_->Add("turn motor off");
     return kPodOk;
   }
+  MotorOffReport WaitForMotorOff() override {
+    log_->Add("wait for motor off");
+    return motorOff;
+  }
   PodResult SetMode(uint8_t mode) override {
     std::lock_guard<std::mutex> lock(log_->mutex);
     log_->modes.push_back(mode);
@@ -261,6 +271,8 @@ class FakeDeprivationUnit : public DeprivationUnit {
     *seconds = static_cast<int16_t>(std::stoi(packet->text));
     return true;
   }
+  // What WaitForMotorOff tells.
+  MotorOffReport motorOff;
   // An unsolicited report of the unit.
   void Report(uint16_t id, const std::string& text) {
     if (!callback_) return;

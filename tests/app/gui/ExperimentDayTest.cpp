@@ -566,7 +566,8 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
       "Record: recording on",
       "Motor mode: User Set",
       "Motor mode: Rule Trigger",
-      "Experiment ended (End Experiment): " + std::to_string(records) + " records in " + edf,
+      "Experiment ended (End Experiment): " + std::to_string(records) + " records in " + edf +
+          "; the 5790's motor switched off",
       "Experiment started: file " + second,
       "Experiment ended (Stop): ",
       "Thresholds from the baseline " + rest + ": EEG1 ",

@@ -1,4 +1,4 @@
-// What the run log says of an ended experiment's file.
+// What the run log says of an ended experiment's file and motor.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,7 +27,13 @@ TEST(ExperimentRunLogTest, TheEndTellsWhatTheRecordingHolds) {
        "written to it"},
       {std::nullopt, "Experiment ended (Stop): no experiment file"},
   };
-  for (const Case& c : cases) EXPECT_EQ(runlog::ExperimentEnded("Stop", c.recording), c.told);
+  for (const Case& c : cases) EXPECT_EQ(runlog::ExperimentEnded("Stop", c.recording, std::nullopt), c.told);
+  // With a 5790, the line ends with what the end left its motor at.
+  MotorOffReport silent;
+  silent.unit = {kPodTimeout, 2000, true};
+  EXPECT_EQ(runlog::ExperimentEnded("End Experiment", RecordedFile{"/data/a.edf", 2, true, true}, silent),
+            "Experiment ended (End Experiment): 2 records in /data/a.edf; the 5790 did not answer the motor off "
+            "within 2000 ms: its motor may still run");
 }
 
 }  // namespace

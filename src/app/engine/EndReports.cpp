@@ -1,0 +1,67 @@
+#include "app/engine/EndReports.h"
+
+namespace {
+
+std::string Level(uint8_t level) { return std::to_string(level); }
+
+// Why a unit's motor off is not known to have been taken.
+std::string MotorOffUnknown(const MotorOffAnswer& answer, const std::string& unit) {
+  if (answer.result == kPodTimeout)
+    return unit + " did not answer the motor off within " + std::to_string(answer.waitMs) + " ms";
+  if (answer.result == kPodCancelled) return unit + "'s motor off was not confirmed (the end was cut short)";
+  if (!answer.waited) return unit + "'s motor off was not waited for";
+  return unit + "'s motor off could not be sent (" + PodResultText(answer.result) + ")";
+}
+
+bool SwitchedOff(const MotorOffAnswer& answer) { return answer.result == kPodOk && answer.waited; }
+
+}  // namespace
+
+std::string DescribeOffLevel(const OffLevelReport& report) {
+  const std::string off = Level(report.offLevel);
+  const std::string prefix = "The TTL line of the acquisition unit ";
+  if (report.asked == kPodOk) {
+    if (report.reported != report.offLevel) {
+      return prefix + "is at level " + Level(report.reported) + ", not its off level (" + off +
+             "), after the experiment: the unit reported it after the off level was sent " +
+             (report.sends > 1 ? "twice." : "once.");
+    }
+    if (!report.firstReported) return "";
+    return prefix + "reported level " + Level(*report.firstReported) + " after its off level (" + off +
+           ") was sent at the end of the experiment; the off level was sent again, and the unit reports it.";
+  }
+  std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
+                                                 " after the off level, which was sent again"
+                                           : std::string("the off level was sent");
+  if (!report.written) {
+    known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
+                                       " after the off level, which could not be sent again"
+                                 : std::string("the off level could not be sent");
+  }
+  std::string why;
+  switch (report.asked) {
+    case kPodTimeout:
+      why = ", but the unit did not answer \"GetTTLOut\" within " + std::to_string(report.waitMs) + " ms";
+      break;
+    case kPodCancelled: why = "; not confirmed: the end was cut short"; break;
+    default: why = std::string(", and asking its level failed (") + PodResultText(report.asked) + ")"; break;
+  }
+  return prefix + "may not be at its off level (" + off + ") after the experiment: " + known + why + ".";
+}
+
+std::string DescribeMotorOff(const MotorOffReport& report) {
+  const bool yokeOff = report.yoked && SwitchedOff(*report.yoked);
+  if (SwitchedOff(report.unit)) {
+    if (!report.yoked) return "the 5790's motor switched off";
+    if (yokeOff) return "the 5790's motor and its yoked unit's switched off";
+    return "the 5790's motor switched off; " + MotorOffUnknown(*report.yoked, "its yoked unit") +
+           ": its motor may still run";
+  }
+  std::string line = MotorOffUnknown(report.unit, "the 5790") + ": its motor";
+  if (report.yoked) {
+    line += yokeOff ? " may still run (its yoked unit's switched off)" : " and its yoked unit's may still run";
+  } else {
+    line += " may still run";
+  }
+  return line;
+}
