@@ -174,6 +174,12 @@ class ExperimentCourseTest : public ::testing::Test {
     for (const PodWaitRecord& wait : PodWaitWatch::Records())
       ADD_FAILURE() << "the window's thread waited for the reply to command " << wait.commandId;
   }
+  // Until `epochs` more epochs have ended with recording on (call it once
+  // recording is on): each of them is a record of the file.
+  bool WaitForRecordedEpochs(int64_t epochs) {
+    const int64_t from = Engine().GetEpochCount().value_or(0);
+    return PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= from + epochs; }, 60000);
+  }
   static int64_t Records(const std::string& path) {
     EDFFile file;
     return file.Open(path, false) ? file.GetRecordCount() : -1;
@@ -223,7 +229,7 @@ TEST_F(ExperimentCourseTest, UnitsThatFallSilentAtOkOrAtEndLeaveTheWindowAnsweri
     ASSERT_TRUE(Engine().IsRunning());
     ASSERT_TRUE(frame_->StartRecording());
     EXPECT_TRUE(frame_->GetDisplayTimer().IsRunning());
-    ASSERT_TRUE(PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }, 60000));
+    ASSERT_TRUE(WaitForRecordedEpochs(1));
   }
   {
     SCOPED_TRACE("End with a 5730 that falls silent");
@@ -272,7 +278,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     ExpectIdle();
     EXPECT_TRUE(frame_->GetWindows().connectionText->GetLabel().StartsWith("Connect To:"));
     ASSERT_TRUE(frame_->StartRecording());
-    ASSERT_TRUE(PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }, 60000));
+    ASSERT_TRUE(WaitForRecordedEpochs(2));
     MenuCommand(frame_, frame::kEndExperimentId);
     ExpectIdle();
     EXPECT_EQ(frame_->GetWindows().connectionText->GetLabel(), "Unconnected");
@@ -311,7 +317,7 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
     ExperimentSetup setup = SetupOn(mouse, &rotor, "closed_ending.edf");
     ASSERT_TRUE(StartAndWait(frame_, setup));
     ASSERT_TRUE(frame_->StartRecording());
-    ASSERT_TRUE(PumpUntil([&] { return Engine().GetEpochCount().value_or(0) >= 1; }, 60000));
+    ASSERT_TRUE(WaitForRecordedEpochs(1));
     mouse.emulated->Hold(true);
     MenuCommand(static_cast<wxWindow*>(frame_), frame::kEndExperimentId);
     wxWeakRef<SleepDep_wxFrame> closing(frame_);
