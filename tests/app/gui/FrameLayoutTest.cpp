@@ -182,11 +182,12 @@ TEST_F(FrameLayoutTest, EveryControlCanBeBroughtIntoViewAtTheOpeningAndTheSmalle
   ASSERT_TRUE(jex::test::PumpUntil([&] { return frame_->GetSize() == smallest; }))
       << frame_->GetSize().x << " x " << frame_->GetSize().y;
   ExpectEveryControlReachable("the smallest size");
-  for (const std::string& message : warnings.messages()) ADD_FAILURE() << "the toolkit: " << message;
   // With a 5790 attached, its panel with the day's hours.
   frame_->ShowDeprivationUnitPanel(true);
   ExpectEveryControlReachable("the smallest size with a 5790");
   frame_->ShowDeprivationUnitPanel(false);
+  PumpEvents();
+  for (const std::string& message : warnings.messages()) ADD_FAILURE() << "the toolkit: " << message;
 }
 
 // A day at 1024 x 768 with the video shown and a 5790 running in "User Set"
