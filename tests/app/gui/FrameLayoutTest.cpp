@@ -272,14 +272,16 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   const wxPoint start = motorPage->ScreenToClient(first->GetScreenRect().GetPosition() + wxPoint(8, 8));
   ASSERT_TRUE(TurnWheelOver(motorPage, start, 40));
   EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000));
-  ASSERT_TRUE(TurnWheelOver(motorPage, start, -40));
-  // A turn down and up over each control of the unit in view.
+  // A notch down over each control of the unit (turns one way only: two
+  // that changed a setting back and forth would hide each other).
+  size_t turned = 0;
   for (wxWindow* control : controls) {
     BringIntoView(control);
     if (!motorPage->GetScreenRect().Contains(control->GetScreenRect().GetPosition() + wxPoint(3, 3))) continue;
     ASSERT_TRUE(TurnWheelOver(control, wxPoint(3, control->GetSize().y / 2), 1));
-    ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), -1));
+    ++turned;
   }
+  EXPECT_GT(turned, controls.size() / 2) << "most of the unit's controls were never under the pointer";
   // Whatever a turn sent has reached the unit once the next answer has.
   PumpEvents();
   EXPECT_EQ(ReadUnit(rotor), before) << "a turn of the wheel changed a setting of the unit";
