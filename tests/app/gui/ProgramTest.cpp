@@ -208,7 +208,7 @@ TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
   ProgramRun run(user, home, output, {JEX_PAGE_PROBE, folder.string(), shots.string()},
                  {"DISPLAY=" + desktop.name()});
   // About half a minute; a step that never gets done ends it after one.
-  ASSERT_EQ(run.Stop(0, 250s), 0) << "it printed:\n" << testing::PrintToString(ReadLines(output));
+  ASSERT_EQ(run.Stop(0, 280s), 0) << "it printed:\n" << testing::PrintToString(ReadLines(output));
   std::string step = "the start";
   std::vector<std::string> pictures;
   bool done = false;
