@@ -21,14 +21,12 @@
 // status bar), and "done" at the end; "probe: <why>" and exit status 1 when
 // a step cannot be done.
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 #include <wx/aui/auibook.h>
 #include <wx/listbox.h>
-#include <wx/button.h>
 #include <wx/scrolwin.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -43,15 +41,9 @@
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
-#include "plot/pgl/pglGLCanvas.h"
-#include "plot/pgl/pglTimePlot.h"
-#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
-#include "scoring/gui/SchedulePanel.h"
-#include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "video/VideoCaptureSettings.h"
 #include "video/VideoDevices.h"
-#include "video/gui/VideoPreviewCapturePlayCtrl.h"
 
 // After every wx header: X11 defines macros (None, Bool, Status) that they use as names.
 #include <X11/extensions/XTest.h>
