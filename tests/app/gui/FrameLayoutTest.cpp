@@ -252,7 +252,8 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
     // Two places: the page's middle and near its bottom left.
     for (const wxPoint at : {wxPoint(page->GetClientSize().x / 2, page->GetClientSize().y / 2),
                              wxPoint(40, page->GetClientSize().y - 40)}) {
-      ASSERT_TRUE(TurnWheelOver(page, at, 3));
+      // One notch: none of it is left to arrive after the page is put back.
+      ASSERT_TRUE(TurnWheelOver(page, at, 1));
       EXPECT_TRUE(PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
           << "the wheel does not scroll the page at " << at.x << ", " << at.y;
       page->Scroll(-1, 0);
@@ -270,8 +271,15 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   PumpEvents();
   wxWindow* first = panel->GetUnitIdSpinForTesting();
   const wxPoint start = motorPage->ScreenToClient(first->GetScreenRect().GetPosition() + wxPoint(8, 8));
-  ASSERT_TRUE(TurnWheelOver(motorPage, start, 40));
-  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000));
+  ASSERT_TRUE(TurnWheelOver(motorPage, start, 1));
+  ASSERT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000));
+  // The toolkit may hand a turn's notches over late: the wait is for the
+  // page's end, where the last of them leaves it.
+  const int notch = motorPage->GetViewStart().y;
+  const int end = motorPage->GetScrollRange(wxVERTICAL) - motorPage->GetScrollThumb(wxVERTICAL);
+  ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), 40));
+  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == std::min(41 * notch, end); }, 5000))
+      << "at " << motorPage->GetViewStart().y << " of " << end;
   // A notch down over each control of the unit (turns one way only: two
   // that changed a setting back and forth would hide each other).
   size_t turned = 0;
@@ -282,8 +290,9 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
     ++turned;
   }
   EXPECT_GT(turned, controls.size() / 2) << "most of the unit's controls were never under the pointer";
-  // Whatever a turn sent has reached the unit once the next answer has.
+  // The unit has what a turn sent once the panel's procedures are done.
   PumpEvents();
+  EXPECT_TRUE(PumpUntil([&] { return !panel->IsBusy(); }, 30000));
   EXPECT_EQ(ReadUnit(rotor), before) << "a turn of the wheel changed a setting of the unit";
 
   // Over the rule editor's value plot the wheel is the plot's.
@@ -291,8 +300,13 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   ScoreRuleAtomWithBaselinePanel* condition = W().ruleSetPanel->GetRulePanel()->GetConditionPanel(0);
   BringIntoView(condition->GetPlot()->GetCanvas());
   const int top = rulesPage->GetViewStart().y;
+  int plotTurns = 0;
+  condition->GetPlot()->GetCanvas()->Bind(wxEVT_MOUSEWHEEL, [&plotTurns](wxMouseEvent& event) {
+    ++plotTurns;
+    event.Skip();
+  });
   ASSERT_TRUE(TurnWheelOver(condition->GetPlot()->GetCanvas(), wxPoint(20, 20), 3));
-  PumpEvents();
+  EXPECT_TRUE(PumpUntil([&] { return plotTurns >= 3; }, 5000)) << "the plot got " << plotTurns << " of 3 turns";
   EXPECT_EQ(rulesPage->GetViewStart().y, top) << "the page scrolled under the plot";
   dialogtest::EndAndWait(frame_);
 }

@@ -56,6 +56,8 @@ constexpr int kTickMs = 20;
 constexpr int kStepTicks = 60000 / kTickMs;
 // After each step the toolkit lays out and paints before the next.
 constexpr int kSettleTicks = 200 / kTickMs;
+// A resize not done by then is asked again.
+constexpr int kAgainTicks = 1000 / kTickMs;
 // A drag of a scroll bar and a turn of the wheel: this many steps each way.
 constexpr int kScrollSteps = 10;
 
@@ -63,6 +65,11 @@ struct Step {
   std::string what;
   std::function<void()> act;
   std::function<bool()> done;  // none: done at once
+  // Acted again while not done: a resize asked while the window manager
+  // still carries out the one before (a maximise undone restores the size
+  // from before it) may be overtaken by it, as a hand on the mouse would
+  // see and drag again.
+  bool again = false;
 };
 
 Display* XDisplay() {
@@ -117,12 +124,18 @@ class PageProbe : public SleepDep_wxApp {
     return true;
   }
 
+  // The toolkit takes the program's exit status from here (not from OnExit).
+  int OnRun() override {
+    const int status = SleepDep_wxApp::OnRun();
+    return failed_ ? 1 : status;
+  }
+
   int OnExit() override {
     timer_.Stop();
     const int status = SleepDep_wxApp::OnExit();
     jex::ftdi::emulation::RemoveDevice(mouseDevice_);
     jex::ftdi::emulation::RemoveDevice(rotorDevice_);
-    return failed_ ? 1 : status;
+    return status;
   }
 
  private:
@@ -158,6 +171,8 @@ class PageProbe : public SleepDep_wxApp {
         doneAt_ = ticks_;
       } else if (ticks_ > kStepTicks) {
         Fail("\"" + step.what + "\" never got done");
+      } else if (step.again && ticks_ % kAgainTicks == 0) {
+        step.act();
       }
       return;
     }
@@ -167,8 +182,8 @@ class PageProbe : public SleepDep_wxApp {
     doneAt_ = 0;
   }
 
-  void Add(std::string what, std::function<void()> act, std::function<bool()> done = nullptr) {
-    script_.push_back({std::move(what), std::move(act), std::move(done)});
+  void Add(std::string what, std::function<void()> act, std::function<bool()> done = nullptr, bool again = false) {
+    script_.push_back({std::move(what), std::move(act), std::move(done), again});
   }
 
   void MakeScript() {
@@ -196,7 +211,7 @@ class PageProbe : public SleepDep_wxApp {
         {"maximised again", [this] { Frame()->Maximize(true); }, maximised, false},
     };
     for (const Size& size : sizes) {
-      Add(std::string("resize: ") + size.name, size.act, size.done);
+      Add(std::string("resize: ") + size.name, size.act, size.done, true);
       for (const Page& page : kPages) {
         const std::string at = std::string(page.name) + " at " + size.name;
         Add("show " + at, [this, page] { Show(page); });
@@ -218,7 +233,7 @@ class PageProbe : public SleepDep_wxApp {
           Frame()->Maximize(false);
           Frame()->SetSize(1024, 768);
         },
-        [this] { return !Frame()->IsMaximized() && Frame()->GetSize() == wxSize(1024, 768); });
+        [this] { return !Frame()->IsMaximized() && Frame()->GetSize() == wxSize(1024, 768); }, true);
     EndWithPageScrolled(kPages[2], frame::kStopId);
     Add("start again", [this] { Start(); }, [this] { return started_; });
     EndWithPageScrolled(kPages[4], frame::kEndExperimentId);

@@ -208,7 +208,14 @@ TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
   ProgramRun run(user, home, output, {JEX_PAGE_PROBE, folder.string(), shots.string()},
                  {"DISPLAY=" + desktop.name()});
   // About half a minute; a step that never gets done ends it after one.
-  ASSERT_EQ(run.Stop(0, 280s), 0) << "it printed:\n" << testing::PrintToString(ReadLines(output));
+  // What it printed last: the step it was at, and why it stopped.
+  const auto last = [&output] {
+    const std::vector<std::string> lines = ReadLines(output);
+    std::string text;
+    for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+  };
+  ASSERT_EQ(run.Stop(0, 280s), 0) << "it printed last:\n" << last();
   std::string step = "the start";
   std::vector<std::string> pictures;
   bool done = false;
@@ -219,7 +226,7 @@ TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
     if (line.starts_with("shot: ")) pictures.push_back(line.substr(6));
     done = done || line == "done";
   }
-  EXPECT_TRUE(done) << testing::PrintToString(ReadLines(output));
+  EXPECT_TRUE(done) << "it printed last:\n" << last();
   ASSERT_EQ(pictures.size(), 4u);
   for (const std::string& shot : pictures) {
     std::istringstream fields(shot);

@@ -4,6 +4,7 @@
 // plot keeps its wheel, a list with lines out of view scrolls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <wx/choice.h>
@@ -130,15 +131,19 @@ TEST_F(PageWheelTest, OverEveryControlTheWheelScrollsThePageAndChangesNothing) {
     // One notch: the control is still under the pointer; two more, and the
     // page carries the controls below it under the pointer.
     ASSERT_TRUE(TurnWheelOver(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2), 1));
-    EXPECT_TRUE(PumpUntil([&] { return ViewTop() > top; }, 5000)) << "the wheel does not scroll the page";
-    const int first = ViewTop();
+    ASSERT_TRUE(PumpUntil([&] { return ViewTop() > top; }, 5000)) << "the wheel does not scroll the page";
+    // Each wait below is for the last notch of its turn: the toolkit may
+    // hand a turn's notches over late, and one left over would move the
+    // page under the next row.
+    const int notch = ViewTop() - top;
     ASSERT_TRUE(TurnWheelOver(page_, page_->ScreenToClient(wxGetMousePosition()), 2));
-    EXPECT_TRUE(PumpUntil([&] { return ViewTop() > first; }, 5000)) << "the wheel does not scroll the page on";
+    EXPECT_TRUE(PumpUntil([&] { return ViewTop() == top + 3 * notch; }, 5000))
+        << "the wheel does not scroll the page on: " << ViewTop() - top << " of " << 3 * notch;
     EXPECT_EQ(row.value(), before) << "the turn changed the control";
     // Back up, the pointer where it is (over whatever the page brought there).
-    const int down = ViewTop();
     ASSERT_TRUE(TurnWheelOver(page_, page_->ScreenToClient(wxGetMousePosition()), -4));
-    EXPECT_TRUE(PumpUntil([&] { return ViewTop() < down; }, 5000)) << "the wheel does not scroll the page back";
+    EXPECT_TRUE(PumpUntil([&] { return ViewTop() == std::max(top - notch, 0); }, 5000))
+        << "the wheel does not scroll the page back: at " << ViewTop() << ", not " << std::max(top - notch, 0);
     EXPECT_EQ(row.value(), before) << "the turn changed the control";
   }
   EXPECT_EQ(spin_->GetValue(), 50);
