@@ -10,7 +10,8 @@
 // in turn; at 1024 x 768 and at the smallest size each page that scrolls is
 // scrolled to its end and back by dragging its scroll bar and by the wheel.
 // "Deprivation Rules" is photographed at each size into SHOTS, "EEG1 Delta"
-// picked on it at the first. Then the experiment is stopped ("Stop") with
+// picked on it at the first (after a condition added to "EEG2 Delta" and
+// removed again, which leaves a spare condition editor hidden). Then the experiment is stopped ("Stop") with
 // "Motor Control" scrolled to its end, started again, and ended (End
 // Experiment) with "Deprivation Rules" scrolled to its end. The window then
 // closes and the program exits.
@@ -41,6 +42,7 @@
 #include "platform/ftdi/EmulatedDevices.h"
 #include "podsim/Emulated5730.h"
 #include "podsim/Emulated5790.h"
+#include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "video/VideoCaptureSettings.h"
 #include "video/VideoDevices.h"
@@ -217,7 +219,16 @@ class PageProbe : public SleepDep_wxApp {
         Add("show " + at, [this, page] { Show(page); });
         if (std::string(page.name) == "Deprivation Rules") {
           // The user picks the rule on the page, as shown.
-          if (&size == &sizes[0]) Add("pick EEG1 Delta at " + std::string(size.name), [this] { PickFirstRule(); });
+          if (&size == &sizes[0]) {
+            // A condition added to "EEG2 Delta" and taken away again leaves
+            // a spare condition editor, hidden, under the rule shown next.
+            Add("pick EEG2 Delta", [this] { PickRule(1); });
+            Add("add a condition to EEG2 Delta and remove it", [this] {
+              W().ruleSetPanel->GetRulePanel()->AddCondition();
+              W().ruleSetPanel->GetRulePanel()->RemoveLastCondition();
+            });
+            Add("pick EEG1 Delta at " + std::string(size.name), [this] { PickRule(0); });
+          }
           std::string shot = std::string("page_probe_rules_") + size.name;
           for (char& c : shot)
             if (c == ' ') c = '_';
@@ -303,10 +314,10 @@ class PageProbe : public SleepDep_wxApp {
     MovePointer(wxPoint(0, 0));
   }
 
-  void PickFirstRule() {
+  void PickRule(int line) {
     wxListBox* list = W().ruleSetPanel->GetRuleList();
-    list->SetSelection(0);
-    jex::widgets::PostChange(list, wxEVT_LISTBOX, 0);
+    list->SetSelection(line);
+    jex::widgets::PostChange(list, wxEVT_LISTBOX, line);
   }
 
   void Photograph(const std::string& name) {
