@@ -18,7 +18,15 @@ bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches) {
   GdkDisplay* gdk = gdk_display_get_default();
   if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return false;
   Display* display = gdk_x11_display_get_xdisplay(gdk);
-  const wxPoint screen = window->ClientToScreen(at);
+  // Where the toolkit has the window once a layout still pending (a page
+  // just scrolled, say) is done: the same place over two rounds of events.
+  wxPoint screen = window->ClientToScreen(at);
+  for (int round = 0; round < 100; ++round) {
+    PumpEvents(20);
+    const wxPoint now = window->ClientToScreen(at);
+    if (now == screen && round > 0) break;
+    screen = now;
+  }
   if (!XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime)) return false;
   XSync(display, False);
   PumpEvents(50);

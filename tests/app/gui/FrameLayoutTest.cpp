@@ -263,7 +263,7 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
 
   const std::string before = ReadUnit(rotor);
   wxScrolledWindow* motorPage = show(pages[1]);
-  // One long turn from the top control down to the page's end and back.
+  // One long turn from the top control down towards the page's end.
   std::vector<wxWindow*> controls;
   CollectControls(panel, &controls);
   ASSERT_GT(controls.size(), 10u);
@@ -272,21 +272,35 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   wxWindow* first = panel->GetUnitIdSpinForTesting();
   const wxPoint start = motorPage->ScreenToClient(first->GetScreenRect().GetPosition() + wxPoint(8, 8));
   ASSERT_TRUE(TurnWheelOver(motorPage, start, 1));
-  ASSERT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000));
-  // The toolkit may hand a turn's notches over late: the wait is for the
-  // page's end, where the last of them leaves it.
+  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000))
+      << "the wheel over the unit's first control does not scroll the page";
+  // The toolkit may hand a turn's notches over late: the turn stops short
+  // of the page's end, so that the wait is for the place its last notch
+  // leaves the page (one more arriving later would move the page under
+  // the next turn).
   const int notch = motorPage->GetViewStart().y;
   const int end = motorPage->GetScrollRange(wxVERTICAL) - motorPage->GetScrollThumb(wxVERTICAL);
-  ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), 40));
-  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == std::min(41 * notch, end); }, 5000))
-      << "at " << motorPage->GetViewStart().y << " of " << end;
-  // A notch down over each control of the unit (turns one way only: two
-  // that changed a setting back and forth would hide each other).
+  const int more = notch > 0 ? (end - notch) / notch : 0;
+  if (more > 0) {
+    ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), more));
+    EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == (more + 1) * notch; }, 5000))
+        << "at " << motorPage->GetViewStart().y << ", not " << (more + 1) * notch;
+  }
+  // A notch over each control of the unit, down (up where the page is at
+  // its end): the page moves by it, and the next control is brought under
+  // the pointer once it has.
   size_t turned = 0;
   for (wxWindow* control : controls) {
     BringIntoView(control);
     if (!motorPage->GetScreenRect().Contains(control->GetScreenRect().GetPosition() + wxPoint(3, 3))) continue;
-    ASSERT_TRUE(TurnWheelOver(control, wxPoint(3, control->GetSize().y / 2), 1));
+    const int from = motorPage->GetViewStart().y;
+    const int way = from < end ? 1 : -1;
+    ASSERT_TRUE(TurnWheelOver(control, wxPoint(3, control->GetSize().y / 2), way));
+    const int to = std::clamp(from + way * notch, 0, end);
+    if (notch > 0) {
+      EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == to; }, 5000))
+          << "the wheel over " << control->GetClassInfo()->GetClassName() << " does not scroll the page";
+    }
     ++turned;
   }
   EXPECT_GT(turned, controls.size() / 2) << "most of the unit's controls were never under the pointer";
