@@ -42,5 +42,15 @@ void SetFrameMinimumSize(wxFrame& frame, const FrameWindows& windows) {
   page.IncTo(wxSize(0, tallest + subPageChrome.y));
   // Hidden until a capture or a playback shows it.
   const wxSize video = windows.videoControl->GetBestSize();
-  frame.SetMinClientSize(wxSize(std::max(video.x, page.x + pageChrome.x), video.y + page.y + pageChrome.y));
+  const wxSize smallest(std::max(video.x, page.x + pageChrome.x), video.y + page.y + pageChrome.y);
+  frame.SetMinClientSize(smallest);
+  // The toolkit keeps it as the smallest size of the whole window, the
+  // window manager's title bar and borders included, which it takes for
+  // none until the manager has framed the window: the inside would then be
+  // smaller by them, and the pages squeezed. Once they are known (a size
+  // event follows), the inside's smallest size is set again.
+  frame.Bind(wxEVT_SIZE, [&frame, smallest](wxSizeEvent& event) {
+    event.Skip();
+    if (frame.GetMinClientSize() != smallest) frame.SetMinClientSize(smallest);
+  });
 }

@@ -8,5 +8,7 @@
 class wxFrame;
 struct FrameWindows;
 
-// Once the frame holds its pages, menu bar, tool bar and status bar.
+// Once the frame holds its pages, menu bar, tool bar and status bar. The
+// smallest size holds for the inside of the window, whatever the window
+// manager's frame around it.
 void SetFrameMinimumSize(wxFrame& frame, const FrameWindows& windows);

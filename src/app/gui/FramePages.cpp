@@ -13,6 +13,8 @@
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/SleepDepFrame.h"
 #include "core/widgets/DipSwitch.h"
+#include "core/widgets/PageWheel.h"
+#include "core/widgets/ScrolledContent.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/RadioButtons.h"
 #include "scoring/gui/SchedulePanel.h"
@@ -29,35 +31,40 @@ wxPanel* NewPanel(wxWindow* parent) {
 }
 
 // A page that scrolls down to its controls when the window is too low to
-// show them all (with the video shown, for instance). The window is never
-// narrower than its pages.
-wxScrolledWindow* NewScrolledPage(wxWindow* parent) {
+// show them all (with the video shown, for instance), by its scroll bar or
+// by the wheel anywhere over it. The window is never narrower than its
+// pages. The controls go on its content panel (`content`), which the page
+// scrolls as one.
+wxScrolledWindow* NewScrolledPage(wxWindow* parent, wxPanel** content) {
   auto* page = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxVSCROLL | wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   page->SetScrollRate(0, 10);
+  *content = jex::widgets::MakeScrolledContent(page);
+  jex::widgets::ScrollPageWithWheel(page);
   return page;
 }
 
 }  // namespace
 
 void SleepDep_wxFrame::BuildAcquisitionPage() {
-  wxScrolledWindow* page = NewScrolledPage(windows_.notebook);
-  windows_.connectionText = new wxStaticText(page, wxID_ANY, "Unconnected");
-  windows_.acquisitionPanel = new Tamsel_1740_SettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  wxPanel* content = nullptr;
+  wxScrolledWindow* page = NewScrolledPage(windows_.notebook, &content);
+  windows_.connectionText = new wxStaticText(content, wxID_ANY, "Unconnected");
+  windows_.acquisitionPanel = new Tamsel_1740_SettingsPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                             wxTAB_TRAVERSAL, "Tamsel_1740_SettingsPanel");
   windows_.edfPanel =
-      new EDFSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "EDFSettingsPanel");
+      new EDFSettingsPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "EDFSettingsPanel");
   windows_.edfPanel->Enable();
 
-  auto* information = new wxStaticBoxSizer(wxVERTICAL, page, "Experiment Information");
+  auto* information = new wxStaticBoxSizer(wxVERTICAL, content, "Experiment Information");
   information->Add(windows_.edfPanel, 0, wxEXPAND);
-  auto* acquisition = new wxStaticBoxSizer(wxVERTICAL, page, "5730 - Data Acquistion Settings");
+  auto* acquisition = new wxStaticBoxSizer(wxVERTICAL, content, "5730 - Data Acquistion Settings");
   acquisition->Add(windows_.connectionText, 0, wxEXPAND);
   acquisition->Add(windows_.acquisitionPanel, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(information, 0, wxEXPAND);
   sizer->Add(acquisition, 1, wxEXPAND);
-  page->SetSizer(sizer);
+  content->SetSizer(sizer);
   windows_.acquisitionPage = page;
 }
 
@@ -89,13 +96,14 @@ void SleepDep_wxFrame::BuildDeprivationPage() {
 }
 
 void SleepDep_wxFrame::BuildRulesPage() {
-  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
-  windows_.wakeOffSpin = new wxSpinCtrl(page, frame::kWakeOffSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+  wxPanel* content = nullptr;
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook, &content);
+  windows_.wakeOffSpin = new wxSpinCtrl(content, frame::kWakeOffSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                         wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
   windows_.wakeOffSpin->SetValue(kDefaultWakeOffDelay);
-  auto* label = new wxStaticText(page, wxID_ANY, "Wake Off Delay (Epochs):");
+  auto* label = new wxStaticText(content, wxID_ANY, "Wake Off Delay (Epochs):");
 
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Deprivation Rules");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, content, "Deprivation Rules");
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   row->Add(windows_.wakeOffSpin, 0);
@@ -106,21 +114,23 @@ void SleepDep_wxFrame::BuildRulesPage() {
   for (int channel = 0; channel < frame::kChannelCount; ++channel)
     channelNames[channel] = frame::kChannels[static_cast<size_t>(channel)].name;
   windows_.ruleSetPanel =
-      new ScoreRuleSetPanel(page, &engine_->GetRuleSet(), channelNames, frame::kChannelCount, wxID_ANY,
+      new ScoreRuleSetPanel(content, &engine_->GetRuleSet(), channelNames, frame::kChannelCount, wxID_ANY,
                             wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ScoreRuleSetPanel");
   box->Add(windows_.ruleSetPanel, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
-  page->SetSizer(sizer);
+  content->SetSizer(sizer);
   page->Show();
   windows_.rulesPage = page;
 }
 
 void SleepDep_wxFrame::BuildMotorControlPage() {
   // The unit's panel with its day schedule is taller than the page in a
-  // window of ordinary size: the page scrolls to every hour of it.
-  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
-  wxPanel* ttl = NewPanel(page);
+  // window of ordinary size: the page scrolls to every hour of it. One of
+  // the TTL panel and the unit's panel is hidden: both are in the content.
+  wxPanel* content = nullptr;
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook, &content);
+  wxPanel* ttl = NewPanel(content);
   auto* ttlBox = new wxStaticBoxSizer(wxVERTICAL, ttl, "TTL");
   windows_.dipSwitch = new wxDipSwitch(ttl, frame::kDipSwitchId, false, wxDefaultPosition, wxSize(12, 30),
                                        wxTAB_TRAVERSAL, "wxDipSwitch");
@@ -129,16 +139,16 @@ void SleepDep_wxFrame::BuildMotorControlPage() {
   ttlBox->Add(new wxStaticText(ttl, wxID_ANY, "`Off"), 0, wxALIGN_CENTER_HORIZONTAL);
   ttl->SetSizer(ttlBox);
 
-  windows_.deprivationPanel = new RotavexSettingsPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  windows_.deprivationPanel = new RotavexSettingsPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                        wxTAB_TRAVERSAL, "RotavexSettingsPanel");
   windows_.deprivationPanel->ShowLCDSettings(false);
 
-  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, page, "Motor Controls");
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, content, "Motor Controls");
   box->Add(ttl, 0, wxEXPAND | wxALL, 3);
   box->Add(windows_.deprivationPanel, 1, wxEXPAND | wxALL, 3);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 1, wxEXPAND);
-  page->SetSizer(sizer);
+  content->SetSizer(sizer);
   windows_.motorControlPage = page;
   windows_.ttlPanel = ttl;
   ShowDeprivationUnitPanel(engine_->HasDeprivationUnit());
@@ -158,13 +168,14 @@ void SleepDep_wxFrame::BuildSchedulePage() {
 }
 
 void SleepDep_wxFrame::BuildTTLPulsePage() {
-  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook);
-  windows_.pulseEnable = new wxCheckBox(page, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+  wxPanel* content = nullptr;
+  wxScrolledWindow* page = NewScrolledPage(windows_.controlNotebook, &content);
+  windows_.pulseEnable = new wxCheckBox(content, frame::kPulseEnableId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "check");
-  windows_.pulseWidth = new wxSpinCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+  windows_.pulseWidth = new wxSpinCtrl(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                        1, 100000, kDefaultTtlPulseWidthMs, "wxSpinCtrl");
   windows_.idlesHigh =
-      new wxCheckBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+      new wxCheckBox(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
   windows_.pulseEnable->SetValue(false);
   windows_.idlesHigh->SetValue(false);
 
@@ -175,12 +186,12 @@ void SleepDep_wxFrame::BuildTTLPulsePage() {
       {"TTL Idles High", windows_.idlesHigh},
   };
   for (const auto& [text, control] : rows) {
-    grid->Add(new wxStaticText(page, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(content, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
   }
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL, 10);
-  page->SetSizer(sizer);
+  content->SetSizer(sizer);
   windows_.ttlPulsePage = page;
 }
 

@@ -20,6 +20,7 @@
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/LabelBox.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
@@ -36,25 +37,6 @@ constexpr int kAskReplyMs = 500;
 constexpr int kAskRetries = 2;
 // The deprivation unit's settings are tall: the page shows this much of them.
 constexpr int kDeprivationPageHeight = 560;
-// One line of a wheel's turn.
-constexpr int kWheelLinePixels = 10;
-
-// GTK scrolls a scrolled window for a wheel turned over its own background
-// only; over its controls the turn reaches it unused, and a scrolled window
-// inside it (the unit's settings, the yoke) that has nothing to scroll keeps
-// it. Turned over `over`, the wheel scrolls `page`.
-void ScrollPageWithWheel(wxScrolledWindow* page, wxWindow* over) {
-  over->Bind(wxEVT_MOUSEWHEEL, [page](wxMouseEvent& event) {
-    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) {
-      event.Skip();
-      return;
-    }
-    int unitY = 0;
-    page->GetScrollPixelsPerUnit(nullptr, &unitY);
-    const int lines = -event.GetWheelRotation() * event.GetLinesPerAction() / event.GetWheelDelta();
-    page->Scroll(-1, page->GetViewStart().y + lines * kWheelLinePixels / std::max(unitY, 1));
-  });
-}
 
 void Tell(wxWindow* parent, const wxString& message) {
   jex::modal::MessageBox(message, "Message", wxOK | wxCENTRE, parent);
@@ -204,8 +186,7 @@ wxWindow* NewExperimentDialog::BuildDeprivationPage() {
   page->SetSizer(sizer);
   page->SetScrollRate(10, 10);
   // The wheel scrolls the page wherever the pointer is over it.
-  for (wxWindow* over : std::initializer_list<wxWindow*>{page, deprivationPanel_, yokePanel_})
-    ScrollPageWithWheel(page, over);
+  jex::widgets::ScrollPageWithWheel(page);
   deprivationPage_ = page;
   SizeDeprivationPage();
   return page;

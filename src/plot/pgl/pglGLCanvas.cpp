@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 
 #include "core/widgets/MouseEvents.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/WidgetEvents.h"
 #include "plot/pgl/GlContextTracker.h"
 #include "plot/pgl/pglMouseHandler.h"
@@ -25,6 +26,8 @@ pgl_wxGLCanvas::pgl_wxGLCanvas(wxWindow* parent, const wxString& name, const int
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &pgl_wxGLCanvas::OnCaptureLost, this);
   Bind(wxEVT_IDLE, &pgl_wxGLCanvas::OnIdle, this);
   Bind(wxEVT_CONTEXT_MENU, &pgl_wxGLCanvas::OnContextMenu, this);
+  // Its wheel is its mouse tools', even on a page that scrolls.
+  jex::widgets::KeepOwnWheel(this);
 }
 
 pgl_wxGLCanvas::~pgl_wxGLCanvas() {

@@ -12,6 +12,7 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/PageWheel.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/PlotAxisLabel.h"
 #include "plot/plot2d/PlotLegend.h"
@@ -31,6 +32,8 @@ DefaultPlotter::DefaultPlotter(wxWindow* parent, wxWindowID id, const wxPoint& p
                                const wxString& name)
     : wxPanel(parent, id, pos, size, style, name), zoom_(std::make_unique<MouseZoomController>()) {
   BuildLayout();
+  // Its wheel is its zoom tools', even on a page that scrolls.
+  jex::widgets::KeepOwnWheel(this);
 }
 
 DefaultPlotter::~DefaultPlotter() {

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -11,6 +12,8 @@
 #include "core/util/Utf8String.h"
 #include "core/util/cpMutex.h"
 #include "core/widgets/GuiUtil.h"
+#include "core/widgets/PageWheel.h"
+#include "core/widgets/ScrolledContent.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/ScoreCode.h"
@@ -39,19 +42,20 @@ int ScoreRulePanel::ChoiceOfScore(int score) {
 ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxPoint& position, const wxSize& size)
     : wxScrolledWindow(parent, kWindowId, position, size, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL, name) {
   SetScrollRate(10, 10);
-  auto* add = new wxButton(this, ID_ADD_CONDITION, "Add Condition");
-  auto* remove = new wxButton(this, ID_REMOVE_CONDITION, "Remove Last Condition");
-  auto* clear = new wxButton(this, ID_CLEAR_CONDITIONS, "Clear All");
-  score_ = new wxComboBox(this, ID_SCORE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+  content_ = jex::widgets::MakeScrolledContent(this);
+  auto* add = new wxButton(content_, ID_ADD_CONDITION, "Add Condition");
+  auto* remove = new wxButton(content_, ID_REMOVE_CONDITION, "Remove Last Condition");
+  auto* clear = new wxButton(content_, ID_CLEAR_CONDITIONS, "Clear All");
+  score_ = new wxComboBox(content_, ID_SCORE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                           wxCB_DROPDOWN | wxCB_READONLY);
   for (ScoreCode code : kScoreOfChoice) score_->Append(score_code_name(code));
   score_->SetSelection(kScoreChoices - 1);
-  name_ = new wxTextCtrl(this, ID_NAME, "Rule");
+  name_ = new wxTextCtrl(content_, ID_NAME, "Rule");
 
   auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  top->Add(new wxStaticText(content_, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   top->Add(name_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-  top->Add(new wxStaticText(this, wxID_ANY, "Score:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  top->Add(new wxStaticText(content_, wxID_ANY, "Score:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   top->Add(score_, 0, wxALIGN_CENTER_VERTICAL, 0);
   // The buttons have a row of their own, so that a narrow page never squeezes
   // the name below what a rule's name needs.
@@ -65,7 +69,8 @@ ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxP
   column->Add(top, 0, wxEXPAND | wxBOTTOM, 4);
   column->Add(buttons, 0, wxBOTTOM, 4);
   column->Add(conditions_, 1, wxEXPAND, 0);
-  SetSizer(column);
+  content_->SetSizer(column);
+  jex::widgets::ScrollPageWithWheel(this);
 
   for (wxButton* button : {add, remove, clear}) button->Bind(wxEVT_BUTTON, &ScoreRulePanel::OnButton, this);
   score_->Bind(wxEVT_COMBOBOX, &ScoreRulePanel::OnScore, this);
@@ -122,7 +127,7 @@ void ScoreRulePanel::ShowCondition(uint32_t index) {
     return;
   }
   auto* panel =
-      new ScoreRuleAtomWithBaselinePanel(this, atom, channelNames_.data(), count, "ScoreRuleAtomWithBaselinePanel");
+      new ScoreRuleAtomWithBaselinePanel(content_, atom, channelNames_.data(), count, "ScoreRuleAtomWithBaselinePanel");
   panel->SetEditLock(editLock_);
   // Only the first condition carries the column labels.
   if (!panels_.empty()) panel->GetAtomPanel()->HideLabels();

@@ -3,7 +3,9 @@
 // editors are kept from rule to rule (the spare ones hidden), so their
 // number is the most conditions shown so far. Every change is made under the
 // edit lock and announced with wxEVT_COMMAND_VALUE_CHANGED (the panel's id).
-// The panel scrolls when its conditions need more room than it has.
+// The panel scrolls when its conditions need more room than it has, by its
+// scroll bars or by the wheel anywhere over it (a plot keeps its own); its
+// controls are on one content panel, which it scrolls as a whole.
 #pragma once
 
 #include <wx/scrolwin.h>
@@ -17,6 +19,7 @@ class ScoreRuleAtomWithBaselinePanel;
 class wxBoxSizer;
 class wxButton;
 class wxComboBox;
+class wxPanel;
 class wxTextCtrl;
 
 class ScoreRulePanel : public wxScrolledWindow {
@@ -87,6 +90,7 @@ class ScoreRulePanel : public wxScrolledWindow {
   std::vector<wxString> channelNames_;
   std::vector<wxString> baselineChannels_;
   wxString baselineFile_;
+  wxPanel* content_;  // every control, the spare condition editors included
   wxComboBox* score_;
   wxTextCtrl* name_;
   wxBoxSizer* conditions_;

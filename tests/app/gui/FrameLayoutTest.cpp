@@ -1,7 +1,9 @@
 // The main window's pages at the size it opens with and at its smallest,
 // with the video shown above them as while a capture runs: every control of
 // every page can be brought into view, the page scrolling where it does not
-// fit, and the toolkit has nothing to complain of.
+// fit, and the toolkit has nothing to complain of. The wheel scrolls every
+// page that scrolls wherever the pointer is over it, and no turn of it
+// changes a setting of the running 5790.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +15,35 @@
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
 
+#include "app/engine/ExperimentEngine.h"
+#include "app/engine/MotorModes.h"
+#include "app/gui/DialogTestSupport.h"
+#include "app/gui/NewExperimentDialog.h"
+#include "app/gui/UnitSlot.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/widgets/FilePickers.h"
 #include "core/widgets/PopoutNotebook.h"
+#include "devices/EmulatedPods.h"
+#include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglGLCanvas.h"
+#include "plot/pgl/pglTimePlot.h"
+#include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
+#include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
 #include "support/ToolkitWarnings.h"
+#include "video/VideoDevices.h"
+#include "units/gui/RotavexSettingsPanel.h"
 
 namespace {
 
+using devicetest::EmulatedPodOnUsb;
+using devicetest::PodKind;
 using jex::test::PumpEvents;
+using jex::test::PumpUntil;
+using jex::test::TurnWheelOver;
 
 // The most a scrolled page moves at one step.
 constexpr int kStep = 10;
@@ -35,6 +56,22 @@ void CollectControls(wxWindow* window, std::vector<wxWindow*>* controls) {
     if (dynamic_cast<wxControl*>(child) && !dynamic_cast<wxStaticBox*>(child)) controls->push_back(child);
     CollectControls(child, controls);
   }
+}
+
+// What a 5790 keeps of its settings: motor, speed, direction, mode, reverse
+// times, ID and the day schedule, as text.
+std::string ReadUnit(EmulatedPodOnUsb& rotor) {
+  const podsim::Emulated5790::Motor m = rotor.deprivation->GetMotor();
+  std::string text = "motor " + std::to_string(m.state) + ", speed " + std::to_string(m.speed) + ", direction " +
+                     std::to_string(m.direction) + ", mode " + std::to_string(m.mode) + ", reverse " +
+                     std::to_string(m.reverseBase) + " + " + std::to_string(m.reverseMax) + ", random " +
+                     std::to_string(m.randomReverse) + ", id " + std::to_string(m.id) + ", toggle " +
+                     std::to_string(m.toggleTime) + ", days";
+  for (int day = 0; day < 7; ++day) {
+    text += " ";
+    for (uint8_t hour : rotor.deprivation->GetDaySchedule(day)) text += std::to_string(hour);
+  }
+  return text;
 }
 
 wxRect ClientOnScreen(const wxWindow* window) {
@@ -145,11 +182,147 @@ TEST_F(FrameLayoutTest, EveryControlCanBeBroughtIntoViewAtTheOpeningAndTheSmalle
   ASSERT_TRUE(jex::test::PumpUntil([&] { return frame_->GetSize() == smallest; }))
       << frame_->GetSize().x << " x " << frame_->GetSize().y;
   ExpectEveryControlReachable("the smallest size");
-  for (const std::string& message : warnings.messages()) ADD_FAILURE() << "the toolkit: " << message;
   // With a 5790 attached, its panel with the day's hours.
   frame_->ShowDeprivationUnitPanel(true);
   ExpectEveryControlReachable("the smallest size with a 5790");
   frame_->ShowDeprivationUnitPanel(false);
+  PumpEvents();
+  for (const std::string& message : warnings.messages()) ADD_FAILURE() << "the toolkit: " << message;
+}
+
+// A day at 1024 x 768 with the video shown and a 5790 running in "User Set"
+// (its own controls enabled): the wheel over any page that scrolls scrolls
+// it, wherever the pointer is, and back; a long turn that starts over the
+// unit's first control and carries all the others under the pointer, and a
+// turn over each control, leave every setting of the unit as it was; over
+// the rule editor's plot the page stays put.
+TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUnit) {
+  EmulatedPodOnUsb mouse(PodKind::k5730), rotor(PodKind::k5790);
+  jex::video::SetEmulatedCameraCountForTesting(1);
+  struct CameraGone {
+    ~CameraGone() { jex::video::SetEmulatedCameraCountForTesting(-1); }
+  } cameraGone;
+  jex::test::TempDir dir;
+  // New Experiment with both units and the camera on, as the researcher starts it.
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    auto* dialog = dynamic_cast<NewExperimentDialog*>(shown);
+    if (!dialog) return wxID_CANCEL;
+    dialogtest::PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    dialogtest::PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    dialog->GetEDFSettingsPanelForTesting()->GetFileControl()->GetTextCtrl()->SetValue(
+        wxString::FromUTF8(dir.File("wheel.edf")));
+    dialogtest::SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
+    dialogtest::PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  dialogtest::MenuCommand(frame_, frame::kNewExperimentId);
+  jex::modal::SetShowModalHandler(nullptr);
+  ASSERT_TRUE(frame_->GetEngine().IsRunning());
+  ASSERT_TRUE(W().videoPanel->IsShown()) << "the capture did not start";
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  frame_->SetSize(1024, 768);
+  ASSERT_TRUE(PumpUntil([&] { return frame_->GetSize() == wxSize(1024, 768); }));
+  RotavexSettingsPanel* panel = W().deprivationPanel;
+  ASSERT_TRUE(panel->IsShown());
+  ASSERT_TRUE(PumpUntil([&] { return panel->GetMotorButtonForTesting()->IsEnabled(); }));
+
+  struct Page {
+    const char* name;
+    int page;
+    int subPage;
+    wxWindow* window;
+  };
+  const Page pages[] = {{"5730 Settings", 1, -1, W().acquisitionPage},
+                        {"Motor Control", 2, 0, W().motorControlPage},
+                        {"Deprivation Rules", 2, 2, W().ruleSetPanel->GetRulePanel()}};
+  const auto show = [&](const Page& p) {
+    W().notebook->GetNotebook()->SetSelection(static_cast<size_t>(p.page));
+    if (p.subPage >= 0) W().controlNotebook->SetSelection(static_cast<size_t>(p.subPage));
+    frame_->Raise();
+    PumpEvents();
+    return dynamic_cast<wxScrolledWindow*>(p.window);
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.name);
+    wxScrolledWindow* page = show(p);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->GetVirtualSize().y, page->GetClientSize().y) << p.name << " shows whole at 1024 x 768";
+    page->Scroll(-1, 0);
+    PumpEvents();
+    // Two places: the page's middle and near its bottom left.
+    for (const wxPoint at : {wxPoint(page->GetClientSize().x / 2, page->GetClientSize().y / 2),
+                             wxPoint(40, page->GetClientSize().y - 40)}) {
+      // One notch: none of it is left to arrive after the page is put back.
+      ASSERT_TRUE(TurnWheelOver(page, at, 1));
+      EXPECT_TRUE(PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
+          << "the wheel does not scroll the page at " << at.x << ", " << at.y;
+      page->Scroll(-1, 0);
+      PumpEvents();
+    }
+  }
+
+  const std::string before = ReadUnit(rotor);
+  wxScrolledWindow* motorPage = show(pages[1]);
+  // One long turn from the top control down towards the page's end.
+  std::vector<wxWindow*> controls;
+  CollectControls(panel, &controls);
+  ASSERT_GT(controls.size(), 10u);
+  motorPage->Scroll(-1, 0);
+  PumpEvents();
+  wxWindow* first = panel->GetUnitIdSpinForTesting();
+  const wxPoint start = motorPage->ScreenToClient(first->GetScreenRect().GetPosition() + wxPoint(8, 8));
+  ASSERT_TRUE(TurnWheelOver(motorPage, start, 1));
+  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000))
+      << "the wheel over the unit's first control does not scroll the page";
+  // The toolkit may hand a turn's notches over late: the turn stops short
+  // of the page's end, so that the wait is for the place its last notch
+  // leaves the page (one more arriving later would move the page under
+  // the next turn).
+  const int notch = motorPage->GetViewStart().y;
+  const int end = motorPage->GetScrollRange(wxVERTICAL) - motorPage->GetScrollThumb(wxVERTICAL);
+  const int more = notch > 0 ? (end - notch) / notch : 0;
+  if (more > 0) {
+    ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), more));
+    EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == (more + 1) * notch; }, 5000))
+        << "at " << motorPage->GetViewStart().y << ", not " << (more + 1) * notch;
+  }
+  // A notch over each control of the unit, down (up where the page is at
+  // its end): the page moves by it, and the next control is brought under
+  // the pointer once it has.
+  size_t turned = 0;
+  for (wxWindow* control : controls) {
+    BringIntoView(control);
+    if (!motorPage->GetScreenRect().Contains(control->GetScreenRect().GetPosition() + wxPoint(3, 3))) continue;
+    const int from = motorPage->GetViewStart().y;
+    const int way = from < end ? 1 : -1;
+    ASSERT_TRUE(TurnWheelOver(control, wxPoint(3, control->GetSize().y / 2), way));
+    const int to = std::clamp(from + way * notch, 0, end);
+    if (notch > 0) {
+      EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == to; }, 5000))
+          << "the wheel over " << control->GetClassInfo()->GetClassName() << " does not scroll the page";
+    }
+    ++turned;
+  }
+  EXPECT_GT(turned, controls.size() / 2) << "most of the unit's controls were never under the pointer";
+  // The unit has what a turn sent once the panel's procedures are done.
+  PumpEvents();
+  EXPECT_TRUE(PumpUntil([&] { return !panel->IsBusy(); }, 30000));
+  EXPECT_EQ(ReadUnit(rotor), before) << "a turn of the wheel changed a setting of the unit";
+
+  // Over the rule editor's value plot the wheel is the plot's.
+  wxScrolledWindow* rulesPage = show(pages[2]);  // the rule editor scrolls its conditions
+  ScoreRuleAtomWithBaselinePanel* condition = W().ruleSetPanel->GetRulePanel()->GetConditionPanel(0);
+  BringIntoView(condition->GetPlot()->GetCanvas());
+  const int top = rulesPage->GetViewStart().y;
+  int plotTurns = 0;
+  condition->GetPlot()->GetCanvas()->Bind(wxEVT_MOUSEWHEEL, [&plotTurns](wxMouseEvent& event) {
+    ++plotTurns;
+    event.Skip();
+  });
+  ASSERT_TRUE(TurnWheelOver(condition->GetPlot()->GetCanvas(), wxPoint(20, 20), 3));
+  EXPECT_TRUE(PumpUntil([&] { return plotTurns >= 3; }, 5000)) << "the plot got " << plotTurns << " of 3 turns";
+  EXPECT_EQ(rulesPage->GetViewStart().y, top) << "the page scrolled under the plot";
+  dialogtest::EndAndWait(frame_);
 }
 
 }  // namespace

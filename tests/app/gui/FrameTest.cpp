@@ -51,6 +51,12 @@ namespace {
 
 using jex::test::PumpEvents;
 
+// A scrolled page holds its controls on one content panel, its only child.
+wxWindow* Content(wxWindow* page) {
+  EXPECT_EQ(page->GetChildren().GetCount(), 1u);
+  return page->GetChildren().GetFirst()->GetData();
+}
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,7 +203,7 @@ TEST_F(FrameTest, WindowsCarryTheirIdsLabelsRangesAndInitialStates) {
   EXPECT_EQ(W().pulseWidth->GetValue(), 1000);
   EXPECT_FALSE(W().idlesHigh->GetValue());
   std::set<wxString> labels;
-  for (wxWindow* child : W().ttlPulsePage->GetChildren())
+  for (wxWindow* child : Content(W().ttlPulsePage)->GetChildren())
     if (auto* text = dynamic_cast<wxStaticText*>(child)) labels.insert(text->GetLabel());
   EXPECT_EQ(labels, (std::set<wxString>{"Enable TTL Pulse", "TTL Pulse Width (ms)", "TTL Idles High"}));
 
@@ -225,7 +231,7 @@ TEST_F(FrameTest, TheRuleAndScheduleEditorsEditTheEnginesRuleSet) {
   ScoreRuleSetPanel* rules = W().ruleSetPanel;
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->GetName(), "ScoreRuleSetPanel");
-  EXPECT_EQ(rules->GetParent(), W().rulesPage);
+  EXPECT_EQ(rules->GetParent(), Content(W().rulesPage));
   EXPECT_EQ(rules->GetRules(), &Engine().GetRuleSet());
   ASSERT_EQ(rules->GetRuleList()->GetCount(), 2u);
   EXPECT_EQ(rules->GetRuleList()->GetString(0), "EEG1 Delta");

@@ -3,6 +3,7 @@
 // frame, the yoke, and what Cancel and the dialog's end do with the units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -434,13 +435,17 @@ TEST_F(NewExperimentDialogTest, The5790PageShowsItsButtonsAndTheWheelScrollsIt) 
   ASSERT_GT(page->GetVirtualSize().y, page->GetClientSize().y);
   wxWindow* over = dialog_->GetDeprivationPanelForTesting()->GetConnectionTextForTesting();
   EXPECT_EQ(page->GetViewStart().y, 0);
-  ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), 3));
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
+  // One notch: none of it is left to arrive after the wait.
+  ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), 1));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
       << "the wheel does not scroll the page";
-  // The list's lines fit it: the wheel over it scrolls the page as well, and up again.
-  const int down = page->GetViewStart().y;
+  // The list's lines fit it: the wheel over it scrolls the page as well (to
+  // where both notches leave it), and up again.
+  const int notch = page->GetViewStart().y;
+  const int end = page->GetScrollRange(wxVERTICAL) - page->GetScrollThumb(wxVERTICAL);
   ASSERT_TRUE(jex::test::TurnWheelOver(Deprivation().GetList(), wxPoint(5, 60), 2));
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > down; }, 5000));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == std::min(3 * notch, end); }, 5000))
+      << "at " << page->GetViewStart().y;
   ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), -20));
   EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == 0; }, 5000));
 }

@@ -6,20 +6,23 @@
 // ends it all the same, the experiment that runs with its last record
 // written, its outputs off and its units released. On a display with a
 // window manager, as on a desktop, it starts without a complaint of the
-// toolkit.
+// toolkit, and its pages resize, scroll and end without one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
 #include <wx/utils.h>
 
 #include "app/engine/ExperimentFileReaders.h"
@@ -64,10 +67,10 @@ class ProgramRun {
   fs::path WorkingFolder() const { return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd"); }
   // Sends the signal (none: 0) and waits for the end: the exit status, or
   // 128 + the signal that ended it; -1 when it did not end in time.
-  int Stop(int signal) {
+  int Stop(int signal, std::chrono::seconds within = 30s) {
     ::kill(pid_, signal);
     int status = 0;
-    if (!WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 30s)) return -1;
+    if (!WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, within)) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -168,6 +171,73 @@ TEST(Program, StartsUnderAWindowManagerWithoutToolkitComplaints) {
   for (const std::string& line : ReadLines(output)) {
     EXPECT_EQ(line.find("Gtk-CRITICAL"), std::string::npos) << line;
     EXPECT_EQ(line.find("Gtk-WARNING"), std::string::npos) << line;
+  }
+}
+
+// The longest row of dark pixels (a black strip) in the picture's `area`.
+int LongestDarkRun(const wxImage& picture, const wxRect& area) {
+  int longest = 0;
+  for (int y = area.y; y < area.GetBottom() + 1; ++y) {
+    int run = 0;
+    for (int x = area.x; x < area.GetRight() + 1; ++x) {
+      const bool dark = picture.GetRed(x, y) < 48 && picture.GetGreen(x, y) < 48 && picture.GetBlue(x, y) < 48;
+      run = dark ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// On a desktop, a day with the window's pages (PageProbe.cpp): a 5790 and
+// video capture on, every page shown maximised, at 1024 x 768, at the
+// smallest size and maximised again, each page that scrolls dragged by its
+// scroll bar and turned by the wheel, the experiment stopped and ended with
+// a page scrolled to its end. The toolkit complains of nothing on the way
+// (it once did of the unit's hidden panel at every scroll step, and of the
+// schedule's buttons squeezed below the smallest size), and "Deprivation
+// Rules" with "EEG1 Delta" draws nothing over the frame's lower border and
+// status bar at any size (pictures in build/screenshots).
+TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
+  jex::test::ManagedDisplay desktop;
+  ASSERT_EQ(desktop.problem(), "");
+  jex::test::TempDir dir;
+  const fs::path user = fs::path(dir.path()) / "user", home = fs::path(dir.path()) / "home";
+  const fs::path folder = fs::path(dir.path()) / "run", output = fs::path(dir.path()) / "output.txt";
+  const fs::path shots = fs::path(jex::test::BinaryDir()) / "screenshots";
+  for (const fs::path& made : {user, folder, shots}) fs::create_directories(made);
+  ProgramRun run(user, home, output, {JEX_PAGE_PROBE, folder.string(), shots.string()},
+                 {"DISPLAY=" + desktop.name()});
+  // About half a minute; a step that never gets done ends it after one.
+  // What it printed last: the step it was at, and why it stopped.
+  const auto last = [&output] {
+    const std::vector<std::string> lines = ReadLines(output);
+    std::string text;
+    for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+  };
+  ASSERT_EQ(run.Stop(0, 280s), 0) << "it printed last:\n" << last();
+  std::string step = "the start";
+  std::vector<std::string> pictures;
+  bool done = false;
+  for (const std::string& line : ReadLines(output)) {
+    if (line.starts_with("step: ")) step = line.substr(6);
+    if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos)
+      ADD_FAILURE() << "at \"" << step << "\": " << line;
+    if (line.starts_with("shot: ")) pictures.push_back(line.substr(6));
+    done = done || line == "done";
+  }
+  EXPECT_TRUE(done) << "it printed last:\n" << last();
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const std::string& shot : pictures) {
+    std::istringstream fields(shot);
+    std::string path;
+    wxRect below;
+    fields >> path >> below.x >> below.y >> below.width >> below.height;
+    SCOPED_TRACE(path);
+    const wxImage picture(wxString::FromUTF8(path));
+    ASSERT_TRUE(picture.IsOk());
+    ASSERT_TRUE(below.height > 0 && wxRect(picture.GetSize()).Contains(below)) << shot;
+    EXPECT_LT(LongestDarkRun(picture, below), 40) << "a black strip below the page's view";
   }
 }
 
