@@ -62,4 +62,9 @@ class MessageBoxRecorder {
 // folder's "screenshots" directory; returns the path, or empty on failure.
 std::string SaveScreenshot(wxWindow* window, const std::string& name);
 
+// Saves what X shows where the window lies now, as SaveScreenshot does but
+// without repainting or waiting first: for a picture of a moment the test
+// chose, such as plots just painted.
+std::string SaveAsShown(const wxWindow* window, const std::string& name);
+
 }  // namespace jex::test

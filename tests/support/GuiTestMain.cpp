@@ -160,6 +160,10 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     PumpEvents(50);
     wxMilliSleep(10);
   }
+  return SaveAsShown(window, name);
+}
+
+std::string SaveAsShown(const wxWindow* window, const std::string& name) {
   // Read the screen (the root window) where the window lies: what X shows.
   wxRect rect = window->GetScreenRect();
   if (rect.width <= 0 || rect.height <= 0) return {};

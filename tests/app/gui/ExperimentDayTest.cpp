@@ -164,6 +164,42 @@ class ExperimentDayTest : public ::testing::Test {
     EXPECT_TRUE(jex::test::IsPictureOf(path, frame_)) << name;
     return path;
   }
+  // Takes a picture of the traces while they stream and expects EEG1 (blue)
+  // and EMG (green) in it. The streaming thread clears the lines at each
+  // epoch's start, whenever that comes, and a loaded machine hands the
+  // samples over in bursts: plots painted just after a clear show no trace.
+  // So they are painted early in an epoch, once the lines have grown again,
+  // and read back at once; a picture that still misses a trace is taken
+  // again in a later epoch.
+  void ExpectTracesStreaming(const std::string& name) {
+    auto& lines = frame_->GetPlotObjects().epochLines;
+    const wxRect eeg1 = InPicture(W().plots[0]);
+    const wxRect emg = InPicture(W().plots[2]);
+    const auto showsTraces = [&](const std::string& shot) {
+      return jex::test::ShowsColourIn(shot, eeg1, wxColour(0, 0, 200), 20) &&
+             jex::test::ShowsColourIn(shot, emg, wxColour(0, 200, 0), 20);
+    };
+    frame_->Raise();
+    PumpEvents();
+    std::string shot;
+    std::string painted;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int64_t before = Epochs();
+      ASSERT_TRUE(PumpUntil([&] { return Epochs() > before; })) << "no epoch ended";
+      ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() < 100; })) << "the lines were not cleared";
+      ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }))
+          << "the lines did not grow";
+      frame_->RefreshPlots();
+      for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
+      shot = jex::test::SaveAsShown(frame_, name);
+      painted = "picture " + std::to_string(attempt + 1) + " of epoch " + std::to_string(Epochs()) + ", EEG1 " +
+                std::to_string(lines[0].GetCount()) + " points, EMG " + std::to_string(lines[2].GetCount());
+      if (showsTraces(shot)) break;
+    }
+    EXPECT_TRUE(jex::test::IsPictureOf(shot, frame_)) << name;
+    EXPECT_TRUE(jex::test::ShowsColourIn(shot, eeg1, wxColour(0, 0, 200), 20)) << "EEG1 streaming; " << painted;
+    EXPECT_TRUE(jex::test::ShowsColourIn(shot, emg, wxColour(0, 200, 0), 20)) << "EMG streaming; " << painted;
+  }
   wxRect InPicture(const wxWindow* window) const {
     wxRect rect = window->GetScreenRect();
     rect.Offset(-frame_->GetScreenPosition());
@@ -274,27 +310,7 @@ TEST_F(ExperimentDayTest, LiveExperimentThenPlaybackDrivingTheUnitFromTheRecorde
   mouse_->ReportReset();
   ASSERT_TRUE(PumpUntilEpochs(6)) << "the experiment did not go on after the reset";
   W().notebook->GetNotebook()->SetSelection(0);
-  // A good part of an epoch on the plots, drawn. The picture takes over half
-  // a second, so it is started early in an epoch, once the lines were
-  // cleared at its start and have grown again; an epoch that ends while it is
-  // taken clears the lines (a loaded machine may hand the samples over in
-  // bursts): then it is taken again.
-  auto& lines = frame_->GetPlotObjects().epochLines;
-  std::string live;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const int64_t before = Epochs();
-    ASSERT_TRUE(PumpUntil([&] { return Epochs() > before; }));
-    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() < 100; }));
-    ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }));
-    const int64_t shown = Epochs();
-    frame_->RefreshPlots();
-    for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
-    PumpEvents(50);
-    live = Shoot("experiment_day_live");
-    if (Epochs() == shown && lines[0].GetCount() > 100) break;
-  }
-  EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1 streaming";
-  EXPECT_TRUE(jex::test::ShowsColourIn(live, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG streaming";
+  ExpectTracesStreaming("experiment_day_live");
   EXPECT_NE(W().values[kReadoutEpoch]->GetLabel(), "0");
   // "Record" came during the first epoch, or after it on a slow machine.
   ASSERT_TRUE(PumpUntilEpochs(kEpochs));
@@ -426,7 +442,12 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   EXPECT_EQ(W().acquisitionPanel->GetSampleRateBoxForTesting()->GetValue(), "600");
   EXPECT_EQ(W().acquisitionPanel->GetEegLowpassSpinForTesting()->GetValue(), 30.0);
   EXPECT_EQ(mouse_->GetPod().CountReceived("SetConfig"), configs);
-  EXPECT_EQ(value(kReadoutMotor), "Off");
+  // The mouse is awake through the first two epochs, and the motor with it
+  // (a machine slow enough may be past them here already).
+  const wxString motorShown = value(kReadoutMotor);
+  if (Epochs() < 2) {
+    EXPECT_EQ(motorShown, "Off");
+  }
   W().notebook->GetNotebook()->SetSelection(1);
   Shoot("day_1_new_experiment");
   W().notebook->GetNotebook()->SetSelection(0);
@@ -462,9 +483,7 @@ TEST_F(ExperimentDayTest, ADayInTheWindowKeepsTimesAndReadOutsTrueAndTheLogCompl
   }
   frame_->ApplyMotorMode(kMotorModeRuleTrigger);
   ASSERT_TRUE(PumpUntil([&] { return Engine().GetMotorDecision(); }, 30000));
-  const std::string recording = Shoot("day_2_recording");
-  EXPECT_TRUE(jex::test::ShowsColourIn(recording, InPicture(W().plots[0]), wxColour(0, 0, 200), 20)) << "EEG1";
-  EXPECT_TRUE(jex::test::ShowsColourIn(recording, InPicture(W().plots[2]), wxColour(0, 200, 0), 20)) << "EMG";
+  ExpectTracesStreaming("day_2_recording");
 
   // ---- End, with the motor on: the read-outs say nothing of it any more.
   Command(frame::kEndExperimentId);
