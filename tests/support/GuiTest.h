@@ -32,10 +32,27 @@ bool ShowOnScreen(wxWindow* top);
 // the size holds for a second.
 void FitWhenStyled(wxWindow* top);
 
-// Turns the mouse wheel over `at` in the window (client coordinates), as
-// the user does: `notches` down (towards the end), or up when negative.
-// False when the events could not be made.
+// Real input through the X server (XTest), as a hand makes it; `at` is in
+// the window's client coordinates. Each returns once the windows have had
+// the events, false when they could not be made.
+//
+// Turns the mouse wheel over `at`: `notches` down (towards the end), or up
+// when negative.
 bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches);
+// Moves the pointer over `at`.
+bool MovePointerOver(wxWindow* window, const wxPoint& at);
+// Presses (down) or releases a pointer button where the pointer is:
+// 1 left, 2 middle, 3 right.
+bool PressPointerButton(unsigned button, bool down);
+// A click of `button` over `at`.
+bool ClickOver(wxWindow* window, const wxPoint& at, unsigned button = 1);
+// Two clicks at one place within the toolkit's double-click time.
+bool DoubleClickOver(wxWindow* window, const wxPoint& at, unsigned button = 1);
+// Holds `button` down over `at` for about `milliseconds`, handling events.
+bool HoldPointerButtonOver(wxWindow* window, const wxPoint& at, int milliseconds, unsigned button = 1);
+// Presses and releases a key (an X keysym, such as XK_Up from
+// <X11/keysym.h>) on the window that has the focus.
+bool PressKey(unsigned long keysym);
 
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.
