@@ -7,6 +7,7 @@
 #include <vector>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include "support/GuiTest.h"
 
@@ -28,6 +29,16 @@ class WidgetTest : public ::testing::Test {
   }
   void TearDown() override {
     frame_->Destroy();
+    PumpEvents();
+  }
+
+  // Makes `window` (a child of the panel) fill the panel, and shows it laid out.
+  void FillPanel(wxWindow* window) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    panel_->SetSizer(sizer);
+    frame_->Layout();
+    frame_->Raise();
     PumpEvents();
   }
 

@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kTextId = 0;
 constexpr int kSpinId = 1;
-// The spin button's own position is never used, only its clicks; it is kept
-// in the middle of a wide range so that it never stops at an end.
+// The spin button's own position is never used, only its clicks: each step
+// is refused (see Step), so the position stays in the middle of its range
+// and the button never stops at an end.
 constexpr int kSpinRange = 1000000;
 
 }  // namespace
@@ -177,7 +178,6 @@ void wxFloatSpinCtrl::OnCharHook(wxKeyEvent& event) {
 void wxFloatSpinCtrl::Step(wxSpinEvent& event, double delta) {
   value_ = Clamp(GetValue() + delta);
   UpdateText();
-  spin_->SetValue(0);
 
   wxSpinEvent forwarded(event);
   forwarded.SetEventType(wxEVT_COMMAND_FLOATSPIN_UPDATED);
@@ -185,6 +185,10 @@ void wxFloatSpinCtrl::Step(wxSpinEvent& event, double delta) {
   forwarded.SetEventObject(this);
   GetEventHandler()->ProcessEvent(forwarded);
   jex::widgets::PostChange(this, wxEVT_COMMAND_FLOATSPIN_UPDATED);
+  // The button's new position is refused: the toolkit puts back the one it
+  // had and reports nothing for that. Setting the position from here instead
+  // comes back from GTK, once this change is done, as a step the other way.
+  event.Veto();
 }
 
 void wxFloatSpinCtrl::OnSpinUp(wxSpinEvent& event) { Step(event, increment_); }

@@ -3,8 +3,10 @@
 //
 // Enter in the field, or the field losing the focus, commits the typed text
 // (clamped; text that is no number keeps the value) and posts one
-// wxEVT_COMMAND_FLOATSPIN_UPDATED. A spin click steps by the increment and
-// notifies twice: the spin event handed on as that type, then a new event.
+// wxEVT_COMMAND_FLOATSPIN_UPDATED. Each step of the arrows (a click, an
+// arrow key, a repeat of a held button, a wheel notch) moves the value by the
+// increment and notifies twice: the spin event handed on as that type, then
+// a new event.
 // Escape puts the current value back into the field. Receivers call GetValue.
 //
 // The field is as wide as the longer of the two limits written with the

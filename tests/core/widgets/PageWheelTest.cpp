@@ -74,12 +74,7 @@ class PageWheelTest : public jex::test::WidgetTest {
     column->AddSpacer(900);
     page_->SetSizer(column);
     jex::widgets::ScrollPageWithWheel(page_);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(page_, 1, wxEXPAND);
-    panel_->SetSizer(sizer);
-    frame_->Layout();
-    frame_->Raise();
-    PumpEvents();
+    FillPanel(page_);
   }
 
   // Scrolls the page so that `window` shows near the view's top.

@@ -1,9 +1,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 #include <wx/dcmemory.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
@@ -13,14 +16,18 @@
 #include "core/widgets/DipSwitch.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/GuiUtil.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WindowShade.h"
 #include "support/IdlePaint.h"
+#include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
 #include "support/ToolkitWarnings.h"
 #include "support/WidgetTest.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -246,6 +253,138 @@ TEST_F(FloatSpinTest, RealKeysCommitAndRevert) {
   jex::test::PumpEvents(200);
   EXPECT_EQ(spin->GetTextCtrl()->GetValue(), "4.000");
   EXPECT_EQ(seen_.size(), 1u);
+}
+
+// The arrows worked as a hand works them, through the X server.
+class FloatSpinArrowsTest : public FloatSpinTest {
+ protected:
+  // A field on a page that shows it whole, the focus on its arrows (the
+  // field's text losing the focus to a first click would commit once more).
+  wxFloatSpinCtrl* MakeField(double minimum, double maximum, double increment) {
+    page_ = new wxScrolledWindow(panel_, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxVSCROLL, "page");
+    page_->SetScrollRate(0, 10);
+    auto* field = new wxFloatSpinCtrl(page_, 3, minimum, maximum, increment);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(field, 0, wxALL, 20);
+    page_->SetSizer(column);
+    jex::widgets::ScrollPageWithWheel(page_);
+    FillPanel(page_);
+    arrows_ = field->GetSpinButton();
+    releases_ = std::make_unique<jex::test::ReleasesSeen>(arrows_);
+    arrows_->SetFocus();
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return wxWindow::FindFocus() == arrows_; }, 5000));
+    return field;
+  }
+  // Each returns once the input's release reached the arrows.
+  bool Click(const wxPoint& at, unsigned button = 1) {
+    const int before = releases_->count();
+    return jex::test::ClickOver(arrows_, at, button) && releases_->WaitFor(before + 1);
+  }
+  bool Hold(const wxPoint& at, int milliseconds) {
+    const int before = releases_->count();
+    return jex::test::HoldPointerButtonOver(arrows_, at, milliseconds) && releases_->WaitFor(before + 1);
+  }
+  bool Key(unsigned long keysym) {
+    const int before = releases_->count();
+    return jex::test::PressKey(keysym) && releases_->WaitFor(before + 1);
+  }
+  // GTK draws the arrows side by side: "-" on the left, "+" on the right.
+  static wxPoint Plus(wxFloatSpinCtrl* field) {
+    const wxSize size = field->GetSpinButton()->GetClientSize();
+    return {size.x * 3 / 4, size.y / 2};
+  }
+  static wxPoint Minus(wxFloatSpinCtrl* field) {
+    const wxSize size = field->GetSpinButton()->GetClientSize();
+    return {size.x / 4, size.y / 2};
+  }
+  void ExpectNoticesFrom(wxFloatSpinCtrl* field) const {
+    for (const SeenEvent& e : seen_) {
+      EXPECT_EQ(e.id, 3);
+      EXPECT_EQ(e.object, field);
+    }
+  }
+
+  wxScrolledWindow* page_ = nullptr;
+  wxSpinButton* arrows_ = nullptr;
+  std::unique_ptr<jex::test::ReleasesSeen> releases_;
+};
+
+TEST_F(FloatSpinArrowsTest, EachClickOrKeyStepsOnceWithTwoNotices) {
+  enum Input { kPlus, kMinus, kRightClickPlus, kRightClickMinus, kUpKey, kDownKey };
+  struct Case {
+    const char* name;
+    double start;
+    std::vector<Input> inputs;
+    const char* text;  // shown afterwards
+    size_t notices;
+  };
+  const Case cases[] = {
+      {"+", 2, {kPlus}, "2.500", 2},
+      {"-", 2, {kMinus}, "1.500", 2},
+      {"three clicks on +", 2, {kPlus, kPlus, kPlus}, "3.500", 6},
+      {"+ then -", 2, {kPlus, kMinus}, "2.000", 4},
+      {"+ at the maximum", 5, {kPlus}, "5.000", 2},
+      {"+ brought to the maximum", 4.8, {kPlus}, "5.000", 2},
+      {"- at the minimum", 1, {kMinus}, "1.000", 2},
+      {"- brought to the minimum", 1.2, {kMinus}, "1.000", 2},
+      {"Up", 2, {kUpKey}, "2.500", 2},
+      {"Down twice", 2, {kDownKey, kDownKey}, "1.000", 4},
+      // The toolkit moves the button's own position to its end for a right
+      // click: unused, it stays where it was, and the arrows go on stepping.
+      {"a right click on + and +", 2, {kRightClickPlus, kPlus}, "3.000", 4},
+      {"a right click on - and -", 4, {kRightClickMinus, kMinus}, "3.000", 4},
+  };
+  wxFloatSpinCtrl* field = MakeField(1.0, 5.0, 0.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->SetValue(c.start);
+    seen_.clear();
+    for (Input input : c.inputs) {
+      switch (input) {
+        case kPlus: ASSERT_TRUE(Click(Plus(field))); break;
+        case kMinus: ASSERT_TRUE(Click(Minus(field))); break;
+        case kRightClickPlus: ASSERT_TRUE(Click(Plus(field), 3)); break;
+        case kRightClickMinus: ASSERT_TRUE(Click(Minus(field), 3)); break;
+        case kUpKey: ASSERT_TRUE(Key(XK_Up)); break;
+        case kDownKey: ASSERT_TRUE(Key(XK_Down)); break;
+      }
+    }
+    EXPECT_EQ(field->GetTextCtrl()->GetValue().ToStdString(), c.text);
+    EXPECT_EQ(seen_.size(), c.notices);
+    ExpectNoticesFrom(field);
+  }
+}
+
+// GTK repeats the step while the button is held, faster as it goes on.
+TEST_F(FloatSpinArrowsTest, AHeldArrowStepsOneIncrementAtEachRepeat) {
+  wxFloatSpinCtrl* field = MakeField(-1000.0, 1000.0, 0.25);
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction > 0 ? "+" : "-");
+    field->SetValue(10);
+    seen_.clear();
+    ASSERT_TRUE(Hold(direction > 0 ? Plus(field) : Minus(field), 1500));
+    const size_t steps = seen_.size() / 2;
+    EXPECT_GE(steps, 2u) << "the held button did not repeat";
+    EXPECT_EQ(seen_.size(), 2 * steps);
+    EXPECT_EQ(field->GetValue(), 10 + direction * 0.25 * static_cast<double>(steps));
+    ExpectNoticesFrom(field);
+  }
+}
+
+// On a page shown whole the wheel is the field's: each notch over the
+// arrows is one step, down to smaller values.
+TEST_F(FloatSpinArrowsTest, EachWheelNotchOverTheArrowsOnAPageShownWholeIsOneStep) {
+  wxFloatSpinCtrl* field = MakeField(1.0, 100.0, 0.5);
+  ASSERT_LE(page_->GetVirtualSize().y, page_->GetClientSize().y);
+  field->SetValue(50);
+  seen_.clear();
+  ASSERT_TRUE(jex::test::TurnWheelOver(field->GetSpinButton(), Plus(field), 2));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return field->GetValue() == 49; }, 5000)) << field->GetValue();
+  EXPECT_EQ(seen_.size(), 4u);
+  ASSERT_TRUE(jex::test::TurnWheelOver(field->GetSpinButton(), Minus(field), -3));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return field->GetValue() == 50.5; }, 5000)) << field->GetValue();
+  EXPECT_EQ(seen_.size(), 10u);
+  ExpectNoticesFrom(field);
 }
 
 // ---- wxDipSwitch ----------------------------------------------------------
