@@ -3,14 +3,17 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
+#include "support/ReleasesSeen.h"
 #include "support/ScopedLocale.h"
 #include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
@@ -107,6 +110,43 @@ TEST_F(TamselPanelTest, ShowsTheUnitRoundedUpAndSendsWhatItShows) {
   }
   const std::string path = jex::test::SaveScreenshot(frame_, "tamsel_1740_settings_panel");
   EXPECT_TRUE(jex::test::IsPictureOf(path, frame_));
+}
+
+// The filter's arrows clicked as a hand clicks them: each click steps the
+// corner once, and each of its two notices sends the stepped corner.
+TEST_F(TamselPanelTest, EachClickOnTheFilterArrowsSendsTheSteppedCornerTwice) {
+  panel_->SetDevice(unit_.get());
+  Settle(panel_);
+  wxFloatSpinCtrl* filter = panel_->GetEegLowpassSpinForTesting();
+  ASSERT_EQ(Text(filter), "40.000");
+  wxSpinButton* arrows = filter->GetSpinButton();
+  const wxSize size = arrows->GetClientSize();
+  ASSERT_TRUE(frame_->GetScreenRect().Contains(arrows->GetScreenRect())) << "the arrows are out of sight";
+  struct Click {
+    const char* arrow;
+    wxPoint at;  // GTK draws "-" on the left, "+" on the right
+    const char* text;
+    int64_t sent;  // hundredths of a hertz
+  };
+  const Click clicks[] = {
+      {"+", {size.x * 3 / 4, size.y / 2}, "41.000", 4100},
+      {"+ again", {size.x * 3 / 4, size.y / 2}, "42.000", 4200},
+      {"-", {size.x / 4, size.y / 2}, "41.000", 4100},
+  };
+  jex::test::ReleasesSeen releases(arrows);
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.arrow);
+    emulated_.pod().ClearReceived();
+    const int before = releases.count();
+    ASSERT_TRUE(jex::test::ClickOver(arrows, click.at));
+    ASSERT_TRUE(releases.WaitFor(before + 1));
+    Settle(panel_);
+    EXPECT_EQ(Text(filter).ToStdString(), click.text);
+    const std::vector<std::vector<podsim::SimValue>> sent = emulated_.pod().ReceivedValues("SetConfig");
+    ASSERT_EQ(sent.size(), 2u);
+    for (const std::vector<podsim::SimValue>& values : sent) EXPECT_EQ(values.at(0).integer, click.sent);
+  }
+  EXPECT_EQ(emulated_.unit->GetConfiguration().eegLowpass, 4100);
 }
 
 // Under the C locale a stream name typed beyond ASCII reaches the unit as
