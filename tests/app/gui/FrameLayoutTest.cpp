@@ -3,13 +3,16 @@
 // every page can be brought into view, the page scrolling where it does not
 // fit, and the toolkit has nothing to complain of. The wheel scrolls every
 // page that scrolls wherever the pointer is over it, and no turn of it
-// changes a setting of the running 5790.
+// changes a setting of the running 5790. The arrows of the decimal fields on
+// the pages step them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/aui/auibook.h>
+#include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/listbox.h>
 #include <wx/scrolwin.h>
@@ -26,13 +29,18 @@
 #include "core/widgets/PopoutNotebook.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
+#include "plot/pgl/pglAxis.h"
 #include "plot/pgl/pglGLCanvas.h"
 #include "plot/pgl/pglTimePlot.h"
+#include "scoring/ScoreRuleAtom.h"
+#include "scoring/ScoreRuleSet.h"
+#include "scoring/gui/ScoreRuleAtomPanel.h"
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/GuiTest.h"
+#include "support/SpinArrows.h"
 #include "support/ToolkitWarnings.h"
 #include "video/VideoDevices.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -188,6 +196,58 @@ TEST_F(FrameLayoutTest, EveryControlCanBeBroughtIntoViewAtTheOpeningAndTheSmalle
   frame_->ShowDeprivationUnitPanel(false);
   PumpEvents();
   for (const std::string& message : warnings.messages()) ADD_FAILURE() << "the toolkit: " << message;
+}
+
+// A click on "+" or "-" of a decimal field the user meets on the pages moves
+// it by one step, and what it sets follows: the epoch length, a condition's
+// upper edge (its band becomes the user's own), and the value plot's bounds.
+TEST_F(FrameLayoutTest, EachClickOnTheArrowsOfAFieldOnThePagesStepsItOnce) {
+  ScoreRuleAtomWithBaselinePanel* condition = W().ruleSetPanel->GetRulePanel()->GetConditionPanel(0);
+  ScoreRuleAtomPanel* edges = condition->GetAtomPanel();
+  pgl_wxAxis* axis = condition->GetPlot()->GetValueAxis();
+  ASSERT_EQ(edges->GetPresetBox()->GetValue(), "Delta");
+  const auto highEdge = [&] {
+    cpMutexLocker lock(frame_->GetEngine().GetRuleSet().GetLock());
+    return static_cast<double>(edges->GetAtom()->GetHighFrequency());
+  };
+  const auto epochLength = [&] {
+    double seconds = 0;
+    return W().edfPanel->GetEpochLength(&seconds) ? seconds : -1.0;
+  };
+  struct Case {
+    const char* name;
+    int page;
+    int subPage;
+    wxFloatSpinCtrl* field;
+    int direction;
+    std::function<double()> set;  // what the field sets
+    const char* preset;           // the condition's band afterwards; null: not looked at
+  };
+  const Case cases[] = {
+      {"Epoch Length +", 1, -1, W().edfPanel->GetEpochControlForTesting(), 1, epochLength, nullptr},
+      {"Epoch Length -", 1, -1, W().edfPanel->GetEpochControlForTesting(), -1, epochLength, nullptr},
+      {"Freq High +", 2, 2, edges->GetFreqHighCtrl(), 1, highEdge, "User"},
+      {"the plot's upper bound +", 2, 2, axis->GetUpperBox(), 1, [&] { return axis->GetUpper(); }, nullptr},
+      {"the plot's lower bound -", 2, 2, axis->GetLowerBox(), -1, [&] { return axis->GetLower(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W().notebook->GetNotebook()->SetSelection(static_cast<size_t>(c.page));
+    if (c.subPage >= 0) W().controlNotebook->SetSelection(static_cast<size_t>(c.subPage));
+    frame_->Raise();
+    PumpEvents();
+    ASSERT_EQ(BringIntoView(c.field->GetSpinButton()), "");
+    // The plot's bounds come from a fit, printed rounded.
+    const double before = c.set();
+    ASSERT_NEAR(c.field->GetValue(), before, 1e-6);
+    ASSERT_TRUE(jex::test::ClickArrow(c.field, c.direction));
+    PumpEvents();
+    EXPECT_NEAR(c.field->GetValue(), before + c.direction, 1e-6);
+    EXPECT_NEAR(c.set(), before + c.direction, 1e-6);
+    if (c.preset) {
+      EXPECT_EQ(edges->GetPresetBox()->GetValue(), c.preset);
+    }
+  }
 }
 
 // A day at 1024 x 768 with the video shown and a 5790 running in "User Set"

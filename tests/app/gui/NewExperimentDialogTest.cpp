@@ -35,6 +35,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/SpinArrows.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -412,6 +413,29 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, "The 5730 is not answering: it did not take the settings.");
   EXPECT_EQ(dialog_->GetReturnCode(), 0);
+}
+
+// Epoch Length's arrows clicked as a hand clicks them step it by a second,
+// and no further than its limits.
+TEST_F(NewExperimentDialogTest, EachClickOnEpochLengthsArrowsStepsItOnce) {
+  wxFloatSpinCtrl* epoch = Edf()->GetEpochControlForTesting();
+  ASSERT_TRUE(dialog_->GetScreenRect().Contains(epoch->GetSpinButton()->GetScreenRect()))
+      << "the arrows are out of sight";
+  struct Click {
+    double start;
+    int direction;  // "+" or "-"
+    double length;  // afterwards
+  };
+  const Click clicks[] = {{10, 1, 11}, {11, 1, 12}, {12, -1, 11}, {1, -1, 1}, {3600, 1, 3600}};
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.start);
+    Edf()->SetEpochLength(click.start);
+    ASSERT_TRUE(jex::test::ClickArrow(epoch, click.direction));
+    jex::test::PumpEvents();
+    double length = 0;
+    EXPECT_TRUE(Edf()->GetEpochLength(&length));
+    EXPECT_EQ(length, click.length);
+  }
 }
 
 // The 5790 page: its connection buttons show without scrolling, and the

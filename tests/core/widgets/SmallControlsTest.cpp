@@ -24,6 +24,7 @@
 #include "support/IdlePaint.h"
 #include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
+#include "support/SpinArrows.h"
 #include "support/ToolkitWarnings.h"
 #include "support/WidgetTest.h"
 
@@ -288,15 +289,8 @@ class FloatSpinArrowsTest : public FloatSpinTest {
     const int before = releases_->count();
     return jex::test::PressKey(keysym) && releases_->WaitFor(before + 1);
   }
-  // GTK draws the arrows side by side: "-" on the left, "+" on the right.
-  static wxPoint Plus(wxFloatSpinCtrl* field) {
-    const wxSize size = field->GetSpinButton()->GetClientSize();
-    return {size.x * 3 / 4, size.y / 2};
-  }
-  static wxPoint Minus(wxFloatSpinCtrl* field) {
-    const wxSize size = field->GetSpinButton()->GetClientSize();
-    return {size.x / 4, size.y / 2};
-  }
+  static wxPoint Plus(wxFloatSpinCtrl* field) { return jex::test::ArrowPoint(field, 1); }
+  static wxPoint Minus(wxFloatSpinCtrl* field) { return jex::test::ArrowPoint(field, -1); }
   void ExpectNoticesFrom(wxFloatSpinCtrl* field) const {
     for (const SeenEvent& e : seen_) {
       EXPECT_EQ(e.id, 3);

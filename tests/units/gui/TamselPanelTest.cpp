@@ -6,16 +6,15 @@
 #include <vector>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
-#include "support/ReleasesSeen.h"
 #include "support/ScopedLocale.h"
 #include "support/ScreenshotChecks.h"
+#include "support/SpinArrows.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -119,27 +118,18 @@ TEST_F(TamselPanelTest, EachClickOnTheFilterArrowsSendsTheSteppedCornerTwice) {
   Settle(panel_);
   wxFloatSpinCtrl* filter = panel_->GetEegLowpassSpinForTesting();
   ASSERT_EQ(Text(filter), "40.000");
-  wxSpinButton* arrows = filter->GetSpinButton();
-  const wxSize size = arrows->GetClientSize();
-  ASSERT_TRUE(frame_->GetScreenRect().Contains(arrows->GetScreenRect())) << "the arrows are out of sight";
+  ASSERT_TRUE(frame_->GetScreenRect().Contains(filter->GetSpinButton()->GetScreenRect()))
+      << "the arrows are out of sight";
   struct Click {
-    const char* arrow;
-    wxPoint at;  // GTK draws "-" on the left, "+" on the right
+    int direction;  // "+" or "-"
     const char* text;
     int64_t sent;  // hundredths of a hertz
   };
-  const Click clicks[] = {
-      {"+", {size.x * 3 / 4, size.y / 2}, "41.000", 4100},
-      {"+ again", {size.x * 3 / 4, size.y / 2}, "42.000", 4200},
-      {"-", {size.x / 4, size.y / 2}, "41.000", 4100},
-  };
-  jex::test::ReleasesSeen releases(arrows);
+  const Click clicks[] = {{1, "41.000", 4100}, {1, "42.000", 4200}, {-1, "41.000", 4100}};
   for (const Click& click : clicks) {
-    SCOPED_TRACE(click.arrow);
+    SCOPED_TRACE(click.text);
     emulated_.pod().ClearReceived();
-    const int before = releases.count();
-    ASSERT_TRUE(jex::test::ClickOver(arrows, click.at));
-    ASSERT_TRUE(releases.WaitFor(before + 1));
+    ASSERT_TRUE(jex::test::ClickArrow(filter, click.direction));
     Settle(panel_);
     EXPECT_EQ(Text(filter).ToStdString(), click.text);
     const std::vector<std::vector<podsim::SimValue>> sent = emulated_.pod().ReceivedValues("SetConfig");
