@@ -5,8 +5,10 @@
 // answer the motor off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -107,14 +109,28 @@ class ExperimentEndTest : public ExperimentEngineTest {
     return ended_;
   }
   // An experiment without a 5790 whose TTL levels (pulses of a second, or
-  // the decision as a level) reach Line(), its replies waited for `replyMs`.
-  void StartOnTheLine(bool pulses, int replyMs) {
+  // the decision as a level) reach Line(), its replies waited for `replyMs`;
+  // `sending` runs as each level is about to go out.
+  void StartOnTheLine(bool pulses, int replyMs, std::function<void(uint8_t)> sending = nullptr) {
     ExperimentSetup setup = NewSetup(false, true);
+    if (sending) acquisition_->SetTtlSendingHook(std::move(sending));
     engine_->SetTtlPulseSettings(pulses, false, 1000);
     ASSERT_TRUE(engine_->NewExperiment(setup).started);
     lineDevice_->GetPacketEngine()->replyTimeout = replyMs;
   }
   int LineCount(const char* command) { return Line().pod().CountReceived(command); }
+  // A new engine whose experiment has the decision on as a level on Line()
+  // (StartOnTheLine's other arguments); `sent` receives how many levels the
+  // unit received.
+  void StartWithTheLineOn(int* sent, int replyMs, std::function<void(uint8_t)> sending = nullptr) {
+    log_ = std::make_shared<UnitLog>();
+    MakeEngine(false);
+    StartOnTheLine(false, replyMs, std::move(sending));
+    FeedSleepEpoch();  // the decision goes on, and the tick sends it
+    engine_->OnDisplayTimer();
+    ASSERT_TRUE(Line().Level(TtlSends()));
+    *sent = LineCount("SetTTLOut");
+  }
 
   PodCancelToken token_;
   std::thread ender_;
@@ -220,14 +236,9 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunLog log;
-    log_ = std::make_shared<UnitLog>();
-    MakeEngine(false);
     token_.Reset();
-    StartOnTheLine(false, c.replyMs);
-    FeedSleepEpoch();  // the decision goes on, and the tick sends it
-    engine_->OnDisplayTimer();
-    ASSERT_TRUE(Line().Level(TtlSends()));
-    const int sent = LineCount("SetTTLOut");
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheLineOn(&sent, c.replyMs));
     if (c.lostFirst) {
       Line().pod().RefuseNext("SetTTLOut");
       EngineInside::State(*engine_).ttl.SetReportedHookForTesting([this](uint8_t) { token_.Cancel(); });
@@ -244,6 +255,54 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
     EXPECT_FALSE(Line().unit->GetTtlOut());
     EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
     EngineInside::State(*engine_).ttl.SetReportedHookForTesting(nullptr);
+    Line().pod().ClearReceived();
+  }
+}
+
+// An off level the link would not take is not told as sent: the log says
+// which of the end's writes went out, also when the unit reported another
+// level after both.
+TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
+  struct Case {
+    const char* what;
+    bool lostFirst;                // the first off level's frame is lost: the unit reports level 1
+    bool firstFails, secondFails;  // the link refuses that write
+    bool lineOn;                   // the line's level after the end
+    const char* told;
+  };
+  const Case cases[] = {
+      {"the second write could not be sent", true, false, true, true,
+       "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
+       "reported it after the off level was sent and could not be sent again."},
+      {"the first write could not be sent", false, true, false, false,
+       "The TTL line of the acquisition unit reported level 1 after its off level (0) could not be sent at the end "
+       "of the experiment; the off level was sent at the second try, and the unit reports it."},
+      {"neither write could be sent", false, true, true, true,
+       "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
+       "reported it after the off level could not be sent and could not be sent again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLog log;
+    std::atomic<bool> ending{false};
+    std::atomic<int> offLevels{0};
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheLineOn(&sent, jex::test::kReplyWaitMs, [&](uint8_t level) {
+      if (!ending.load() || level != 0) return;
+      const int n = offLevels++;
+      if ((n == 0 && c.firstFails) || (n == 1 && c.secondFails))
+        Line().usb->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
+    }));
+    if (c.lostFirst) Line().pod().RefuseNext("SetTTLOut");
+    ending = true;
+    BeginEnd();
+    FinishEnd();
+    EXPECT_EQ(offLevels.load(), 2);
+    EXPECT_EQ(LineCount("GetTTLOut"), 2);
+    EXPECT_EQ(LineCount("SetTTLOut"), sent + !c.firstFails + !c.secondFails);
+    EXPECT_EQ(Line().unit->GetTtlOut(), c.lineOn);
+    EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
+    Line().usb->ClearFailures();
     Line().pod().ClearReceived();
   }
 }
