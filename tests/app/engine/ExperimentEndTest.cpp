@@ -83,6 +83,34 @@ struct EmulatedRotor {
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
 };
 
+// A question to a 5790 left unanswered while the test holds the unit: the
+// question's turn on the unit's packet engine stays taken until LetGo (or
+// the holder's end, on every way out of a test).
+class TurnHolder {
+ public:
+  explicit TurnHolder(podsim::EmulatedPod& pod) : pod_(pod) {}
+  ~TurnHolder() { LetGo(); }
+  void Take(Rotavex& device) {
+    device.GetPacketEngine()->replyTimeout = kUnreachedReplyMs;
+    pod_.Hold(true);
+    const int asked = pod_.CountReceived("GetMotorSpeed");
+    asker_ = std::thread([&device] {
+      uint16_t speed = 0;
+      device.GetMotorSpeed(&speed);
+    });
+    ASSERT_TRUE(pod_.WaitForReceived("GetMotorSpeed", asked + 1, 30s));
+  }
+  void LetGo() {
+    if (!asker_.joinable()) return;
+    pod_.Hold(false);
+    asker_.join();
+  }
+
+ private:
+  podsim::EmulatedPod& pod_;
+  std::thread asker_;
+};
+
 class ExperimentEndTest : public ExperimentEngineTest {
  protected:
   // An end left running by a failed check is not waited for as long as its
@@ -365,9 +393,12 @@ TEST_F(ExperimentEndTest, AUnitThatStopsAnsweringHoldsTheEndNoLongerThanTwoReply
 
 // The end's line tells what the end left the 5790's motor at: switched off
 // once the unit (and its yoked unit) answered the motor off, otherwise which
-// one did not answer within how long, with the motor as the unit has it.
+// one did not answer within how long, with the motor as the unit has it. An
+// end cut short still switches every motor off: a motor off whose wait the
+// cut ended goes out again unwaited, the yoked unit's too when the cut comes
+// while its motor off waits for its turn, after the unit answered.
 TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
-  enum class Fault { kNone, kNotTaken, kKnownSilent, kYokeNotTaken, kCutShort };
+  enum class Fault { kNone, kNotTaken, kKnownSilent, kYokeNotTaken, kCutShort, kCutShortBeforeTheYoke };
   struct Case {
     const char* what;
     Fault fault;
@@ -392,6 +423,14 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
        true, false},
       {"the end cut short", Fault::kCutShort, false,
        "the 5790's motor off was not confirmed (the end was cut short): its motor may still run", true, true},
+      {"the end cut short, with a yoked unit", Fault::kCutShort, true,
+       "the 5790's motor off was not confirmed (the end was cut short): its motor and its yoked unit's may still "
+       "run",
+       true, true},
+      {"the end cut short once the unit answered, before its yoked unit's turn", Fault::kCutShortBeforeTheYoke, true,
+       "the 5790's motor switched off; its yoked unit's motor off was not confirmed (the end was cut short): its "
+       "motor may still run",
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -401,6 +440,7 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     PodDevicePtr<Rotavex> leader = rotor.Open(jex::test::kReplyWaitMs);
     Rotavex* unit = leader.get();  // the engine's until the end
     PodDevicePtr<Rotavex> follower;  // outlives the leader, as the dialog's yoke does
+    TurnHolder turn{yoked.pod()};
     if (c.yoke) {
       follower = yoked.Open(jex::test::kReplyWaitMs);
       ASSERT_TRUE(leader->SetYokedUnit(follower.get(), false));
@@ -411,6 +451,13 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     FeedSleepEpoch();  // the decision goes on
     engine_->OnDisplayTimer();
     ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.Motor() == 1 && (!c.yoke || yoked.Motor() == 1); }));
+    // The answers to the motor on have come (each unit answers in order): a
+    // late one is not there to be taken for a motor off's.
+    uint16_t speed = 0;
+    ASSERT_EQ(unit->GetMotorSpeed(&speed), kPodOk);
+    if (c.yoke) {
+      ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
+    }
     // A unit that does not take the motor off is given 4 x 100 ms.
     switch (c.fault) {
       case Fault::kNone: break;
@@ -430,15 +477,34 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
         yoked.pod().RefuseNext("SetMotorState", -1);
         break;
       case Fault::kCutShort: rotor.pod().Hold(true); break;
+      case Fault::kCutShortBeforeTheYoke: {
+        ASSERT_NO_FATAL_FAILURE(turn.Take(*follower));
+        break;
+      }
     }
     const int motorOffs = rotor.pod().CountReceived("SetMotorState");
+    const int yokeMotorOffs = yoked.pod().CountReceived("SetMotorState");
     BeginEnd();
     if (c.fault == Fault::kCutShort) {
       ASSERT_TRUE(rotor.pod().WaitForReceived("SetMotorState", motorOffs + 1, 30s));
       token_.Cancel();
+    } else if (c.fault == Fault::kCutShortBeforeTheYoke) {
+      // The unit answered; its motor off to the yoked unit waits for that unit's turn.
+      ASSERT_TRUE(jex::test::WaitUntil(
+          [&] { return follower->GetPacketEngine()->GetWaitingTransactionCountForTesting() == 1; }));
+      ASSERT_EQ(rotor.Motor(), 0);
+      token_.Cancel();
     }
     FinishEnd();
     rotor.pod().Hold(false);
+    if (c.yoke) {
+      turn.LetGo();
+      // Answered once the yoked unit has taken all that was sent to it before.
+      ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
+      if (c.fault == Fault::kCutShort || c.fault == Fault::kCutShortBeforeTheYoke) {
+        EXPECT_EQ(yoked.pod().CountReceived("SetMotorState"), yokeMotorOffs + 1);
+      }
+    }
     ASSERT_TRUE(engine_->GetLastMotorOff());
     EXPECT_EQ(DescribeMotorOff(*engine_->GetLastMotorOff()), c.told);
     EXPECT_EQ(rotor.Motor() == 0, c.unitOff);
