@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -321,6 +322,9 @@ TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
       if ((n == 0 && c.firstFails) || (n == 1 && c.secondFails))
         Line().usb->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
     }));
+    // No Ping is written from now on: the write made to fail is the off level's.
+    lineDevice_->SetPingEnabled(false);
+    ASSERT_TRUE(jex::test::WaitUntil([&] { return lineDevice_->GetWatchdog()->GetSleepForTesting() == UINT64_MAX; }));
     if (c.lostFirst) Line().pod().RefuseNext("SetTTLOut");
     ending = true;
     BeginEnd();
