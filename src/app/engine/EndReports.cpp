@@ -43,14 +43,9 @@ std::string DescribeOffLevel(const OffLevelReport& report) {
            FirstWrite(report) + " at the end of the experiment; the off level " + SecondWrite(report) +
            (report.written ? ", and" : ", yet") + " the unit reports it.";
   }
-  std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
-                                                 " after the off level, which was sent again"
-                                           : std::string("the off level was sent");
-  if (!report.written) {
-    known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
-                                       " after the off level, which could not be sent again"
-                                 : std::string("the off level could not be sent");
-  }
+  const std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
+                                                       " after the off level, which " + SecondWrite(report)
+                                                 : "the off level " + FirstWrite(report);
   std::string why;
   switch (report.asked) {
     case kPodTimeout:

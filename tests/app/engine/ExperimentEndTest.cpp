@@ -297,22 +297,28 @@ TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
     bool lostFirst;                // the first off level's frame is lost: the unit reports level 1
     bool firstFails, secondFails;  // the link refuses that write
     bool lineOn;                   // the line's level after the end
+    bool cutAtSecond;              // the end is cut short as the second write goes out
     const char* told;
   };
   const Case cases[] = {
-      {"the second write could not be sent", true, false, true, true,
+      {"the second write could not be sent", true, false, true, true, false,
        "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
        "reported it after the off level was sent and could not be sent again."},
-      {"the first write could not be sent", false, true, false, false,
+      {"the first write could not be sent", false, true, false, false, false,
        "The TTL line of the acquisition unit reported level 1 after its off level (0) could not be sent at the end "
        "of the experiment; the off level was sent at the second try, and the unit reports it."},
-      {"neither write could be sent", false, true, true, true,
+      {"neither write could be sent", false, true, true, true, false,
        "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
        "reported it after the off level could not be sent and could not be sent again."},
+      {"the first write could not be sent, and the end was cut short", false, true, false, false, true,
+       "The TTL line of the acquisition unit may not be at its off level (0) after the experiment: the unit "
+       "reported level 1 after the off level, which was sent at the second try; not confirmed: the end was cut "
+       "short."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunLog log;
+    token_.Reset();
     std::atomic<bool> ending{false};
     std::atomic<int> offLevels{0};
     int sent = 0;
@@ -321,6 +327,7 @@ TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
       const int n = offLevels++;
       if ((n == 0 && c.firstFails) || (n == 1 && c.secondFails))
         Line().usb->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
+      if (n == 1 && c.cutAtSecond) token_.Cancel();
     }));
     // No Ping is written from now on: the write made to fail is the off level's.
     lineDevice_->SetPingEnabled(false);
@@ -330,7 +337,7 @@ TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
     BeginEnd();
     FinishEnd();
     EXPECT_EQ(offLevels.load(), 2);
-    EXPECT_EQ(LineCount("GetTTLOut"), 2);
+    EXPECT_EQ(LineCount("GetTTLOut"), c.cutAtSecond ? 1 : 2);  // a question cut short before it went out
     EXPECT_EQ(LineCount("SetTTLOut"), sent + !c.firstFails + !c.secondFails);
     EXPECT_EQ(Line().unit->GetTtlOut(), c.lineOn);
     EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
