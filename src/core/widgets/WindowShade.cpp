@@ -33,7 +33,9 @@ wxWindowShade::wxWindowShade(wxWindow* parent, const wxString& title, const wxSt
   main->Add(content_, 1, wxEXPAND, 0);
   SetSizer(main);
 
+  // The second press of a double click comes as a double click: a press too.
   header_->Bind(wxEVT_LEFT_DOWN, &wxWindowShade::OnHeaderClick, this);
+  header_->Bind(wxEVT_LEFT_DCLICK, &wxWindowShade::OnHeaderClick, this);
   SetTitle(title);
   // Open, but leave the windows above alone: the shade is not in their
   // layout yet, and fitting the top-level window now would shrink it to
