@@ -75,8 +75,12 @@ void wxWindowShade::ShowOpenState(bool open) {
 void wxWindowShade::SetExpanded(bool open) {
   ShowOpenState(open);
 
+  // The windows around it are laid out where they are, not nudged in size:
+  // a size set on a notebook's page stays the toolkit's least size for it,
+  // and a window fitted smaller than that then has the toolkit complain at
+  // every layout.
   wxWindow* top = wxGetTopLevelParent(this);
-  for (wxWindow* w = GetParent(); w && w != top; w = w->GetParent()) ForceRelayout(w);
+  for (wxWindow* w = GetParent(); w && w != top; w = w->GetParent()) LayOut(w);
   if (auto* frame = wxDynamicCast(top, wxTopLevelWindow)) {
     if (frame->IsMaximized())
       ForceRelayout(frame);
