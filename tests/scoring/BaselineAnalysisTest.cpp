@@ -246,6 +246,62 @@ TEST(BaselineAnalysis, BlocksWhoseTimesAreNoneOrFarApartCostTheirSamplesNotTheCl
   }
 }
 
+// A chunk stream whose blocks are out of time order is damaged, and the
+// analysis says so, naming the block, instead of measuring the windows
+// before the disorder (with block 40 of 192 a million seconds on, 13 of
+// the 59 windows were measured, without a word).
+TEST(BaselineAnalysis, AChunkStreamWithBlocksOutOfOrderIsSaidDamagedNotMeasuredInPart) {
+  using namespace recording_fixture;
+  jex::test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteChunkDirectory(dir.File("chunks"), 120, 400.0, &error)) << error;  // 192 blocks of 0.625 s
+  const std::string written = jex::test::ReadFileBytes(dir.File("chunks/EEG1.data"));
+  const auto record = [](int k) { return static_cast<size_t>(48 + k * 1036); };
+  const auto shift = [&](std::string& bytes, int k, double seconds) {
+    for (size_t at : {record(k), record(k) + 16}) {
+      int64_t whole;
+      double fraction;
+      std::memcpy(&whole, bytes.data() + at, sizeof whole);
+      std::memcpy(&fraction, bytes.data() + at + 8, sizeof fraction);
+      const cpHighTime time = cpHighTime(whole, fraction) + seconds;
+      whole = time.GetSeconds();
+      fraction = time.GetFraction();
+      std::memcpy(bytes.data() + at, &whole, sizeof whole);
+      std::memcpy(bytes.data() + at + 8, &fraction, sizeof fraction);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> patch;
+    const char* says;  // "" when analysed
+  } cases[] = {
+      {"as written", [](std::string&) {}, ""},
+      {"block 40 a million seconds on", [&](std::string& b) { shift(b, 40, 1e6); },
+       "cannot be read: the chunk stream is damaged: block 41 starts 999999.99"},
+      {"blocks 5 and 150 swapped",
+       [&](std::string& b) {
+         std::swap_ranges(b.begin() + record(5), b.begin() + record(6), b.begin() + record(150));
+       },
+       "cannot be read: the chunk stream is damaged: block 6 starts "},
+      {"block 40 a second early", [&](std::string& b) { shift(b, 40, -1.0); },
+       "cannot be read: the chunk stream is damaged: block 40 starts 0.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = written;
+    c.patch(bytes);
+    const std::string path = dir.File("EEG1.data");
+    jex::test::WriteFileBytes(path, bytes);
+    BaselineAnalysis result;
+    result.values.Append({7, 0});
+    std::string why;
+    const bool analysed = AnalyzeBaseline(path, path, Condition(kBandDelta), &result, &why);
+    EXPECT_EQ(analysed, *c.says == '\0') << why;
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    EXPECT_EQ(result.values.GetCount(), analysed ? 59u : 1u);  // the last window ends a sample after the last one
+  }
+}
+
 // Cancel stops the analysis at once and leaves the result as it was.
 TEST(BaselineAnalysis, StoppedByItsProgressCallItChangesNothing) {
   jex::test::TempDir dir;

@@ -12,6 +12,7 @@
 #include "core/pod/PodDevice.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/WidgetEvents.h"
 #include "devices/gui/PodControlPanelFactory.h"
 #include "platform/modal/ModalSeam.h"
@@ -121,6 +122,9 @@ void PodSelectUSBPanel::ShowDevicePanel() {
     devicePanel_->SetScrollRate(0, 10);
     devicePanel_->SetMinSize(wxSize(best.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, devicePanel_),
                                     std::min(best.y, std::max(100, screen / 2))));
+    // The wheel over it scrolls it, whatever control it passes: a control
+    // the turn brought under the pointer would send its setting at once.
+    jex::widgets::ScrollPageWithWheel(devicePanel_);
     settingsSizer_->Add(devicePanel_, 0, wxEXPAND, 0);
   }
   Layout();

@@ -9,6 +9,7 @@
 
 #include "core/util/LittleEndian.h"
 #include "core/util/PosixFile.h"
+#include "core/util/TextFormat.h"
 #include "storage/container/zvfs.h"
 
 namespace {
@@ -129,11 +130,22 @@ class InnerFileCarrier final : public chunk_carrier_t {
   zvfs_file_t* file_;
 };
 
+// Forgets what was read and checked of the stream's blocks (another stream, or its header read again).
+void ForgetBlocks(chunk_file_t* store) {
+  store->read_block_index = -1;
+  store->read_position = -1;
+  store->blocks_checked = 0;
+  store->filled.Clear();
+  store->latest_block = -1;
+  store->damage.clear();
+  store->lookup_failure.clear();
+}
+
 // Takes over a carrier holding an existing stream and reads its header.
 bool Adopt(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier) {
   store->carrier = std::move(carrier);
   store->writable = false;
-  store->read_block_index = -1;
+  ForgetBlocks(store);
   if (chunk_file_read_header(store)) return true;
   store->carrier.reset();
   return false;
@@ -143,7 +155,7 @@ bool Adopt(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier) {
 bool Start(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier, float rate, const cpHighTime& start) {
   store->carrier = std::move(carrier);
   store->writable = true;
-  store->read_block_index = -1;
+  ForgetBlocks(store);
   store->header = chunk_header_t{};
   store->header.rate = rate;
   store->header.start = store->header.end = start;
@@ -157,50 +169,104 @@ bool Start(chunk_file_t* store, std::unique_ptr<chunk_carrier_t> carrier, float 
 
 bool UsableRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
 
+// Takes block k's stamps and used bytes from the first 36 bytes of its
+// record; false, with the reason, when they cannot be used.
+bool LoadStamps(chunk_file_t* store, int64_t k, const uint8_t* bytes, chunk_block_t* block) {
+  block->start = LoadTime(bytes);
+  block->end = LoadTime(bytes + 16);
+  block->used = LoadLittleEndian<uint32_t>(bytes + 32);
+  const uint32_t size = store->header.block_size;
+  if (block->used > size) {
+    return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + " counts " +
+                           std::to_string(block->used) + " bytes of samples in a block of " + std::to_string(size));
+  }
+  // Its samples' times are worked out from these two: a time that is none
+  // (a fraction NaN or beyond a second) would time them nowhere.
+  if (!IsUsableTime(block->start) || !IsUsableTime(block->end)) {
+    return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + "'s start or end time is not a time");
+  }
+  return true;
+}
+
 // Reads block k into the read block (kept when it holds it already); its
 // samples stay in the record buffer, after the block's 36 header bytes.
 bool ReadBlock(chunk_file_t* store, int64_t k) {
   if (store->read_block_index == k) return true;
-  chunk_block_t& block = store->read_block;
-  const uint32_t size = store->header.block_size;
   std::vector<uint8_t>& record = store->read_record;
-  record.resize(kChunkBlockHeaderBytes + size);
+  record.resize(kChunkBlockHeaderBytes + store->header.block_size);
   store->read_block_index = -1;
+  store->read_position = -1;
   if (!store->carrier->Read(BlockOffset(store->header, k), record.data(), record.size(), &store->error)) return false;
-  block.start = LoadTime(record.data());
-  block.end = LoadTime(record.data() + 16);
-  block.used = LoadLittleEndian<uint32_t>(record.data() + 32);
-  if (block.used > size) {
-    return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + " counts " +
-                           std::to_string(block.used) + " bytes of samples in a block of " + std::to_string(size));
-  }
-  // Its samples' times are worked out from these two: a time that is none
-  // (a fraction NaN or beyond a second) would time them nowhere.
-  if (!IsUsableTime(block.start) || !IsUsableTime(block.end)) {
-    return Fail(store, "the chunk stream is damaged: block " + std::to_string(k) + "'s start or end time is not a time");
-  }
+  if (!LoadStamps(store, k, record.data(), &store->read_block)) return false;
   store->read_block_index = k;
   ++store->blocks_read;
   return true;
 }
 
-// Moves from block *k, read, while `beyond` holds for the block read, in
-// the direction `step` (1 or -1), to the nearest block where it does not
-// (or the stream's first or last block). The steps double and the way back
-// halves (the blocks follow each other in time), so a block far away costs
-// reads of the order of the log of its distance, one next door one read.
-// Leaves that block read; false when a read fails.
+// Reads the filled block at position p of the stream's filled blocks.
+bool ReadFilled(chunk_file_t* store, int64_t p) {
+  if (!ReadBlock(store, store->filled.Block(p))) return false;
+  store->read_position = p;
+  return true;
+}
+
+bool Damaged(chunk_file_t* store, const std::string& text) {
+  store->damage = text;
+  return Fail(store, text);
+}
+
+// Checks the stamps of the blocks not checked yet and notes those that hold
+// samples. The searches below take the filled blocks to follow each other
+// in time; a stream whose clock went back by more than a sample's spacing
+// (or whose block ends before it starts) would be read in part, and in a
+// part that depends on what was read before, so it is damaged whatever is
+// read. A forward jump is a pause. Blocks without samples have no order.
+bool CheckBlocks(chunk_file_t* store) {
+  if (!store->damage.empty()) return Fail(store, store->damage);
+  const double spacing = 1.0 / store->header.rate;
+  uint8_t stamps[kChunkBlockHeaderBytes];
+  chunk_block_t block;
+  for (; store->blocks_checked < store->header.block_count; ++store->blocks_checked) {
+    const int64_t k = store->blocks_checked;
+    if (!store->carrier->Read(BlockOffset(store->header, k), stamps, sizeof stamps, &store->error)) return false;
+    ++store->blocks_read;
+    if (!LoadStamps(store, k, stamps, &block)) return Damaged(store, store->error);
+    if (block.used / 4 == 0) continue;
+    const std::string named = "the chunk stream is damaged: block " + std::to_string(k);
+    if (block.end < block.start) return Damaged(store, named + " ends before it starts");
+    if (store->filled.Count() > 0) {
+      const double back = SecondsBetween(store->latest_end, block.start);
+      if (back > spacing) {
+        return Damaged(store, named + " starts " + jex::text::Format("%.3f", back) + " s before block " +
+                                  std::to_string(store->latest_block) + " ends");
+      }
+    }
+    if (store->filled.Count() == 0 || store->latest_end < block.end) {
+      store->latest_end = block.end;
+      store->latest_block = k;
+    }
+    store->filled.Add(k);
+  }
+  return true;
+}
+
+// Moves from filled position *p, read, while `beyond` holds for the block
+// read, in the direction `step` (1 or -1), to the nearest filled block where
+// it does not (or the first or last one). The steps double and the way back
+// halves (the filled blocks follow each other in time), so a block far away
+// costs reads of the order of the log of its distance, one next door one
+// read. Leaves that block read; false when a read fails.
 template <class Beyond>
-bool Gallop(chunk_file_t* store, int64_t* k, int64_t step, Beyond beyond) {
+bool Gallop(chunk_file_t* store, int64_t* p, int64_t step, Beyond beyond) {
   if (!beyond()) return true;
-  const int64_t last = step > 0 ? store->header.block_count - 1 : 0;
-  int64_t inside = *k;  // `beyond` holds here
+  const int64_t last = step > 0 ? store->filled.Count() - 1 : 0;
+  int64_t inside = *p;  // `beyond` holds here
   int64_t outside = 0;  // and not here, once found
   for (int64_t stride = 1;; stride *= 2) {
     if (inside == last) return true;
     const int64_t next = inside + step * std::min(stride, (last - inside) * step);
-    if (!ReadBlock(store, next)) return false;
-    *k = next;
+    if (!ReadFilled(store, next)) return false;
+    *p = next;
     if (!beyond()) {
       outside = next;
       break;
@@ -209,11 +275,36 @@ bool Gallop(chunk_file_t* store, int64_t* k, int64_t step, Beyond beyond) {
   }
   while ((outside - inside) * step > 1) {
     const int64_t middle = inside + (outside - inside) / 2;
-    if (!ReadBlock(store, middle)) return false;
+    if (!ReadFilled(store, middle)) return false;
     (beyond() ? inside : outside) = middle;
   }
-  *k = outside;
-  return ReadBlock(store, outside);
+  *p = outside;
+  return ReadFilled(store, outside);
+}
+
+// Finds and reads the first filled block that ends at or after `time`
+// (the last one when none does), from the block read last (windows after
+// each other mostly start there or next to it), else from where the rate
+// would put a stream without pauses: back past the blocks that start at or
+// after the time, then on past those that end before it. *p is its
+// position. There must be a filled block.
+bool FindFirstEndingBy(chunk_file_t* store, const cpHighTime& time, int64_t* p) {
+  const chunk_header_t& h = store->header;
+  const int64_t count = store->filled.Count();
+  *p = store->read_position;
+  if (*p < 0 || *p >= count) {
+    const double guess = std::floor(SecondsBetween(time, h.start) / ((h.block_size / 4) / static_cast<double>(h.rate)));
+    *p = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, count - 1)) : 0;
+  }
+  const chunk_block_t& at = store->read_block;
+  return ReadFilled(store, *p) && Gallop(store, p, -1, [&] { return !(at.start < time); }) &&
+         Gallop(store, p, 1, [&] { return at.end < time; });
+}
+
+// Whether a block may hold samples of a range that ends at `end`: it starts
+// before, or at the end with samples of no spacing, all at that time.
+bool Reaches(const chunk_block_t& block, const cpHighTime& end) {
+  return block.start < end || (block.start <= end && block.end <= block.start);
 }
 
 }  // namespace
@@ -245,6 +336,23 @@ void chunk_block_reset(chunk_block_t* block) {
 void chunk_block_clear(chunk_block_t* block) {
   block->used = 0;
   std::fill(block->data.begin(), block->data.end(), 0);
+}
+
+void chunk_filled_blocks_t::Add(int64_t block) {
+  if (runs.empty() || runs.back().block + (count - runs.back().position) != block) runs.push_back({block, count});
+  ++count;
+}
+
+int64_t chunk_filled_blocks_t::Block(int64_t position) const {
+  const auto after = std::upper_bound(runs.begin(), runs.end(), position,
+                                      [](int64_t p, const run_t& run) { return p < run.position; });
+  const run_t& run = *(after - 1);
+  return run.block + (position - run.position);
+}
+
+void chunk_filled_blocks_t::Clear() {
+  runs.clear();
+  count = 0;
 }
 
 void chunk_header_encode(const chunk_header_t& header, uint8_t* bytes) {
@@ -347,7 +455,7 @@ bool chunk_file_set_block_size(chunk_file_t* store, uint32_t block_size) {
   }
   store->read_record.clear();
   store->read_block.used = 0;
-  store->read_block_index = -1;
+  ForgetBlocks(store);
   store->header.block_size = block_size;
   return true;
 }
@@ -429,40 +537,37 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
   const double rate = h.rate;
   const double span = SecondsBetween(end, start);
   if (max_count < 0 || span * rate / max_count < 1) max_count = -1;  // fewer than asked for: take them all
-  const int64_t blocks = h.block_count;
-  if (blocks == 0) return 0;
-
-  // From the block read last (a window after the one before mostly starts
-  // there or next to it), else from where the rate would put a stream
-  // without pauses; then back to the last block that starts by start and on
-  // to the first that ends after it.
-  int64_t k = store->read_block_index;
-  if (k < 0 || k >= blocks) {
-    const double guess = std::floor(SecondsBetween(start, h.start) / ((h.block_size / 4) / rate));
-    k = std::isfinite(guess) && guess > 0 ? static_cast<int64_t>(std::min<double>(guess, blocks - 1)) : 0;
-  }
   auto fail = [&] {
     values.Clear();
     times.Clear();
     return kChunkRangeFailed;
   };
-  const chunk_block_t& at = store->read_block;
-  if (!ReadBlock(store, k) || !Gallop(store, &k, -1, [&] { return at.start > start; }) ||
-      !Gallop(store, &k, 1, [&] { return at.end < start; }))
+  if (!store->lookup_failure.empty()) {  // the lookup before this read failed: said here
+    store->error = store->lookup_failure;
+    store->lookup_failure.clear();
     return fail();
+  }
+  if (!CheckBlocks(store)) return fail();
+  const int64_t blocks = store->filled.Count();
+  if (blocks == 0) return 0;
+  int64_t k = 0;  // a position among the filled blocks
+  if (!FindFirstEndingBy(store, start, &k)) return fail();
 
   const double from = SecondsBetween(start, h.start);
   const double to = SecondsBetween(end, h.start);
   const double step = max_count == -1 ? 0.0 : span * rate / max_count;
   double x = 0.0;  // decimating: the fractional sample index, carried across blocks
   const chunk_block_t& block = store->read_block;
-  if (!(block.start < end)) return 0;
+  if (!Reaches(block, end)) return 0;
   for (;;) {
     const uint32_t n = block.used / 4;
     if (n > 0) {
       const double dt = SecondsBetween(block.end, block.start) / n;
       const double base = SecondsBetween(block.start, h.start);
       const uint8_t* samples = store->read_record.data() + kChunkBlockHeaderBytes;
+      // One spacing beyond the range's ends, or the range itself when the
+      // samples have no spacing (else a block of one sample gives it to no range).
+      const auto within = [&](double t) { return dt > 0 ? t > from - dt && t < to + dt : t >= from && t <= to; };
       if (max_count == -1) {
         // Every sample within the bounds, written in place.
         const uint32_t had = values.GetCount();
@@ -474,7 +579,7 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
         uint32_t kept = had;
         for (uint32_t i = 0; i < n; ++i) {
           const double t = base + i * dt;
-          if (t > from - dt && t < to + dt) {
+          if (within(t)) {
             v[kept] = {LoadLittleEndian<float>(samples + 4 * i), 0.0};
             tt[kept] = {t, 0.0};
             ++kept;
@@ -487,7 +592,7 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
           // The sample's own time, as the full read gives it.
           const auto i = static_cast<uint32_t>(x);
           const double t = base + i * dt;
-          if (t > from - dt && t < to + dt) {
+          if (within(t)) {
             values.Append({LoadLittleEndian<float>(samples + 4 * i), 0.0});
             times.Append({t, 0.0});
           }
@@ -496,8 +601,8 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
       }
     }
     // The block after the last one that starts before end is looked at too.
-    if (!(block.start < end) || k + 1 >= blocks) break;
-    if (!ReadBlock(store, ++k)) return fail();
+    if (!Reaches(block, end) || k + 1 >= blocks) break;
+    if (!ReadFilled(store, ++k)) return fail();
   }
   return static_cast<int>(values.GetCount());
 }
@@ -508,27 +613,21 @@ cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& fr
   cpMutexLocker lock(store->mutex);
   const chunk_header_t& h = store->header;
   if (!store->carrier) return from;
+  // A lookup that cannot read names no time to skip to; the range read
+  // after it says why (a read of other blocks might not), so that a reader
+  // stepping on from here stops there.
+  const auto failed = [&] {
+    store->lookup_failure = store->error;
+    return from;
+  };
+  if (!CheckBlocks(store)) return failed();
+  const int64_t count = store->filled.Count();
+  int64_t k = 0;
+  if (count > 0 && !FindFirstEndingBy(store, from, &k)) return failed();
   const chunk_block_t& block = store->read_block;
-  // Windows read one after another mostly find the block read last.
-  int64_t k = store->read_block_index;
-  if (k < 0 || from < block.start || block.end < from) {
-    // The first block that ends at or after the time (blocks follow each other in time).
-    int64_t low = 0, high = h.block_count;
-    while (low < high) {
-      const int64_t middle = low + (high - low) / 2;
-      if (!ReadBlock(store, middle)) return from;  // the read that follows reports it
-      if (block.end < from) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    k = low;
-  }
-  for (; k < h.block_count; ++k) {
-    if (!ReadBlock(store, k)) return from;
+  for (; k < count; ++k) {
+    if (!ReadFilled(store, k)) return failed();
     const uint32_t n = block.used / 4;
-    if (n == 0) continue;
     // The first sample at or after the time, as chunk_file_read_range times
     // them; a nanosecond short still counts as at it. The slack is in
     // seconds: one relative to the samples' spacing would name a sample of
@@ -550,6 +649,6 @@ bool chunk_file_close(chunk_file_t* store) {
   if (store->writable) ok = chunk_file_flush_block(store) && chunk_file_write_header(store);
   store->carrier.reset();
   store->writable = false;
-  store->read_block_index = -1;
+  ForgetBlocks(store);
   return ok;
 }

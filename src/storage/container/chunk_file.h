@@ -17,7 +17,8 @@
 // written before the header that counts it, so a crash never leaves a count
 // of a block that is not there. Everything read is checked: the header's
 // block size, rate, times and count against the stream's length, each
-// block's used bytes and times; a short read ends the read with an error.
+// block's used bytes and times, and at the first read the blocks' order in
+// time; a short read ends the read with an error.
 //
 // The store's mutex is held around header reads and writes, block writes and
 // whole range reads; appending samples takes no lock (one thread appends).
@@ -92,6 +93,22 @@ class chunk_carrier_t {
   virtual bool Sync(std::string* error) = 0;
 };
 
+// The blocks of a stream that hold samples, in order, as runs of
+// consecutive block numbers: a stream without empty blocks is one run.
+struct chunk_filled_blocks_t {
+  void Add(int64_t block);
+  int64_t Count() const { return count; }
+  int64_t Block(int64_t position) const;  // the block at a position, 0 .. Count() - 1
+  void Clear();
+
+  struct run_t {
+    int64_t block;     // the run's first block
+    int64_t position;  // and its position among the filled blocks
+  };
+  std::vector<run_t> runs;
+  int64_t count = 0;
+};
+
 struct chunk_file_t {
   chunk_file_t();
   ~chunk_file_t();  // closes
@@ -103,7 +120,17 @@ struct chunk_file_t {
   chunk_block_t read_block;          // the times and count of the block read last
   std::vector<uint8_t> read_record;  // that block's record as stored (samples after 36 bytes)
   int64_t read_block_index = -1;     // which block read_block holds
+  int64_t read_position = -1;        // its position among the filled blocks, -1 when none is read
   int64_t blocks_read = 0;           // blocks taken from the carrier: what the reads have cost
+  // The blocks' order is checked once, at the first read (and the blocks a
+  // writer adds since, at the next): every block's stamps, the filled ones
+  // in time order within one sample's spacing.
+  int64_t blocks_checked = 0;
+  chunk_filled_blocks_t filled;
+  cpHighTime latest_end;      // the latest end of the filled blocks checked
+  int64_t latest_block = -1;  // the block that ends then
+  std::string damage;         // once found, why the stream's blocks cannot be read; every read fails with it
+  std::string lookup_failure; // a failed next-sample lookup, for the range read after it to report
   std::unique_ptr<chunk_carrier_t> carrier;
   bool writable = false;
   chunk_header_t header;
@@ -134,16 +161,22 @@ bool chunk_file_flush_block(chunk_file_t* store);
 
 // The samples between start and end (in-out: clamped to the stream's start
 // and end time), values and times in the real parts, times in seconds from
-// the stream's start. maxCount -1 takes every sample, a positive maxCount
-// about that many evenly spread. Returns the count, kChunkRangeRefused or
-// kChunkRangeFailed (both arrays then empty).
+// the stream's start. A sample is taken up to one spacing of its block
+// beyond either end (exclusive); a block whose samples have no spacing (one
+// sample: its start is its end) gives those within the range, ends
+// included. maxCount -1 takes every sample, a positive maxCount about that
+// many evenly spread. Returns the count, kChunkRangeRefused or
+// kChunkRangeFailed (both arrays then empty): a stream with a block that
+// ends before it starts, or that starts more than one sample's spacing
+// (1 / rate) before an earlier block ends, is damaged, whatever the range.
 int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& end, ComplexArray& values,
                           ComplexArray& times, int max_count);
 
 // Where the samples go on from `from`: `from` itself when a sample lies
 // within a second after it, else the time of the next sample (the stream's
 // end time when none follows), so that a reader skips a pause. O(log blocks)
-// block reads, none when the block read last holds the time.
+// block reads, none when the block read last holds the time. `from` when
+// the stream cannot be read; the range read after it then fails.
 cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& from);
 
 // A writable store writes out its last block and header; then the carrier is

@@ -1,10 +1,18 @@
 // The playback dialog over emulated units: the video switch, the 5790 it
-// hands over, and the pods it refuses.
+// hands over, the pods it refuses, and the wheel over the 5790's settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -14,13 +22,45 @@
 #include "core/widgets/FilePickers.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
+#include "support/GuiTest.h"
+#include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
+#include "units/gui/RotavexSettingsPanel.h"
 
 namespace {
 
 using devicetest::EmulatedPodOnUsb;
 using devicetest::PodKind;
 using namespace dialogtest;
+using jex::test::PumpEvents;
+using jex::test::PumpUntil;
+
+// The controls shown inside `window`, in the order they were made.
+void CollectControls(wxWindow* window, std::vector<wxWindow*>* controls) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown()) continue;
+    if (dynamic_cast<wxControl*>(child) && !dynamic_cast<wxStaticBox*>(child)) controls->push_back(child);
+    CollectControls(child, controls);
+  }
+}
+
+// What the controls inside `window` are set to, as text.
+std::string ControlValues(const wxWindow* window) {
+  std::string text;
+  for (const wxWindow* child : window->GetChildren()) {
+    const std::string name = " " + child->GetName().ToStdString() + " ";
+    if (const auto* spin = dynamic_cast<const wxSpinCtrl*>(child))
+      text += name + std::to_string(spin->GetValue());
+    else if (const auto* slider = dynamic_cast<const wxSlider*>(child))
+      text += name + std::to_string(slider->GetValue());
+    else if (const auto* combo = dynamic_cast<const wxComboBox*>(child))
+      text += name + std::to_string(combo->GetSelection());
+    else if (const auto* radio = dynamic_cast<const wxRadioButton*>(child))
+      text += name + (radio->GetValue() ? "on" : "off");
+    text += ControlValues(child);
+  }
+  return text;
+}
 
 class PlaybackDialogTest : public ::testing::Test {
  protected:
@@ -137,6 +177,70 @@ TEST_F(PlaybackDialogTest, AnyOtherPodIsRefusedAndClosed) {
     EXPECT_FALSE(c.pod->usb->IsOpen());
   }
   EXPECT_EQ(dialog_->ReleaseDevice(), nullptr);
+}
+
+TEST_F(PlaybackDialogTest, TheWheelScrollsTheUnitsSettingsAndTurnsNoneOfThem) {
+  EmulatedPodOnUsb unit(PodKind::k5790);
+  Pick(unit);
+  auto* panel = dynamic_cast<RotavexSettingsPanel*>(dialog_->GetPodPanelForTesting()->GetDevicePanelForTesting());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->GetMotorButtonForTesting()->IsEnabled()) << "the unit was not read";
+  // What was read shows at the panel's next refresh.
+  ASSERT_TRUE(PumpUntil([&] { return !panel->IsRefreshPendingForTesting(); }));
+  // The unit's settings are taller than half the screen: the panel scrolls them.
+  ASSERT_GT(panel->GetVirtualSize().y, panel->GetClientSize().y);
+  std::vector<wxWindow*> controls;
+  CollectControls(panel, &controls);
+  ASSERT_GT(controls.size(), 10u);
+  dialog_->Raise();
+  PumpEvents();
+  jex::test::ToolkitWarnings warnings;
+  const std::string values = ControlValues(panel);
+  unit.emulated->ClearReceived();
+
+  int unitX = 0, unitY = 0;
+  panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+  ASSERT_GT(unitY, 0);
+  const int end = panel->GetScrollRange(wxVERTICAL) - panel->GetScrollThumb(wxVERTICAL);
+  const wxRect view(panel->ClientToScreen(wxPoint(0, 0)), panel->GetClientSize());
+  int notch = 0;  // what one notch scrolls, seen at the first
+  for (wxWindow* control : controls) {
+    SCOPED_TRACE(control->GetClassInfo()->GetClassName() + wxString(" ") + control->GetLabel());
+    // The control in the middle of the view, as far as the panel scrolls.
+    panel->Scroll(-1, 0);
+    PumpEvents(20);
+    const int y = control->GetScreenPosition().y - view.y;
+    panel->Scroll(-1, std::clamp((y - view.height / 2) / unitY, 0, end));
+    PumpEvents(20);
+    const wxPoint at(3, control->GetSize().y / 2);
+    ASSERT_TRUE(view.Contains(control->ClientToScreen(at))) << "the control cannot be brought into view";
+    // A notch down (up at the end) over the control, and one back: the
+    // panel moves by each, whatever the turn brings under the pointer.
+    const int from = panel->GetViewStart().y;
+    const int way = from < end ? 1 : -1;
+    ASSERT_TRUE(jex::test::TurnWheelOver(control, at, way));
+    if (notch == 0) {
+      EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y != from; }, 5000))
+          << "the wheel does not scroll the panel";
+      notch = std::abs(panel->GetViewStart().y - from);
+    }
+    const int to = std::clamp(from + way * notch, 0, end);
+    EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y == to; }, 5000))
+        << "the wheel does not scroll the panel: at " << panel->GetViewStart().y << ", not " << to;
+    ASSERT_TRUE(jex::test::TurnWheelOver(panel, panel->ScreenToClient(wxGetMousePosition()), -way));
+    const int back = std::clamp(to - way * notch, 0, end);
+    EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y == back; }, 5000))
+        << "the wheel does not scroll the panel back: at " << panel->GetViewStart().y << ", not " << back;
+    EXPECT_EQ(ControlValues(panel), values) << "a turn changed a control";
+    if (HasFailure()) break;
+  }
+  // A question sent after the turns and answered: whatever a turn sent
+  // went before it.
+  panel->ReadMode();
+  EXPECT_TRUE(PumpUntil([&] { return !panel->IsBusy(); }, 30000));
+  EXPECT_EQ(unit.emulated->ReceivedNames(), std::vector<std::string>{"GetMode"})
+      << "a turn of the wheel sent a setting to the unit";
+  EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
 }
 
 TEST_F(PlaybackDialogTest, CancelClosesTheUnit) {
