@@ -132,16 +132,19 @@ void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
   // The recording is named after the experiment file unless the user named it.
   windows_.videoControl->SetSettings(video);
   const bool started = windows_.videoControl->StartCapture();
+  const char* problem = "The video capture could not be started; the experiment runs without video.";
   // Its boxes ran loops of their own: what runs now may be no longer the
   // experiment it was started for, or be about to close.
   if (IsCloseUnderWay() || IsStartingOrEnding() || !engine_->IsRunning()) {
     windows_.videoControl->Stop();
+    // A capture that failed before a close stays told in the log; a start
+    // kept from going on by the user or by an ended box is no failure.
+    if (!started && !windows_.videoControl->WasStartDeclined() && IsCloseUnderWay()) runlog::Write(problem);
     return;
   }
   if (started) {
     ShowVideo(true);
   } else {
-    const char* problem = "The video capture could not be started; the experiment runs without video.";
     runlog::Write(problem);
     ReportProblem(problem);
   }

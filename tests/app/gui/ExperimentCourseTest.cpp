@@ -7,6 +7,7 @@
 // pop-up is open over the window. An answer to "End the running experiment?"
 // applies to what runs when it is given.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <fstream>
@@ -350,14 +351,16 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
 // A signal ends the pop-ups first, the question or, after No, a box of the
 // capture, and the window's close comes once the box has returned (as the
 // program's own end does it): the ended box is no answer. No capture
-// starts, no earlier recording is replaced and nothing is told of the
-// capture but what was told before its box; the run log tells the end as
-// any close without asking.
+// starts, no earlier recording is replaced, no part begins without its
+// index, and the run log tells a capture failure only when the capture
+// really failed (its camera gone, or none chosen), then the end as any
+// close without asking.
 TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItIsGiven) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
   EmulatedPodOnUsb rotor(PodKind::k5790);
   EmulatedCameras camera(1);
-  enum class Video { kNone, kNew, kEarlierParts, kEarlierFile, kCameraGone, kCannotStart };
+  // kIndexBlocked: Yes to replacing the earlier recording, and its index cannot be made.
+  enum class Video { kNone, kNew, kEarlierParts, kEarlierFile, kCameraGone, kCannotStart, kIndexBlocked };
   enum class Signal { kNone, kInTheQuestion, kInTheCapturesBox };
   struct Case {
     const char* name;
@@ -386,6 +389,8 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
       {"video, No, a signal in the camera's own box", false, wxNO, Video::kCameraGone, Signal::kInTheCapturesBox},
       {"video from no camera, No, a signal in the box that says so", false, wxNO, Video::kCannotStart,
        Signal::kInTheCapturesBox},
+      {"video, No, a signal in the box of an index that cannot be made", false, wxNO, Video::kIndexBlocked,
+       Signal::kInTheCapturesBox},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -406,7 +411,9 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     const VideoCaptureSettings video = CaptureInto(dir_.File(name), c.video != Video::kCannotStart, multiPart);
     const std::string earlier = dir_.File(multiPart ? jex::video::PartFileName(name, 0) : name + ".avi");
     const bool earlierRecording = c.video == Video::kEarlierParts || c.video == Video::kEarlierFile;
-    if (earlierRecording) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    if (earlierRecording || c.video == Video::kIndexBlocked) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    const std::string index = dir_.File(name + ".avi.multi");
+    const std::string replace = "Video recording " + dir_.File(name) + ".avi.multi exists (1 files).  Overwrite?";
     frame_->StartExperiment(setup, c.video == Video::kNone ? nullptr : &video);
     ASSERT_TRUE(frame_->IsStartingOrEnding());
     if (c.video == Video::kCameraGone) jex::video::SetEmulatedCameraCountForTesting(0);
@@ -418,6 +425,11 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
       if (message != "End the running experiment?") {
         (inQuestion ? over : after).push_back(message.utf8_string());
+        if (c.video == Video::kIndexBlocked && message == replace) {
+          // Made after the capture's checks: only the index's creation meets it.
+          EXPECT_EQ(::mkfifo(index.c_str(), 0600), 0);
+          return wxYES;
+        }
         if (c.signal == Signal::kInTheCapturesBox) {
           jex::modal::EndModalDialogs();
           return wxCANCEL;
@@ -440,8 +452,11 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     std::vector<std::string> told;
     if (c.refused && c.answer == wxNO) told = {"No Acquisition Device Selected"};
     if (c.answer == wxNO) {
-      if (c.video == Video::kEarlierParts)
-        told = {"Video recording " + dir_.File(name) + ".avi.multi exists (1 files).  Overwrite?"};
+      if (c.video == Video::kEarlierParts) told = {replace};
+      if (c.video == Video::kIndexBlocked) {
+        told = {replace, "Cannot replace the video index " + index +
+                             ": it is a named pipe, not a regular file.\nThe video is recorded without its index."};
+      }
       if (c.video == Video::kEarlierFile) told = {"Video file " + dir_.File(name) + ".avi exists.  Overwrite?"};
       if (c.video == Video::kCameraGone) told = {"Cannot find capture device"};
       if (c.video == Video::kCannotStart)
@@ -469,20 +484,23 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
       if (!c.refused) {
         EXPECT_EQ(Records(dir_.File(name + ".edf")), 0) << "never recorded: a header and no record";
       }
-      // No capture started, and the earlier recording is as it was.
-      const std::vector<std::string> kept =
-          earlierRecording ? std::vector<std::string>{earlier} : std::vector<std::string>{};
+      // No capture started, and the earlier recording is as it was (replaced
+      // only with the user's Yes, before the signal).
+      std::vector<std::string> kept;
+      if (earlierRecording) kept = {earlier};
+      if (c.video == Video::kIndexBlocked) kept = {index};
       EXPECT_EQ(jex::video::ExistingRecordingFiles(video.fileName, multiPart), kept);
       if (earlierRecording) {
         EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording")
             << "the earlier recording was replaced";
       }
       if (c.signal != Signal::kNone) {
-        // A capture's failure told before its box stays told; an ended box tells nothing.
+        // A capture that really failed is told (its box ended or not); an
+        // ended box that kept it from going on tells nothing.
         LogWriter::Instance().Close();
         const std::string log = jex::test::ReadFileBytes(logPath);
         EXPECT_EQ(log.find("The video capture could not be started") != std::string::npos,
-                  c.video == Video::kCannotStart)
+                  c.video == Video::kCannotStart || c.video == Video::kCameraGone)
             << log;
         EXPECT_NE(log.find("Experiment ended (the program was closed without asking)"), std::string::npos) << log;
         jex::modal::StopEndingModalDialogsForTesting();
@@ -662,8 +680,8 @@ TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
 // through its dialog, with video capture. The box is ended first, as
 // cancelled (an ended "Overwrite?" is No and removes nothing), while the
 // experiment still runs; then the experiment ends and the window goes.
-// Nothing of the start goes on after the box: no capture starts, nothing
-// more is told, no unit of the ended experiment is touched (the
+// Nothing of the start goes on after the box: no capture starts, no box
+// is shown, no unit of the ended experiment is touched (the
 // AddressSanitizer build sees that).
 TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTheExperiment) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
@@ -745,10 +763,11 @@ TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTh
       EXPECT_EQ(jex::video::ExistingRecordingFiles(recording, row.multiPart), std::vector<std::string>{earlier});
       EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording") << "the earlier recording was replaced";
     }
-    // The capture's failure is told before its own box, and never after a box ended.
+    // The run log tells the capture's failure when the camera was gone, its
+    // box ended or not; an ended "Overwrite?" is no failure.
     LogWriter::Instance().Close();
     EXPECT_EQ(jex::test::ReadFileBytes(logPath).find("The video capture could not be started") != std::string::npos,
-              row.box == std::string("The video capture could not be started"))
+              row.before == Before::kCameraGone)
         << jex::test::ReadFileBytes(logPath);
     jex::modal::StopEndingModalDialogsForTesting();
     jex::video::SetEmulatedCameraCountForTesting(1);
