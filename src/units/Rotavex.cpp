@@ -176,14 +176,18 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
 
 PodResult Rotavex::SetMotorState(uint16_t state) { return SetMotorStateWaited(state, -1, false, nullptr); }
 
-PodResult Rotavex::SetMotorStateWaited(uint16_t state, int onceWithinMs, bool yokeFollowsAnyway, YokedAnswer* answer) {
+PodResult Rotavex::SetMotorStateWaited(uint16_t state, int onceWithinMs, bool mustReach, YokedAnswer* answer) {
   motorState_.store(state);
   const PodResult result =
       onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state);
+  // A wait cut short may have ended before the state went out (a cancel
+  // seen before the send sends nothing).
+  if (mustReach && result == kPodCancelled) SendCommand("SetMotorState", &state);
   YokeUse yoked{*this};
   if (answer) *answer = YokedAnswer{static_cast<bool>(yoked)};
-  if (!yoked || (result != kPodOk && !yokeFollowsAnyway)) return result;
+  if (!yoked || (result != kPodOk && !mustReach)) return result;
   const PodResult followed = yoked->SetMotorState(state);
+  if (mustReach && followed == kPodCancelled) yoked->SendMotorState(state);
   if (answer) {
     answer->asked = true;
     answer->result = followed;

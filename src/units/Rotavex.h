@@ -82,9 +82,12 @@ class Rotavex : public PodDevice {
   };
   // SetMotorState with 0, but the yoked unit is switched off (waited for)
   // also when this unit did not answer: a unit that stops answering must not
-  // leave the one yoked to it running. With `onceWithinMs` of 0 or more the
-  // state is sent once and waited that long (a unit known not to answer),
-  // not resent; `yoked` (may be null) receives what the yoked unit answered.
+  // leave the one yoked to it running. A wait of either unit cut short by a
+  // cancel of the calling thread is followed by the motor off sent to that
+  // unit unwaited (the yoked unit's after this unit's): a cancel seen before
+  // the send sends nothing. With `onceWithinMs` of 0 or more the state is
+  // sent once and waited that long (a unit known not to answer), not
+  // resent; `yoked` (may be null) receives what the yoked unit answered.
   PodResult TurnMotorOff(int onceWithinMs = -1, YokedAnswer* yoked = nullptr);
   PodResult SetReverseParams(uint16_t base, uint16_t max);
   PodResult GetReverseParams(uint16_t* base, uint16_t* max);
@@ -172,8 +175,8 @@ class Rotavex : public PodDevice {
   PodResult QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep);
   // A speed the unit has taken, and as the last nonzero speed unless 0.
   void KeepSpeed(uint16_t speed);
-  // SetMotorState's body (see TurnMotorOff for the other arguments).
-  PodResult SetMotorStateWaited(uint16_t state, int onceWithinMs, bool yokeFollowsAnyway, YokedAnswer* yoked);
+  // SetMotorState's body; with `mustReach` TurnMotorOff's (see there for the other arguments).
+  PodResult SetMotorStateWaited(uint16_t state, int onceWithinMs, bool mustReach, YokedAnswer* yoked);
 
   std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};

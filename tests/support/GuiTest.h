@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <wx/string.h>
 
 class wxPoint;
+class wxToolBar;
 class wxWindow;
 
 namespace jex::test {
@@ -53,6 +55,31 @@ bool HoldPointerButtonOver(wxWindow* window, const wxPoint& at, int milliseconds
 // Presses and releases a key (an X keysym, such as XK_Up from
 // <X11/keysym.h>) on the window that has the focus.
 bool PressKey(unsigned long keysym);
+// A click on the tool of that id where the tool bar shows it.
+bool ClickTool(wxToolBar* bar, int id);
+// Whether the tool bar shows the tool pressed, as the toolkit draws it.
+bool ToolShownPressed(wxToolBar* bar, int id);
+
+// Picks an item of the next pop-up menu shown, as a hand does: once the menu
+// shows, the items along `path` (a sub-menu's label, then an item's, say)
+// are clicked one after the other where they show. Made before the click
+// that opens the menu, since the menu runs a loop of its own until it
+// closes: the picks are made from within it. A menu still open after
+// `giveUpMilliseconds` is closed with Escape.
+class PopupMenuPick {
+ public:
+  explicit PopupMenuPick(std::vector<wxString> path, int giveUpMilliseconds = 60000);
+  ~PopupMenuPick();
+  PopupMenuPick(const PopupMenuPick&) = delete;
+  PopupMenuPick& operator=(const PopupMenuPick&) = delete;
+  // Every item of the path was clicked.
+  bool Done() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // Every message box shown while an object of this class lives is recorded
 // and answered with `answer` instead of waiting for a person.

@@ -15,6 +15,7 @@
 
 #include "platform/modal/ModalSeam.h"
 #include "support/GrabAsShown.h"
+#include "support/ScreenGrab.h"
 #include "support/GuiTest.h"
 #include "support/TestPaths.h"
 
@@ -178,24 +179,7 @@ std::string SaveAsShown(const wxWindow* window, const std::string& name) {
   return saved ? path : std::string();
 }
 
-wxImage GrabAsShown(const wxWindow* window) {
-  const wxRect rect = window->GetScreenRect();
-  if (rect.width <= 0 || rect.height <= 0) return {};
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
-  if (!pixbuf) return {};
-  wxImage image(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x) {
-      const guchar* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels;
-      image.SetRGB(x, y, p[0], p[1], p[2]);
-    }
-  g_object_unref(pixbuf);
-  return image;
-}
+wxImage GrabAsShown(const wxWindow* window) { return GrabScreen(window->GetScreenRect()); }
 
 }  // namespace jex::test
 

@@ -65,6 +65,14 @@ ManagedDisplay::ManagedDisplay() : x_(std::make_unique<X>()) {
   if (StartServer()) StartManager();
 }
 
+ManagedDisplay::ManagedDisplay(const std::string& running) : name_(running), x_(std::make_unique<X>()) {
+  x_->display = XOpenDisplay(name_.c_str());
+  if (!x_->display)
+    problem_ = "cannot open display " + name_;
+  else
+    StartManager();
+}
+
 ManagedDisplay::~ManagedDisplay() {
   x_.reset();
   Stop(manager_);

@@ -28,6 +28,10 @@ class ManagedDisplay {
   // Starts the server and the manager and waits until the manager runs
   // (it names its check window and supports frame-size requests).
   ManagedDisplay();
+  // Starts only the manager, on a server that runs already (such as the
+  // test process's own, ":N" from DISPLAY); windows made after it runs are
+  // managed. The server is left running.
+  explicit ManagedDisplay(const std::string& running);
   ~ManagedDisplay();
   ManagedDisplay(const ManagedDisplay&) = delete;
   ManagedDisplay& operator=(const ManagedDisplay&) = delete;

@@ -15,6 +15,19 @@ std::string MotorOffUnknown(const MotorOffAnswer& answer, const std::string& uni
 
 bool SwitchedOff(const MotorOffAnswer& answer) { return answer.result == kPodOk && answer.waited; }
 
+// What became of the off level's first write, and of the second's.
+std::string FirstWrite(const OffLevelReport& report) { return report.firstWritten ? "was sent" : "could not be sent"; }
+std::string SecondWrite(const OffLevelReport& report) {
+  if (!report.written) return "could not be sent again";
+  return report.firstWritten ? "was sent again" : "was sent at the second try";
+}
+// Both, after "the off level ".
+std::string Writes(const OffLevelReport& report) {
+  if (report.sends < 2) return FirstWrite(report);
+  if (report.firstWritten && report.written) return "was sent twice";
+  return FirstWrite(report) + " and " + SecondWrite(report);
+}
+
 }  // namespace
 
 std::string DescribeOffLevel(const OffLevelReport& report) {
@@ -23,21 +36,16 @@ std::string DescribeOffLevel(const OffLevelReport& report) {
   if (report.asked == kPodOk) {
     if (report.reported != report.offLevel) {
       return prefix + "is at level " + Level(report.reported) + ", not its off level (" + off +
-             "), after the experiment: the unit reported it after the off level was sent " +
-             (report.sends > 1 ? "twice." : "once.");
+             "), after the experiment: the unit reported it after the off level " + Writes(report) + ".";
     }
     if (!report.firstReported) return "";
-    return prefix + "reported level " + Level(*report.firstReported) + " after its off level (" + off +
-           ") was sent at the end of the experiment; the off level was sent again, and the unit reports it.";
+    return prefix + "reported level " + Level(*report.firstReported) + " after its off level (" + off + ") " +
+           FirstWrite(report) + " at the end of the experiment; the off level " + SecondWrite(report) +
+           (report.written ? ", and" : ", yet") + " the unit reports it.";
   }
-  std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
-                                                 " after the off level, which was sent again"
-                                           : std::string("the off level was sent");
-  if (!report.written) {
-    known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
-                                       " after the off level, which could not be sent again"
-                                 : std::string("the off level could not be sent");
-  }
+  const std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
+                                                       " after the off level, which " + SecondWrite(report)
+                                                 : "the off level " + FirstWrite(report);
   std::string why;
   switch (report.asked) {
     case kPodTimeout:

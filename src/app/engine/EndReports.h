@@ -16,7 +16,8 @@
 // the unit asked again.
 struct OffLevelReport {
   uint8_t offLevel = 0;
-  int sends = 0;                         // off levels sent: 1, or 2 after another level was reported
+  int sends = 0;                         // off levels given to the link: 1, or 2 after another level was reported
+  bool firstWritten = false;             // the first one was written to the link
   bool written = false;                  // the last one was written to the link
   std::optional<uint8_t> firstReported;  // the level reported after the first, when it was not the off level
   PodResult asked = kPodOk;              // how the last question ended

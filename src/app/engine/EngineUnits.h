@@ -94,9 +94,11 @@ class DeprivationUnit {
   // "SetMotorState" 0 and wait (the yoke too); kPodOk when answered.
   virtual PodResult TurnMotorOff() = 0;
   // Waits until the last TurnMotorOff has gone out and the unit (and a
-  // yoked unit) answered it or not within its wait: what it came to. The
-  // calling thread's cancel token ends the wait (the unit's result then
-  // kPodCancelled). Not on a thread that must not wait for a unit.
+  // yoked unit) answered it or not within its wait: what it came to. A
+  // cancel of the calling thread's token cuts the units' waits short, as
+  // deleting the unit would (nothing given later goes out), and the report
+  // comes once the commands given went out unwaited: a unit whose wait was
+  // cut short has kPodCancelled. Not on a thread that must not wait for a unit.
   virtual MotorOffReport WaitForMotorOff() = 0;
   // "SetMode" (0 panel control, 1 PC control) and wait; kPodOk when answered.
   virtual PodResult SetMode(uint8_t mode) = 0;

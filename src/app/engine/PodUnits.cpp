@@ -113,7 +113,8 @@ class Tamsel1740Unit : public AcquisitionUnit {
 // not answering; until any packet of it arrives again, waited commands are
 // sent without waiting (and GetMotorDirection is skipped), but for the motor
 // off, which gets one short wait: the end of an experiment tells what it came
-// to (WaitForMotorOff, on the end's thread). Deleting the unit
+// to (WaitForMotorOff, on the end's thread; an end cut short stops the unit's
+// waits as the deletion does, and tells what went out). Deleting the unit
 // lets the commands already given go out first, in their order, but waits
 // for no reply: the wait in progress is cut short (its command sent again,
 // unwaited, should it not have gone out) and the rest go out unwaited.
@@ -125,12 +126,7 @@ class RotavexUnit : public DeprivationUnit {
     pthread_setname_np(sender_.native_handle(), "rvx-sender");
   }
   ~RotavexUnit() override {
-    {
-      PlainLock lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    cancel_.Cancel();
+    Stop();
     sender_.join();
     device_->UnregisterPacketCallback(kPodAnyId, &RotavexUnit::OnPacket, this);
   }
@@ -162,16 +158,21 @@ class RotavexUnit : public DeprivationUnit {
       }
       motorOffTold_.notify_all();
     });
-    MotorOffReport report;
-    report.unit.result = kPodCancelled;
+    uint64_t given = 0;
+    bool told = false;
     {
       PlainLock lock(mutex_);
-      const uint64_t given = motorOffsGiven_;
+      given = motorOffsGiven_;
       while (waiting && !cutShort && motorOffsTold_ < given) motorOffTold_.wait(mutex_);
-      if (motorOffsTold_ >= given) report = lastMotorOff_;
+      told = motorOffsTold_ >= given;
     }
     if (waiting && token) token->EndWait();
-    return report;
+    // Cut short: the unit's waits end as its deletion would end them, and
+    // what each unit came to is told once the rest went out unwaited.
+    if (!told) Stop();
+    PlainLock lock(mutex_);
+    while (motorOffsTold_ < given) motorOffTold_.wait(mutex_);
+    return lastMotorOff_;
   }
   PodResult SetMode(uint8_t mode) override {
     Post([this, mode](Rotavex& unit, bool wait) {
@@ -243,15 +244,15 @@ class RotavexUnit : public DeprivationUnit {
   }
   // The motor off, waited for unless the unit is being deleted: a unit known
   // not to answer gets one short wait, as the 5730's last commands do. The
-  // yoked unit follows whether or not this unit answered (Rotavex::TurnMotorOff).
+  // yoked unit follows whether or not this unit answered, and a unit whose
+  // wait was cut short (Stop) is sent it again unwaited (Rotavex::TurnMotorOff).
   MotorOffReport SwitchMotorOff(Rotavex& unit, bool wait) {
     MotorOffReport report;
     Rotavex::YokedAnswer yoked;
     if (wait || !IsStopping()) {
       report.unit.result = unit.TurnMotorOff(wait ? -1 : kSilentReplyTimeoutMs, &yoked);
       report.unit.waitMs = wait ? unit.QueryWaitBoundMs("SetMotorState") : kSilentReplyTimeoutMs;
-      // Cut short, it may not have gone out.
-      if (!Waited(report.unit.result)) unit.SendMotorOff();
+      Waited(report.unit.result);
     } else {
       unit.SendMotorOff();  // nobody waits for its answer any more
       report.unit = {kPodCancelled, 0, false};
@@ -271,6 +272,16 @@ class RotavexUnit : public DeprivationUnit {
   bool IsStopping() {
     PlainLock lock(mutex_);
     return stopping_;
+  }
+  // From now on nothing is given and the sender waits for no reply: the
+  // wait in progress is cut short, the commands given go out unwaited.
+  void Stop() {
+    {
+      PlainLock lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    cancel_.Cancel();
   }
   static void OnPacket(PodEvent* event) {
     if (!event || event->status != kPodOk || !event->packet) return;

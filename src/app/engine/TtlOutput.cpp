@@ -59,7 +59,7 @@ OffLevelReport TtlOutput::EndAtOffLevel(AcquisitionUnit& unit) {
     {
       PlainLock lock(mutex_);
       report.written = unit.SendTTLOut(report.offLevel);
-      ++report.sends;
+      if (++report.sends == 1) report.firstWritten = report.written;
     }
     // Asked without the lock, which the timer takes under its own: the wait
     // registers with the unit's packet engine, whose thread may be waiting

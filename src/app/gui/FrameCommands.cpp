@@ -1,6 +1,7 @@
 // What the menus, the tool bar and the frame's controls do, and the display timer.
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
+#include <wx/toolbar.h>
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/SleepDepFrame.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
+#include "plot/plot2d/MouseZoomController.h"
 
 void SleepDep_wxFrame::BindEvents() {
   Bind(wxEVT_MENU, &SleepDep_wxFrame::OnCommand, this, 0, frame::kLastCommandId);
@@ -68,9 +70,23 @@ void SleepDep_wxFrame::OnModeSelected(wxCommandEvent& event) {
 void SleepDep_wxFrame::OnDipSwitch(wxCommandEvent&) { engine_->SetDipSwitch(windows_.dipSwitch->GetValue()); }
 
 void SleepDep_wxFrame::OnPlotMenu(wxCommandEvent& event) {
-  // A tool chosen for one plot is chosen for all three; the autoscale ids
-  // scale each plot at once.
-  for (DefaultPlotter* plot : windows_.plots) plot->SelectZoomTool(event.GetId());
+  // From the tool bar, or from a plot's own menu once that plot has acted on
+  // it. A tool chosen for one plot is chosen for all three; the autoscale
+  // commands scale each plot at once and keep the tool in use, which a
+  // plot's own "Auto Scale" has just set aside.
+  const int id = event.GetId();
+  if (IsAutoScaleCommand(id))
+    for (DefaultPlotter* plot : windows_.plots) plot->SelectZoomTool(id);
+  UsePlotTool(IsZoomTool(id) ? id : plotTool_);
+}
+
+void SleepDep_wxFrame::UsePlotTool(int tool) {
+  plotTool_ = tool;
+  for (DefaultPlotter* plot : windows_.plots) plot->SelectZoomTool(tool);
+  // The bar's zoom tools are check tools kept here as one group: the tool
+  // in use is pressed (again, when a click on it released it), the others
+  // are not, and none is for a tool the bar lacks.
+  for (int id : MouseZoomController::ToolBarZoomTools()) windows_.toolBar->ToggleTool(id, id == tool);
 }
 
 void SleepDep_wxFrame::OnDisplayTimer(wxTimerEvent&) {

@@ -41,4 +41,6 @@ void SleepDep_wxFrame::BuildToolBar() {
   tools->AddSeparator();
   tools->Realize();
   windows_.toolBar = tools;
+  // The plots start with the bar's first zoom tool, shown pressed.
+  UsePlotTool(MouseZoomController::ToolBarZoomTools().front());
 }

@@ -21,6 +21,7 @@
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/LabelBox.h"
 #include "core/widgets/PageWheel.h"
+#include "core/widgets/ScrolledPage.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
@@ -153,8 +154,9 @@ wxWindow* NewExperimentDialog::BuildAcquisitionPage() {
 }
 
 wxWindow* NewExperimentDialog::BuildDeprivationPage() {
-  auto* page = new wxScrolledWindow(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
+  // A click on the unit's settings never scrolls the page under the pointer.
+  auto* page = new jex::widgets::ScrolledPage(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                              wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL, "scrolledWindow");
   auto* outer = MakeLabelBoxSizer(wxVERTICAL, page, "5790 - Razoz Ivirivation");
   wxStaticBox* box = outer->GetStaticBox();
   deprivation_->CreateControls(

@@ -233,6 +233,9 @@ class SleepDep_wxFrame : public wxFrame {
   void OnModeSelected(wxCommandEvent& event);
   void OnDipSwitch(wxCommandEvent& event);
   void OnPlotMenu(wxCommandEvent& event);
+  // The zoom tool of all three plots, pressed on the tool bar (none there
+  // when the bar lacks it).
+  void UsePlotTool(int tool);
   void OnDisplayTimer(wxTimerEvent& event);
   void OnPlaybackTimer(wxTimerEvent& event);
   void OnWakeOffDelay(wxSpinEvent& event);
@@ -325,6 +328,7 @@ class SleepDep_wxFrame : public wxFrame {
   std::unique_ptr<PodProcedureRunner> courseWorker_;
 
   Rotavex* panelUnit_ = nullptr;  // the engine's unit, shown on the deprivation panel
+  int plotTool_ = 0;              // the plots' zoom tool (UsePlotTool)
   bool playbackVideo_ = false;    // the playback shows its video
   std::array<double, kBaselineChannels> baselineThresholds_{};
 };

@@ -27,15 +27,6 @@ std::vector<wxWeakRef<wxWindow>>& PendingRelayouts() {
   return pending;
 }
 
-// A window that scrolls its sizer's contents takes their new size as the
-// area it scrolls over; any other is laid out.
-void LayOut(wxWindow* window) {
-  if (dynamic_cast<wxScrollHelper*>(window) && window->GetSizer()) {
-    window->FitInside();
-  }
-  window->Layout();
-}
-
 void RelayoutPending() {
   std::vector<wxWeakRef<wxWindow>> pending;
   pending.swap(PendingRelayouts());
@@ -65,6 +56,13 @@ void RelayoutPending() {
 }
 
 }  // namespace
+
+void LayOut(wxWindow* window) {
+  if (dynamic_cast<wxScrollHelper*>(window) && window->GetSizer()) {
+    window->FitInside();
+  }
+  window->Layout();
+}
 
 wxBitmap GetBitmapFromMemory(const void* data, std::size_t length, wxBitmapType type) {
   if (!data || length == 0) return wxBitmap();

@@ -15,6 +15,11 @@ wxBitmap GetBitmapFromMemory(const void* data, std::size_t length, wxBitmapType 
 // pixel each way, updates it, and gives it back its size.
 void ForceRelayout(wxWindow* window);
 
+// Lays the window's children out anew at the size it has; a window that
+// scrolls its sizer's contents first takes their new size as the area it
+// scrolls over.
+void LayOut(wxWindow* window);
+
 // Lays out, refreshes and updates the window and each of its parents in turn,
 // up to and including its top-level window; a parent that scrolls its
 // contents first takes their new size as the area it scrolls over.

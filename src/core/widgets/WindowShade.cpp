@@ -33,7 +33,9 @@ wxWindowShade::wxWindowShade(wxWindow* parent, const wxString& title, const wxSt
   main->Add(content_, 1, wxEXPAND, 0);
   SetSizer(main);
 
+  // The second press of a double click comes as a double click: a press too.
   header_->Bind(wxEVT_LEFT_DOWN, &wxWindowShade::OnHeaderClick, this);
+  header_->Bind(wxEVT_LEFT_DCLICK, &wxWindowShade::OnHeaderClick, this);
   SetTitle(title);
   // Open, but leave the windows above alone: the shade is not in their
   // layout yet, and fitting the top-level window now would shrink it to
@@ -73,8 +75,12 @@ void wxWindowShade::ShowOpenState(bool open) {
 void wxWindowShade::SetExpanded(bool open) {
   ShowOpenState(open);
 
+  // The windows around it are laid out where they are, not nudged in size:
+  // a size set on a notebook's page stays the toolkit's least size for it,
+  // and a window fitted smaller than that then has the toolkit complain at
+  // every layout.
   wxWindow* top = wxGetTopLevelParent(this);
-  for (wxWindow* w = GetParent(); w && w != top; w = w->GetParent()) ForceRelayout(w);
+  for (wxWindow* w = GetParent(); w && w != top; w = w->GetParent()) LayOut(w);
   if (auto* frame = wxDynamicCast(top, wxTopLevelWindow)) {
     if (frame->IsMaximized())
       ForceRelayout(frame);

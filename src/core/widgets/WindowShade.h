@@ -1,7 +1,8 @@
 // A collapsible panel: a header with a boxed plus or minus sign and a title,
-// and below it one content panel in a box. A click on the sign opens or closes
-// the shade; the windows above it are laid out anew and the top-level window
-// fits itself to the new size (unless it is maximised).
+// and below it one content panel in a box. Each press on the sign (both of a
+// double click) opens or closes the shade; the windows above it are laid out
+// anew at their sizes and the top-level window fits itself to the new size
+// (unless it is maximised).
 #pragma once
 
 #include <wx/panel.h>

@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 
 #include "core/widgets/MouseEvents.h"
+#include "core/widgets/OwnXWindow.h"
 #include "core/widgets/PageWheel.h"
 #include "core/widgets/WidgetEvents.h"
 #include "plot/pgl/GlContextTracker.h"
@@ -28,6 +29,10 @@ pgl_wxGLCanvas::pgl_wxGLCanvas(wxWindow* parent, const wxString& name, const int
   Bind(wxEVT_CONTEXT_MENU, &pgl_wxGLCanvas::OnContextMenu, this);
   // Its wheel is its mouse tools', even on a page that scrolls.
   jex::widgets::KeepOwnWheel(this);
+  // The context draws into an X window of the canvas's own: made before the
+  // first paint, so that a plot on a page that scrolls never shows outside
+  // the page's view.
+  jex::widgets::GiveOwnXWindowWhenRealised(this);
 }
 
 pgl_wxGLCanvas::~pgl_wxGLCanvas() {

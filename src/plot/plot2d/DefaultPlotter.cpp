@@ -263,9 +263,12 @@ void DefaultPlotter::OnMenu(wxCommandEvent& event) {
       plotter_->AutoScale();
       break;
     default:
-      if ((id >= kZoomNone && id <= kZoomY) || id == kZoomPan) zoom_->SelectTool(id);
+      if (IsZoomTool(id)) zoom_->SelectTool(id);
       break;
   }
+  // The window showing the plot hears of a zoom tool or an autoscale chosen
+  // here, so that it can keep several plots and its tool bar alike.
+  if (IsZoomTool(id) || IsAutoScaleCommand(id)) event.Skip();
 }
 
 // Made at its first use: most plots never open it, and a window with several

@@ -1,7 +1,8 @@
 // The complete 2-D plot: a plotter window with x and y axis strips, a grid,
 // a mouse zoom controller and a legend in a splitter, with a right-click
 // options menu (legend place, zoom tools, autoscale, axes, grid, the view,
-// JPG export and printing).
+// JPG export and printing). A zoom tool or an autoscale chosen from that
+// menu goes on to the windows holding the plot once the plot has acted on it.
 #pragma once
 
 #include <memory>

@@ -17,13 +17,16 @@ struct ToolEntry {
   const char* const* xpm;
 };
 
+// The zoom tools are check tools, not a radio group: the window that applies
+// them keeps at most one pressed, and none while its plots use a tool the bar
+// lacks (picked from a plot's menu), which a radio group cannot show.
 const ToolEntry kTools[] = {
-    {"Zoom In X", kZoomX, "Zoom in on the X-Axis", wxITEM_RADIO, zoom_in_x_xpm},
-    {"Zoom In Y", kZoomY, "Zoom in on the Y-Axis", wxITEM_RADIO, zoom_in_y_xpm},
-    {"Zoom Box", kZoomBox, "Zoom in on a zoom box", wxITEM_RADIO, zoom_box_xpm},
-    {"Zoom Out X", kZoomOutX, "Zoom out on the X-Axis", wxITEM_RADIO, zoom_out_x_xpm},
-    {"Zoom Out Y", kZoomOutY, "Zoom out on the Y-Axis", wxITEM_RADIO, zoom_out_y_xpm},
-    {"Pan Tool", kZoomPan, "Grab and move.", wxITEM_RADIO, pan_xpm},
+    {"Zoom In X", kZoomX, "Zoom in on the X-Axis", wxITEM_CHECK, zoom_in_x_xpm},
+    {"Zoom In Y", kZoomY, "Zoom in on the Y-Axis", wxITEM_CHECK, zoom_in_y_xpm},
+    {"Zoom Box", kZoomBox, "Zoom in on a zoom box", wxITEM_CHECK, zoom_box_xpm},
+    {"Zoom Out X", kZoomOutX, "Zoom out on the X-Axis", wxITEM_CHECK, zoom_out_x_xpm},
+    {"Zoom Out Y", kZoomOutY, "Zoom out on the Y-Axis", wxITEM_CHECK, zoom_out_y_xpm},
+    {"Pan Tool", kZoomPan, "Grab and move.", wxITEM_CHECK, pan_xpm},
     {nullptr, 0, nullptr, wxITEM_SEPARATOR, nullptr},
     {"Autoscale", kAutoScale, "Autoscale the plot", wxITEM_NORMAL, autoscale_xpm},
     {"Autoscale Width", kAutoScaleX, "Autoscale on the X-Axis", wxITEM_NORMAL, autoscale_width_xpm},
@@ -129,6 +132,13 @@ wxBitmap MouseZoomController::GetToolBitmap(int id) {
   for (const ToolEntry& t : kTools)
     if (t.id == id && t.xpm) return wxBitmap(wxImage(t.xpm));
   return wxNullBitmap;
+}
+
+std::vector<int> MouseZoomController::ToolBarZoomTools() {
+  std::vector<int> ids;
+  for (const ToolEntry& t : kTools)
+    if (IsZoomTool(t.id)) ids.push_back(t.id);
+  return ids;
 }
 
 void MouseZoomController::AppendToolBarTools(wxToolBar* toolBar) {

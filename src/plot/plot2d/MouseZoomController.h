@@ -3,6 +3,7 @@
 // the rubber band while a drag is under way.
 #pragma once
 
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/event.h>
 
@@ -27,8 +28,11 @@ class MouseZoomController : public wxEvtHandler, public PlottableObject {
   void Draw(wxDC& dc, plot_viewport_t& view) override;
   bool IsDragging() const { return dragging_; }
 
-  // Adds the zoom and autoscale tools (ids 31491 ... 31494) to a tool bar.
+  // Adds the zoom tools (check tools, none pressed) and the autoscale tools
+  // (ids 31491 ... 31494) to a tool bar.
   static void AppendToolBarTools(wxToolBar* toolBar);
+  // The ids of the zoom tools it adds, in their order on the bar.
+  static std::vector<int> ToolBarZoomTools();
   // The tool's icon (a null bitmap for an id without one).
   static wxBitmap GetToolBitmap(int id);
 

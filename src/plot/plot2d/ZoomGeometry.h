@@ -24,6 +24,10 @@ enum ZoomToolId {
   kZoomPan = 31496,
 };
 
+// A tool the left button works with, as opposed to the autoscale commands.
+inline bool IsZoomTool(int id) { return (id >= kZoomNone && id <= kZoomY) || id == kZoomPan; }
+inline bool IsAutoScaleCommand(int id) { return id >= kAutoScaleX && id <= kAutoScale; }
+
 // The view after a release at `release` of a drag that began at `press`, for
 // the tools that act on release (box, zoom in/out, zoom out x/y, zoom x/y).
 // Empty when the view stays: a cancelled band, an empty box, another tool.

@@ -16,8 +16,11 @@ RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id
   SetSize(wxSize(side, side));
   Bind(wxEVT_PAINT, &RotavexHourBitmapButton::OnPaint, this);
   Bind(wxEVT_ERASE_BACKGROUND, &RotavexHourBitmapButton::OnEraseBackground, this);
-  Bind(wxEVT_LEFT_DOWN, &RotavexHourBitmapButton::OnMouseDown, this);
-  Bind(wxEVT_RIGHT_DOWN, &RotavexHourBitmapButton::OnMouseDown, this);
+  // The toolkit hands the second press of a double click over as a double
+  // click, not as a press: each is a press all the same.
+  for (const wxEventTypeTag<wxMouseEvent>* press :
+       {&wxEVT_LEFT_DOWN, &wxEVT_LEFT_DCLICK, &wxEVT_RIGHT_DOWN, &wxEVT_RIGHT_DCLICK})
+    Bind(*press, &RotavexHourBitmapButton::OnMouseDown, this);
   Refresh();
 }
 

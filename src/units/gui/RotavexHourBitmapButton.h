@@ -1,6 +1,7 @@
 // One hour of the deprivation unit's day plan, drawn as a small square
-// button: the hour's label and "Off" or "On <speed in tenths>". A left or
-// right click is handed to the parent as a button click with this window's id.
+// button: the hour's label and "Off" or "On <speed in tenths>". Each left or
+// right press (both of a double click) is handed to the parent as a button
+// click with this window's id.
 // The square is at least kSide pixels and large enough for the longest
 // label of any hour and any state in the button's font.
 #pragma once

@@ -121,6 +121,7 @@ class RotavexSettingsPanel : public PodControlPanel {
   RotavexSetDayPanel* GetDayPanelForTesting() const { return dayPanel_; }
   RVX_Amulet_LCD_Panel* GetLcdPanelForTesting() const { return lcdPanel_; }
   wxWindowShade* GetLcdShadeForTesting() const { return lcdShade_; }
+  wxWindowShade* GetInformationShadeForTesting() const { return infoShade_; }
   DaySchedule& GetSchedule() { return schedule_; }
   wxTimer& GetRefreshTimerForTesting() { return refreshTimer_; }
   PanelProcedures& GetProcedures() { return procedures_; }

@@ -5,8 +5,11 @@
 // answer the motor off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,6 +84,34 @@ struct EmulatedRotor {
   std::shared_ptr<jex::ftdi::emulation::EmulatedDevice> usb;
 };
 
+// A question to a 5790 left unanswered while the test holds the unit: the
+// question's turn on the unit's packet engine stays taken until LetGo (or
+// the holder's end, on every way out of a test).
+class TurnHolder {
+ public:
+  explicit TurnHolder(podsim::EmulatedPod& pod) : pod_(pod) {}
+  ~TurnHolder() { LetGo(); }
+  void Take(Rotavex& device) {
+    device.GetPacketEngine()->replyTimeout = kUnreachedReplyMs;
+    pod_.Hold(true);
+    const int asked = pod_.CountReceived("GetMotorSpeed");
+    asker_ = std::thread([&device] {
+      uint16_t speed = 0;
+      device.GetMotorSpeed(&speed);
+    });
+    ASSERT_TRUE(pod_.WaitForReceived("GetMotorSpeed", asked + 1, 30s));
+  }
+  void LetGo() {
+    if (!asker_.joinable()) return;
+    pod_.Hold(false);
+    asker_.join();
+  }
+
+ private:
+  podsim::EmulatedPod& pod_;
+  std::thread asker_;
+};
+
 class ExperimentEndTest : public ExperimentEngineTest {
  protected:
   // An end left running by a failed check is not waited for as long as its
@@ -107,14 +138,28 @@ class ExperimentEndTest : public ExperimentEngineTest {
     return ended_;
   }
   // An experiment without a 5790 whose TTL levels (pulses of a second, or
-  // the decision as a level) reach Line(), its replies waited for `replyMs`.
-  void StartOnTheLine(bool pulses, int replyMs) {
+  // the decision as a level) reach Line(), its replies waited for `replyMs`;
+  // `sending` runs as each level is about to go out.
+  void StartOnTheLine(bool pulses, int replyMs, std::function<void(uint8_t)> sending = nullptr) {
     ExperimentSetup setup = NewSetup(false, true);
+    if (sending) acquisition_->SetTtlSendingHook(std::move(sending));
     engine_->SetTtlPulseSettings(pulses, false, 1000);
     ASSERT_TRUE(engine_->NewExperiment(setup).started);
     lineDevice_->GetPacketEngine()->replyTimeout = replyMs;
   }
   int LineCount(const char* command) { return Line().pod().CountReceived(command); }
+  // A new engine whose experiment has the decision on as a level on Line()
+  // (StartOnTheLine's other arguments); `sent` receives how many levels the
+  // unit received.
+  void StartWithTheLineOn(int* sent, int replyMs, std::function<void(uint8_t)> sending = nullptr) {
+    log_ = std::make_shared<UnitLog>();
+    MakeEngine(false);
+    StartOnTheLine(false, replyMs, std::move(sending));
+    FeedSleepEpoch();  // the decision goes on, and the tick sends it
+    engine_->OnDisplayTimer();
+    ASSERT_TRUE(Line().Level(TtlSends()));
+    *sent = LineCount("SetTTLOut");
+  }
 
   PodCancelToken token_;
   std::thread ender_;
@@ -220,14 +265,9 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunLog log;
-    log_ = std::make_shared<UnitLog>();
-    MakeEngine(false);
     token_.Reset();
-    StartOnTheLine(false, c.replyMs);
-    FeedSleepEpoch();  // the decision goes on, and the tick sends it
-    engine_->OnDisplayTimer();
-    ASSERT_TRUE(Line().Level(TtlSends()));
-    const int sent = LineCount("SetTTLOut");
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheLineOn(&sent, c.replyMs));
     if (c.lostFirst) {
       Line().pod().RefuseNext("SetTTLOut");
       EngineInside::State(*engine_).ttl.SetReportedHookForTesting([this](uint8_t) { token_.Cancel(); });
@@ -244,6 +284,64 @@ TEST_F(ExperimentEndTest, ACancelledEndSaysTheOffLevelWentOutUnconfirmed) {
     EXPECT_FALSE(Line().unit->GetTtlOut());
     EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
     EngineInside::State(*engine_).ttl.SetReportedHookForTesting(nullptr);
+    Line().pod().ClearReceived();
+  }
+}
+
+// An off level the link would not take is not told as sent: the log says
+// which of the end's writes went out, also when the unit reported another
+// level after both.
+TEST_F(ExperimentEndTest, TheTtlLineIsToldWithTheOffLevelsThatWentOut) {
+  struct Case {
+    const char* what;
+    bool lostFirst;                // the first off level's frame is lost: the unit reports level 1
+    bool firstFails, secondFails;  // the link refuses that write
+    bool lineOn;                   // the line's level after the end
+    bool cutAtSecond;              // the end is cut short as the second write goes out
+    const char* told;
+  };
+  const Case cases[] = {
+      {"the second write could not be sent", true, false, true, true, false,
+       "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
+       "reported it after the off level was sent and could not be sent again."},
+      {"the first write could not be sent", false, true, false, false, false,
+       "The TTL line of the acquisition unit reported level 1 after its off level (0) could not be sent at the end "
+       "of the experiment; the off level was sent at the second try, and the unit reports it."},
+      {"neither write could be sent", false, true, true, true, false,
+       "The TTL line of the acquisition unit is at level 1, not its off level (0), after the experiment: the unit "
+       "reported it after the off level could not be sent and could not be sent again."},
+      {"the first write could not be sent, and the end was cut short", false, true, false, false, true,
+       "The TTL line of the acquisition unit may not be at its off level (0) after the experiment: the unit "
+       "reported level 1 after the off level, which was sent at the second try; not confirmed: the end was cut "
+       "short."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLog log;
+    token_.Reset();
+    std::atomic<bool> ending{false};
+    std::atomic<int> offLevels{0};
+    int sent = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheLineOn(&sent, jex::test::kReplyWaitMs, [&](uint8_t level) {
+      if (!ending.load() || level != 0) return;
+      const int n = offLevels++;
+      if ((n == 0 && c.firstFails) || (n == 1 && c.secondFails))
+        Line().usb->FailCall(jex::ftdi::emulation::Call::kWrite, jex::ftdi::kIoError, 1);
+      if (n == 1 && c.cutAtSecond) token_.Cancel();
+    }));
+    // No Ping is written from now on: the write made to fail is the off level's.
+    lineDevice_->SetPingEnabled(false);
+    ASSERT_TRUE(jex::test::WaitUntil([&] { return lineDevice_->GetWatchdog()->GetSleepForTesting() == UINT64_MAX; }));
+    if (c.lostFirst) Line().pod().RefuseNext("SetTTLOut");
+    ending = true;
+    BeginEnd();
+    FinishEnd();
+    EXPECT_EQ(offLevels.load(), 2);
+    EXPECT_EQ(LineCount("GetTTLOut"), c.cutAtSecond ? 1 : 2);  // a question cut short before it went out
+    EXPECT_EQ(LineCount("SetTTLOut"), sent + !c.firstFails + !c.secondFails);
+    EXPECT_EQ(Line().unit->GetTtlOut(), c.lineOn);
+    EXPECT_EQ(log.Lines("The TTL line"), std::vector<std::string>{c.told});
+    Line().usb->ClearFailures();
     Line().pod().ClearReceived();
   }
 }
@@ -306,9 +404,12 @@ TEST_F(ExperimentEndTest, AUnitThatStopsAnsweringHoldsTheEndNoLongerThanTwoReply
 
 // The end's line tells what the end left the 5790's motor at: switched off
 // once the unit (and its yoked unit) answered the motor off, otherwise which
-// one did not answer within how long, with the motor as the unit has it.
+// one did not answer within how long, with the motor as the unit has it. An
+// end cut short still switches every motor off: a motor off whose wait the
+// cut ended goes out again unwaited, the yoked unit's too when the cut comes
+// while its motor off waits for its turn, after the unit answered.
 TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
-  enum class Fault { kNone, kNotTaken, kKnownSilent, kYokeNotTaken, kCutShort };
+  enum class Fault { kNone, kNotTaken, kKnownSilent, kYokeNotTaken, kCutShort, kCutShortBeforeTheYoke };
   struct Case {
     const char* what;
     Fault fault;
@@ -333,6 +434,14 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
        true, false},
       {"the end cut short", Fault::kCutShort, false,
        "the 5790's motor off was not confirmed (the end was cut short): its motor may still run", true, true},
+      {"the end cut short, with a yoked unit", Fault::kCutShort, true,
+       "the 5790's motor off was not confirmed (the end was cut short): its motor and its yoked unit's may still "
+       "run",
+       true, true},
+      {"the end cut short once the unit answered, before its yoked unit's turn", Fault::kCutShortBeforeTheYoke, true,
+       "the 5790's motor switched off; its yoked unit's motor off was not confirmed (the end was cut short): its "
+       "motor may still run",
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,6 +451,7 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     PodDevicePtr<Rotavex> leader = rotor.Open(jex::test::kReplyWaitMs);
     Rotavex* unit = leader.get();  // the engine's until the end
     PodDevicePtr<Rotavex> follower;  // outlives the leader, as the dialog's yoke does
+    TurnHolder turn{yoked.pod()};
     if (c.yoke) {
       follower = yoked.Open(jex::test::kReplyWaitMs);
       ASSERT_TRUE(leader->SetYokedUnit(follower.get(), false));
@@ -352,6 +462,13 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     FeedSleepEpoch();  // the decision goes on
     engine_->OnDisplayTimer();
     ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.Motor() == 1 && (!c.yoke || yoked.Motor() == 1); }));
+    // The answers to the motor on have come (each unit answers in order): a
+    // late one is not there to be taken for a motor off's.
+    uint16_t speed = 0;
+    ASSERT_EQ(unit->GetMotorSpeed(&speed), kPodOk);
+    if (c.yoke) {
+      ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
+    }
     // A unit that does not take the motor off is given 4 x 100 ms.
     switch (c.fault) {
       case Fault::kNone: break;
@@ -371,15 +488,34 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
         yoked.pod().RefuseNext("SetMotorState", -1);
         break;
       case Fault::kCutShort: rotor.pod().Hold(true); break;
+      case Fault::kCutShortBeforeTheYoke: {
+        ASSERT_NO_FATAL_FAILURE(turn.Take(*follower));
+        break;
+      }
     }
     const int motorOffs = rotor.pod().CountReceived("SetMotorState");
+    const int yokeMotorOffs = yoked.pod().CountReceived("SetMotorState");
     BeginEnd();
     if (c.fault == Fault::kCutShort) {
       ASSERT_TRUE(rotor.pod().WaitForReceived("SetMotorState", motorOffs + 1, 30s));
       token_.Cancel();
+    } else if (c.fault == Fault::kCutShortBeforeTheYoke) {
+      // The unit answered; its motor off to the yoked unit waits for that unit's turn.
+      ASSERT_TRUE(jex::test::WaitUntil(
+          [&] { return follower->GetPacketEngine()->GetWaitingTransactionCountForTesting() == 1; }));
+      ASSERT_EQ(rotor.Motor(), 0);
+      token_.Cancel();
     }
     FinishEnd();
     rotor.pod().Hold(false);
+    if (c.yoke) {
+      turn.LetGo();
+      // Answered once the yoked unit has taken all that was sent to it before.
+      ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
+      if (c.fault == Fault::kCutShort || c.fault == Fault::kCutShortBeforeTheYoke) {
+        EXPECT_EQ(yoked.pod().CountReceived("SetMotorState"), yokeMotorOffs + 1);
+      }
+    }
     ASSERT_TRUE(engine_->GetLastMotorOff());
     EXPECT_EQ(DescribeMotorOff(*engine_->GetLastMotorOff()), c.told);
     EXPECT_EQ(rotor.Motor() == 0, c.unitOff);

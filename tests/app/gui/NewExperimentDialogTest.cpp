@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -13,8 +14,12 @@
 #include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/generic/statbmpg.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -31,12 +36,17 @@
 #include "core/util/LogWriter.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/WindowShade.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/ManagedDisplay.h"
 #include "support/TestPaths.h"
+#include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
+#include "units/gui/RotavexHourBitmapButton.h"
+#include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/gui/VideoCaptureSettingsPanel.h"
@@ -77,6 +87,16 @@ class NewExperimentDialogTest : public ::testing::Test {
   wxWindow* Ok() { return OwnChild(dialog_, wxID_OK); }
   wxWindow* CancelButton() { return OwnChild(dialog_, wxID_CANCEL); }
   EDFSettingsPanel* Edf() { return dialog_->GetEDFSettingsPanelForTesting(); }
+
+  // The 5790 connected and its page shown, in front.
+  wxScrolledWindow* ShowDeprivationPage() {
+    Pick(Deprivation(), deprivation_);
+    wxNotebook* notebook = dialog_->GetNotebookForTesting();
+    notebook->SetSelection(2);
+    dialog_->Raise();
+    jex::test::PumpEvents();
+    return dynamic_cast<wxScrolledWindow*>(notebook->GetPage(2));
+  }
 
   // All three slots filled: 5730, 5790 and the yoke.
   void ConnectAll() {
@@ -417,13 +437,8 @@ TEST_F(NewExperimentDialogTest, OkRefusesWhatTheExperimentCannotRunWith) {
 // The 5790 page: its connection buttons show without scrolling, and the
 // wheel scrolls the page wherever the pointer is over it.
 TEST_F(NewExperimentDialogTest, The5790PageShowsItsButtonsAndTheWheelScrollsIt) {
-  Pick(Deprivation(), deprivation_);
-  wxNotebook* notebook = dialog_->GetNotebookForTesting();
-  notebook->SetSelection(2);
-  auto* page = dynamic_cast<wxScrolledWindow*>(notebook->GetPage(2));
+  wxScrolledWindow* page = ShowDeprivationPage();
   ASSERT_NE(page, nullptr);
-  dialog_->Raise();
-  jex::test::PumpEvents();
   for (wxWindow* button : {static_cast<wxWindow*>(Deprivation().GetRefreshButton()),
                            static_cast<wxWindow*>(Deprivation().GetUploadButton())}) {
     const wxRect shown = page->GetScreenRect();
@@ -448,6 +463,124 @@ TEST_F(NewExperimentDialogTest, The5790PageShowsItsButtonsAndTheWheelScrollsIt) 
       << "at " << page->GetViewStart().y;
   ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), -20));
   EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == 0; }, 5000));
+}
+
+// Under a window manager, with the 5790's schedule partly below the fold of
+// its page: a click on "5 A.M." toggles it and leaves the page where it was,
+// so that a click at the "6 A.M." spot next toggles 6 A.M. (the page once
+// brought the clicked hour's panel into view, and the second click hit an
+// hour two rows further down).
+TEST_F(NewExperimentDialogTest, AClickOnTheScheduleHoldsThePageUnderThePointer) {
+  Close();
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  jex::test::ManagedDisplay desktop(display);
+  ASSERT_EQ(desktop.problem(), "");
+  Open();
+  wxScrolledWindow* page = ShowDeprivationPage();
+  ASSERT_NE(page, nullptr);
+  RotavexSettingsPanel* panel = dialog_->GetDeprivationPanelForTesting();
+  RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
+  const int today = day->GetDayChoiceForTesting()->GetSelection();
+  ASSERT_GE(today, 0);
+  // The page scrolled (as the wheel leaves it) to where the first row of
+  // hours is cut by the page's bottom edge: its upper half shows.
+  const auto inPage = [page](wxWindow* w, const wxPoint& at) { return page->ScreenToClient(w->ClientToScreen(at)); };
+  wxWindow* five = day->GetHourButtonForTesting(5);
+  wxWindow* six = day->GetHourButtonForTesting(6);
+  int unitX = 0, unitY = 0;
+  page->GetScrollPixelsPerUnit(&unitX, &unitY);
+  ASSERT_GT(unitY, 0);
+  const int middle = inPage(five, wxPoint(0, five->GetSize().y / 2)).y + page->GetViewStart().y * unitY;
+  page->Scroll(0, std::max(0, (middle - page->GetClientSize().y) / unitY + 1));
+  ASSERT_TRUE(jex::test::PumpUntil([&] {
+    const int top = inPage(five, wxPoint()).y, bottom = top + five->GetSize().y;
+    return top >= 0 && top < page->GetClientSize().y - 4 && bottom > page->GetClientSize().y;
+  })) << "5 A.M. is not cut by the page's edge";
+  const wxPoint start = page->GetViewStart();
+  const wxPoint fiveSpot = inPage(five, wxPoint(five->GetSize().x / 2, 3));
+  const wxPoint sixSpot = inPage(six, wxPoint(six->GetSize().x / 2, 3));
+  const DaySchedule before = panel->GetSchedule();
+  const auto changedHours = [&] {
+    std::vector<int> hours;
+    for (int hour = 0; hour < kScheduleHours; ++hour)
+      if (panel->GetSchedule()[today][hour] != before[today][hour]) hours.push_back(hour);
+    return hours;
+  };
+
+  // A press reaches the dialog once the manager has passed it on: each click
+  // is done when an hour has changed.
+  const auto clickAt = [&](const wxPoint& spot) {
+    const std::vector<int> was = changedHours();
+    return jex::test::ClickOver(page, spot) && jex::test::PumpUntil([&] { return changedHours() != was; });
+  };
+
+  ASSERT_TRUE(clickAt(fiveSpot));
+  EXPECT_EQ(changedHours(), std::vector<int>{5});
+  jex::test::PumpEvents();
+  EXPECT_EQ(page->GetViewStart().y, start.y) << "the page moved under the pointer";
+  ASSERT_TRUE(clickAt(sixSpot)) << "no hour was hit";
+  EXPECT_EQ(changedHours(), (std::vector<int>{5, 6}));
+  jex::test::PumpEvents();
+  EXPECT_EQ(page->GetViewStart().y, start.y) << "the page moved under the pointer";
+
+  // The wheel takes the hours out of view, another window comes to the
+  // front, and a click on the page brings the dialog back: the page stays
+  // where the wheel left it (the hour clicked last is not brought back into
+  // view under the pointer).
+  wxWindow* label = panel->GetConnectionTextForTesting();
+  ASSERT_TRUE(jex::test::TurnWheelOver(label, wxPoint(2, 2), -20));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == 0; }));
+  ASSERT_LT(page->GetClientSize().y, inPage(six, wxPoint()).y) << "6 A.M. is still in view";
+  auto* other = new wxFrame(nullptr, wxID_ANY, "Other", wxDefaultPosition, wxSize(200, 100));
+  ASSERT_TRUE(jex::test::ShowOnScreen(other));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return other->IsActive(); })) << "the other window is not in front";
+  ASSERT_TRUE(jex::test::ClickOver(label, wxPoint(2, 2)));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return dialog_->IsActive(); })) << "the click does not bring the dialog back";
+  jex::test::PumpEvents();
+  EXPECT_EQ(page->GetViewStart().y, 0) << "the page moved under the pointer";
+  other->Destroy();
+}
+
+// A click on the box of the 5790's "Information" shade closes it and fits the
+// dialog to what is left; another opens it again. The toolkit complains of
+// nothing then nor at the layouts that follow (the page once kept the size
+// it had as the toolkit's least size for it, the dialog was fitted smaller,
+// and every later layout said so), and the dialog's size settles at once.
+TEST_F(NewExperimentDialogTest, AShadesClickFitsTheDialogWithoutToolkitComplaints) {
+  ShowDeprivationPage();
+  RotavexSettingsPanel* panel = dialog_->GetDeprivationPanelForTesting();
+  wxWindowShade* shade = panel->GetInformationShadeForTesting();
+  int resizes = 0;
+  dialog_->Bind(wxEVT_SIZE, [&resizes](wxSizeEvent& event) {
+    ++resizes;
+    event.Skip();
+  });
+  // Fitted: the dialog holds its contents' least size.
+  const auto fitted = [this] { return dialog_->GetClientSize() == dialog_->GetSizer()->GetMinSize(); };
+  jex::test::ToolkitWarnings warnings;
+
+  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  EXPECT_FALSE(shade->IsExpanded());
+  ASSERT_TRUE(jex::test::PumpUntil(fitted)) << "the dialog is not fitted";
+  const wxSize closed = dialog_->GetSize();
+  const int resized = resizes;
+  // Layouts that come after: the pointer over the unit's controls, and what
+  // a report from the unit shows. Each is done when the call returns.
+  for (wxWindow* over : {static_cast<wxWindow*>(panel->GetMotorButtonForTesting()),
+                         static_cast<wxWindow*>(panel->GetSpeedSliderForTesting()),
+                         static_cast<wxWindow*>(panel->GetModeChoiceForTesting())})
+    ASSERT_TRUE(jex::test::MovePointerOver(over, wxPoint(3, 3)));
+  panel->RefreshDisplay();
+  jex::test::PumpEvents();
+  EXPECT_EQ(resizes, resized) << "the dialog's size keeps changing";
+  EXPECT_EQ(dialog_->GetSize(), closed);
+
+  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  EXPECT_TRUE(shade->IsExpanded());
+  EXPECT_TRUE(jex::test::PumpUntil(fitted)) << "the dialog is not fitted";
+  EXPECT_TRUE(jex::test::ChildrenFit(dialog_));
+  EXPECT_TRUE(warnings.messages().empty()) << testing::PrintToString(warnings.messages());
 }
 
 TEST_F(NewExperimentDialogTest, HandOverDeselectsKeepsTheLabelAndTheChosenGain) {

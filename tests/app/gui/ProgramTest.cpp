@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -188,15 +189,26 @@ int LongestDarkRun(const wxImage& picture, const wxRect& area) {
   return longest;
 }
 
+// A picture the page probe took, and the part of it below the rule page's view.
+struct Shot {
+  std::string path;
+  wxRect below;
+};
+
 // On a desktop, a day with the window's pages (PageProbe.cpp): a 5790 and
-// video capture on, every page shown maximised, at 1024 x 768, at the
+// video capture on, every page shown at 1024 x 768, maximised, at the
 // smallest size and maximised again, each page that scrolls dragged by its
 // scroll bar and turned by the wheel, the experiment stopped and ended with
 // a page scrolled to its end. The toolkit complains of nothing on the way
 // (it once did of the unit's hidden panel at every scroll step, and of the
-// schedule's buttons squeezed below the smallest size), and "Deprivation
-// Rules" with "EEG1 Delta" draws nothing over the frame's lower border and
-// status bar at any size (pictures in build/screenshots).
+// schedule's buttons squeezed below the smallest size). At each size the
+// hand clicks "EEG1 Delta" on "Deprivation Rules" and the rule editor is
+// turned by the wheel, so that its value plots come into view bit by bit:
+// no plot's paint changes what X shows below the page's view (the
+// notebooks' edges, the frame's border, the status bar: a plot first drawn
+// while partly out of view once painted there until the next scroll), and
+// with the rule picked that region holds no black strip (pictures in
+// build/screenshots).
 TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
   jex::test::ManagedDisplay desktop;
   ASSERT_EQ(desktop.problem(), "");
@@ -207,7 +219,7 @@ TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
   for (const fs::path& made : {user, folder, shots}) fs::create_directories(made);
   ProgramRun run(user, home, output, {JEX_PAGE_PROBE, folder.string(), shots.string()},
                  {"DISPLAY=" + desktop.name()});
-  // About half a minute; a step that never gets done ends it after one.
+  // About a minute; a step that never gets done ends it after one.
   // What it printed last: the step it was at, and why it stopped.
   const auto last = [&output] {
     const std::vector<std::string> lines = ReadLines(output);
@@ -217,27 +229,40 @@ TEST(Program, ItsPagesResizeScrollAndEndWithoutToolkitComplaints) {
   };
   ASSERT_EQ(run.Stop(0, 280s), 0) << "it printed last:\n" << last();
   std::string step = "the start";
-  std::vector<std::string> pictures;
+  std::map<std::string, Shot> pictures;  // by name
+  std::map<std::string, int> plotPaints;  // by size
   bool done = false;
   for (const std::string& line : ReadLines(output)) {
     if (line.starts_with("step: ")) step = line.substr(6);
     if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos)
       ADD_FAILURE() << "at \"" << step << "\": " << line;
-    if (line.starts_with("shot: ")) pictures.push_back(line.substr(6));
+    if (line.starts_with("painted below the page: ")) ADD_FAILURE() << line << " (pictures in " << shots << ")";
+    if (line.starts_with("shot: ")) {
+      std::istringstream fields(line.substr(6));
+      Shot shot;
+      fields >> shot.path >> shot.below.x >> shot.below.y >> shot.below.width >> shot.below.height;
+      pictures[fs::path(shot.path).stem().string()] = shot;
+    }
+    if (line.starts_with("plot paints at ")) {
+      const size_t colon = line.rfind(": ");
+      plotPaints[line.substr(15, colon - 15)] = std::stoi(line.substr(colon + 2));
+    }
     done = done || line == "done";
   }
   EXPECT_TRUE(done) << "it printed last:\n" << last();
-  ASSERT_EQ(pictures.size(), 4u);
-  for (const std::string& shot : pictures) {
-    std::istringstream fields(shot);
-    std::string path;
-    wxRect below;
-    fields >> path >> below.x >> below.y >> below.width >> below.height;
-    SCOPED_TRACE(path);
-    const wxImage picture(wxString::FromUTF8(path));
+  for (const std::string size : {"1024 x 768", "maximised", "the smallest size", "maximised again"}) {
+    SCOPED_TRACE(size);
+    // The plots were drawn, and read around, at this size.
+    EXPECT_GT(plotPaints[size], 0);
+    std::string name = "page_probe_rules_" + size;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    ASSERT_EQ(pictures.count(name), 1u);
+    const Shot& shot = pictures[name];
+    SCOPED_TRACE(shot.path);
+    const wxImage picture(wxString::FromUTF8(shot.path));
     ASSERT_TRUE(picture.IsOk());
-    ASSERT_TRUE(below.height > 0 && wxRect(picture.GetSize()).Contains(below)) << shot;
-    EXPECT_LT(LongestDarkRun(picture, below), 40) << "a black strip below the page's view";
+    ASSERT_TRUE(shot.below.height > 0 && wxRect(picture.GetSize()).Contains(shot.below)) << shot.below.height;
+    EXPECT_LT(LongestDarkRun(picture, shot.below), 40) << "a black strip below the page's view";
   }
 }
 

@@ -500,4 +500,28 @@ TEST_F(WindowShadeTest, ClosingHidesTheContentAndFitsTheFrame) {
   content->Destroy();
 }
 
+// A real double click on the box toggles the shade twice, as two single
+// presses do: the toolkit hands the second press over as a double click.
+TEST_F(WindowShadeTest, EachPressOfADoubleClickOnTheBoxToggles) {
+  auto* shade = new wxWindowShade(panel_, "Motor Control");
+  auto* content = new wxPanel(shade, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+  shade->SetPanel(content);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(shade, 0, wxEXPAND);
+  panel_->SetSizer(sizer);
+  panel_->Layout();
+  jex::test::PumpEvents();
+  int toggles = 0;  // each shows or hides the content
+  content->Bind(wxEVT_SHOW, [&toggles](wxShowEvent& event) {
+    ++toggles;
+    event.Skip();
+  });
+  ASSERT_TRUE(jex::test::DoubleClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  EXPECT_EQ(toggles, 2);
+  EXPECT_TRUE(shade->IsExpanded()) << "closed and opened again";
+  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  EXPECT_EQ(toggles, 3);
+  EXPECT_FALSE(shade->IsExpanded());
+}
+
 }  // namespace

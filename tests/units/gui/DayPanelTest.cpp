@@ -116,6 +116,28 @@ TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
   EXPECT_TRUE(jex::test::ShowsColourIn(path, on, *wxBLACK, 10));
 }
 
+// A real double click on an hour, with either button, toggles it twice, as
+// two single presses do: the toolkit hands the second press over as a
+// double click, not as a press.
+TEST_F(DayPanelTest, EachPressOfADoubleClickTogglesTheHour) {
+  int toggles = 0;  // of hour 5, as the panel hears them
+  panel_->Bind(wxEVT_BUTTON, [&toggles](wxCommandEvent& event) {
+    toggles += event.GetId() == Day::kFirstHourId + 5;
+    event.Skip();
+  });
+  for (unsigned button : {1u, 3u}) {
+    SCOPED_TRACE("button " + std::to_string(button));
+    toggles = 0;
+    ASSERT_TRUE(jex::test::DoubleClickOver(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), button));
+    EXPECT_EQ(toggles, 2);
+    EXPECT_EQ(schedule_[0][5], 0) << "on and off again";
+    ASSERT_TRUE(jex::test::ClickOver(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), button));
+    EXPECT_EQ(toggles, 3);
+    EXPECT_EQ(schedule_[0][5], 0xE3);
+    Click(5);
+  }
+}
+
 // Every hour's label and state fit its button in the font it is drawn with:
 // "12 A.M." is not cut to "12 A.M".
 TEST_F(DayPanelTest, EveryLabelFitsItsButton) {
