@@ -88,6 +88,10 @@ void SleepDep_wxFrame::AskToClose(CloseAsked asked, const std::string& how) {
   ContinueCourse();
 }
 
+bool SleepDep_wxFrame::IsCloseUnderWay() const {
+  return closeAsked_ != CloseAsked::kNo || jex::modal::IsEndingModalDialogs();
+}
+
 void SleepDep_wxFrame::ContinueCourse() {
   if (closing_) return;
   // A close that cannot be refused ends the pop-ups first, the innermost
@@ -107,6 +111,13 @@ void SleepDep_wxFrame::ContinueCourse() {
     courseTimer_.Stop();
     EndExperiment(closeHow_);  // a playback stops; nothing else runs now
     Destroy();
+    return;
+  }
+  // The program ends (its close comes once the pop-ups have returned): an
+  // ended box is no answer, and what the start still had to do is dropped.
+  if (IsCloseUnderWay()) {
+    captureToStart_.reset();
+    refusal_.reset();
     return;
   }
   // What the start still has to do may ask or tell: never over the close question.

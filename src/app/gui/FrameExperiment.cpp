@@ -32,7 +32,7 @@ bool SleepDep_wxFrame::ConfirmEndOfRunningExperiment(const wxString& command) {
 }
 
 void SleepDep_wxFrame::NewExperiment() {
-  if (IsStartingOrEnding() || closeAsked_ != CloseAsked::kNo || !ConfirmEndOfRunningExperiment("New Experiment"))
+  if (IsStartingOrEnding() || IsCloseUnderWay() || !ConfirmEndOfRunningExperiment("New Experiment"))
     return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
@@ -82,7 +82,7 @@ void SleepDep_wxFrame::AskForNewExperiment() {
 void SleepDep_wxFrame::StartExperiment(ExperimentSetup& setup, const VideoCaptureSettings* video,
                                        std::function<void()> onStarted) {
   // Once the window is to close, nothing new starts.
-  if (IsStartingOrEnding() || closeAsked_ != CloseAsked::kNo) return;
+  if (IsStartingOrEnding() || IsCloseUnderWay()) return;
   auto owned = std::make_shared<ExperimentSetup>(std::move(setup));
   auto capture = std::make_shared<std::optional<VideoCaptureSettings>>();
   if (video) *capture = *video;
@@ -110,7 +110,7 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
     LockAcquisitionSettings(false);
     // Told once nothing is open over the window (a question may be, answered
     // later); not at all once the window is to close.
-    if (closeAsked_ == CloseAsked::kNo) refusal_ = wxString::FromUTF8(started.message);
+    if (!IsCloseUnderWay()) refusal_ = wxString::FromUTF8(started.message);
     return;
   }
   LockAcquisitionSettings(true);
@@ -125,23 +125,26 @@ void SleepDep_wxFrame::FinishStart(const StartResult& started, double epochLengt
   // The capture may ask (an earlier recording) or tell (it cannot start):
   // the course starts it once no close question is open, and not at all
   // once a close is asked.
-  if (video && closeAsked_ == CloseAsked::kNo) captureToStart_ = *video;
+  if (video && !IsCloseUnderWay()) captureToStart_ = *video;
 }
 
 void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
   // The recording is named after the experiment file unless the user named it.
   windows_.videoControl->SetSettings(video);
   const bool started = windows_.videoControl->StartCapture();
+  const char* problem = "The video capture could not be started; the experiment runs without video.";
   // Its boxes ran loops of their own: what runs now may be no longer the
   // experiment it was started for, or be about to close.
-  if (closeAsked_ != CloseAsked::kNo || IsStartingOrEnding() || !engine_->IsRunning()) {
+  if (IsCloseUnderWay() || IsStartingOrEnding() || !engine_->IsRunning()) {
     windows_.videoControl->Stop();
+    // A capture that failed before a close stays told in the log; a start
+    // kept from going on by the user or by an ended box is no failure.
+    if (!started && !windows_.videoControl->WasStartDeclined() && IsCloseUnderWay()) runlog::Write(problem);
     return;
   }
   if (started) {
     ShowVideo(true);
   } else {
-    const char* problem = "The video capture could not be started; the experiment runs without video.";
     runlog::Write(problem);
     ReportProblem(problem);
   }
@@ -162,7 +165,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
     // Nothing runs: no unit is waited for.
     engine_->EndExperiment();
     FinishEnd(false, wasPlaying, how);
-    if (then && closeAsked_ == CloseAsked::kNo) then();
+    if (then && !IsCloseUnderWay()) then();
     return;
   }
   // The capture ends before the units are let go.
@@ -173,7 +176,7 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
       [this, wasPlaying, how, then = std::move(then)] {
         FinishEnd(true, wasPlaying, how);
         // A close asked meanwhile goes on instead.
-        if (then && closeAsked_ == CloseAsked::kNo) then();
+        if (then && !IsCloseUnderWay()) then();
       });
 }
 

@@ -257,11 +257,16 @@ class SleepDep_wxFrame : public wxFrame {
   bool AskWhetherToClose();
   // A close asked: it stays asked (one that cannot be refused outranks the user's).
   void AskToClose(CloseAsked asked, const std::string& how);
+  // A close is asked, or the program's end has begun: it ends the pop-ups
+  // first and closes the window once they have returned. Whatever starts
+  // looks here: nothing new starts and nothing of a start goes on.
+  bool IsCloseUnderWay() const;
   // Carries the course on from the state it is in now: a close asked ends
   // what runs, then closes the window once no pop-up is open over it (one
   // that cannot be refused ends them before anything else); the started
   // experiment's video capture begins once no close question is open; a
-  // refused start's message is shown once no pop-up is.
+  // refused start's message is shown once no pop-up is. Neither comes once
+  // a close is under way.
   void ContinueCourse();
   // True while a pop-up (or a menu of the menu bar) is open over the window,
   // and the course is looked at again soon; `end` ends the innermost first

@@ -109,6 +109,7 @@ bool wxGStreamerVideoCaptureCtrl::StartPreview() {
 }
 
 bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
+  captureDeclined_ = false;
   if (settings_.sourceIndex < 0 || fileName.empty()) return false;
   TearDown();
   std::string problem;
@@ -118,8 +119,10 @@ bool wxGStreamerVideoCaptureCtrl::StartCapture(const wxString& fileName) {
   }
   if (wxFileName::Exists(fileName) &&
       !jex::modal::AskBeforeLoss(wxString::Format("Video file %s exists.  Overwrite?", fileName), "File Exists",
-                                 wxICON_QUESTION, this))
+                                 wxICON_QUESTION, this)) {
+    captureDeclined_ = true;
     return false;
+  }
   CapturePipeline::Plan plan;
   if (!SelectSource(settings_.sourceIndex, &plan.source)) return false;
   wxString reason;

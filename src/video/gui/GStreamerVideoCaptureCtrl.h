@@ -30,6 +30,9 @@ class wxGStreamerVideoCaptureCtrl : public wxVideoCaptureInterface,
   // Records the settings' camera into one AVI file. An existing file is only
   // replaced when the user agrees.
   bool StartCapture(const wxString& fileName) override;
+  // The last StartCapture kept the existing file (the user's No, or an
+  // ended box): nothing failed.
+  bool WasCaptureDeclined() const { return captureDeclined_; }
   bool StopCapture() override;
 
   // Records into timed parts `folder/name_NNNN.avi`, split every `partInterval`.
@@ -84,4 +87,5 @@ class wxGStreamerVideoCaptureCtrl : public wxVideoCaptureInterface,
   wxSize frameSize_{-1, -1};
   wxSize requestedSize_{0, 0};
   bool sizeChosen_ = false;  // apply requestedSize_ at the next start
+  bool captureDeclined_ = false;  // see WasCaptureDeclined
 };

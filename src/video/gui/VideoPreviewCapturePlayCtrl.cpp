@@ -217,12 +217,14 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     RefreshButtons();
     ShowMedia(false);
   }
+  startDeclined_ = false;
   baseName_ = jex::utf8::ToWx(jex::video::RecordingBaseName(settings_.fileName));
   capture_->SetSettings(settings_);
   bool started;
   if (!IsMultiPart()) {
     shade_->SetTitle("Capturing " + jex::utf8::ToWx(settings_.fileName));
     started = capture_->StartCapture(jex::utf8::ToWx(settings_.fileName));
+    startDeclined_ = !started && capture_->WasCaptureDeclined();
   } else if (settings_.sourceIndex < 0) {
     started = false;
   } else {
@@ -238,6 +240,7 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
       wxString question =
           wxString::Format("Video recording %s.avi.multi exists (%zu files).  Overwrite?", baseName_, existing.size());
       if (!jex::modal::AskBeforeLoss(question, "File Exists", wxICON_QUESTION, this)) {
+        startDeclined_ = true;
         Stop();
         return false;
       }
@@ -251,6 +254,12 @@ bool wxVideoPreviewCapturePlayCtrl::StartCapture() {
     if (!index_.Create(jex::utf8::FromWx(baseName_ + ".avi.multi"))) {
       indexFailed_ = true;
       Report(jex::utf8::ToWx(index_.GetLastError()) + "\nThe video is recorded without its index.");
+      // The program ends: no part begins that would stay without its index.
+      if (jex::modal::IsEndingModalDialogs()) {
+        startDeclined_ = true;
+        Stop();
+        return false;
+      }
     }
     wxFileName base(baseName_);
     wxString folder = base.GetPath().empty() ? wxGetCwd() : base.GetPath();

@@ -58,6 +58,10 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   bool StartPreview();
   // Records to the settings' file, one file or timed parts with an index.
   bool StartCapture();
+  // The last StartCapture started nothing and nothing failed: an earlier
+  // recording was kept (the user's No, or an ended box), or the program's
+  // end ended the box that told of the index before any part began.
+  bool WasStartDeclined() const { return startDeclined_; }
   // Ends preview, capture (finishing the recording) or playback.
   void Stop();
 
@@ -142,6 +146,7 @@ class wxVideoPreviewCapturePlayCtrl : public wxPanel,
   // Multi-part capture.
   MultiPartIndexFile index_;
   bool indexFailed_ = false;  // reported once per capture
+  bool startDeclined_ = false;  // see WasStartDeclined
 
   wxTimer positionTimer_;
 

@@ -7,6 +7,7 @@
 // pop-up is open over the window. An answer to "End the running experiment?"
 // applies to what runs when it is given.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <fstream>
@@ -71,13 +72,14 @@ class EmulatedCameras {
   EmulatedCameras& operator=(const EmulatedCameras&) = delete;
 };
 
-// A capture in parts, "<base>.avi.multi", from the last camera (or none chosen).
-VideoCaptureSettings CaptureInto(const std::string& base, bool fromCamera) {
+// A capture in parts, "<base>.avi.multi", or into one file, "<base>.avi",
+// from the last camera (or none chosen).
+VideoCaptureSettings CaptureInto(const std::string& base, bool fromCamera, bool multiPart = true) {
   VideoCaptureSettings video;
   video.sourceIndex = fromCamera ? static_cast<int>(jex::video::ListVideoInputs().size()) - 1 : -1;
   video.compressorIndex = jex::video::PreferredCompressor(jex::video::ListVideoCompressors());
-  video.fileName = base + ".avi.multi";
-  video.multipleFiles = true;
+  video.fileName = base + (multiPart ? ".avi.multi" : ".avi");
+  video.multipleFiles = multiPart;
   video.width = 320;
   video.height = 240;
   return video;
@@ -346,16 +348,26 @@ TEST_F(ExperimentCourseTest, ExperimentsInARowAndClosingWhileStartingOrEnding) {
 // no capture starts, no earlier recording is replaced. No arms nothing, the
 // experiment after it runs on, and what the start had to ask or tell comes
 // after the question, never over it.
+// A signal ends the pop-ups first, the question or, after No, a box of the
+// capture, and the window's close comes once the box has returned (as the
+// program's own end does it): the ended box is no answer. No capture
+// starts, no earlier recording is replaced, no part begins without its
+// index, and the run log tells a capture failure only when the capture
+// really failed (its camera gone, or none chosen), then the end as any
+// close without asking.
 TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItIsGiven) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
   EmulatedPodOnUsb rotor(PodKind::k5790);
   EmulatedCameras camera(1);
-  enum class Video { kNone, kEarlierParts, kCannotStart };
+  // kIndexBlocked: Yes to replacing the earlier recording, and its index cannot be made.
+  enum class Video { kNone, kNew, kEarlierParts, kEarlierFile, kCameraGone, kCannotStart, kIndexBlocked };
+  enum class Signal { kNone, kInTheQuestion, kInTheCapturesBox };
   struct Case {
     const char* name;
     bool refused;
     int answer;
     Video video = Video::kNone;
+    Signal signal = Signal::kNone;
   };
   const Case cases[] = {
       {"started inside the question, Yes", false, wxYES},
@@ -366,6 +378,19 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
       {"video, an earlier recording of its name, No", false, wxNO, Video::kEarlierParts},
       {"video from no camera, Yes", false, wxYES, Video::kCannotStart},
       {"video from no camera, No", false, wxNO, Video::kCannotStart},
+      // An ended box answers as cancelled.
+      {"video, a signal in the question", false, wxCANCEL, Video::kNew, Signal::kInTheQuestion},
+      {"video, an earlier recording of its name, a signal in the question", false, wxCANCEL, Video::kEarlierParts,
+       Signal::kInTheQuestion},
+      {"video, No, a signal in the box of an earlier recording in parts", false, wxNO, Video::kEarlierParts,
+       Signal::kInTheCapturesBox},
+      {"video, No, a signal in the box of an earlier recording in one file", false, wxNO, Video::kEarlierFile,
+       Signal::kInTheCapturesBox},
+      {"video, No, a signal in the camera's own box", false, wxNO, Video::kCameraGone, Signal::kInTheCapturesBox},
+      {"video from no camera, No, a signal in the box that says so", false, wxNO, Video::kCannotStart,
+       Signal::kInTheCapturesBox},
+      {"video, No, a signal in the box of an index that cannot be made", false, wxNO, Video::kIndexBlocked,
+       Signal::kInTheCapturesBox},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -373,17 +398,25 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     ShowAWindowIfGone();
     wxWeakRef<SleepDep_wxFrame> window(frame_);
     const std::string name = "question" + std::to_string(++n);
+    const std::string logPath = dir_.File(name + ".log");
+    if (c.signal != Signal::kNone) LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
     ExperimentSetup setup = SetupOn(mouse, &rotor, name + ".edf");
     if (c.refused) {
       setup.acquisition.reset();  // the engine refuses a setup without a 5730
     } else {
       mouse.emulated->Hold(true);
     }
-    const VideoCaptureSettings video = CaptureInto(dir_.File(name), c.video != Video::kCannotStart);
-    const std::string earlier = dir_.File(jex::video::PartFileName(name, 0));
-    if (c.video == Video::kEarlierParts) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    jex::video::SetEmulatedCameraCountForTesting(1);
+    const bool multiPart = c.video != Video::kEarlierFile && c.video != Video::kCameraGone;
+    const VideoCaptureSettings video = CaptureInto(dir_.File(name), c.video != Video::kCannotStart, multiPart);
+    const std::string earlier = dir_.File(multiPart ? jex::video::PartFileName(name, 0) : name + ".avi");
+    const bool earlierRecording = c.video == Video::kEarlierParts || c.video == Video::kEarlierFile;
+    if (earlierRecording || c.video == Video::kIndexBlocked) jex::test::WriteFileBytes(earlier, "an earlier recording");
+    const std::string index = dir_.File(name + ".avi.multi");
+    const std::string replace = "Video recording " + dir_.File(name) + ".avi.multi exists (1 files).  Overwrite?";
     frame_->StartExperiment(setup, c.video == Video::kNone ? nullptr : &video);
     ASSERT_TRUE(frame_->IsStartingOrEnding());
+    if (c.video == Video::kCameraGone) jex::video::SetEmulatedCameraCountForTesting(0);
 
     int questions = 0;
     bool inQuestion = false;
@@ -392,6 +425,15 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
       if (message != "End the running experiment?") {
         (inQuestion ? over : after).push_back(message.utf8_string());
+        if (c.video == Video::kIndexBlocked && message == replace) {
+          // Made after the capture's checks: only the index's creation meets it.
+          EXPECT_EQ(::mkfifo(index.c_str(), 0600), 0);
+          return wxYES;
+        }
+        if (c.signal == Signal::kInTheCapturesBox) {
+          jex::modal::EndModalDialogs();
+          return wxCANCEL;
+        }
         return (style & wxYES_NO) ? wxYES : wxOK;  // an earlier recording is replaced
       }
       ++questions;
@@ -400,30 +442,68 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
       EXPECT_TRUE(CourseDone(window));
       Barrier();
       inQuestion = false;
+      if (c.signal == Signal::kInTheQuestion) jex::modal::EndModalDialogs();
       return c.answer;
     });
     frame_->Close();
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(over.empty()) << "over the question: " << over.front();
-    if (c.answer == wxYES) {
-      // Applied at once: what runs is ending, or the window is on its way out.
-      ASSERT_TRUE(!window || wxTheApp->IsScheduledForDestruction(window) || window->IsStartingOrEnding())
-          << "nothing was done";
+    // What the start had to ask or tell after the question.
+    std::vector<std::string> told;
+    if (c.refused && c.answer == wxNO) told = {"No Acquisition Device Selected"};
+    if (c.answer == wxNO) {
+      if (c.video == Video::kEarlierParts) told = {replace};
+      if (c.video == Video::kIndexBlocked) {
+        told = {replace, "Cannot replace the video index " + index +
+                             ": it is a named pipe, not a regular file.\nThe video is recorded without its index."};
+      }
+      if (c.video == Video::kEarlierFile) told = {"Video file " + dir_.File(name) + ".avi exists.  Overwrite?"};
+      if (c.video == Video::kCameraGone) told = {"Cannot find capture device"};
+      if (c.video == Video::kCannotStart)
+        told = {"The video capture could not be started; the experiment runs without video."};
+    }
+    if (c.signal != Signal::kNone) {
+      ASSERT_TRUE(window) << "closed under the box";
+      EXPECT_FALSE(window->GetWindows().videoControl->GetMode() == wxVideoPreviewCapturePlayCtrl::kCapture)
+          << "a capture started as the program ends";
+      // The program's end closes the window once the box has returned.
+      window->Close(true);
+    }
+    if (c.answer != wxNO || c.signal != Signal::kNone) {
+      if (c.signal == Signal::kNone) {
+        // Applied at once: what runs is ending, or the window is on its way out.
+        ASSERT_TRUE(!window || wxTheApp->IsScheduledForDestruction(window) || window->IsStartingOrEnding())
+            << "nothing was done";
+      }
       ASSERT_TRUE(PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
       frame_ = nullptr;
-      EXPECT_TRUE(after.empty()) << "the window closed; nothing more is said: " << after.front();
+      EXPECT_EQ(after, told) << "the window closed; nothing more is said";
       EXPECT_FALSE(mouse.usb->IsOpen()) << "the 5730 is released";
       EXPECT_FALSE(rotor.usb->IsOpen());
       EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
       if (!c.refused) {
         EXPECT_EQ(Records(dir_.File(name + ".edf")), 0) << "never recorded: a header and no record";
       }
-      // No capture started, and the earlier recording is as it was.
-      const std::vector<std::string> kept =
-          c.video == Video::kEarlierParts ? std::vector<std::string>{earlier} : std::vector<std::string>{};
-      EXPECT_EQ(jex::video::ExistingRecordingFiles(video.fileName, true), kept);
-      if (c.video == Video::kEarlierParts) {
-        EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording") << "the earlier part was replaced";
+      // No capture started, and the earlier recording is as it was (replaced
+      // only with the user's Yes, before the signal).
+      std::vector<std::string> kept;
+      if (earlierRecording) kept = {earlier};
+      if (c.video == Video::kIndexBlocked) kept = {index};
+      EXPECT_EQ(jex::video::ExistingRecordingFiles(video.fileName, multiPart), kept);
+      if (earlierRecording) {
+        EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording")
+            << "the earlier recording was replaced";
+      }
+      if (c.signal != Signal::kNone) {
+        // A capture that really failed is told (its box ended or not); an
+        // ended box that kept it from going on tells nothing.
+        LogWriter::Instance().Close();
+        const std::string log = jex::test::ReadFileBytes(logPath);
+        EXPECT_EQ(log.find("The video capture could not be started") != std::string::npos,
+                  c.video == Video::kCannotStart || c.video == Video::kCameraGone)
+            << log;
+        EXPECT_NE(log.find("Experiment ended (the program was closed without asking)"), std::string::npos) << log;
+        jex::modal::StopEndingModalDialogsForTesting();
       }
       continue;
     }
@@ -431,11 +511,6 @@ TEST_F(ExperimentCourseTest, TheAnswerToTheCloseQuestionAppliesToWhatRunsWhenItI
     ASSERT_TRUE(window) << "No closed the window";
     EXPECT_EQ(Engine().IsRunning(), !c.refused);
     // What the start had to ask or tell, after the question as before it.
-    std::vector<std::string> told;
-    if (c.refused) told = {"No Acquisition Device Selected"};
-    if (c.video == Video::kEarlierParts)
-      told = {"Video recording " + dir_.File(name) + ".avi.multi exists (1 files).  Overwrite?"};
-    if (c.video == Video::kCannotStart) told = {"The video capture could not be started; the experiment runs without video."};
     EXPECT_EQ(after, told);
     const wxVideoPreviewCapturePlayCtrl* control = frame_->GetWindows().videoControl;
     EXPECT_EQ(control->GetMode() == wxVideoPreviewCapturePlayCtrl::kCapture, c.video == Video::kEarlierParts)
@@ -605,8 +680,8 @@ TEST_F(ExperimentCourseTest, AClosePendingWaitsForThePopUpsOpenOverTheWindow) {
 // through its dialog, with video capture. The box is ended first, as
 // cancelled (an ended "Overwrite?" is No and removes nothing), while the
 // experiment still runs; then the experiment ends and the window goes.
-// Nothing of the start goes on after the box: no capture starts, nothing
-// more is told, no unit of the ended experiment is touched (the
+// Nothing of the start goes on after the box: no capture starts, no box
+// is shown, no unit of the ended experiment is touched (the
 // AddressSanitizer build sees that).
 TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTheExperiment) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
@@ -688,10 +763,11 @@ TEST_F(ExperimentCourseTest, ACloseThatCannotBeRefusedEndsTheStartsBoxesBeforeTh
       EXPECT_EQ(jex::video::ExistingRecordingFiles(recording, row.multiPart), std::vector<std::string>{earlier});
       EXPECT_TRUE(jex::test::ReadFileBytes(earlier) == "an earlier recording") << "the earlier recording was replaced";
     }
-    // The capture's failure is told before its own box, and never after a box ended.
+    // The run log tells the capture's failure when the camera was gone, its
+    // box ended or not; an ended "Overwrite?" is no failure.
     LogWriter::Instance().Close();
     EXPECT_EQ(jex::test::ReadFileBytes(logPath).find("The video capture could not be started") != std::string::npos,
-              row.box == std::string("The video capture could not be started"))
+              row.before == Before::kCameraGone)
         << jex::test::ReadFileBytes(logPath);
     jex::modal::StopEndingModalDialogsForTesting();
     jex::video::SetEmulatedCameraCountForTesting(1);
