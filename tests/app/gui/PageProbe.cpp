@@ -67,6 +67,8 @@ namespace {
 constexpr int kTickMs = 20;
 // A step's wait ends once it is done, or fails after this long.
 constexpr int kStepTicks = 60000 / kTickMs;
+// Where the wheel turns a page: this far in from its left edge.
+constexpr int kPageMargin = 6;
 // After each step the toolkit lays out and paints before the next.
 constexpr int kSettleTicks = 200 / kTickMs;
 // A resize not done by then is asked again.
@@ -331,13 +333,16 @@ class PageProbe : public SleepDep_wxApp {
   }
 
   // Drags the page's scroll bar from its top to its bottom and back (when
-  // `byScrollBar`), then turns the wheel over the page's middle down and up
-  // again.
+  // `byScrollBar`), then turns the wheel down and up again: over the page's
+  // left margin, halfway down, for a page (in its middle a plot may lie,
+  // which keeps its wheel, axis fields included: a turn there sets a
+  // bound), over the middle for the rule editor.
   void AddScrollSteps(const std::string& at, wxScrolledWindow* page, bool byScrollBar = true) {
     if (byScrollBar) AddDragSteps(at, page);
-    Add("turn the wheel over " + at, [this, page] {
+    Add("turn the wheel over " + at, [this, page, byScrollBar] {
       wheel_ = 0;
-      MovePointer(page->GetScreenRect().GetPosition() + page->GetClientSize() / 2);
+      const wxSize half = page->GetClientSize() / 2;
+      MovePointer(page->GetScreenRect().GetPosition() + wxPoint(byScrollBar ? kPageMargin : half.x, half.y));
     });
     Add("turning the wheel over " + at, nullptr, [this] {
       constexpr int kFirst = 3, kDown = kFirst + kScrollSteps, kUp = kDown + kScrollSteps;
