@@ -43,8 +43,11 @@ std::string DescribeOffLevel(const OffLevelReport& report) {
            FirstWrite(report) + " at the end of the experiment; the off level " + SecondWrite(report) +
            (report.written ? ", and" : ", yet") + " the unit reports it.";
   }
+  // A second write that went out tells the first's fate ("again", "at the
+  // second try"); one that did not must be told with it.
   const std::string known = report.firstReported ? "the unit reported level " + Level(*report.firstReported) +
-                                                       " after the off level, which " + SecondWrite(report)
+                                                       " after the off level, which " +
+                                                       (report.written ? SecondWrite(report) : Writes(report))
                                                  : "the off level " + FirstWrite(report);
   std::string why;
   switch (report.asked) {
