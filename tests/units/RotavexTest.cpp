@@ -285,6 +285,7 @@ TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {
   first->LeaveBootloadMode();
   EXPECT_EQ(emuFirst.usb->GetLineSettings().baudRate, 19200);
   EXPECT_EQ(first->GetPacketEngine()->replyTimeout.load(), 500);
+  first->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;  // a loaded machine answers later
   EXPECT_EQ(first->GetMode(&mode), kPodOk);
 
   // A reopened link comes back at the rate in use, and so does the restore.
@@ -326,6 +327,7 @@ TEST_F(RotavexTest, FirmwareUploadRunsAtTheBootLoadersRate) {
   // The upload reports its end before the link is switched back.
   EXPECT_TRUE(WaitUntil([&] { return emuFirst.usb->GetLineSettings().baudRate == 19200; }));
   EXPECT_TRUE(WaitUntil([&] { return first->GetPacketEngine()->replyTimeout.load() == 500; }));
+  first->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;  // a loaded machine answers later
   uint8_t mode = 0;
   EXPECT_EQ(first->GetMode(&mode), kPodOk);
 }

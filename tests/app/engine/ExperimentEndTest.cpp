@@ -510,7 +510,9 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     rotor.pod().Hold(false);
     if (c.yoke) {
       turn.LetGo();
-      // Answered once the yoked unit has taken all that was sent to it before.
+      // Answered once the yoked unit has taken all that was sent to it
+      // before, within the usual wait (a row shortened it for the motor off).
+      follower->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
       ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
       if (c.fault == Fault::kCutShort || c.fault == Fault::kCutShortBeforeTheYoke) {
         EXPECT_EQ(yoked.pod().CountReceived("SetMotorState"), yokeMotorOffs + 1);

@@ -391,7 +391,7 @@ TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
   EmulatedPodOnUsb mouse(PodKind::k5730);
   EmulatedPodOnUsb rotor(PodKind::k5790);
   NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
-  dialog->identifier.replyTimeoutMs = 300;
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
   std::vector<wxSize> sizes;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);

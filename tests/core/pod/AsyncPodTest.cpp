@@ -132,6 +132,7 @@ TEST_F(AsyncPodTest, SilentPodSeesTheFrameFourTimesAndTheCallerATimeOut) {
   // later request that the pod hears shows that no fifth frame came before it.
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
   pod->SetSilent(false);
+  engine->replyTimeout = jex::test::kReplyWaitMs;
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
 }
@@ -164,6 +165,7 @@ TEST_F(AsyncPodTest, ResendsAfterAHeldEngineEachWaitAWholeReplyTimeOut) {
   EXPECT_EQ(result, kPodTimeout);
   EXPECT_GE(ended - released, 3 * kTimeout) << "the resends went out back to back";
   pod->SetSilent(false);
+  engine->replyTimeout = jex::test::kReplyWaitMs;
   PodPacket reply;
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 4);
@@ -230,6 +232,7 @@ TEST_F(AsyncPodTest, AHeldPacketThreadResendsNothingAnsweredInTime) {
     EXPECT_EQ(outcome.text, "0000") << "an earlier packet taken as the answer";
   }
   // A later request that the unit answers comes after any resend.
+  engine->replyTimeout = jex::test::kReplyWaitMs;
   PodPacket reply;
   ASSERT_EQ(engine->SendAndWait(Packet(9), &reply), kPodOk);
   EXPECT_EQ(pod->CountReceived("Ping"), 1);
@@ -248,6 +251,7 @@ TEST_F(AsyncPodTest, AReplyAfterTheFirstResendEndsTheWait) {
   // No resend may follow: the handler that would make it is gone, and a
   // later request that the pod hears finds only the two Pings before it.
   EXPECT_EQ(engine->GetHandlerCountForTesting(), 0u);
+  engine->replyTimeout = jex::test::kReplyWaitMs;
   ASSERT_EQ(engine->SendAndWait(Packet(8), &reply), kPodOk);
   // A third Ping is due only when the answer to the second came after its
   // own time-out, and then the wait took two time-outs.

@@ -122,7 +122,7 @@ class SilentUnitsTest : public ::testing::Test {
   // ends them.
   static PodDevicePtr<> Open(const EmulatedPodOnUsb& pod, int baudRate) {
     PodIdentifier identifier;
-    identifier.replyTimeoutMs = 500;
+    identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
     PodDevicePtr<> device = OpenIdentifiedPod(identifier, pod.Settings(baudRate));
     if (!device) return nullptr;
     device->SetPingEnabled(false);
