@@ -10,6 +10,7 @@
 // GUI thread only.
 #pragma once
 
+#include <chrono>
 #include <wx/event.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -35,6 +36,9 @@ class ReleasesSeen {
   ReleasesSeen& operator=(const ReleasesSeen&) = delete;
 
   int count() const { return count_; }
+  // When the last release reached the window's handlers (on a toolkit
+  // control, before the control's own handling of it).
+  std::chrono::steady_clock::time_point lastAt() const { return lastAt_; }
   // Handles events until `count` releases have arrived in all; false when
   // they have not within the bound, which only ends a wait for what never
   // comes.
@@ -44,16 +48,21 @@ class ReleasesSeen {
 
  private:
   void OnMouse(wxMouseEvent& event) {
-    ++count_;
+    Seen();
     event.Skip();
   }
   void OnKey(wxKeyEvent& event) {
-    ++count_;
+    Seen();
     event.Skip();
+  }
+  void Seen() {
+    ++count_;
+    lastAt_ = std::chrono::steady_clock::now();
   }
 
   wxWeakRef<wxWindow> window_;
   int count_ = 0;
+  std::chrono::steady_clock::time_point lastAt_;
 };
 
 }  // namespace jex::test

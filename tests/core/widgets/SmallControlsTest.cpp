@@ -276,10 +276,12 @@ class FloatSpinArrowsTest : public FloatSpinTest {
     EXPECT_TRUE(jex::test::PumpUntil([&] { return wxWindow::FindFocus() == arrows_; }, 5000));
     return field;
   }
-  // Each returns once the input's release reached the arrows.
-  bool Click(const wxPoint& at, unsigned button = 1) {
-    const int before = releases_->count();
-    return jex::test::ClickOver(arrows_, at, button) && releases_->WaitFor(before + 1);
+  // Each returns once the input's release reached the arrows. A click held
+  // past the toolkit's repeat delay is taken back with its notices and made
+  // again.
+  ::testing::AssertionResult Click(wxFloatSpinCtrl* field, int direction, unsigned button = 1) {
+    const size_t before = seen_.size();
+    return jex::test::ClickArrow(field, direction, {button, [this, before] { seen_.resize(before); }});
   }
   bool Hold(const wxPoint& at, int milliseconds) {
     const int before = releases_->count();
@@ -335,16 +337,38 @@ TEST_F(FloatSpinArrowsTest, EachClickOrKeyStepsOnceWithTwoNotices) {
     seen_.clear();
     for (Input input : c.inputs) {
       switch (input) {
-        case kPlus: ASSERT_TRUE(Click(Plus(field))); break;
-        case kMinus: ASSERT_TRUE(Click(Minus(field))); break;
-        case kRightClickPlus: ASSERT_TRUE(Click(Plus(field), 3)); break;
-        case kRightClickMinus: ASSERT_TRUE(Click(Minus(field), 3)); break;
+        case kPlus: ASSERT_TRUE(Click(field, 1)); break;
+        case kMinus: ASSERT_TRUE(Click(field, -1)); break;
+        case kRightClickPlus: ASSERT_TRUE(Click(field, 1, 3)); break;
+        case kRightClickMinus: ASSERT_TRUE(Click(field, -1, 3)); break;
         case kUpKey: ASSERT_TRUE(Key(XK_Up)); break;
         case kDownKey: ASSERT_TRUE(Key(XK_Down)); break;
       }
     }
     EXPECT_EQ(field->GetTextCtrl()->GetValue().ToStdString(), c.text);
     EXPECT_EQ(seen_.size(), c.notices);
+    ExpectNoticesFrom(field);
+  }
+}
+
+// A click whose release the machine handles later than the toolkit's repeat
+// delay steps on until then: the arrows' click takes it back and clicks
+// again, and a prompt click still steps once.
+TEST_F(FloatSpinArrowsTest, AClickHeldPastTheRepeatDelayIsTakenBackAndMadeAgain) {
+  wxFloatSpinCtrl* field = MakeField(1.0, 100.0, 0.5);
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction > 0 ? "+" : "-");
+    field->SetValue(10);
+    seen_.clear();
+    size_t heldNotices = 0;
+    const auto takeBack = [&] {
+      heldNotices = seen_.size();
+      seen_.clear();
+    };
+    ASSERT_TRUE(jex::test::ClickArrow(field, direction, {1, takeBack, 1}));
+    EXPECT_GT(heldNotices, 2u) << "the held click did not repeat";
+    EXPECT_EQ(field->GetTextCtrl()->GetValue().ToStdString(), direction > 0 ? "10.500" : "9.500");
+    EXPECT_EQ(seen_.size(), 2u);
     ExpectNoticesFrom(field);
   }
 }

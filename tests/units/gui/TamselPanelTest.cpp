@@ -129,7 +129,11 @@ TEST_F(TamselPanelTest, EachClickOnTheFilterArrowsSendsTheSteppedCornerTwice) {
   for (const Click& click : clicks) {
     SCOPED_TRACE(click.text);
     emulated_.pod().ClearReceived();
-    ASSERT_TRUE(jex::test::ClickArrow(filter, click.direction));
+    // A click held past the repeat delay sent its corners: they are let go.
+    ASSERT_TRUE(jex::test::ClickArrow(filter, click.direction, {.takeBack = [&] {
+                                        Settle(panel_);
+                                        emulated_.pod().ClearReceived();
+                                      }}));
     Settle(panel_);
     EXPECT_EQ(Text(filter).ToStdString(), click.text);
     const std::vector<std::vector<podsim::SimValue>> sent = emulated_.pod().ReceivedValues("SetConfig");
