@@ -9,7 +9,7 @@
 
 #include "core/widgets/FloatSpinCtrl.h"
 #include "support/GuiTest.h"
-#include "support/ReleasesSeen.h"
+#include "support/HandClick.h"
 
 namespace jex::test {
 
@@ -25,23 +25,7 @@ inline wxPoint ArrowPoint(const wxFloatSpinCtrl* field, int direction) {
 // is first brought there and seen to arrive: a page just shown may not take
 // a click yet.
 inline bool ClickArrow(wxFloatSpinCtrl* field, int direction) {
-  wxSpinButton* arrows = field->GetSpinButton();
-  const wxPoint at = ArrowPoint(field, direction);
-  bool arrived = false;
-  const auto seen = [&arrived](wxMouseEvent& event) {
-    arrived = true;
-    event.Skip();
-  };
-  arrows->Bind(wxEVT_MOTION, seen);
-  arrows->Bind(wxEVT_ENTER_WINDOW, seen);
-  // From a pixel beside the place, so that the pointer moves even when it
-  // is there already.
-  const bool moved = MovePointerOver(arrows, at + wxPoint(1, 1)) && MovePointerOver(arrows, at) &&
-                     PumpUntil([&arrived] { return arrived; }, 30000);
-  arrows->Unbind(wxEVT_MOTION, seen);
-  arrows->Unbind(wxEVT_ENTER_WINDOW, seen);
-  ReleasesSeen releases(arrows);
-  return moved && ClickOver(arrows, at) && releases.WaitFor(1);
+  return ClickByHand(field->GetSpinButton(), ArrowPoint(field, direction));
 }
 
 }  // namespace jex::test
