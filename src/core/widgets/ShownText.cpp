@@ -4,9 +4,12 @@
 
 namespace jex::widgets {
 
+bool ShownText::IsEdited(const wxString& current) const {
+  return field_ && field_->HasFocus() && current != shown_;
+}
+
 bool ShownText::ShouldWrite(const wxString& current, const wxString& text) {
-  const bool edited = field_ && field_->HasFocus() && current != shown_;
-  if (edited) return false;
+  if (IsEdited(current)) return false;
   shown_ = text;
   return current != text;
 }

@@ -25,6 +25,11 @@ class ShownText {
   // now: not while the user edits it, nor when it shows `text` already.
   // Unless edited, the field counts as showing `text` from here on.
   bool ShouldWrite(const wxString& current, const wxString& text);
+  // Whether the user edits the field, whose text is `current` now.
+  bool IsEdited(const wxString& current) const;
+  // The field's owner wrote `text` into it, edited or not (a value the user
+  // committed, shown as the owner writes it).
+  void Wrote(const wxString& text) { shown_ = text; }
 
  private:
   const wxWindow* field_;
