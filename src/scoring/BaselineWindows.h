@@ -33,7 +33,9 @@ struct BaselineBlocks {
   double blockSeconds = 0.0;
   // Samples per transform; 0: the fast length of the first window's samples.
   uint32_t transformLength = 0;
-  // Called before each block with its number (from 0) and start; false stops the reading.
+  // Called before each block with its number (from 0) and start, and with
+  // block 0 and `start` before each slice of a reader's check that comes
+  // first (IsCheckPending); false stops the reading.
   std::function<bool(int64_t block, const cpHighTime& from)> progress;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "scoring/BaselineAnalysis.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/GeneratedSignalFixtures.h"
+#include "storage/container/zvfs.h"
 #include "storage/datafiles/RecordingFixtures.h"
 #include "support/FileBytes.h"
 #include "support/TestPaths.h"
@@ -223,11 +225,11 @@ TEST(BaselineAnalysis, BlocksWhoseTimesAreNoneOrFarApartCostTheirSamplesNotTheCl
     std::string path;
     const char* says;  // "" when analysed
     uint32_t values;
-    int64_t windows;
+    int64_t windows;  // progress calls before the last one
   } cases[] = {
       {fuzzed, "cannot be read: the chunk stream is damaged: block 0's start or end time is not a time", 0, 1},
       {second, "cannot be read: the chunk stream is damaged: block 1's start or end time is not a time", 0, 1},
-      {lone, "", 1, 1},
+      {lone, "", 1, 2},  // a call while its block is checked, one for its window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -299,6 +301,91 @@ TEST(BaselineAnalysis, AChunkStreamWithBlocksOutOfOrderIsSaidDamagedNotMeasuredI
     EXPECT_EQ(analysed, *c.says == '\0') << why;
     EXPECT_NE(why.find(c.says), std::string::npos) << why;
     EXPECT_EQ(result.values.GetCount(), analysed ? 59u : 1u);  // the last window ends a sample after the last one
+  }
+}
+
+// Bytes this process has taken by read calls so far, from the page cache or not.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// A chunk stream's first read checks the stamps of all its blocks. The
+// analysis runs that check in slices, each after a progress call, so the
+// progress dialog shows before any long read, the bytes read between two
+// calls stay bounded however long the stream, and Cancel is heard during the
+// check (a day at 2000 Hz read 283 MB before the dialog showed, for seconds,
+// or minutes when the file was not cached). Every way of reading a chunk
+// stream: a file of its own, a folder's channel, a container's channel.
+TEST(BaselineAnalysis, AChunkStreamsCheckRunsInBoundedSlicesUnderTheProgress) {
+  using namespace recording_fixture;
+  // 300,000 blocks of two samples: 10 minutes at 1000 Hz, 13 MB, written
+  // by the chunk writer; the same stream as a folder's channel and a
+  // container's.
+  constexpr int kSeconds = 600;
+  constexpr double kStreamRate = 1000.0;
+  constexpr uint32_t kBlockSize = 8;
+  constexpr int64_t kBound = 4 << 20;  // bytes between two progress calls
+  jex::test::TempDir dir;
+  const std::string file = dir.File("EEG1.data");
+  std::string error;
+  ASSERT_TRUE(WriteChunkFile(file, 0, kSeconds, kStreamRate, &error, kBlockSize)) << error;
+  const auto streamBytes = static_cast<int64_t>(std::filesystem::file_size(file));
+  ASSERT_EQ(streamBytes, kChunkHeaderBytes + 300000 * (kChunkBlockHeaderBytes + kBlockSize));
+  ASSERT_TRUE(WriteChunkDirectory(dir.File("chunks"), 2, kStreamRate, &error)) << error;
+  std::filesystem::copy_file(file, dir.File("chunks/EEG1.data"), std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(
+      PackContainer(dir.File("chunks"), dir.File("recording.zvfs"), kZvfsDefaultPayload, 2, kStreamRate, &error))
+      << error;
+
+  struct Case {
+    std::string path, channel;
+  } cases[] = {{file, file}, {dir.File("chunks"), "EEG1"}, {dir.File("recording.zvfs"), "EEG1"}};
+  std::vector<double> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // The bytes read before each progress call, since the call before it
+    // (or the start).
+    std::vector<int64_t> steps;
+    int64_t checkCalls = 0;
+    BaselineAnalysis result;
+    std::string why;
+    int64_t last = BytesRead();
+    ASSERT_TRUE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &why,
+                                [&](int64_t elapsed, int64_t total) {
+                                  const int64_t now = BytesRead();
+                                  steps.push_back(now - last);
+                                  last = now;
+                                  EXPECT_EQ(total, kSeconds - 1);  // to the last sample
+                                  checkCalls += elapsed == 0;
+                                  return true;
+                                }))
+        << why;
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LT(steps.front(), kBound) << "before the first progress call";
+    EXPECT_LT(*std::max_element(steps.begin(), steps.end()), kBound);
+    EXPECT_GT(checkCalls, 10) << "the check is reported in slices";
+    ASSERT_EQ(result.values.GetCount(), 299u);
+    // The same stream in each: the same values.
+    if (first.empty()) first = Reals(result.values);
+    EXPECT_EQ(Reals(result.values), first);
+
+    // Cancelled at the third progress call, while the blocks are checked.
+    result.values.Clear();
+    result.values.Append({7, 0});
+    int calls = 0;
+    const int64_t before = BytesRead();
+    EXPECT_FALSE(AnalyzeBaseline(c.path, c.channel, Condition(kBandDelta), &result, &why,
+                                 [&](int64_t, int64_t) { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3) << "nothing after the stop";
+    EXPECT_NE(why.find("cancelled"), std::string::npos) << why;
+    EXPECT_LT(BytesRead() - before, streamBytes / 8) << "a small part of the stream read";
+    EXPECT_EQ(Reals(result.values), std::vector<double>{7});
   }
 }
 

@@ -17,6 +17,7 @@
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
 #include "support/ReleasesSeen.h"
 
 namespace jex::test {
@@ -41,6 +42,13 @@ inline constexpr int kArrowClickTries = 5;
 inline wxPoint ArrowPoint(const wxFloatSpinCtrl* field, int direction) {
   const wxSize size = field->GetSpinButton()->GetClientSize();
   return {direction > 0 ? size.x * 3 / 4 : size.x / 4, size.y / 2};
+}
+
+// Brings the pointer over "+" (direction above 0) or "-" and waits until
+// the arrows report it there: on a page just shown or laid out they may not
+// yet lie where the program has put them.
+inline bool PointAtArrow(wxFloatSpinCtrl* field, int direction) {
+  return BringPointerOver(field->GetSpinButton(), ArrowPoint(field, direction));
 }
 
 struct ArrowClickOptions {
@@ -90,20 +98,7 @@ inline ::testing::AssertionResult ClickArrow(wxFloatSpinCtrl* field, int directi
   using Clock = std::chrono::steady_clock;
   wxSpinButton* arrows = field->GetSpinButton();
   const wxPoint at = ArrowPoint(field, direction);
-  bool arrived = false;
-  const auto seen = [&arrived](wxMouseEvent& event) {
-    arrived = true;
-    event.Skip();
-  };
-  arrows->Bind(wxEVT_MOTION, seen);
-  arrows->Bind(wxEVT_ENTER_WINDOW, seen);
-  // From a pixel beside the place, so that the pointer moves even when it
-  // is there already.
-  const bool moved = MovePointerOver(arrows, at + wxPoint(1, 1)) && MovePointerOver(arrows, at) &&
-                     PumpUntil([&arrived] { return arrived; }, 30000);
-  arrows->Unbind(wxEVT_MOTION, seen);
-  arrows->Unbind(wxEVT_ENTER_WINDOW, seen);
-  if (!moved) return ::testing::AssertionFailure() << "the pointer never reached the arrows";
+  if (!BringPointerOver(arrows, at)) return ::testing::AssertionFailure() << "the pointer never reached the arrows";
 
   std::optional<Clock::time_point> pressedAt;
   const auto pressed = [&pressedAt](wxMouseEvent& event) {

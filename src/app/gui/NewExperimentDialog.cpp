@@ -92,7 +92,11 @@ void NewExperimentDialog::MakeSlots() {
   yoke_ = std::make_unique<UnitSlot>(UnitSlot::Kind{"5790 yoke unit", Rotavex::kDeviceType}, identifier);
 
   acquisition_->onAttached = [this](PodDevice* unit) { acquisitionPanel_->SetDevice(static_cast<Tamsel1740*>(unit)); };
-  acquisition_->onReleasing = [this](PodDevice*) { acquisitionPanel_->SetDevice(nullptr); };
+  acquisition_->onReleasing = [this](PodDevice*) {
+    // Settings still on their way to the unit are dropped with it.
+    acquisitionPanel_->SetDevice(nullptr);
+    confirming_ = false;
+  };
   deprivation_->onAttached = [this](PodDevice* unit) {
     deprivationPanel_->SetDevice(static_cast<Rotavex*>(unit));
     deprivationPanel_->Enable();
@@ -333,6 +337,10 @@ bool NewExperimentDialog::RefuseWhileIdentifying() {
 }
 
 void NewExperimentDialog::Confirm() {
+  // The same OK pressed twice (a double click, a press while its question
+  // is open) starts one experiment, and tells nothing: the panel is busy
+  // with this OK's own settings.
+  if (confirming_) return;
   // The experiment starts with the units the user picked, not those before.
   if (RefuseWhileIdentifying()) return;
   Tamsel1740* unit = GetAcquisitionUnit();
@@ -355,13 +363,18 @@ void NewExperimentDialog::Confirm() {
   // The unit takes the settings on the panel's worker; the window goes on
   // meanwhile. Cancel or a new unit drops the answer.
   const auto taken = [this, path, epoch](bool applied, const wxString& error) {
-    if (!applied) {
+    if (applied)
+      FinishConfirm(path, epoch);
+    else
       Tell(this, error);
-      return;
-    }
-    FinishConfirm(path, epoch);
+    // Ended or refused: the next OK is a new one.
+    confirming_ = false;
   };
-  if (!acquisitionPanel_->ApplySettings(taken, &problem)) Tell(this, problem);
+  confirming_ = true;
+  if (!acquisitionPanel_->ApplySettings(taken, &problem)) {
+    confirming_ = false;
+    Tell(this, problem);
+  }
 }
 
 void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
@@ -395,6 +408,7 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
 void NewExperimentDialog::Cancel() {
   // Settings still on their way to the unit end the dialog no more.
   acquisitionPanel_->GetProcedures().Cancel();
+  confirming_ = false;
   // A unit still being identified arrives no more.
   CancelIdentifications();
   video_->SetPreview(false);

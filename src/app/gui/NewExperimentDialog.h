@@ -14,6 +14,7 @@
 // Everything runs on the GUI thread; the pods picked are asked on the
 // slots' workers. OK is refused while one is being asked, also one picked
 // while the 5730 takes its settings; Cancel drops what is still on its way.
+// OK pressed again while an OK is carried out (a double click) does nothing.
 #pragma once
 
 #include <memory>
@@ -94,7 +95,8 @@ class NewExperimentDialog : public wxDialog {
   // OK: checks what the experiment needs (messages for what is missing or
   // wrong), sends the 5730 its settings on the panel's worker and, once it
   // took them, asks before an existing file is replaced and ends the dialog
-  // with wxID_OK.
+  // with wxID_OK. Ignored while an OK is carried out: from the sending
+  // until the dialog ended or the OK was refused, answered No or dropped.
   void Confirm();
   // Cancel: stops the preview and ends with wxID_CANCEL; the units stay.
   void Cancel();
@@ -155,4 +157,8 @@ class NewExperimentDialog : public wxDialog {
   PodBootloadDialog* bootDialog_ = nullptr;
   wxButton* ok_ = nullptr;
   wxButton* cancel_ = nullptr;
+  // An OK is carried out: its settings are on their way to the 5730 or its
+  // questions are open. Ends with the OK's outcome, with Cancel, and when
+  // the 5730 goes (its answer then never comes).
+  bool confirming_ = false;
 };

@@ -30,6 +30,7 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
       format_(format) {
   text_ = new wxTextCtrl(this, kTextId, "0.000", wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxTE_PROCESS_ENTER,
                          wxDefaultValidator, "text");
+  shown_ = jex::widgets::ShownText(text_, text_->GetValue());
   // The button at the toolkit's own size: given less than its theme needs,
   // GTK squeezes its parts below their minimum and complains.
   spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
@@ -129,13 +130,15 @@ bool wxFloatSpinCtrl::SetValue(double value) {
     value_ = value;
     inside = true;
   }
-  UpdateText();
+  if (!IsBeingEdited()) UpdateText();
   return inside;
 }
 
+bool wxFloatSpinCtrl::IsBeingEdited() const { return shown_.IsEdited(text_->GetValue()); }
+
 void wxFloatSpinCtrl::SetFormat(const wxString& format) {
   format_ = format;
-  UpdateText();
+  if (!IsBeingEdited()) UpdateText();
   FitText();
 }
 
@@ -147,7 +150,11 @@ void wxFloatSpinCtrl::SetRange(double minimum, double maximum) {
 
 void wxFloatSpinCtrl::SetIncrement(double increment) { increment_ = increment; }
 
-void wxFloatSpinCtrl::UpdateText() { text_->ChangeValue(wxString::Format(format_, value_)); }
+void wxFloatSpinCtrl::UpdateText() {
+  const wxString text = wxString::Format(format_, value_);
+  text_->ChangeValue(text);
+  shown_.Wrote(text);
+}
 
 void wxFloatSpinCtrl::Commit() {
   double typed = 0.0;

@@ -8,6 +8,9 @@
 // increment and notifies twice: the spin event handed on as that type, then
 // a new event.
 // Escape puts the current value back into the field. Receivers call GetValue.
+// A value or format set by the program while the user types in the field
+// (it has the focus and its text is no longer the one last written) is
+// kept without rewriting the text: what is typed is taken as usual.
 //
 // The field is as wide as the longer of the two limits written with the
 // format (limits such as +-DBL_MAX count as kWidestText characters), so
@@ -16,6 +19,8 @@
 #pragma once
 
 #include <wx/panel.h>
+
+#include "core/widgets/ShownText.h"
 
 class wxSpinButton;
 class wxSpinEvent;
@@ -36,9 +41,12 @@ class wxFloatSpinCtrl : public wxPanel {
   // outside them the nearer limit; text that is no number keeps the value.
   // The text itself is not rewritten.
   double GetValue();
-  // Stores the value brought into the limits and rewrites the text. False
-  // when it had to be brought in; the maximum itself counts as brought in.
+  // Stores the value brought into the limits and rewrites the text (not
+  // while the user types in it). False when it had to be brought in; the
+  // maximum itself counts as brought in.
   bool SetValue(double value);
+  // The field has the focus and its text is not the one last written.
+  bool IsBeingEdited() const;
 
   void SetFormat(const wxString& format);
   // Store new limits or step; the value and text stay (follow with SetValue).
@@ -54,7 +62,7 @@ class wxFloatSpinCtrl : public wxPanel {
   double GetIncrement() const { return increment_; }
   const wxString& GetFormat() const { return format_; }
 
-  // Writes the value into the text with the format.
+  // Writes the value into the text with the format, typed text or not.
   void UpdateText();
   // The longest text the field is sized for.
   wxString GetWidestText() const;
@@ -83,6 +91,7 @@ class wxFloatSpinCtrl : public wxPanel {
   double increment_;
   wxString format_;
   wxTextCtrl* text_ = nullptr;
+  jex::widgets::ShownText shown_{nullptr, ""};  // what UpdateText wrote last
   wxSpinButton* spin_ = nullptr;
   bool keepInvalid_ = false;
 };

@@ -21,6 +21,8 @@ PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
                              wxTE_PROCESS_ENTER | wxNO_BORDER, wxDefaultValidator, "text");
   upperBox_ = new wxTextCtrl(this, ID_UPPER_BOUND, "", wxDefaultPosition, wxSize(65, 20),
                              wxTE_PROCESS_ENTER | wxNO_BORDER, wxDefaultValidator, "text");
+  lowerShown_ = jex::widgets::ShownText(lowerBox_, "");
+  upperShown_ = jex::widgets::ShownText(upperBox_, "");
   SetSizeHints(kStripWidth, kStripHeight);
   if (parent) {
     SetBackgroundColour(parent->GetBackgroundColour());
@@ -94,10 +96,10 @@ void PlotAxisLabel::Draw(wxDC&, plot_viewport_t& view) {
 void PlotAxisLabel::ShowView() {
   if (owner_) currentView_ = owner_->GetViewport();
   const Ends ends = EndsFor(currentView_);
-  for (const auto& [box, rect, text] : {std::tuple(lowerBox_, ends.lowerBox, ends.lower),
-                                        std::tuple(upperBox_, ends.upperBox, ends.upper)}) {
+  for (const auto& [box, shown, rect, text] : {std::tuple(lowerBox_, &lowerShown_, ends.lowerBox, ends.lower),
+                                               std::tuple(upperBox_, &upperShown_, ends.upperBox, ends.upper)}) {
     if (box->GetRect() != rect) box->SetSize(rect);
-    ShowBoundText(box, text);
+    ShowBoundText(box, *shown, text);
   }
   Refresh(true);
 }
@@ -108,10 +110,9 @@ TickFormat PlotAxisLabel::FormatFor(const plot_viewport_t& view) const {
   return ChooseTickFormat(view.width, std::max(std::fabs(view.left), std::fabs(view.right)));
 }
 
-void PlotAxisLabel::ShowBoundText(wxTextCtrl* box, const wxString& text) {
+void PlotAxisLabel::ShowBoundText(wxTextCtrl* box, jex::widgets::ShownText& shown, const wxString& text) {
   // The box being edited keeps what the user typed.
-  if (box->HasFocus()) return;
-  if (box->GetValue() != text) box->ChangeValue(text);
+  if (shown.ShouldWrite(box->GetValue(), text)) box->ChangeValue(text);
 }
 
 int PlotAxisLabel::LabelHeight() const {

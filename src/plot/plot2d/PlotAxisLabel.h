@@ -8,6 +8,7 @@
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 
+#include "core/widgets/ShownText.h"
 #include "plot/plot2d/AxisTicks.h"
 #include "plot/plot2d/PlottableObject.h"
 
@@ -70,7 +71,7 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   void ShowView();
   void DrawHorizontal(wxDC& dc, int x0, int y0);
   void DrawVertical(wxDC& dc, int x0, int y0);
-  void ShowBoundText(wxTextCtrl* box, const wxString& text);
+  void ShowBoundText(wxTextCtrl* box, jex::widgets::ShownText& shown, const wxString& text);
   void OnPaint(wxPaintEvent& event);
   void OnBoundText(wxCommandEvent& event);
   void OnBoundEnter(wxCommandEvent& event);
@@ -78,6 +79,9 @@ class PlotAxisLabel : public wxScrolledWindow, public PlottableObject {
   int orientation_ = wxHORIZONTAL;
   wxTextCtrl* lowerBox_ = nullptr;
   wxTextCtrl* upperBox_ = nullptr;
+  // What the program last showed in each box (set with the boxes).
+  jex::widgets::ShownText lowerShown_{nullptr, ""};
+  jex::widgets::ShownText upperShown_{nullptr, ""};
   plot_viewport_t currentView_;
   plot_viewport_t requestedView_;  // the last view that asked for the boxes to be placed
   bool showPending_ = false;

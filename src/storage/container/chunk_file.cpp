@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/util/LittleEndian.h"
 #include "core/util/PosixFile.h"
@@ -221,12 +222,15 @@ bool Damaged(chunk_file_t* store, const std::string& text) {
 // (or whose block ends before it starts) would be read in part, and in a
 // part that depends on what was read before, so it is damaged whatever is
 // read. A forward jump is a pause. Blocks without samples have no order.
-bool CheckBlocks(chunk_file_t* store) {
+// At most `limit` blocks are checked (the rest at the next call).
+bool CheckBlocks(chunk_file_t* store, int64_t limit = std::numeric_limits<int64_t>::max()) {
   if (!store->damage.empty()) return Fail(store, store->damage);
   const double spacing = 1.0 / store->header.rate;
   uint8_t stamps[kChunkBlockHeaderBytes];
   chunk_block_t block;
-  for (; store->blocks_checked < store->header.block_count; ++store->blocks_checked) {
+  const int64_t last =
+      store->blocks_checked + std::min<int64_t>(limit, store->header.block_count - store->blocks_checked);
+  for (; store->blocks_checked < last; ++store->blocks_checked) {
     const int64_t k = store->blocks_checked;
     if (!store->carrier->Read(BlockOffset(store->header, k), stamps, sizeof stamps, &store->error)) return false;
     ++store->blocks_read;
@@ -605,6 +609,18 @@ int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& en
     if (!ReadFilled(store, ++k)) return fail();
   }
   return static_cast<int>(values.GetCount());
+}
+
+bool chunk_file_check_blocks(chunk_file_t* store, int64_t max_bytes) {
+  cpMutexLocker lock(store->mutex);
+  if (!store->carrier) return Fail(store, "no chunk stream is open");
+  const int64_t record = kChunkBlockHeaderBytes + store->header.block_size;
+  return CheckBlocks(store, std::max<int64_t>(1, max_bytes / record));
+}
+
+bool chunk_file_check_pending(chunk_file_t* store) {
+  cpMutexLocker lock(store->mutex);
+  return store->carrier && store->damage.empty() && store->blocks_checked < store->header.block_count;
 }
 
 cpHighTime chunk_file_next_sample_time(chunk_file_t* store, const cpHighTime& from) {

@@ -123,8 +123,8 @@ struct chunk_file_t {
   int64_t read_position = -1;        // its position among the filled blocks, -1 when none is read
   int64_t blocks_read = 0;           // blocks taken from the carrier: what the reads have cost
   // The blocks' order is checked once, at the first read (and the blocks a
-  // writer adds since, at the next): every block's stamps, the filled ones
-  // in time order within one sample's spacing.
+  // writer adds since, at the next) or ahead of it in slices: every block's
+  // stamps, the filled ones in time order within one sample's spacing.
   int64_t blocks_checked = 0;
   chunk_filled_blocks_t filled;
   cpHighTime latest_end;      // the latest end of the filled blocks checked
@@ -171,6 +171,20 @@ bool chunk_file_flush_block(chunk_file_t* store);
 // (1 / rate) before an earlier block ends, is damaged, whatever the range.
 int chunk_file_read_range(chunk_file_t* store, cpHighTime& start, cpHighTime& end, ComplexArray& values,
                           ComplexArray& times, int max_count);
+
+// The order check of a stream's first read, run ahead in slices so that a
+// caller can report progress and stop between them: checks the next blocks
+// not checked yet, as many as max_bytes of block records hold (at least
+// one). A slice reads about max_bytes plus one read-ahead of the carrier.
+// False, with the reason in the error, when the stream cannot be read or is
+// damaged (every read then fails with that reason, as without the slices).
+bool chunk_file_check_blocks(chunk_file_t* store, int64_t max_bytes);
+// Whether blocks are left to check: false without a stream and once the
+// stream is found damaged.
+bool chunk_file_check_pending(chunk_file_t* store);
+// The slice a caller reporting progress takes: a small part of a second's
+// reading from a disk, at any block size.
+constexpr int64_t kChunkCheckSliceBytes = 256 * 1024;
 
 // Where the samples go on from `from`: `from` itself when a sample lies
 // within a second after it, else the time of the next sample (the stream's

@@ -27,6 +27,12 @@ int ChunkStreamFile::ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexAr
   return count;
 }
 
+bool ChunkStreamFile::CheckSlice(int) {
+  if (!IsOpen() || chunk_file_check_blocks(&store_, kChunkCheckSliceBytes)) return true;
+  error_ = store_.error;
+  return false;
+}
+
 int ChunkStreamFile::AppendSample(const cpHighTime& time, double value, int) {
   if (chunk_file_append(&store_, time, static_cast<float>(value)) == 0) return 0;
   error_ = store_.error;

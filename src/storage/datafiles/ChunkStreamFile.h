@@ -39,6 +39,9 @@ class ChunkStreamFile : public LinearDataFileInterface {
   cpHighTime NextSampleTime(const cpHighTime& from, int) override {
     return IsOpen() ? chunk_file_next_sample_time(&store_, from) : from;
   }
+  // The order check of the first read, in slices of kChunkCheckSliceBytes.
+  bool IsCheckPending(int) override { return IsOpen() && chunk_file_check_pending(&store_); }
+  bool CheckSlice(int channel) override;
   // The stream's range read; the channel index is not used. A refused range
   // gives refused_result, a failed read -1.
   int ReadTimeRange(cpHighTime& start, cpHighTime& end, ComplexArray& times, ComplexArray& values, int channel,

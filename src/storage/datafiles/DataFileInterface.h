@@ -87,6 +87,16 @@ class LinearDataFileInterface : public DataFileInterface {
   // window skips a pause instead of reading it empty. Readers that know of
   // no pauses answer `from`.
   virtual cpHighTime NextSampleTime(const cpHighTime& from, int /*channel*/) { return from; }
+  // A reader whose first read of a channel checks the whole of it first (a
+  // chunk stream: the time order of all its blocks) lets a caller run that
+  // check ahead, slice by slice, to report progress and stop between
+  // slices; a read that comes first still runs it whole. Whether any of it
+  // is left (reads nothing); readers without such a check answer false.
+  virtual bool IsCheckPending(int /*channel*/) { return false; }
+  // Runs one slice of the check, reading a bounded part of the file (well
+  // under a megabyte). False, with the reason in GetLastError(), when the
+  // channel cannot be read; its reads then fail with the same reason.
+  virtual bool CheckSlice(int /*channel*/) { return true; }
 };
 
 class ImageDataFileInterface : public DataFileInterface {

@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 #include <memory>
+#include <tuple>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -40,6 +41,9 @@ wxSpinCtrl* SecondsSpin(wxWindow* parent, int id, int maximum, int initial) {
   return new wxSpinCtrl(parent, id, wxString::Format("%d", initial), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                         0, maximum, initial);
 }
+
+// A number of seconds as the spin controls write it.
+wxString SecondsText(uint16_t seconds) { return wxString::Format("%u", static_cast<unsigned>(seconds)); }
 
 }  // namespace
 
@@ -143,6 +147,8 @@ void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
   updateMode_ = new wxButton(panel, kUpdateModeId, "Update Mode");
   reverseBase_ = SecondsSpin(panel, kReverseBaseId, 30000, 10);
   reverseRandom_ = SecondsSpin(panel, kReverseRandomId, 30000, 10);
+  reverseBaseShown_ = jex::widgets::ShownText(reverseBase_, reverseBase_->GetTextValue());
+  reverseRandomShown_ = jex::widgets::ShownText(reverseRandom_, reverseRandom_->GetTextValue());
 
   auto* grid = new wxFlexGridSizer(3, 2, 2);
   grid->AddGrowableCol(1);
@@ -396,11 +402,14 @@ void RotavexSettingsPanel::OnPacket(PodEvent* event) {
   if (!unit || !event->packet) return;
   const PodPacket& packet = *event->packet;
   uint16_t value = 0;
+  bool changed = false;
   if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value))
-    panel->motorState_.store(value);
+    changed = panel->motorState_.exchange(value) != value;
   else if (packet.id == Rotavex::kLcdSetMotorSpeedId && unit->ParseReply(&packet, "LCDSetMotorSpeed", &value))
-    panel->speed_.store(value);
-  panel->refreshPending_.store(true);
+    changed = panel->speed_.exchange(value) != value;
+  // Whoever changes a value shown asks for the repaint: the answers to the
+  // watchdog's Pings change nothing.
+  if (changed) panel->refreshPending_.store(true);
 }
 
 void RotavexSettingsPanel::OnRefreshTimer(wxTimerEvent&) {
@@ -421,13 +430,19 @@ void RotavexSettingsPanel::RefreshDisplay() {
   const int speed = speed_.load();
   speedSlider_->SetValue(std::clamp(kSliderSteps - (speed + 5) / 10, 0, kSliderSteps));
   motorButton_->SetLabel(motorState_.load() != 0 ? "Turn Off" : "Turn On");
-  reverseBase_->SetValue(reverseBaseTime_);
-  reverseRandom_->SetValue(reverseRandomTime_);
+  ShowReverseTimes();
   // An unknown mode leaves the controls as they were.
   if (mode_ == kManualMode || mode_ == kPcControlMode || mode_ == kStandAloneMode)
     modeAllowsMotor_ = mode_ != kStandAloneMode;
   UpdateControlStates();
   dayPanel_->Refresh();
+}
+
+void RotavexSettingsPanel::ShowReverseTimes() {
+  // GTK rewrites a spin control's text even for the value it holds.
+  for (const auto& [spin, shown, seconds] : {std::tuple(reverseBase_, &reverseBaseShown_, reverseBaseTime_),
+                                             std::tuple(reverseRandom_, &reverseRandomShown_, reverseRandomTime_)})
+    if (shown->ShouldWrite(spin->GetTextValue(), SecondsText(seconds))) spin->SetValue(seconds);
 }
 
 void RotavexSettingsPanel::PaintMotorButton() {

@@ -6,10 +6,12 @@
 //
 // What the unit reports by itself (a motor state or speed changed at its own
 // keys) arrives on the unit's packet thread, which only notes the new values
-// and raises a flag; the panel's 50 ms refresh timer repaints on the GUI
-// thread. The panel holds its unit without owning it; the holder gives it
-// null before the unit goes away (the packet callback is gone then, and no
-// procedure of the panel uses the unit any longer).
+// and raises a flag when they change; the panel's 50 ms refresh timer
+// repaints on the GUI thread. A repaint leaves a reverse time the user is
+// typing as it is: what is typed goes to the unit once taken (Enter, or the
+// field left). The panel holds its unit without owning it; the holder gives
+// it null before the unit goes away (the packet callback is gone then, and
+// no procedure of the panel uses the unit any longer).
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
@@ -23,6 +25,7 @@
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/widgets/ShownText.h"
 #include "units/DaySchedule.h"
 #include "units/RotavexProcedures.h"
 
@@ -143,6 +146,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   void PaintMotorButton();
   // Shows a mode the unit took from someone else (the experiment engine).
   void FollowUnitMode();
+  // Shows the kept reverse times, but in a field the user is typing in.
+  void ShowReverseTimes();
 
   void BindControls();
   static void OnPacket(PodEvent* event);
@@ -167,6 +172,9 @@ class RotavexSettingsPanel : public PodControlPanel {
   std::atomic<uint16_t> speed_{0};
   uint16_t reverseBaseTime_ = 10;
   uint16_t reverseRandomTime_ = 10;
+  // What the reverse time fields were last given (set with the fields).
+  jex::widgets::ShownText reverseBaseShown_{nullptr, ""};
+  jex::widgets::ShownText reverseRandomShown_{nullptr, ""};
   wxComboBox* modeChoice_ = nullptr;
   wxButton* updateMode_ = nullptr;
   RadioButtons* direction_ = nullptr;

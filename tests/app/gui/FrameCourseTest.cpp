@@ -45,6 +45,8 @@
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
+#include "support/HandClick.h"
+#include "support/SpinArrows.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/Rotavex.h"
@@ -97,6 +99,15 @@ class FrameCourseTest : public ::testing::Test {
     PumpEvents();
   }
   ExperimentEngine& Engine() { return frame_->GetEngine(); }
+  // The frame built anew with a camera, which its dialog lists from its
+  // start (the test sets the count back).
+  void RebuildWithACamera() {
+    jex::video::SetEmulatedCameraCountForTesting(1);
+    frame_->Destroy();
+    frame_ = new SleepDep_wxFrame();
+    frame_->Show();
+    PumpEvents();
+  }
   void Command(int id) { MenuCommand(frame_, id); }
   // The playback dialog answered OK with this data file, this video (none
   // when empty) and, when given, this pod picked.
@@ -382,12 +393,7 @@ TEST_F(FrameCourseTest, AVideoThatEndsFirstWaitsForTheTracesToWrap) {
 // Capture?" is checked, and the units listed again once the experiment gave
 // them back.
 TEST_F(FrameCourseTest, TheNewExperimentDialogOpensAgainWithoutLeftovers) {
-  // A camera the frame's dialog lists from its start.
-  jex::video::SetEmulatedCameraCountForTesting(1);
-  frame_->Destroy();
-  frame_ = new SleepDep_wxFrame();
-  frame_->Show();
-  PumpEvents();
+  RebuildWithACamera();
   EmulatedPodOnUsb mouse(PodKind::k5730);
   EmulatedPodOnUsb rotor(PodKind::k5790);
   NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
@@ -468,6 +474,57 @@ TEST_F(FrameCourseTest, TheRunningUnitsPageShowsItsFirmwareVersion) {
   EXPECT_EQ(mouse.acquisition->GetPod().CountReceived("Status"), asked);
   EXPECT_TRUE(jex::test::IsPictureOf(jex::test::SaveScreenshot(frame_, "frame_5730_page_running"), frame_));
   Command(frame::kEndExperimentId);
+}
+
+// New Experiment with both units, the video on and a filter just stepped by
+// its arrow: a double click on OK, made while the 5730 holds its answer to
+// the settings, starts one experiment as soon as the unit took them, and no
+// box opens.
+TEST_F(FrameCourseTest, ADoubleClickOnNewExperimentsOkStartsOneExperiment) {
+  RebuildWithACamera();
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  podsim::EmulatedPod& pod = mouse.acquisition->GetPod();
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  const std::string path = dir_.File("run.edf");
+  int showings = 0;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    ++showings;
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    SetChecked(dialog->GetVideoCaptureBoxForTesting(), true);
+    dialog->GetNotebookForTesting()->SetSelection(1);
+    dialog->Raise();
+    Tamsel_1740_SettingsPanel* panel = dialog->GetAcquisitionPanelForTesting();
+    EXPECT_TRUE(jex::test::ClickArrow(panel->GetEegLowpassSpinForTesting(), 1));
+    EXPECT_TRUE(jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000));
+    // Held, the unit is silent for as long as the test holds it.
+    Tamsel1740* unit = dialog->GetAcquisitionUnit();
+    const int replyTimeout = unit->GetPacketEngine()->replyTimeout;
+    unit->GetPacketEngine()->replyTimeout = 120000;
+    pod.ClearReceived();
+    pod.Hold(true);
+    EXPECT_TRUE(jex::test::ClickByHand(OwnChild(dialog, wxID_OK), 2));
+    pod.Hold(false);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !PanelProcedures::AnyBusy() && !dialog->IsShown(); }, 60000));
+    unit->GetPacketEngine()->replyTimeout = replyTimeout;
+    return dialog->GetReturnCode();
+  });
+  jex::test::MessageBoxRecorder boxes;
+  Command(frame::kNewExperimentId);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().message;
+  EXPECT_EQ(showings, 1);
+  ASSERT_TRUE(Engine().IsRunning());
+  EXPECT_EQ(Engine().GetExperimentFile().GetFileName(), path);
+  EXPECT_EQ(pod.CountReceived("SetConfig"), 1);
+  Command(frame::kEndExperimentId);
+  jex::video::SetEmulatedCameraCountForTesting(-1);
 }
 
 // The playback dialog lists the devices attached when it opens, and a 5790

@@ -41,6 +41,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/HandClick.h"
 #include "support/ManagedDisplay.h"
 #include "support/SpinArrows.h"
 #include "support/TestPaths.h"
@@ -86,6 +87,18 @@ class NewExperimentDialogTest : public ::testing::Test {
   static wxString Label(UnitSlot& slot) { return slot.GetLabel()->GetLabel(); }
   static wxString Named(const EmulatedPodOnUsb& pod) { return "Connected to " + wxString::FromUTF8(pod.ListLine()); }
   wxWindow* Ok() { return OwnChild(dialog_, wxID_OK); }
+  // OK clicked by hand (twice: a double click).
+  void ClickOk(int clicks = 1) { ASSERT_TRUE(jex::test::ClickByHand(Ok(), clicks)); }
+  // Shown again, to be answered anew.
+  void ShowAgain() {
+    ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
+    dialog_->Raise();
+    dialog_->SetReturnCode(0);
+  }
+  // What the user meets once the units are done.
+  static bool Settled() {
+    return jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000);
+  }
   wxWindow* CancelButton() { return OwnChild(dialog_, wxID_CANCEL); }
   EDFSettingsPanel* Edf() { return dialog_->GetEDFSettingsPanelForTesting(); }
 
@@ -780,6 +793,209 @@ TEST_F(NewExperimentDialogTest, OkNeverWaitsForTheUnitAndCancelWhileItIsSentWins
   PodWaitWatch::WatchThread(std::thread::id());
   // The unit took the settings the first time: it is handed over as it is.
   EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
+}
+
+// OK pressed again while it is carried out is the same OK: a second click
+// while the 5730 holds its answer to the settings, a double click and a
+// click while OK's question is open each end the dialog once with OK, with
+// no box and the settings sent once. OK pressed while the panel reads the
+// unit still tells that the 5730 is busy.
+TEST_F(NewExperimentDialogTest, OkPressedAgainWhileItIsCarriedOutIsTheSameOk) {
+  Pick(Acquisition(), acquisition_);
+  Pick(Deprivation(), deprivation_);
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  podsim::EmulatedPod& pod = acquisition_.acquisition->GetPod();
+  // Held is silent for as long as the test holds it, however slow the machine.
+  dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 120000;
+  jex::test::MessageBoxRecorder guards;  // put back at the end
+  std::vector<std::string> shown;
+  // The replace question, when it comes, meets a click on OK before its answer.
+  jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
+    shown.push_back(message.utf8_string());
+    if (!(style & wxYES_NO)) return wxOK;
+    ClickOk();
+    return wxYES;
+  });
+  dialog_->Raise();
+
+  {
+    SCOPED_TRACE("the panel reads the unit");
+    pod.Hold(true);
+    dialog_->GetAcquisitionPanelForTesting()->UpdateFromDevice();
+    ClickOk();
+    pod.Hold(false);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown, std::vector<std::string>{"The 5730 is still busy: press OK once it is done."});
+    EXPECT_TRUE(dialog_->IsShown());
+    shown.clear();
+  }
+  const std::string existing = dir_.File("existing.edf");
+  std::ofstream(existing) << "recording of last week";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool held;   // the 5730 holds its answer to the settings until both clicks are in
+    int clicks;  // 2: a double click; otherwise two single clicks
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a second click while the unit holds its answer", dir_.File("a.edf"), true, 1, {}},
+      {"a double click while the unit holds its answer", dir_.File("b.edf"), true, 2, {}},
+      {"a click while OK asks to replace the file", existing, false, 1, {"File " + existing + " exists.  Overwrite?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowAgain();
+    Edf()->SetFileName(wxString::FromUTF8(c.file));
+    pod.ClearReceived();
+    if (c.held) {
+      pod.Hold(true);
+      if (c.clicks == 2) {
+        ClickOk(2);
+      } else {
+        ClickOk();
+        ASSERT_TRUE(pod.WaitForReceived("SetConfig", 1, std::chrono::seconds(60)));
+        ClickOk();
+      }
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      EXPECT_TRUE(dialog_->IsShown());
+      EXPECT_EQ(dialog_->GetReturnCode(), 0);
+      pod.Hold(false);
+    } else {
+      ClickOk();
+    }
+    // Whatever a second OK sent would be sent before the panel is idle.
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown, c.told);
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+    EXPECT_FALSE(dialog_->IsShown());
+    EXPECT_EQ(pod.CountReceived("SetConfig"), 1);
+    shown.clear();
+  }
+}
+
+// An OK that fails, is refused, answered No or dropped leaves the next OK
+// working: the 5730 not answering, settings that are not sound, No to
+// replacing the file, a 5790 still identified when the 5730 took its
+// settings, Cancel while they are sent, and another 5730 picked meanwhile.
+TEST_F(NewExperimentDialogTest, AnOkThatFailsOrIsDroppedLeavesTheNextOkWorking) {
+  Pick(Acquisition(), acquisition_);
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  EmulatedPodOnUsb another(PodKind::k5730);
+  Click(Acquisition().GetRefreshButton());
+  jex::test::PumpEvents();
+  const std::string existing = dir_.File("existing.edf");
+  std::ofstream(existing) << "recording of last week";
+  podsim::EmulatedPod& pod = acquisition_.acquisition->GetPod();
+  enum class Way { kNotAnswering, kUnsound, kNoToReplace, kIdentifying, kCancel, kAnotherUnit };
+  struct Case {
+    const char* what;
+    Way way;
+    const char* told;  // the start of what the first OK tells; null: nothing
+  };
+  const Case cases[] = {
+      {"the 5730 does not answer", Way::kNotAnswering, "The 5730 is not answering: it did not take the settings."},
+      {"a sample rate not in the list", Way::kUnsound, "The sample rate must be one of "},
+      {"No to replacing the file", Way::kNoToReplace, "File "},
+      {"a 5790 picked while the settings are sent", Way::kIdentifying,
+       "The 5790 deprivation unit is still being identified: press OK once it is done."},
+      {"Cancel while the settings are sent", Way::kCancel, nullptr},
+      {"another 5730 picked while the settings are sent", Way::kAnotherUnit, nullptr},
+  };
+  jex::test::MessageBoxRecorder guards;  // put back at the end
+  std::vector<std::string> shown;
+  int answer = wxNO;
+  jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long style, wxWindow*) -> int {
+    shown.push_back(message.utf8_string());
+    return (style & wxYES_NO) ? answer : wxOK;
+  });
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowAgain();
+    shown.clear();
+    answer = wxNO;
+    const std::string file = c.way == Way::kNoToReplace ? existing : dir_.File(std::to_string(++n) + ".edf");
+    Edf()->SetFileName(wxString::FromUTF8(file));
+    // Held is silent for as long as the test holds it; silent, it is not answering.
+    dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = c.way == Way::kNotAnswering ? 100 : 120000;
+    wxComboBox* rate = dialog_->GetAcquisitionPanelForTesting()->GetSampleRateBoxForTesting();
+    const wxString rateShown = rate->GetValue();
+
+    switch (c.way) {
+      case Way::kNotAnswering:
+        pod.SetSilent(true);
+        ClickOk();
+        ASSERT_TRUE(Settled());
+        pod.SetSilent(false);
+        break;
+      case Way::kUnsound:
+        rate->ChangeValue("123");
+        ClickOk();
+        rate->ChangeValue(rateShown);
+        break;
+      case Way::kNoToReplace:
+        ClickOk();
+        ASSERT_TRUE(Settled());
+        break;
+      case Way::kIdentifying:
+        // The 5790 is asked its kind for as long as its pod is held.
+        dialog_->identifier.replyTimeoutMs = 120000;
+        pod.Hold(true);
+        ClickOk();
+        deprivation_.emulated->Hold(true);
+        {
+          FTDI_USB_ConnectionList* list = Deprivation().GetList();
+          const int line = list->FindString(wxString::FromUTF8(deprivation_.ListLine()), true);
+          ASSERT_NE(line, wxNOT_FOUND);
+          list->SetSelection(line);
+          jex::widgets::PostChange(list, wxEVT_LISTBOX, line);
+        }
+        ASSERT_TRUE(jex::test::PumpUntil([&] { return Deprivation().IsIdentifying(); }));
+        pod.Hold(false);
+        ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->GetAcquisitionPanelForTesting()->IsBusy(); }, 60000));
+        EXPECT_TRUE(Deprivation().IsIdentifying());
+        deprivation_.emulated->Hold(false);
+        ASSERT_TRUE(Settled());
+        ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
+        dialog_->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+        break;
+      case Way::kCancel:
+        pod.Hold(true);
+        ClickOk();
+        ASSERT_TRUE(jex::test::ClickByHand(CancelButton()));
+        pod.Hold(false);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+        ShowAgain();
+        break;
+      case Way::kAnotherUnit:
+        pod.Hold(true);
+        ClickOk();
+        Pick(Acquisition(), another);
+        pod.Hold(false);
+        ASSERT_EQ(Label(Acquisition()), Named(another));
+        break;
+    }
+    if (c.told) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_TRUE(shown[0].starts_with(c.told)) << shown[0];
+    } else {
+      EXPECT_TRUE(shown.empty()) << shown.front();
+    }
+    EXPECT_TRUE(dialog_->IsShown());
+    EXPECT_NE(dialog_->GetReturnCode(), wxID_OK);
+
+    // The next OK is carried out (Yes to replacing the file).
+    dialog_->GetAcquisitionUnit()->GetPacketEngine()->replyTimeout = 120000;
+    shown.clear();
+    answer = wxYES;
+    ClickOk();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+    EXPECT_FALSE(dialog_->IsShown());
+    for (const std::string& box : shown) EXPECT_TRUE(box.starts_with("File ")) << box;
+  }
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {

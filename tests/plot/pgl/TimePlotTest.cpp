@@ -1,5 +1,6 @@
 // The time plot as its owner and its user meet it: tool bar, menus, axes,
 // the JPEG export, printing, and a picture of a few hours of data.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "plot/pgl/pglTimePlot.h"
 #include "plot/widgets/cpHighTimeAxis.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
+#include "support/ReleasesSeen.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestPaths.h"
 
@@ -265,6 +268,45 @@ TEST_F(TimePlotTest, TypedValueBoundsThatTurnTheViewOverAreRefused) {
   ExpectView(0, 10, -4, 20);
   EXPECT_EQ(plotChanges_, 2);
   EXPECT_EQ(boxes.shown().size(), 3u);
+}
+
+// A bound being typed stays as typed while the plot tells its axes the view
+// again (each move of the pointer over the drawing does, a tool being
+// chosen), and is taken at Enter.
+TEST_F(TimePlotTest, ABoundBeingTypedStaysWhileThePointerMovesOverTheDrawing) {
+  View()->SetRange(0, 10, -1, 1);
+  plot_->UpdateAxes();
+  Tool(pgl_wxMouseToolBar::ID_BOX_ZOOM);
+  wxTextCtrl* text = plot_->GetValueAxis()->GetUpperBox()->GetTextCtrl();
+  ASSERT_EQ(text->GetValue(), "1.000");
+  frame_->Raise();
+  ASSERT_TRUE(jex::test::ClickByHand(text));
+  ASSERT_TRUE(PumpUntil([text] { return wxWindow::FindFocus() == text; }));
+  int x = 100;
+  // A key into the field, then the pointer moved over the drawing until the
+  // plot has told its axes the view again.
+  const auto typeThenMove = [&](unsigned long keysym) {
+    jex::test::ReleasesSeen releases(text);
+    if (!jex::test::PressKey(keysym) || !releases.WaitFor(1)) return false;
+    const int before = plotChanges_;
+    x += 7;
+    return jex::test::MovePointerOver(canvas_, wxPoint(x, 100)) && PumpUntil([&] { return plotChanges_ > before; });
+  };
+  const struct {
+    unsigned long keysym;
+    const char* shown;
+  } keys[] = {{XK_End, "1.000"},     {XK_BackSpace, "1.00"}, {XK_BackSpace, "1.0"}, {XK_BackSpace, "1."},
+              {XK_BackSpace, "1"},   {XK_BackSpace, ""},     {XK_5, "5"}};
+  for (const auto& key : keys) {
+    ASSERT_TRUE(typeThenMove(key.keysym));
+    EXPECT_EQ(text->GetValue(), key.shown);
+  }
+  ExpectView(0, 10, -1, 1);
+  ASSERT_TRUE(typeThenMove(XK_Return));
+  EXPECT_TRUE(PumpUntil([&] { return View()->GetBox().max.y == 5.0f; }));
+  ExpectView(0, 10, -1, 5);
+  EXPECT_DOUBLE_EQ(plot_->GetValueAxis()->GetUpper(), 5.0);
+  EXPECT_EQ(text->GetValue(), "5.000");
 }
 
 TEST_F(TimePlotTest, ValueAxisTicksAreDrawnWhereTheirValuesFall) {

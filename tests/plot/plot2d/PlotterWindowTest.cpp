@@ -189,6 +189,38 @@ TEST_F(AxisLabelTest, EnterAppliesTheBoundsOrSaysWhyNot) {
   EXPECT_EQ(window_->GetViewport().bottom, -4);
 }
 
+// The bounds follow the view, but in the box the user is typing in: it has
+// the keyboard focus and its text is no longer the bound shown. A box that
+// only holds the focus follows as well.
+TEST_F(AxisLabelTest, TheBoxBeingTypedInKeepsItsTextAndTheOthersFollowTheView) {
+  wxTextCtrl* lower = axis_->GetLowerBox();
+  wxTextCtrl* upper = axis_->GetUpperBox();
+  frame_->Raise();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return frame_->IsActive() && !upper->IsEmpty(); }));
+  double left = 10;
+  // The view moves on; returns once the box without the user's text shows it.
+  const auto moveView = [&](wxTextCtrl* follows) {
+    plot_viewport_t v = window_->GetViewport();
+    v.SetLeft(left += 7);
+    window_->SetViewport(v);
+    const wxString before = follows->GetValue();
+    return jex::test::PumpUntil([&] { return follows->GetValue() != before; });
+  };
+
+  lower->SetFocus();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return lower->HasFocus(); }));
+  lower->ChangeValue("3");  // typed
+  ASSERT_TRUE(moveView(upper));
+  EXPECT_EQ(lower->GetValue(), "3");
+
+  // Left, the box shows the view again; the box that takes the focus
+  // follows the view while nothing is typed into it.
+  upper->SetFocus();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return upper->HasFocus() && lower->GetValue() != "3"; }));
+  EXPECT_TRUE(moveView(upper)) << "the box with the focus kept " << upper->GetValue();
+  EXPECT_TRUE(moveView(lower));
+}
+
 TEST_F(AxisLabelTest, OnlyAChangedViewRepaintsTheStripAndPicksItsFormat) {
   wxMemoryDC unused;
   plot_viewport_t v = window_->GetViewport();

@@ -576,6 +576,16 @@ TEST(ChunkFile, BlocksOutOfTimeOrderAreDamageWhateverIsReadFirst) {
             return window(store, 26.0, 28.0);
           },
           [&](chunk_file_t& store) { return ReadWindowByWindow(store, nullptr); },
+          [&](chunk_file_t& store) {  // checked ahead, a block a slice, as the baseline analysis does
+            while (chunk_file_check_pending(&store)) {
+              if (!chunk_file_check_blocks(&store, 1)) {
+                EXPECT_EQ(store.error.rfind(c.reason, 0), 0u) << "the slice says why: " << store.error;
+                EXPECT_FALSE(chunk_file_check_pending(&store)) << "and nothing is left to check";
+                break;
+              }
+            }
+            return window(store, 26.0, 28.0);
+          },
       };
       for (size_t f = 0; f < std::size(firsts); ++f) {
         SCOPED_TRACE(f);
@@ -600,6 +610,16 @@ TEST(ChunkFile, BlocksOutOfTimeOrderAreDamageWhateverIsReadFirst) {
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_EQ(seen.size(), static_cast<size_t>(kSamples - c.missing));
+    // The same windows after the check ran ahead in slices (of three blocks).
+    chunk_file_t sliced;
+    opened(sliced);
+    int slices = 0;
+    for (; chunk_file_check_pending(&sliced); ++slices)
+      ASSERT_TRUE(chunk_file_check_blocks(&sliced, 3 * 1036)) << sliced.error;
+    EXPECT_EQ(slices, kBlocks / 3);
+    std::vector<std::vector<double>> after_slices;
+    ASSERT_GE(ReadWindowByWindow(sliced, &after_slices), 0) << sliced.error;
+    EXPECT_EQ(after_slices, windows);
     // Each window the same after any other, or first.
     const double span = SecondsBetween(store.header.end, store.header.start);
     for (int j = 0; j < 26; ++j) {

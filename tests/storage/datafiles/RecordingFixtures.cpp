@@ -51,6 +51,24 @@ bool WriteRows(wxSQLite3Database& db, int seconds, double rate, bool file_names_
 
 int64_t SampleCount(int seconds, double rate) { return static_cast<int64_t>(std::llround(seconds * rate)); }
 
+// The experiment's database of a container, with the rows of WriteRows.
+bool SaveRows(zvfs_container_t* container, int seconds, double rate, int database_page_size, std::string* error) {
+  // The experiment's tables, in a database whose page size is set before them.
+  wxSQLite3Database database;
+  database.Open(":memory:");
+  if (database_page_size > 0) database.ExecuteUpdate(wxString::Format("PRAGMA page_size=%d;", database_page_size));
+  std::string reason;
+  bool ok = ExperimentInformationTable::CreateTable(&database) &&
+            ExperimentExtraParametersTable::CreateTable(&database) &&
+            ExperimentChannelInformationTable::CreateTable(&database) &&
+            ExperimentChannelParametersTable::CreateTable(&database) &&
+            ExperimentAnnotationTable::CreateTable(&database) && DevicePreferencesTable::CreateTable(&database);
+  ok = ok && WriteRows(database, seconds, rate, false, error);
+  ok = ok && SaveExperimentDatabase(container, &database, &reason);
+  if (!ok && error && error->empty()) *error = reason;
+  return ok;
+}
+
 }  // namespace
 
 bool WriteApplicationEdf(const std::string& path, int seconds, double rate, double record_seconds, std::string* error) {
@@ -142,19 +160,26 @@ bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, st
   }
   if (!WriteRows(database.GetSQLiteDatabase(), seconds, rate, true, error)) return false;
   database.Close();
-  const int64_t samples = SampleCount(seconds, rate);
   for (int c = 0; c < static_cast<int>(kChannels.size()); ++c) {
-    chunk_file_t store;
-    const std::string path = folder + "/" + kChannels[static_cast<size_t>(c)] + ".data";
-    if (!chunk_file_create(&store, path.c_str(), static_cast<float>(rate), kStart)) return Fail(error, store.error);
-    for (int64_t s = 0; s < samples; ++s) {
-      if (chunk_file_append(&store, kStart + s / rate, static_cast<float>(RampValue(c, s))) != 0) {
-        return Fail(error, store.error);
-      }
+    if (!WriteChunkFile(folder + "/" + kChannels[static_cast<size_t>(c)] + ".data", c, seconds, rate, error)) {
+      return false;
     }
-    if (!chunk_file_close(&store)) return Fail(error, store.error);
   }
   return true;
+}
+
+bool WriteChunkFile(const std::string& path, int channel, int seconds, double rate, std::string* error,
+                    uint32_t block_size) {
+  chunk_file_t store;
+  if (!chunk_file_create(&store, path.c_str(), static_cast<float>(rate), kStart)) return Fail(error, store.error);
+  if (!chunk_file_set_block_size(&store, block_size)) return Fail(error, "the block size cannot be used");
+  const int64_t samples = SampleCount(seconds, rate);
+  for (int64_t s = 0; s < samples; ++s) {
+    if (chunk_file_append(&store, kStart + s / rate, static_cast<float>(RampValue(channel, s))) != 0) {
+      return Fail(error, store.error);
+    }
+  }
+  return chunk_file_close(&store) || Fail(error, store.error);
 }
 
 bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error,
@@ -173,18 +198,26 @@ bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t 
     ok = ok && stream->Close();
     if (!ok) Fail(error, stream ? stream->GetLastError() : why);
   }
-  // The experiment's tables, in a database whose page size is set before them.
-  wxSQLite3Database database;
-  database.Open(":memory:");
-  if (database_page_size > 0) database.ExecuteUpdate(wxString::Format("PRAGMA page_size=%d;", database_page_size));
-  ok = ok && ExperimentInformationTable::CreateTable(&database) &&
-       ExperimentExtraParametersTable::CreateTable(&database) &&
-       ExperimentChannelInformationTable::CreateTable(&database) &&
-       ExperimentChannelParametersTable::CreateTable(&database) && ExperimentAnnotationTable::CreateTable(&database) &&
-       DevicePreferencesTable::CreateTable(&database);
-  ok = ok && WriteRows(database, seconds, rate, false, error);
-  ok = ok && SaveExperimentDatabase(container, &database, &reason);
-  if (!ok && error && error->empty()) *error = reason;
+  ok = ok && SaveRows(container, seconds, rate, database_page_size, error);
+  zvfs_container_free(container);
+  return ok;
+}
+
+bool PackContainer(const std::string& folder, const std::string& path, uint32_t payload, int seconds, double rate,
+                   std::string* error) {
+  std::string reason;
+  zvfs_container_t* container = zvfs_create(path.c_str(), payload, &reason);
+  if (!container) return Fail(error, reason);
+  bool ok = true;
+  for (size_t c = 0; c < kChannels.size() && ok; ++c) {
+    const std::string bytes = jex::test::ReadFileBytes(folder + "/" + kChannels[c] + ".data");
+    const auto size = static_cast<int64_t>(bytes.size());
+    zvfs_file_t* stream = zvfs_file_create(container, kChannels[c].c_str());
+    ok = stream && zvfs_file_write(stream, bytes.data(), size) == size && zvfs_file_sync(stream) == 0;
+    zvfs_file_delete(stream);
+    if (!ok) Fail(error, "cannot pack " + kChannels[c] + ": " + container->error);
+  }
+  ok = ok && SaveRows(container, seconds, rate, 0, error);
   zvfs_container_free(container);
   return ok;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/cpHighTime.h"
+#include "storage/container/chunk_file.h"
 
 namespace recording_fixture {
 
@@ -51,12 +52,20 @@ bool WriteGenericEdf(const std::string& path, int seconds, double rate, std::str
 // EMG of type 1, a channel "Marks" of type 4 between them) and one chunk file
 // per channel ("<name>.data") holding the ramp at the given rate.
 bool WriteChunkDirectory(const std::string& folder, int seconds, double rate, std::string* error);
+// One such chunk file, of channel c's ramp, in blocks of block_size bytes.
+bool WriteChunkFile(const std::string& path, int channel, int seconds, double rate, std::string* error,
+                    uint32_t block_size = kChunkDefaultBlockSize);
 
 // A container with the same database (file names "EEG1", "EEG2", "EMG") and
 // one chunk stream per channel. A database page size (512 to 65536) other
 // than 0 makes the database smaller than SQLite's usual.
 bool WriteContainer(const std::string& path, int seconds, double rate, uint32_t payload, std::string* error,
                     int database_page_size = 0);
+// A container holding a chunk directory's streams byte for byte (its
+// "<name>.data" as the inner file "<name>"), with the rows WriteContainer
+// writes for that length and rate.
+bool PackContainer(const std::string& folder, const std::string& path, uint32_t payload, int seconds, double rate,
+                   std::string* error);
 
 // All bytes of a file, or of every file under a folder (names included).
 std::string Fingerprint(const std::string& path);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
@@ -13,12 +15,16 @@
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
+
+// After every wx header: X11 defines macros that they use as names.
+#include <X11/keysym.h>
 
 namespace {
 
@@ -242,7 +248,7 @@ TEST_F(RotavexPanelTest, TheHoldersSayAndTheUnitsOwnStateAreShownAndNothingOfAGo
   panel_->EnableMotorButton(false);
   panel_->EnableDirectionChoice(false);
   ChooseMode(Panel::kPcControlMode);
-  emulated_.unit->SendReverseTimeEvent(9);  // a report: one repaint
+  emulated_.unit->UserSetsMotorSpeed(70);  // a report: one repaint
   ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPendingForTesting(); }));
   Refresh();
   EXPECT_FALSE(button->IsEnabled());
@@ -306,10 +312,12 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   Refresh();
   EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 5);
 
-  // Any other packet causes one repaint as well.
+  // A packet that changes nothing shown asks for no repaint: another kind
+  // of report, the same speed again, the answer to a Ping. The Ping is
+  // answered once the reports before it have been handled.
   emulated_.unit->SendReverseTimeEvent(9);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->IsRefreshPendingForTesting(); }));
-  Refresh();
+  emulated_.unit->UserSetsMotorSpeed(45);
+  ASSERT_EQ(unit_->Query("Ping"), kPodOk);
   EXPECT_FALSE(panel_->IsRefreshPendingForTesting());
 }
 
@@ -387,6 +395,151 @@ TEST_F(RotavexPanelTest, APanelThatGoesAwayNoLongerFollowsTheUnit) {
   emulated_.unit->UserSetsMotorSpeed(30);
   ASSERT_TRUE(WaitUntil([&] { return unit_->GetLastNonzeroSpeed() == 30; }));
   EXPECT_EQ(unit_->GetMotorStateField(), 1);
+}
+
+// Reverse times typed through the X server on an attached unit, with the
+// panel repainting between every two keys: a report from the unit arrives
+// and the refresh tick shows it, or the holder shows a motor state (the
+// frame's display and playback ticks).
+class ReverseTimeTypingTest : public RotavexPanelTest {
+ protected:
+  enum class Repaint { kUnitReport, kHolder };
+  enum class Commit { kEnter, kTab, kClickElsewhere };
+
+  // Attaches the unit at speed 50 and reverse times 12 + 34, with nothing
+  // received yet, and runs the panel's own tick, as in use.
+  void AttachAfresh() {
+    podsim::Emulated5790::Motor motor;
+    motor.speed = 50;
+    motor.reverseBase = 12;
+    motor.reverseMax = 34;
+    emulated_.unit->SetMotor(motor);
+    emulated_.pod().ClearReceived();
+    Attach();
+    panel_->GetRefreshTimerForTesting().Start(50);
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return Text(Base()) == "12" && Text(Random()) == "34"; }));
+  }
+
+  wxSpinCtrl* Base() const { return panel_->GetReverseBaseSpinForTesting(); }
+  wxSpinCtrl* Random() const { return panel_->GetReverseRandomSpinForTesting(); }
+  static std::string Text(wxSpinCtrl* spin) { return spin->GetTextValue().utf8_string(); }
+  // Over the field's text: GTK draws the arrows right of it, each about
+  // as wide as the field is high.
+  static wxPoint TextPoint(wxSpinCtrl* spin) {
+    const wxSize size = spin->GetClientSize();
+    return {(size.x - 2 * size.y) / 2, size.y / 2};
+  }
+
+  // A click into the field's text; returns once it has the focus. Without a
+  // window manager the frame has the keyboard once raised.
+  bool ClickInto(wxSpinCtrl* spin) {
+    frame_->Raise();
+    jex::test::ReleasesSeen releases(spin);
+    return jex::test::ClickOver(spin, TextPoint(spin)) && releases.WaitFor(1) &&
+           jex::test::PumpUntil([spin] { return wxWindow::FindFocus() == spin; });
+  }
+  // A key into the field that has the focus; returns once its release came.
+  static bool Key(wxSpinCtrl* spin, unsigned long keysym) {
+    jex::test::ReleasesSeen releases(spin);
+    return jex::test::PressKey(keysym) && releases.WaitFor(1);
+  }
+
+  // Something the panel shows changes, and the panel has shown it.
+  void RepaintBy(Repaint repaint) {
+    if (repaint == Repaint::kUnitReport) {
+      reported_ = reported_ == 20 ? 80 : 20;
+      emulated_.unit->UserSetsMotorSpeed(reported_);
+      const int slider = 10 - reported_ / 10;
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return panel_->GetSpeedSliderForTesting()->GetValue() == slider; }));
+    } else {
+      shownOn_ = !shownOn_;
+      panel_->ShowMotorState(shownOn_);
+      ASSERT_EQ(ButtonLabel(), shownOn_ ? "Turn Off" : "Turn On");
+    }
+  }
+
+  // Clicks into the field and types `keys`, the panel repainting after
+  // each; the field shows `shown[i]` after the i-th key.
+  void Type(wxSpinCtrl* spin, Repaint repaint, const std::vector<unsigned long>& keys,
+            const std::vector<std::string>& shown) {
+    ASSERT_TRUE(ClickInto(spin));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_TRUE(Key(spin, keys[i]));
+      RepaintBy(repaint);
+      EXPECT_EQ(Text(spin), shown[i]) << "after key " << i;
+    }
+  }
+
+  // Takes what was typed into `spin`, as the row says; returns once done.
+  void TakeBy(wxSpinCtrl* spin, Commit commit) {
+    switch (commit) {
+      case Commit::kEnter: ASSERT_TRUE(Key(spin, XK_Return)); break;
+      case Commit::kTab:
+        ASSERT_TRUE(jex::test::PressKey(XK_Tab));
+        ASSERT_TRUE(jex::test::PumpUntil([spin] { return wxWindow::FindFocus() != spin; }));
+        break;
+      case Commit::kClickElsewhere: {
+        wxSpinCtrl* id = panel_->GetUnitIdSpinForTesting();
+        jex::test::ReleasesSeen releases(id);
+        ASSERT_TRUE(jex::test::ClickOver(id, TextPoint(id)) && releases.WaitFor(1));
+        break;
+      }
+    }
+    Settle();
+  }
+
+  // The unit got `count` "SetReverseParams", the last with (base, random).
+  void ExpectSent(size_t count, int base, int random) {
+    const auto sent = emulated_.pod().ReceivedValues("SetReverseParams");
+    ASSERT_EQ(sent.size(), count);
+    ASSERT_EQ(sent.back().size(), 2u);
+    EXPECT_EQ(sent.back()[0].integer, base);
+    EXPECT_EQ(sent.back()[1].integer, random);
+    EXPECT_EQ(Motor().reverseBase, base);
+    EXPECT_EQ(Motor().reverseMax, random);
+  }
+
+  uint16_t reported_ = 50;
+  bool shownOn_ = false;
+};
+
+TEST_F(ReverseTimeTypingTest, WhatIsTypedStaysThroughRepaintsAndGoesOutOnceWhenTaken) {
+  struct Row {
+    const char* name;
+    Repaint repaint;
+    Commit commit;
+  };
+  const Row rows[] = {
+      {"unit's reports, Enter", Repaint::kUnitReport, Commit::kEnter},
+      {"unit's reports, Tab", Repaint::kUnitReport, Commit::kTab},
+      {"unit's reports, a click elsewhere", Repaint::kUnitReport, Commit::kClickElsewhere},
+      {"holder's motor state, Enter", Repaint::kHolder, Commit::kEnter},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AttachAfresh();
+
+    Type(Base(), row.repaint, {XK_End, XK_BackSpace, XK_BackSpace, XK_0, XK_2, XK_5},
+         {"12", "1", "", "0", "02", "025"});
+    EXPECT_EQ(emulated_.pod().CountReceived("SetReverseParams"), 0) << "nothing goes out while typing";
+    TakeBy(Base(), row.commit);
+    RepaintBy(row.repaint);
+    Settle();
+    ExpectSent(1, 25, 34);
+    EXPECT_EQ(Text(Base()), "25") << "the value sent";
+    EXPECT_EQ(Text(Random()), "34");
+
+    Type(Random(), row.repaint, {XK_End, XK_BackSpace, XK_BackSpace, XK_7}, {"34", "3", "", "7"});
+    TakeBy(Random(), row.commit);
+    RepaintBy(row.repaint);
+    Settle();
+    ExpectSent(2, 25, 7);
+    EXPECT_EQ(Text(Base()), "25");
+    EXPECT_EQ(Text(Random()), "7");
+    // The field left after all sends nothing more.
+    TakeBy(Random(), Commit::kClickElsewhere);
+    ExpectSent(2, 25, 7);
+  }
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ void ReadThroughFactory(const std::string& path, size_t size, DataFileFuzzWork* 
     auto* entry = dynamic_cast<LinearDataFileInterface*>(file->GetEntry(i));
     if (!entry || file->GetEntryAttribute(i) != kSampledDataAttribute) continue;
     const cpHighTime end = entry->GetEndTime();
+    // The check a first read runs, ahead in slices as the baseline analysis
+    // runs it; after a slice that fails, the reads fail with its reason.
+    while (entry->IsCheckPending(i) && entry->CheckSlice(i)) {
+    }
     for (cpHighTime from = entry->NextSampleTime(entry->GetStartTime(), i); !(from + 2.0 > end);) {
       cpHighTime window_start = from, to = from + 2.0;
       const int n = entry->ReadTimeRange(window_start, to, times, values, i, -1);
