@@ -20,11 +20,10 @@ inline wxPoint ArrowPoint(const wxFloatSpinCtrl* field, int direction) {
   return {direction > 0 ? size.x * 3 / 4 : size.x / 4, size.y / 2};
 }
 
-// A click on "+" (direction above 0) or "-"; returns once its release has
-// reached the arrows, so that none of the click arrives later. The pointer
-// is first brought there and seen to arrive: a page just shown may not take
-// a click yet.
-inline bool ClickArrow(wxFloatSpinCtrl* field, int direction) {
+// Brings the pointer over "+" (direction above 0) or "-" and waits until
+// the arrows report it there: on a page just shown or laid out they may not
+// yet lie where the program has put them.
+inline bool PointAtArrow(wxFloatSpinCtrl* field, int direction) {
   wxSpinButton* arrows = field->GetSpinButton();
   const wxPoint at = ArrowPoint(field, direction);
   bool arrived = false;
@@ -40,8 +39,18 @@ inline bool ClickArrow(wxFloatSpinCtrl* field, int direction) {
                      PumpUntil([&arrived] { return arrived; }, 30000);
   arrows->Unbind(wxEVT_MOTION, seen);
   arrows->Unbind(wxEVT_ENTER_WINDOW, seen);
+  return moved;
+}
+
+// A click on "+" (direction above 0) or "-"; returns once its release has
+// reached the arrows, so that none of the click arrives later. The pointer
+// is first brought there and seen to arrive: a page just shown may not take
+// a click yet.
+inline bool ClickArrow(wxFloatSpinCtrl* field, int direction) {
+  if (!PointAtArrow(field, direction)) return false;
+  wxSpinButton* arrows = field->GetSpinButton();
   ReleasesSeen releases(arrows);
-  return moved && ClickOver(arrows, at) && releases.WaitFor(1);
+  return ClickOver(arrows, ArrowPoint(field, direction)) && releases.WaitFor(1);
 }
 
 }  // namespace jex::test
