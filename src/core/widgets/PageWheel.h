@@ -11,9 +11,10 @@
 // controls, as the toolkit does.
 //
 // Two kinds of window inside a page keep their turns: a window marked as
-// using its own wheel (a plot, whose wheel belongs to its tools: the page
-// does not scroll under it even when the tools leave the turn unused), and a
-// list with lines out of its view (it scrolls them itself).
+// using its own wheel (a plot's drawing, whose wheel belongs to its tools:
+// the page does not scroll under it even when the tools leave the turn
+// unused), and a list with lines out of its view (it scrolls them itself).
+// A plot's axis fields are not marked: they are fields like any other.
 //
 // GUI thread only.
 #pragma once
@@ -27,7 +28,8 @@ namespace jex::widgets {
 // are covered too. Harmless when called again.
 void ScrollPageWithWheel(wxScrolledWindow* page);
 
-// `window` and everything inside it keep the wheel (plots mark themselves).
+// `window` and everything inside it keep the wheel (a plot marks its
+// drawing, never the fields beside it).
 void KeepOwnWheel(wxWindow* window);
 
 }  // namespace jex::widgets

@@ -8,7 +8,6 @@
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
 
-#include "core/widgets/PageWheel.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/pgl/pglAxis.h"
@@ -32,8 +31,6 @@ pgl_wxTimePlot::pgl_wxTimePlot(wxWindow* parent, const wxString& name)
     : wxPanel(parent, kWindowId, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, name) {
   canvas_ = new pgl_wxGLCanvas(this, "pgl_wxGLCanvas");
   BuildToolBar();
-  // Its wheel is its tools', axes included, even on a page that scrolls.
-  jex::widgets::KeepOwnWheel(this);
 
   auto* grid = new wxFlexGridSizer(2, 0, 0);
   grid->AddGrowableRow(0);

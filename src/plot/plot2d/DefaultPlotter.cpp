@@ -32,8 +32,11 @@ DefaultPlotter::DefaultPlotter(wxWindow* parent, wxWindowID id, const wxPoint& p
                                const wxString& name)
     : wxPanel(parent, id, pos, size, style, name), zoom_(std::make_unique<MouseZoomController>()) {
   BuildLayout();
-  // Its wheel is its zoom tools', even on a page that scrolls.
-  jex::widgets::KeepOwnWheel(this);
+  // The drawing's wheel is its zoom tools' and the legend scrolls its own
+  // entries, even on a page that scrolls; the axes' bound boxes are fields
+  // like any other.
+  jex::widgets::KeepOwnWheel(plotter_);
+  jex::widgets::KeepOwnWheel(legend_);
 }
 
 DefaultPlotter::~DefaultPlotter() {

@@ -3,11 +3,12 @@
 // every page can be brought into view, the page scrolling where it does not
 // fit, and the toolkit has nothing to complain of. The wheel scrolls every
 // page that scrolls wherever the pointer is over it, and no turn of it
-// changes a setting of the running 5790. The arrows of the decimal fields on
-// the pages step them.
+// changes a setting of the running 5790 or a bound of the rule editor's
+// plot. The arrows of the decimal fields on the pages step them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +92,14 @@ std::string Describe(const wxRect& r) {
          std::to_string(r.y);
 }
 
+// What the windows around the control leave in view, on the screen.
+wxRect ViewAround(const wxWindow* control) {
+  wxRect view = ClientOnScreen(control->GetParent());
+  for (wxWindow* around = control->GetParent(); around && !around->IsTopLevel(); around = around->GetParent())
+    if (!dynamic_cast<wxStaticBox*>(around)) view.Intersect(ClientOnScreen(around));
+  return view;
+}
+
 // Scrolls each window around the control, innermost first, as the user
 // does, until its top left lies at the view's top left; then the window
 // around it that cuts it off (empty when the whole control shows).
@@ -104,11 +113,8 @@ std::string BringIntoView(wxWindow* control) {
     scrolled->Scroll(unitX > 0 ? at.x / unitX : -1, unitY > 0 ? at.y / unitY : -1);
   }
   PumpEvents(20);
-  // What the windows around it leave in view.
   const wxRect rect = control->GetScreenRect();
-  wxRect view = ClientOnScreen(control->GetParent());
-  for (wxWindow* around = control->GetParent(); around && !around->IsTopLevel(); around = around->GetParent())
-    if (!dynamic_cast<wxStaticBox*>(around)) view.Intersect(ClientOnScreen(around));
+  const wxRect view = ViewAround(control);
   // A control larger than that (a list, say) is in view when it fills it,
   // but for less than the step a page scrolls by.
   const wxRect shown = rect.Intersect(view);
@@ -383,6 +389,75 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   EXPECT_TRUE(PumpUntil([&] { return plotTurns >= 3; }, 5000)) << "the plot got " << plotTurns << " of 3 turns";
   EXPECT_EQ(rulesPage->GetViewStart().y, top) << "the page scrolled under the plot";
   dialogtest::EndAndWait(frame_);
+}
+
+// On "Deprivation Rules" at 1024 x 768, where the rule editor scrolls, the
+// user turns the wheel with the pointer over the value plot's bound arrows:
+// down over the upper bound's, then up over the lower bound's (a turn that
+// stepped them would soon put one bound past the other). Each notch scrolls
+// the editor by a notch, neither bound moves, and no box opens.
+TEST_F(FrameLayoutTest, TheWheelOverThePlotsBoundArrowsScrollsTheRuleEditorAndTurnsNoBound) {
+  std::vector<std::string> boxes;
+  struct BoxesSeen {
+    jex::modal::MessageBoxHandler before;
+    ~BoxesSeen() { jex::modal::SetMessageBoxHandler(before); }
+  } seen{jex::modal::SetMessageBoxHandler([&boxes](const wxString& message, const wxString& caption, long, wxWindow*) {
+    boxes.push_back((caption + ": " + message).ToStdString());
+    return wxOK;
+  })};
+  frame_->SetSize(1024, 768);
+  ASSERT_TRUE(PumpUntil([&] { return frame_->GetSize() == wxSize(1024, 768); }));
+  W().notebook->GetNotebook()->SetSelection(2);
+  W().controlNotebook->SetSelection(2);
+  frame_->Raise();
+  PumpEvents();
+  ScoreRulePanel* editor = W().ruleSetPanel->GetRulePanel();
+  ASSERT_GT(editor->GetVirtualSize().y, editor->GetClientSize().y) << "the rule editor shows whole at 1024 x 768";
+  const int end = editor->GetScrollRange(wxVERTICAL) - editor->GetScrollThumb(wxVERTICAL);
+  pgl_wxAxis* axis = editor->GetConditionPanel(0)->GetPlot()->GetValueAxis();
+  const double upper = axis->GetUpper(), lower = axis->GetLower();
+  // As the fields show them (rounded).
+  const double upperShown = axis->GetUpperBox()->GetValue(), lowerShown = axis->GetLowerBox()->GetValue();
+  const auto shown = [](wxFloatSpinCtrl* field) {
+    return ViewAround(field->GetSpinButton()).Contains(field->GetSpinButton()->GetScreenRect());
+  };
+
+  struct Turn {
+    const char* name;
+    wxFloatSpinCtrl* field;
+    int way;  // 1: down
+  };
+  int notch = 0;  // how far a notch moves the editor, from the first one
+  for (const Turn turn : {Turn{"down over the upper bound's arrows", axis->GetUpperBox(), 1},
+                          Turn{"up over the lower bound's arrows", axis->GetLowerBox(), -1}}) {
+    SCOPED_TRACE(turn.name);
+    // From where the arrows have just come into view, so that they stay
+    // under the pointer for the most notches.
+    for (int y = turn.way > 0 ? 0 : end; y >= 0 && y <= end && !shown(turn.field); y += turn.way) {
+      editor->Scroll(-1, y);
+      PumpEvents(20);
+    }
+    ASSERT_TRUE(shown(turn.field)) << "the arrows never show whole";
+    int turned = 0;
+    for (int from = editor->GetViewStart().y; (turn.way > 0 ? from < end : from > 0) && shown(turn.field);
+         from = editor->GetViewStart().y) {
+      // The pointer seen over the arrows, then the notch there.
+      ASSERT_TRUE(jex::test::PointAtArrow(turn.field, 1));
+      ASSERT_TRUE(TurnWheelOver(turn.field->GetSpinButton(), jex::test::ArrowPoint(turn.field, 1), turn.way));
+      const bool moved = PumpUntil([&] { return editor->GetViewStart().y != from; }, 5000);
+      ++turned;
+      EXPECT_TRUE(moved) << "notch " << turned << " left the editor at " << from;
+      if (notch == 0) notch = std::abs(editor->GetViewStart().y - from);
+      EXPECT_EQ(editor->GetViewStart().y, std::clamp(from + turn.way * notch, 0, end)) << "notch " << turned;
+      EXPECT_EQ(axis->GetUpper(), upper) << "notch " << turned << " stepped the upper bound";
+      EXPECT_EQ(axis->GetLower(), lower) << "notch " << turned << " stepped the lower bound";
+      EXPECT_EQ(axis->GetUpperBox()->GetValue(), upperShown) << "notch " << turned;
+      EXPECT_EQ(axis->GetLowerBox()->GetValue(), lowerShown) << "notch " << turned;
+      EXPECT_EQ(boxes, std::vector<std::string>()) << "notch " << turned << " opened a box";
+      if (!moved) break;
+    }
+    EXPECT_GE(turned, 2) << "the arrows were under the pointer for fewer than two notches";
+  }
 }
 
 }  // namespace

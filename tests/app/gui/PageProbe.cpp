@@ -334,9 +334,9 @@ class PageProbe : public SleepDep_wxApp {
 
   // Drags the page's scroll bar from its top to its bottom and back (when
   // `byScrollBar`), then turns the wheel down and up again: over the page's
-  // left margin, halfway down, for a page (in its middle a plot may lie,
-  // which keeps its wheel, axis fields included: a turn there sets a
-  // bound), over the middle for the rule editor.
+  // left margin, halfway down, for a page (in its middle a plot's drawing
+  // may lie, which keeps its wheel: the page would stay), over the middle
+  // for the rule editor.
   void AddScrollSteps(const std::string& at, wxScrolledWindow* page, bool byScrollBar = true) {
     if (byScrollBar) AddDragSteps(at, page);
     Add("turn the wheel over " + at, [this, page, byScrollBar] {

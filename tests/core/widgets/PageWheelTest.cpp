@@ -1,7 +1,7 @@
 // The wheel over a page that scrolls, turned as the user does (through the
 // X server): it scrolls the page wherever the pointer is, and no control the
 // pointer is over (or that the page carries under it) changes its value; a
-// plot keeps its wheel, a list with lines out of view scrolls them.
+// plot's drawing keeps its wheel, a list with lines out of view scrolls them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,7 +63,7 @@ class PageWheelTest : public jex::test::WidgetTest {
     list_ = new wxListBox(page_, wxID_ANY, wxDefaultPosition, wxSize(200, 90));
     for (int line = 0; line < 40; ++line) list_->Append(wxString::Format("line %d", line));
     add(list_);
-    // A plot: it sees the turns and leaves them unused.
+    // A plot's drawing: it sees the turns and leaves them unused.
     plot_ = new wxPanel(page_, wxID_ANY, wxDefaultPosition, wxSize(200, 120));
     plot_->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
       ++plotTurns_;

@@ -26,6 +26,7 @@
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
+#include "support/WheelPage.h"
 
 namespace {
 
@@ -643,6 +644,35 @@ TEST_F(DefaultPlotterTest, YAxisLabelsAreRoundEvenlySpacedAndZeroSitsOnTheZeroLi
       }
     }
   }
+}
+
+// On a page that scrolls with the wheel (turned through the X server), only
+// the plot's drawing keeps the wheel, its zoom tools': over a bound box of
+// its axes the wheel scrolls the page, as over any field.
+TEST(DefaultPlotterOnAPageTest, OnlyTheDrawingKeepsTheWheel) {
+  jex::test::WheelPage page;
+  auto* plot = new DefaultPlotter(page.page());
+  ASSERT_TRUE(page.Show(plot, wxSize(420, 260), 900));
+  ASSERT_GT(page.page()->GetVirtualSize().y, page.page()->GetClientSize().y);
+  wxTextCtrl* box = plot->GetYAxis()->GetUpperBox();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !box->GetValue().empty(); }));
+  const wxString bound = box->GetValue();
+  ASSERT_TRUE(jex::test::TurnWheelOver(box, wxPoint(10, box->GetClientSize().y / 2), 1));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return page.ViewTop() > 0; }, 5000)) << "the page stayed under the bound box";
+  EXPECT_EQ(box->GetValue(), bound);
+
+  page.page()->Scroll(-1, 0);
+  jex::test::PumpEvents();
+  int drawingTurns = 0;
+  plot->GetPlotterWindow()->Bind(wxEVT_MOUSEWHEEL, [&drawingTurns](wxMouseEvent& event) {
+    ++drawingTurns;
+    event.Skip();
+  });
+  ASSERT_TRUE(jex::test::TurnWheelOver(plot->GetPlotterWindow(), wxPoint(40, 40), 3));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return drawingTurns >= 3; }, 5000))
+      << "the drawing got " << drawingTurns << " of 3";
+  jex::test::PumpEvents();
+  EXPECT_EQ(page.ViewTop(), 0) << "the page scrolled under the drawing";
 }
 
 }  // namespace
