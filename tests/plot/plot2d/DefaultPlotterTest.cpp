@@ -24,6 +24,7 @@
 #include "plot/plot2d/PlotterWindow.h"
 #include "plot/plot2d/ViewportPanel.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
 #include "support/WheelPage.h"
@@ -657,7 +658,9 @@ TEST(DefaultPlotterOnAPageTest, OnlyTheDrawingKeepsTheWheel) {
   wxTextCtrl* box = plot->GetYAxis()->GetUpperBox();
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !box->GetValue().empty(); }));
   const wxString bound = box->GetValue();
-  ASSERT_TRUE(jex::test::TurnWheelOver(box, wxPoint(10, box->GetClientSize().y / 2), 1));
+  const wxPoint over(10, box->GetClientSize().y / 2);
+  ASSERT_TRUE(jex::test::BringPointerOver(box, over));
+  ASSERT_TRUE(jex::test::TurnWheelOver(box, over, 1));
   EXPECT_TRUE(jex::test::PumpUntil([&] { return page.ViewTop() > 0; }, 5000)) << "the page stayed under the bound box";
   EXPECT_EQ(box->GetValue(), bound);
 
