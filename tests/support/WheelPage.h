@@ -12,6 +12,7 @@
 
 #include "core/widgets/PageWheel.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
 
 namespace jex::test {
 
@@ -29,6 +30,24 @@ class WheelPage {
   }
   WheelPage(const WheelPage&) = delete;
   WheelPage& operator=(const WheelPage&) = delete;
+
+  // Turns the wheel `notches` down over `at` in `window`, the pointer first
+  // seen there, and handles events until the window has seen them all (or
+  // the bound, which only ends a wait for what never comes). Returns the
+  // turns it saw.
+  static int TurnsSeenBy(wxWindow* window, const wxPoint& at, int notches) {
+    int turns = 0;
+    const auto seen = [&turns](wxMouseEvent& event) {
+      ++turns;
+      event.Skip();
+    };
+    window->Bind(wxEVT_MOUSEWHEEL, seen);
+    if (BringPointerOver(window, at) && TurnWheelOver(window, at, notches))
+      PumpUntil([&] { return turns >= notches; }, 5000);
+    PumpEvents();
+    window->Unbind(wxEVT_MOUSEWHEEL, seen);
+    return turns;
+  }
 
   // The parent of the window it holds.
   wxScrolledWindow* page() const { return page_; }

@@ -16,6 +16,7 @@
 #include "plot/pgl/pglTimePlot.h"
 #include "plot/widgets/cpHighTimeAxis.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
 #include "support/SpinArrows.h"
 #include "support/WheelPage.h"
 
@@ -74,7 +75,10 @@ TEST_F(TimePlotWheelTest, OnAPageThatScrollsOnlyItsDrawingKeepsTheWheel) {
       PumpEvents();
       const int from = page_->ViewTop();
       const wxSize size = window->GetClientSize();
-      ASSERT_TRUE(TurnWheelOver(window, wxPoint(size.x / 2, size.y / 2), way));
+      const wxPoint middle(size.x / 2, size.y / 2);
+      // Seen there first: the page just scrolled may not yet lie where it was put.
+      ASSERT_TRUE(jex::test::BringPointerOver(window, middle));
+      ASSERT_TRUE(TurnWheelOver(window, middle, way));
       EXPECT_TRUE(PumpUntil([&] { return page_->ViewTop() != from; }, 5000)) << "the page stayed, way " << way;
       ExpectBoundsKept();
     }
@@ -83,14 +87,8 @@ TEST_F(TimePlotWheelTest, OnAPageThatScrollsOnlyItsDrawingKeepsTheWheel) {
   // The drawing's turns are its tools'; the page stays under it.
   page->Scroll(-1, 0);
   PumpEvents();
-  int drawingTurns = 0;
-  plot_->GetCanvas()->Bind(wxEVT_MOUSEWHEEL, [&drawingTurns](wxMouseEvent& event) {
-    ++drawingTurns;
-    event.Skip();
-  });
-  ASSERT_TRUE(TurnWheelOver(plot_->GetCanvas(), wxPoint(20, 20), 3));
-  EXPECT_TRUE(PumpUntil([&] { return drawingTurns >= 3; }, 5000)) << "the drawing got " << drawingTurns << " of 3";
-  PumpEvents();
+  const int drawingTurns = jex::test::WheelPage::TurnsSeenBy(plot_->GetCanvas(), wxPoint(20, 20), 3);
+  EXPECT_GE(drawingTurns, 3) << "the drawing got " << drawingTurns << " of 3";
   EXPECT_EQ(page_->ViewTop(), 0) << "the page scrolled under the drawing";
   ExpectBoundsKept();
 }

@@ -666,15 +666,8 @@ TEST(DefaultPlotterOnAPageTest, OnlyTheDrawingKeepsTheWheel) {
 
   page.page()->Scroll(-1, 0);
   jex::test::PumpEvents();
-  int drawingTurns = 0;
-  plot->GetPlotterWindow()->Bind(wxEVT_MOUSEWHEEL, [&drawingTurns](wxMouseEvent& event) {
-    ++drawingTurns;
-    event.Skip();
-  });
-  ASSERT_TRUE(jex::test::TurnWheelOver(plot->GetPlotterWindow(), wxPoint(40, 40), 3));
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return drawingTurns >= 3; }, 5000))
-      << "the drawing got " << drawingTurns << " of 3";
-  jex::test::PumpEvents();
+  const int drawingTurns = jex::test::WheelPage::TurnsSeenBy(plot->GetPlotterWindow(), wxPoint(40, 40), 3);
+  EXPECT_GE(drawingTurns, 3) << "the drawing got " << drawingTurns << " of 3";
   EXPECT_EQ(page.ViewTop(), 0) << "the page scrolled under the drawing";
 }
 

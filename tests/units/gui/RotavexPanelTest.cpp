@@ -15,6 +15,7 @@
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "support/HandClick.h"
 #include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
@@ -434,8 +435,7 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
   // window manager the frame has the keyboard once raised.
   bool ClickInto(wxSpinCtrl* spin) {
     frame_->Raise();
-    jex::test::ReleasesSeen releases(spin);
-    return jex::test::ClickOver(spin, TextPoint(spin)) && releases.WaitFor(1) &&
+    return jex::test::ClickByHand(spin, TextPoint(spin)) &&
            jex::test::PumpUntil([spin] { return wxWindow::FindFocus() == spin; });
   }
   // A key into the field that has the focus; returns once its release came.
@@ -480,8 +480,7 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
         break;
       case Commit::kClickElsewhere: {
         wxSpinCtrl* id = panel_->GetUnitIdSpinForTesting();
-        jex::test::ReleasesSeen releases(id);
-        ASSERT_TRUE(jex::test::ClickOver(id, TextPoint(id)) && releases.WaitFor(1));
+        ASSERT_TRUE(jex::test::ClickByHand(id, TextPoint(id)));
         break;
       }
     }
