@@ -34,11 +34,12 @@ inline bool BringPointerOver(wxWindow* window, const wxPoint& at) {
   return moved;
 }
 
-// A left click over `at`, or a double click (`clicks` 2).
-inline bool ClickByHand(wxWindow* window, const wxPoint& at, int clicks = 1) {
+// A click over `at`, or a double click (`clicks` 2), of `button`: 1 left,
+// 2 middle, 3 right.
+inline bool ClickByHand(wxWindow* window, const wxPoint& at, int clicks = 1, unsigned button = 1) {
   if (!BringPointerOver(window, at)) return false;
   ReleasesSeen releases(window);
-  const bool made = clicks == 2 ? DoubleClickOver(window, at) : ClickOver(window, at);
+  const bool made = clicks == 2 ? DoubleClickOver(window, at, button) : ClickOver(window, at, button);
   return made && releases.WaitFor(clicks);
 }
 

@@ -597,7 +597,7 @@ TEST_F(NewExperimentDialogTest, AShadesClickFitsTheDialogWithoutToolkitComplaint
   const auto fitted = [this] { return dialog_->GetClientSize() == dialog_->GetSizer()->GetMinSize(); };
   jex::test::ToolkitWarnings warnings;
 
-  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  ASSERT_TRUE(jex::test::ClickByHand(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
   EXPECT_FALSE(shade->IsExpanded());
   ASSERT_TRUE(jex::test::PumpUntil(fitted)) << "the dialog is not fitted";
   const wxSize closed = dialog_->GetSize();
@@ -613,7 +613,7 @@ TEST_F(NewExperimentDialogTest, AShadesClickFitsTheDialogWithoutToolkitComplaint
   EXPECT_EQ(resizes, resized) << "the dialog's size keeps changing";
   EXPECT_EQ(dialog_->GetSize(), closed);
 
-  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  ASSERT_TRUE(jex::test::ClickByHand(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
   EXPECT_TRUE(shade->IsExpanded());
   EXPECT_TRUE(jex::test::PumpUntil(fitted)) << "the dialog is not fitted";
   EXPECT_TRUE(jex::test::ChildrenFit(dialog_));

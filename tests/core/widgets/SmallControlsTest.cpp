@@ -21,6 +21,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WindowShade.h"
+#include "support/HandClick.h"
 #include "support/IdlePaint.h"
 #include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
@@ -673,10 +674,10 @@ TEST_F(WindowShadeTest, EachPressOfADoubleClickOnTheBoxToggles) {
     ++toggles;
     event.Skip();
   });
-  ASSERT_TRUE(jex::test::DoubleClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  ASSERT_TRUE(jex::test::ClickByHand(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4), 2));
   EXPECT_EQ(toggles, 2);
   EXPECT_TRUE(shade->IsExpanded()) << "closed and opened again";
-  ASSERT_TRUE(jex::test::ClickOver(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
+  ASSERT_TRUE(jex::test::ClickByHand(shade->GetHeaderBitmapForTesting(), wxPoint(4, 4)));
   EXPECT_EQ(toggles, 3);
   EXPECT_FALSE(shade->IsExpanded());
 }

@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "support/HandClick.h"
 #include "support/ScreenshotChecks.h"
 #include "units/DaySchedule.h"
 #include "units/UnitTestSupport.h"
@@ -128,10 +129,10 @@ TEST_F(DayPanelTest, EachPressOfADoubleClickTogglesTheHour) {
   for (unsigned button : {1u, 3u}) {
     SCOPED_TRACE("button " + std::to_string(button));
     toggles = 0;
-    ASSERT_TRUE(jex::test::DoubleClickOver(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), button));
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), 2, button));
     EXPECT_EQ(toggles, 2);
     EXPECT_EQ(schedule_[0][5], 0) << "on and off again";
-    ASSERT_TRUE(jex::test::ClickOver(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), button));
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->GetHourButtonForTesting(5), wxPoint(10, 10), 1, button));
     EXPECT_EQ(toggles, 3);
     EXPECT_EQ(schedule_[0][5], 0xE3);
     Click(5);
