@@ -331,6 +331,11 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
   if (!unit_) return;
   reverseBaseTime_ = static_cast<uint16_t>(reverseBase_->GetValue());
   reverseRandomTime_ = static_cast<uint16_t>(reverseRandom_->GetValue());
+  // The fields show what is sent from here on, the one taken and the other
+  // alike: an earlier value typed back is then typing like any other, which
+  // no refresh writes over.
+  reverseBaseShown_.Wrote(SecondsText(reverseBaseTime_));
+  reverseRandomShown_.Wrote(SecondsText(reverseRandomTime_));
   const uint16_t base = reverseBaseTime_, random = reverseRandomTime_;
   procedures_.RunOn<Rotavex>(unit_, "Setting the reverse time",
                              [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });

@@ -1,6 +1,7 @@
 // The deprivation unit's settings panel against an emulated 5790.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "core/widgets/WindowShade.h"
 #include "support/HandClick.h"
 #include "support/ReleasesSeen.h"
+#include "support/SpinArrows.h"
 #include "support/ScreenshotChecks.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
@@ -470,6 +472,52 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
     }
   }
 
+  // Into the field that has the focus, showing `from`: End, a BackSpace for
+  // each of its digits, then the digits of `to`, the panel repainting in
+  // both ways after each key; the field shows each key's text at once.
+  void Retype(wxSpinCtrl* spin, const std::string& from, const std::string& to) {
+    ASSERT_EQ(wxWindow::FindFocus(), spin);
+    std::string typed = from;
+    const auto key = [&](unsigned long keysym, const std::string& shows) {
+      ASSERT_TRUE(Key(spin, keysym));
+      RepaintBy(Repaint::kUnitReport);
+      RepaintBy(Repaint::kHolder);
+      ASSERT_EQ(Text(spin), shows) << "typing " << to << " over " << from;
+    };
+    key(XK_End, typed);
+    while (!typed.empty()) {
+      typed.pop_back();
+      key(XK_BackSpace, typed);
+    }
+    for (char digit : to) {
+      typed += digit;
+      key(XK_0 + static_cast<unsigned long>(digit - '0'), typed);
+    }
+  }
+
+  // Over the field's "+": GTK draws it last, right of "-".
+  static wxPoint PlusPoint(wxSpinCtrl* spin) {
+    const wxSize size = spin->GetClientSize();
+    return {size.x - size.y / 2, size.y / 2};
+  }
+  // A click on the field's "+"; returns once its release came, and sets
+  // `held` when that was so long after the press that GTK's repeat may have
+  // stepped again (the caller makes its sequence again).
+  void ClickPlus(wxSpinCtrl* spin, bool* held) {
+    std::optional<std::chrono::steady_clock::time_point> pressedAt;
+    const auto pressed = [&pressedAt](wxMouseEvent& event) {
+      if (!pressedAt) pressedAt = std::chrono::steady_clock::now();
+      event.Skip();
+    };
+    spin->Bind(wxEVT_LEFT_DOWN, pressed);
+    jex::test::ReleasesSeen releases(spin);
+    const bool made = jex::test::ClickByHand(spin, PlusPoint(spin));
+    spin->Unbind(wxEVT_LEFT_DOWN, pressed);
+    ASSERT_TRUE(made && releases.count() > 0 && pressedAt) << "the click did not reach the arrows";
+    *held = releases.lastAt() - *pressedAt >= jex::test::kArrowHeldAfter;
+    Settle();
+  }
+
   // Takes what was typed into `spin`, as the row says; returns once done.
   void TakeBy(wxSpinCtrl* spin, Commit commit) {
     switch (commit) {
@@ -496,6 +544,59 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
     EXPECT_EQ(sent.back()[1].integer, random);
     EXPECT_EQ(Motor().reverseBase, base);
     EXPECT_EQ(Motor().reverseMax, random);
+  }
+
+  // How a change is taken before the earlier value is typed back.
+  enum class Take { kEnter, kPlus, kTabAndBack, kClickElsewhereAndBack };
+
+  // On a unit attached afresh, in each field in turn: a change taken as
+  // `take` says (a typed one, or a click on "+"), then the earlier value
+  // typed back and committed. Sets `held` and stops when a click on "+" was
+  // released so late that GTK may have repeated it (the caller makes the
+  // sequence again).
+  void TakeAndTypeBack(Take take, bool* held) {
+    struct Field {
+      const char* name;
+      bool base;                  // or the random time
+      std::string before, typed;  // what it shows, and the change typed
+    };
+    const Field fields[] = {{"Reverse Time (s)", true, "12", "25"}, {" + Random:", false, "34", "7"}};
+    const Commit commit = take == Take::kTabAndBack              ? Commit::kTab
+                          : take == Take::kClickElsewhereAndBack ? Commit::kClickElsewhere
+                                                                 : Commit::kEnter;
+    *held = false;
+    AttachAfresh();
+    size_t sent = 0;
+    for (const Field& field : fields) {
+      SCOPED_TRACE(field.name);
+      wxSpinCtrl* spin = field.base ? Base() : Random();
+      std::string changed = field.typed;
+      ASSERT_TRUE(ClickInto(spin));
+      if (take == Take::kPlus) {
+        ASSERT_NO_FATAL_FAILURE(ClickPlus(spin, held));
+        if (*held) return;
+        changed = std::to_string(std::stoi(field.before) + 1);
+      } else {
+        ASSERT_NO_FATAL_FAILURE(Retype(spin, field.before, changed));
+        TakeBy(spin, commit);
+        // Back into the field at once: a repaint while it is left would
+        // show the value taken, which is then what the field last showed.
+        if (take != Take::kEnter) {
+          ASSERT_TRUE(ClickInto(spin));
+        }
+      }
+      const int value = std::stoi(changed);
+      ASSERT_NO_FATAL_FAILURE(ExpectSent(++sent, field.base ? value : 12, field.base ? 34 : value));
+      ASSERT_EQ(Text(spin), changed) << "the change taken";
+
+      ASSERT_NO_FATAL_FAILURE(Retype(spin, changed, field.before));
+      TakeBy(spin, commit);
+      RepaintBy(Repaint::kUnitReport);
+      RepaintBy(Repaint::kHolder);
+      Settle();
+      ASSERT_NO_FATAL_FAILURE(ExpectSent(++sent, 12, 34));
+      EXPECT_EQ(Text(spin), field.before) << "what was typed back";
+    }
   }
 
   uint16_t reported_ = 50;
@@ -538,6 +639,27 @@ TEST_F(ReverseTimeTypingTest, WhatIsTypedStaysThroughRepaintsAndGoesOutOnceWhenT
     // The field left after all sends nothing more.
     TakeBy(Random(), Commit::kClickElsewhere);
     ExpectSent(2, 25, 7);
+  }
+}
+
+// The natural correction of a change: the earlier value typed back right
+// after the change was taken, the focus kept or given back.
+TEST_F(ReverseTimeTypingTest, AnEarlierValueTypedBackAfterAChangeWasTakenStaysAndGoesOut) {
+  struct Row {
+    const char* name;
+    Take take;
+  };
+  const Row rows[] = {
+      {"Enter, the focus kept", Take::kEnter},
+      {"a click on +, the focus kept", Take::kPlus},
+      {"Tab, then a click back", Take::kTabAndBack},
+      {"a click elsewhere, then a click back", Take::kClickElsewhereAndBack},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool held = true;
+    for (int attempt = 0; held && attempt < jex::test::kArrowClickTries; ++attempt) TakeAndTypeBack(row.take, &held);
+    EXPECT_FALSE(held) << "no click on + of " << jex::test::kArrowClickTries << " was released promptly";
   }
 }
 
