@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ bool HoldPointerButtonOver(wxWindow* window, const wxPoint& at, int milliseconds
 // Presses and releases a key (an X keysym, such as XK_Up from
 // <X11/keysym.h>) on the window that has the focus.
 bool PressKey(unsigned long keysym);
+// Holds the keys down in order and lets them go the other way round: a
+// chord such as Shift+Tab ({XK_Shift_L, XK_Tab}).
+bool PressKeys(std::initializer_list<unsigned long> keysyms);
 // A click on the tool of that id where the tool bar shows it.
 bool ClickTool(wxToolBar* bar, int id);
 // Whether the tool bar shows the tool pressed, as the toolkit draws it.

@@ -5,7 +5,9 @@
 // made its events (XSync), and the windows have had them once the events
 // pending are done: a click, a key or a turn has arrived when it returns.
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <wx/stopwatch.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -144,6 +146,23 @@ bool PressKey(unsigned long keysym) {
   if (code == 0) return false;
   if (!XTestFakeKeyEvent(display, code, True, CurrentTime) || !XTestFakeKeyEvent(display, code, False, CurrentTime))
     return false;
+  return Flush(display);
+}
+
+bool PressKeys(std::initializer_list<unsigned long> keysyms) {
+  Display* display = XDisplay();
+  if (!display || keysyms.size() == 0) return false;
+  std::vector<KeyCode> codes;
+  for (unsigned long keysym : keysyms) {
+    const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
+    if (code == 0) return false;
+    codes.push_back(code);
+  }
+  // Held down in order and let go the other way round, as a hand makes a chord.
+  for (KeyCode code : codes)
+    if (!XTestFakeKeyEvent(display, code, True, CurrentTime)) return false;
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+    if (!XTestFakeKeyEvent(display, *code, False, CurrentTime)) return false;
   return Flush(display);
 }
 

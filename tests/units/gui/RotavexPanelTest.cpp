@@ -20,6 +20,7 @@
 #include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SpinArrows.h"
+#include "support/SpinTyping.h"
 #include "units/UnitTestSupport.h"
 #include "units/gui/PanelFrame.h"
 #include "units/gui/RVX_Amulet_LCD_Panel.h"
@@ -425,26 +426,10 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
 
   wxSpinCtrl* Base() const { return panel_->GetReverseBaseSpinForTesting(); }
   wxSpinCtrl* Random() const { return panel_->GetReverseRandomSpinForTesting(); }
-  static std::string Text(wxSpinCtrl* spin) { return spin->GetTextValue().utf8_string(); }
-  // Over the field's text: GTK draws the arrows right of it, each about
-  // as wide as the field is high.
-  static wxPoint TextPoint(wxSpinCtrl* spin) {
-    const wxSize size = spin->GetClientSize();
-    return {(size.x - 2 * size.y) / 2, size.y / 2};
-  }
-
-  // A click into the field's text; returns once it has the focus. Without a
-  // window manager the frame has the keyboard once raised.
-  bool ClickInto(wxSpinCtrl* spin) {
-    frame_->Raise();
-    return jex::test::ClickByHand(spin, TextPoint(spin)) &&
-           jex::test::PumpUntil([spin] { return wxWindow::FindFocus() == spin; });
-  }
-  // A key into the field that has the focus; returns once its release came.
-  static bool Key(wxSpinCtrl* spin, unsigned long keysym) {
-    jex::test::ReleasesSeen releases(spin);
-    return jex::test::PressKey(keysym) && releases.WaitFor(1);
-  }
+  static std::string Text(wxSpinCtrl* spin) { return jex::test::TextOf(spin); }
+  static wxPoint TextPoint(wxSpinCtrl* spin) { return jex::test::SpinTextPoint(spin); }
+  static bool ClickInto(wxSpinCtrl* spin) { return jex::test::ClickIntoText(spin); }
+  static bool Key(wxSpinCtrl* spin, unsigned long keysym) { return jex::test::KeyInto(spin, keysym); }
 
   // Something the panel shows changes, and the panel has shown it.
   void RepaintBy(Repaint repaint) {
