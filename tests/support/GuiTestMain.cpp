@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/window.h>
 
+#include "core/widgets/TabOrder.h"
 #include "platform/modal/ModalSeam.h"
 #include "support/GrabAsShown.h"
 #include "support/ScreenGrab.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
   wxSetAssertHandler(AbortOnAssert);
   wxInitAllImageHandlers();
   InstallPopupGuards();
+  // As the program does: the keys move the focus as the windows are then.
+  jex::widgets::KeepTabOrderCurrent();
   ::testing::UnitTest::GetInstance()->listeners().Append(new PopUpsShownInEachTest);
   if (!wxTheApp->CallOnInit()) return 1;
 

@@ -9,6 +9,7 @@
 #include "app/gui/SleepDepFrame.h"
 #include "core/pod/PodWaitWatch.h"
 #include "core/widgets/FirstShow.h"
+#include "core/widgets/TabOrder.h"
 #include "platform/modal/ModalSeam.h"
 #include "podsim/PodSim.h"
 
@@ -46,6 +47,7 @@ bool SleepDep_wxApp::OnInit() {
   // A pod call that waits here freezes the window: the run log names each.
   PodWaitWatch::WatchThread(std::this_thread::get_id());
   jex::modal::TrackModalDialogs();
+  jex::widgets::KeepTabOrderCurrent();
   // Emulated units only when JEX_EMULATED_DEVICES asks for them.
   if (!podsim::SetUpEmulatedDevices()) {
     jex::modal::MessageBox(

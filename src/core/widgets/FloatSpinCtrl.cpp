@@ -35,6 +35,8 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, double minimum
   // GTK squeezes its parts below their minimum and complains.
   spin_ = new wxSpinButton(this, kSpinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
                            "wxSpinButton");
+  // One stop for the keyboard: the text (Tab never stops on the arrows).
+  spin_->DisableFocusFromKeyboard();
   spin_->SetRange(-kSpinRange, kSpinRange);
   spin_->SetValue(0);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);

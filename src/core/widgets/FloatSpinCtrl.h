@@ -8,6 +8,7 @@
 // increment and notifies twice: the spin event handed on as that type, then
 // a new event.
 // Escape puts the current value back into the field. Receivers call GetValue.
+// The keyboard stops at the text only: Tab never stops on the arrows.
 // A value or format set by the program while the user types in the field
 // (it has the focus and its text is no longer the one last written) is
 // kept without rewriting the text: what is typed is taken as usual.

@@ -65,25 +65,27 @@ Tamsel_1740_SettingsPanel::Tamsel_1740_SettingsPanel(wxWindow* parent, wxWindowI
 Tamsel_1740_SettingsPanel::~Tamsel_1740_SettingsPanel() { SetDevice(nullptr); }
 
 void Tamsel_1740_SettingsPanel::CreateControls() {
+  // Made in the order they read (Tab follows it): the names, the rate, the
+  // preamplifier gain, the TTL boxes, then each channel's gain and filter.
+  for (int i = 0; i < 3; ++i)
+    names_[i] = new wxTextCtrl(this, kFirstNameId + i, kDefaultNames[i], wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, "text");
   wxArrayString rates;
   for (int rate : Tamsel1740::kSampleRates) rates.Add(wxString::Format("%d", rate));
   sampleRate_ = new wxComboBox(this, kSampleRateId, wxEmptyString, wxDefaultPosition, wxDefaultSize, rates, 0,
                                wxDefaultValidator, "comboBox");
   preampGain_ = new wxFloatSpinCtrl(this, kPreampGainId, -DBL_MAX, DBL_MAX, 1.0, "%0.3f", "FloatSpinButton");
   preampGain_->SetValue(Tamsel1740::kDefaultPreampGain);
-  eegGain_ = GainBox(this, kEegGainId);
-  eegLowpass_ = LowpassSpin(this, kEegLowpassId, 40.0);
-  emgGain_ = GainBox(this, kEmgGainId);
-  emgLowpass_ = LowpassSpin(this, kEmgLowpassId, 100.0);
-  for (int i = 0; i < 3; ++i)
-    names_[i] = new wxTextCtrl(this, kFirstNameId + i, kDefaultNames[i], wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, "text");
   auto check = [this](int id) {
     return new wxCheckBox(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
   };
   ttlRise_ = check(kTtlRiseId);
   ttlFall_ = check(kTtlFallId);
   ttlOut_ = check(kTtlOutId);
+  eegGain_ = GainBox(this, kEegGainId);
+  eegLowpass_ = LowpassSpin(this, kEegLowpassId, 40.0);
+  emgGain_ = GainBox(this, kEmgGainId);
+  emgLowpass_ = LowpassSpin(this, kEmgLowpassId, 100.0);
   firmware_ = Label(this, "?.?.?");
 
   auto* grid = new wxFlexGridSizer(3, 0, 0);
