@@ -19,6 +19,7 @@
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/pod/gui/PodBootloadDialog.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/LabelBox.h"
 #include "core/widgets/PageWheel.h"
 #include "core/widgets/ScrolledPage.h"
@@ -336,6 +337,12 @@ bool NewExperimentDialog::RefuseWhileIdentifying() {
   return false;
 }
 
+bool NewExperimentDialog::RefuseWhileBusy(const PodControlPanel& panel, const wxString& unit) {
+  if (!panel.IsBusy()) return false;
+  Tell(this, "The " + unit + " is still busy: press OK once it is done.");
+  return true;
+}
+
 void NewExperimentDialog::Confirm() {
   // The same OK pressed twice (a double click, a press while its question
   // is open) starts one experiment, and tells nothing: the panel is busy
@@ -348,11 +355,10 @@ void NewExperimentDialog::Confirm() {
     Tell(this, "Need to select an 5730");
     return;
   }
-  // The controls show what the unit holds only once it has been read.
-  if (acquisitionPanel_->IsBusy()) {
-    Tell(this, "The 5730 is still busy: press OK once it is done.");
-    return;
-  }
+  // The controls show what the unit holds only once it has been read, and
+  // the 5790 holds what they show only once what they sent is answered (the
+  // experiment takes it, and would drop what is still queued).
+  if (RefuseWhileBusy(*acquisitionPanel_, "5730") || RefuseWhileBusy(*deprivationPanel_, "5790")) return;
   const wxString path = edf_->GetFileName();
   wxString problem;
   double epoch = 0.0;
@@ -380,9 +386,9 @@ void NewExperimentDialog::Confirm() {
 void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
   Tamsel1740* unit = GetAcquisitionUnit();
   if (!unit) return;
-  // A unit picked while the 5730 took its settings counts as much as one
-  // picked before OK.
-  if (RefuseWhileIdentifying()) return;
+  // A unit picked, or a 5790 setting taken, while the 5730 took its
+  // settings counts as much as one before OK.
+  if (RefuseWhileIdentifying() || RefuseWhileBusy(*deprivationPanel_, "5790")) return;
   std::string refusal;
   wxString problem;
   if (!ValidateEpochSettings(epoch, unit->GetKeptConfiguration().dataRate, &refusal)) {
@@ -406,6 +412,13 @@ void NewExperimentDialog::FinishConfirm(const wxString& path, double epoch) {
 }
 
 void NewExperimentDialog::Cancel() {
+  // What is typed and not taken goes with the dialog (Escape, its close
+  // box): hiding the field with the focus would take it. A click on Cancel
+  // took it already, as any click elsewhere does.
+  deprivationPanel_->DropTypedReverseTimes();
+  if (wxWindow* focus = FindFocus(); focus && wxGetTopLevelParent(focus) == this)
+    if (auto* decimal = dynamic_cast<wxFloatSpinCtrl*>(focus->GetParent()); decimal && decimal->IsBeingEdited())
+      decimal->UpdateText();
   // Settings still on their way to the unit end the dialog no more.
   acquisitionPanel_->GetProcedures().Cancel();
   confirming_ = false;

@@ -13,7 +13,9 @@
 //
 // Everything runs on the GUI thread; the pods picked are asked on the
 // slots' workers. OK is refused while one is being asked, also one picked
-// while the 5730 takes its settings; Cancel drops what is still on its way.
+// while the 5730 takes its settings, and while a unit's panel still waits
+// for its unit (the 5790 would not hold what its fields show); Cancel
+// drops what is still on its way, and what is typed but not yet taken.
 // OK pressed again while an OK is carried out (a double click) does nothing.
 #pragma once
 
@@ -26,6 +28,7 @@
 class EDFFile;
 class EDFSettingsPanel;
 class PodBootloadDialog;
+class PodControlPanel;
 class PodDevice;
 class Rotavex;
 class RotavexSettingsPanel;
@@ -98,7 +101,9 @@ class NewExperimentDialog : public wxDialog {
   // with wxID_OK. Ignored while an OK is carried out: from the sending
   // until the dialog ended or the OK was refused, answered No or dropped.
   void Confirm();
-  // Cancel: stops the preview and ends with wxID_CANCEL; the units stay.
+  // Cancel (also Escape and the close box): drops what the field with the
+  // focus has typed but not taken, stops the preview and ends with
+  // wxID_CANCEL; the units stay.
   void Cancel();
 
   // How the pods picked are asked their type (tests shorten the waits).
@@ -126,6 +131,8 @@ class NewExperimentDialog : public wxDialog {
   void FinishConfirm(const wxString& path, double epoch);
   // Tells the user and returns true while a slot identifies a pod.
   bool RefuseWhileIdentifying();
+  // Tells the user and returns true while the unit's panel waits for it.
+  bool RefuseWhileBusy(const PodControlPanel& panel, const wxString& unit);
   wxWindow* BuildExperimentPage();
   wxWindow* BuildAcquisitionPage();
   wxWindow* BuildDeprivationPage();

@@ -100,6 +100,11 @@ void PlaybackDialog::OnButton(int code) {
                            wxOK | wxCENTRE, this);
     return;
   }
+  // The playback takes the unit, and would drop a setting still on its way.
+  if (code == wxID_OK && pods_->IsDevicePanelBusy()) {
+    jex::modal::MessageBox("The 5790 is still busy: press OK once it is done.", "Message", wxOK | wxCENTRE, this);
+    return;
+  }
   Finish(code);
 }
 

@@ -173,6 +173,8 @@ PodDevicePtr<> PodSelectUSBPanel::ReleaseDevice() {
   return std::move(device_);
 }
 
+bool PodSelectUSBPanel::IsDevicePanelBusy() const { return devicePanel_ && devicePanel_->IsBusy(); }
+
 void PodSelectUSBPanel::UploadFirmware() {
   if (device_) bootDialog_->ShowModalFor(device_.get());
 }

@@ -60,6 +60,9 @@ class PodSelectUSBPanel : public wxPanel {
   void UploadFirmware();
   // A pod is being identified.
   bool IsBusy() const { return procedures_.IsBusy(); }
+  // The held device's panel waits for it: what the panel sent last may
+  // not have reached the device yet (ReleaseDevice would drop it).
+  bool IsDevicePanelBusy() const;
 
   // How identification waits for the pods (tests shorten it).
   PodIdentifier identifier;

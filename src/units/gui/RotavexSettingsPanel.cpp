@@ -4,7 +4,6 @@
 #include <array>
 #include <ctime>
 #include <memory>
-#include <tuple>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -96,8 +95,13 @@ void RotavexSettingsPanel::BindControls() {
         &wxEVT_SCROLL_PAGEDOWN, &wxEVT_SCROLL_THUMBTRACK, &wxEVT_SCROLL_THUMBRELEASE, &wxEVT_SCROLL_CHANGED})
     BindFrom(this, *type, speedSlider_, [this](wxScrollEvent&) { SetSpeedFromSlider(); });
   // The unit ID is only sent by "Set ID".
-  for (wxWindow* spin : {reverseBase_, reverseRandom_})
+  for (wxWindow* spin : {reverseBase_, reverseRandom_}) {
     BindFrom(this, wxEVT_SPINCTRL, spin, [this](wxSpinEvent&) { SetReverseFromSpins(); });
+    // In a field that shows what the unit holds Escape goes on (a dialog closes).
+    spin->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+      if (event.GetKeyCode() != WXK_ESCAPE || !DropTypedReverseTimes()) event.Skip();
+    });
+  }
   BindFrom(this, wxEVT_COMBOBOX, modeChoice_, [this](wxCommandEvent&) { SelectMode(); });
   for (const RadioEntry& entry : direction_->GetEntries())
     BindFrom(this, wxEVT_RADIOBUTTON, entry.button, [this, id = entry.id](wxCommandEvent&) { SelectDirection(id); });
@@ -341,6 +345,18 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
                              [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });
 }
 
+bool RotavexSettingsPanel::DropTypedReverseTimes() {
+  bool dropped = false;
+  for (const auto& [spin, shown, seconds] : ReverseFields()) {
+    if (!shown->IsEdited(spin->GetTextValue())) continue;
+    // A value the program sets raises no event: nothing is sent.
+    spin->SetValue(seconds);
+    shown->Wrote(SecondsText(seconds));
+    dropped = true;
+  }
+  return dropped;
+}
+
 void RotavexSettingsPanel::SelectMode() {
   if (!unit_) return;
   const int selection = modeChoice_->GetSelection();
@@ -443,10 +459,13 @@ void RotavexSettingsPanel::RefreshDisplay() {
   dayPanel_->Refresh();
 }
 
+std::array<RotavexSettingsPanel::ReverseField, 2> RotavexSettingsPanel::ReverseFields() {
+  return {{{reverseBase_, &reverseBaseShown_, reverseBaseTime_}, {reverseRandom_, &reverseRandomShown_, reverseRandomTime_}}};
+}
+
 void RotavexSettingsPanel::ShowReverseTimes() {
   // GTK rewrites a spin control's text even for the value it holds.
-  for (const auto& [spin, shown, seconds] : {std::tuple(reverseBase_, &reverseBaseShown_, reverseBaseTime_),
-                                             std::tuple(reverseRandom_, &reverseRandomShown_, reverseRandomTime_)})
+  for (const auto& [spin, shown, seconds] : ReverseFields())
     if (shown->ShouldWrite(spin->GetTextValue(), SecondsText(seconds))) spin->SetValue(seconds);
 }
 

@@ -9,7 +9,8 @@
 // and raises a flag when they change; the panel's 50 ms refresh timer
 // repaints on the GUI thread. A repaint leaves a reverse time the user is
 // typing as it is: what is typed goes to the unit once taken (Enter, or the
-// field left). The panel holds its unit without owning it; the holder gives
+// field left); Escape takes it back, and the field shows again what the unit
+// holds (the key goes no further then). The panel holds its unit without owning it; the holder gives
 // it null before the unit goes away (the packet callback is gone then, and
 // no procedure of the panel uses the unit any longer).
 //
@@ -19,6 +20,7 @@
 // sections are disabled and the status line says what is read.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <wx/timer.h>
@@ -95,6 +97,11 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ToggleMotor();
   void SetSpeedFromSlider();
   void SetReverseFromSpins();
+  // What is typed into a reverse time field and not yet taken goes: the
+  // field shows the kept time again, and nothing is sent. False when
+  // nothing was being typed. (Escape; a holder that closes with the field
+  // in use, so that hiding it does not take the text.)
+  bool DropTypedReverseTimes();
   void SelectMode();
   // Asks the unit its mode and shows it; nothing changes when it does not answer.
   void ReadMode();
@@ -128,8 +135,9 @@ class RotavexSettingsPanel : public PodControlPanel {
   DaySchedule& GetSchedule() { return schedule_; }
   wxTimer& GetRefreshTimerForTesting() { return refreshTimer_; }
   PanelProcedures& GetProcedures() { return procedures_; }
-  // A procedure runs or waits (the panel shows it).
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  // A procedure runs or waits (the panel shows it): what was sent last
+  // may not have reached the unit yet.
+  bool IsBusy() const override { return procedures_.IsBusy(); }
 
  private:
   void CreateLcdSection(wxWindow* parent);
@@ -148,6 +156,13 @@ class RotavexSettingsPanel : public PodControlPanel {
   void FollowUnitMode();
   // Shows the kept reverse times, but in a field the user is typing in.
   void ShowReverseTimes();
+  // Each reverse time field, what it was last given, and the time kept.
+  struct ReverseField {
+    wxSpinCtrl* spin;
+    jex::widgets::ShownText* shown;
+    uint16_t seconds;
+  };
+  std::array<ReverseField, 2> ReverseFields();
 
   void BindControls();
   static void OnPacket(PodEvent* event);

@@ -89,7 +89,7 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   wxCheckBox* GetTtlOutBoxForTesting() const { return ttlOut_; }
   wxStaticText* GetFirmwareTextForTesting() const { return firmware_; }
   PanelProcedures& GetProcedures() { return procedures_; }
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  bool IsBusy() const override { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();

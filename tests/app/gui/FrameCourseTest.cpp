@@ -17,6 +17,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
 
 #include "app/engine/EngineDoubles.h"
@@ -45,12 +46,15 @@
 #include "scoring/gui/ScoreRuleSetPanel.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
 #include "support/FileBytes.h"
+#include "support/FocusKeys.h"
 #include "support/HandClick.h"
 #include "support/SpinArrows.h"
+#include "support/SpinTyping.h"
 #include "support/TestPaths.h"
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 #include "video/VideoDevices.h"
@@ -126,6 +130,20 @@ class FrameCourseTest : public ::testing::Test {
       Click(OwnChild(dialog, wxID_OK));
       return dialog->GetReturnCode();
     });
+  }
+  // A recording of these scores played back onto `rotor` (paused), and the
+  // 5790's panel once it has read the unit.
+  RotavexSettingsPanel* PlayBackOnto(const EmulatedPodOnUsb& rotor, const std::vector<int>& scores) {
+    const std::string played = dir_.File("played.edf");
+    engine_test::WriteExperimentFile(played, 400.0, 1.0, scores, [](int, int, int) { return 1.0; });
+    AnswerPlayback(played, &rotor);
+    Command(frame::kPlayBackId);
+    EXPECT_TRUE(frame_->IsPlaybackLoaded());
+    Command(frame::kVideoPauseId);
+    RotavexSettingsPanel* panel = frame_->GetWindows().deprivationPanel;
+    EXPECT_NE(panel->GetDevice(), nullptr);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+    return panel;
   }
   // An experiment on a stand-in 5730 at 400 Hz, 1 s epochs, into `path`;
   // `feeder` feeds its samples.
@@ -617,18 +635,10 @@ TEST_F(FrameCourseTest, ThePlaybackDialogShowsPickedOnlyTheUnitItHolds) {
 // stay the frame's whatever the unit reports; in "User Set" they are the
 // user's again, and the panel's "Mode" says what the frame set the unit to.
 TEST_F(FrameCourseTest, The5790PanelShowsWhatTheFrameTellsTheUnit) {
-  const std::string played = dir_.File("played.edf");
-  engine_test::WriteExperimentFile(played, 400.0, 1.0, {kScoreWake, kScoreNonRem, kScoreNonRem, kScoreWake},
-                                   [](int, int, int) { return 1.0; });
   EmulatedPodOnUsb rotor(PodKind::k5790);
-  AnswerPlayback(played, &rotor);
-  Command(frame::kPlayBackId);
-  ASSERT_TRUE(frame_->IsPlaybackLoaded());
-  Command(frame::kVideoPauseId);
+  RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreWake, kScoreNonRem, kScoreNonRem, kScoreWake});
+  ASSERT_FALSE(HasFailure());
   const FrameWindows& windows = frame_->GetWindows();
-  RotavexSettingsPanel* panel = windows.deprivationPanel;
-  ASSERT_NE(panel->GetDevice(), nullptr);
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
   wxButton* button = panel->GetMotorButtonForTesting();
   auto value = [&](FrameReadout which) { return windows.values[which]->GetLabel(); };
 
@@ -672,6 +682,70 @@ TEST_F(FrameCourseTest, The5790PanelShowsWhatTheFrameTellsTheUnit) {
   const std::string userDriven = jex::test::SaveScreenshot(frame_, "frame_5790_panel_user_set");
   EXPECT_TRUE(jex::test::IsPictureOf(userDriven, frame_));
   EXPECT_TRUE(jex::test::ShowsColourIn(userDriven, buttonInPicture(), *wxWHITE, 30));
+  Command(frame::kEndExperimentId);
+}
+
+// The keys on the Motor Control page while a playback drives the 5790,
+// through the X server: Tab and Shift+Tab go from field to field in the
+// order they read, past the controls the frame holds disabled, and Escape
+// takes back a reverse time typed and not taken, sending nothing.
+TEST_F(FrameCourseTest, KeysOnThe5790PageMoveInReadingOrderAndEscapeTakesBackWhatIsTyped) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  podsim::Emulated5790::Motor motor;
+  motor.reverseBase = 25;
+  motor.reverseMax = 34;
+  rotor.deprivation->SetMotor(motor);
+  RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreWake, kScoreWake});
+  ASSERT_FALSE(HasFailure());
+  const FrameWindows& windows = frame_->GetWindows();
+  windows.notebook->GetNotebook()->SetSelection(2);
+  windows.controlNotebook->SetSelection(0);  // "Motor Control"
+  frame_->Raise();
+  PumpEvents();
+  ASSERT_FALSE(panel->GetMotorButtonForTesting()->IsEnabled()) << "the playback drives the motor";
+
+  wxSpinCtrl* base = panel->GetReverseBaseSpinForTesting();
+  wxSpinCtrl* random = panel->GetReverseRandomSpinForTesting();
+  wxWindow* setId = wxWindow::FindWindowByLabel("Set ID", panel);
+  wxWindow* updateMode = wxWindow::FindWindowByLabel("Update Mode", panel);
+  wxWindow* speed = panel->GetSpeedSliderForTesting();
+  jex::test::ExpectTabSteps({
+      {"Reverse Time (s), Tab", base, false, random},
+      {" + Random:, Shift+Tab", random, true, base},
+      {"Reverse Time (s), Shift+Tab", base, true, updateMode},
+      {"Update Mode, Shift+Tab", updateMode, true, panel->GetModeChoiceForTesting()},
+      {"the mode, Shift+Tab, past the direction held", panel->GetModeChoiceForTesting(), true, speed},
+      {"the unit ID, Tab", panel->GetUnitIdSpinForTesting(), false, setId},
+      {"Set ID, Tab, past Turn On held", setId, false, speed},
+      {" + Random:, Tab, into Stand Alone Schedule", random, false,
+       panel->GetDayPanelForTesting()->GetDayChoiceForTesting()},
+  });
+
+  for (wxSpinCtrl* spin : {base, random}) {
+    SCOPED_TRACE(spin == base ? "Reverse Time (s)" : " + Random:");
+    const std::string shown = spin == base ? "25" : "34";
+    ASSERT_EQ(jex::test::TextOf(spin), shown);
+    ASSERT_TRUE(jex::test::ClickIntoText(spin));
+    for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_0, XK_Escape})
+      ASSERT_TRUE(jex::test::KeyInto(spin, key));
+    EXPECT_EQ(jex::test::TextOf(spin), shown);
+    // The field left afterwards takes nothing either: what it would take is
+    // sent once the panel is idle.
+    bool left = false;
+    const auto leaving = [&left](wxFocusEvent& event) {
+      left = true;
+      event.Skip();
+    };
+    spin->Bind(wxEVT_KILL_FOCUS, leaving);
+    ASSERT_TRUE(jex::test::FocusOn(panel->GetUnitIdSpinForTesting()));
+    ASSERT_TRUE(jex::test::PumpUntil([&left] { return left; }));
+    spin->Unbind(wxEVT_KILL_FOCUS, leaving);
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+    EXPECT_EQ(rotor.emulated->CountReceived("SetReverseParams"), 0);
+    EXPECT_EQ(jex::test::TextOf(spin), shown);
+  }
+  EXPECT_EQ(rotor.deprivation->GetMotor().reverseBase, 25);
+  EXPECT_EQ(rotor.deprivation->GetMotor().reverseMax, 34);
   Command(frame::kEndExperimentId);
 }
 

@@ -20,6 +20,7 @@
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -36,14 +37,18 @@
 #include "core/util/LogWriter.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/FocusKeys.h"
 #include "support/HandClick.h"
 #include "support/ManagedDisplay.h"
+#include "support/ReleasesSeen.h"
 #include "support/SpinArrows.h"
+#include "support/SpinTyping.h"
 #include "support/TestPaths.h"
 #include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
@@ -996,6 +1001,217 @@ TEST_F(NewExperimentDialogTest, AnOkThatFailsOrIsDroppedLeavesTheNextOkWorking) 
     EXPECT_FALSE(dialog_->IsShown());
     for (const std::string& box : shown) EXPECT_TRUE(box.starts_with("File ")) << box;
   }
+}
+
+// Tab and Shift+Tab through the X server on the units' pages: one stop per
+// field, in the order the fields read, from each section of a panel into
+// the next, never to a window the program does not know. The 5790's panel
+// is disabled until a unit is picked and its sections while it is read:
+// the toolkit's order, made then, left them out.
+TEST_F(NewExperimentDialogTest, TabAndShiftTabGoThroughTheUnitsSettingsInTheOrderTheyRead) {
+  Pick(Acquisition(), acquisition_);
+  ShowDeprivationPage();
+  ASSERT_TRUE(Settled());
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  Tamsel_1740_SettingsPanel* mouse = dialog_->GetAcquisitionPanelForTesting();
+  const auto button = [rotor](const char* label) { return wxWindow::FindWindowByLabel(label, rotor); };
+  wxWindow* direction = nullptr;
+  for (const RadioEntry& entry : rotor->GetDirectionButtonsForTesting()->GetEntries())
+    if (entry.button->GetValue()) direction = entry.button;
+  ASSERT_NE(direction, nullptr) << "no direction shown";
+  wxWindow* base = rotor->GetReverseBaseSpinForTesting();
+  wxWindow* random = rotor->GetReverseRandomSpinForTesting();
+  wxWindow* mode = rotor->GetModeChoiceForTesting();
+  wxWindow* unitId = rotor->GetUnitIdSpinForTesting();
+  wxWindow* day = rotor->GetDayPanelForTesting()->GetDayChoiceForTesting();
+  wxWindow* preamp = mouse->GetPreampGainSpinForTesting()->GetTextCtrl();
+  wxWindow* eegLowpass = mouse->GetEegLowpassSpinForTesting()->GetTextCtrl();
+  wxWindow* emgLowpass = mouse->GetEmgLowpassSpinForTesting()->GetTextCtrl();
+  wxNotebook* pages = dialog_->GetNotebookForTesting();
+  pages->SetSelection(2);
+  jex::test::ExpectTabSteps({
+      {"5790: the unit ID, Tab", unitId, false, button("Set ID")},
+      {"5790: the unit ID, Shift+Tab", unitId, true, button("Sync Clock")},
+      {"5790: Set ID, Tab, into Motor Control", button("Set ID"), false, button("Turn On")},
+      {"5790: Turn On, Shift+Tab, back to Information", button("Turn On"), true, button("Set ID")},
+      {"5790: Turn On, Tab", button("Turn On"), false, rotor->GetSpeedSliderForTesting()},
+      {"5790: the speed, Tab", rotor->GetSpeedSliderForTesting(), false, direction},
+      {"5790: the direction, Tab", direction, false, mode},
+      {"5790: the mode, Tab (its button is no stop)", mode, false, button("Update Mode")},
+      {"5790: Update Mode, Shift+Tab", button("Update Mode"), true, mode},
+      {"5790: Update Mode, Tab", button("Update Mode"), false, base},
+      {"5790: Reverse Time (s), Tab", base, false, random},
+      {"5790: Reverse Time (s), Shift+Tab", base, true, button("Update Mode")},
+      {"5790: + Random:, Shift+Tab", random, true, base},
+      {"5790: + Random:, Tab, into Stand Alone Schedule", random, false, day},
+      {"5790: the day, Shift+Tab", day, true, random},
+  });
+  pages->SetSelection(1);
+  jex::test::ExpectTabSteps({
+      {"5730: channel 1's name, Tab", mouse->GetNameBoxForTesting(0), false, mouse->GetNameBoxForTesting(1)},
+      {"5730: channel 3's name, Tab", mouse->GetNameBoxForTesting(2), false, mouse->GetSampleRateBoxForTesting()},
+      {"5730: the sample rate, Tab (its button is no stop)", mouse->GetSampleRateBoxForTesting(), false, preamp},
+      {"5730: the preamplifier gain, Tab (its arrows are no stop)", preamp, false, mouse->GetTtlRiseBoxForTesting()},
+      {"5730: the preamplifier gain, Shift+Tab", preamp, true, mouse->GetSampleRateBoxForTesting()},
+      {"5730: TTL out, Tab", mouse->GetTtlOutBoxForTesting(), false, mouse->GetEegGainBoxForTesting()},
+      {"5730: the EEG gain, Tab", mouse->GetEegGainBoxForTesting(), false, eegLowpass},
+      {"5730: the EEG filter, Tab", eegLowpass, false, mouse->GetEmgGainBoxForTesting()},
+      {"5730: the EMG filter, Shift+Tab", emgLowpass, true, mouse->GetEmgGainBoxForTesting()},
+  });
+  // Leaving a field that shows what the unit holds took nothing.
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(deprivation_.emulated->CountReceived("SetReverseParams"), 0);
+}
+
+// Escape in a 5790 reverse time field takes back what was typed and not
+// taken: nothing goes to the unit, the field shows what the unit holds, and
+// the next Escape closes the dialog. The close box is Escape as well.
+TEST_F(NewExperimentDialogTest, EscapeOrTheCloseBoxTakesBackAReverseTimeTypedButNotTaken) {
+  podsim::Emulated5790::Motor motor;
+  motor.reverseBase = 25;
+  motor.reverseMax = 34;
+  deprivation_.deprivation->SetMotor(motor);
+  ShowDeprivationPage();
+  ASSERT_TRUE(Settled());
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  struct Row {
+    const char* name;
+    wxSpinCtrl* spin;
+    const char* shown;  // what the unit holds
+    bool closeBox;      // or Escape
+  };
+  const Row rows[] = {
+      {"Reverse Time (s), Escape", rotor->GetReverseBaseSpinForTesting(), "25", false},
+      {" + Random:, Escape", rotor->GetReverseRandomSpinForTesting(), "34", false},
+      {"Reverse Time (s), the close box", rotor->GetReverseBaseSpinForTesting(), "25", true},
+      {" + Random:, the close box", rotor->GetReverseRandomSpinForTesting(), "34", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShowAgain();
+    dialog_->GetNotebookForTesting()->SetSelection(2);
+    ASSERT_EQ(jex::test::TextOf(row.spin), row.shown);
+    ASSERT_TRUE(jex::test::ClickIntoText(row.spin));
+    for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_0})
+      ASSERT_TRUE(jex::test::KeyInto(row.spin, key));
+    ASSERT_EQ(jex::test::TextOf(row.spin), "40");
+    // The focus leaves the field as the dialog goes: what it then takes has
+    // been sent once the panel is idle.
+    bool left = false;
+    const auto leaving = [&left](wxFocusEvent& event) {
+      left = true;
+      event.Skip();
+    };
+    row.spin->Bind(wxEVT_KILL_FOCUS, leaving);
+    if (row.closeBox) {
+      dialog_->Close();
+    } else {
+      jex::test::ReleasesSeen releases(row.spin);
+      ASSERT_TRUE(jex::test::PressKey(XK_Escape));
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return releases.count() > 0 || !dialog_->IsShown(); }));
+      EXPECT_EQ(jex::test::TextOf(row.spin), row.shown) << "the typed text stays";
+      EXPECT_TRUE(dialog_->IsShown()) << "the Escape that took the text back closed the dialog";
+      // The next closes it; its release reaches no field then.
+      if (dialog_->IsShown()) {
+        ASSERT_TRUE(jex::test::PressKey(XK_Escape));
+      }
+    }
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->IsShown() && left; }));
+    row.spin->Unbind(wxEVT_KILL_FOCUS, leaving);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+    EXPECT_EQ(jex::test::TextOf(row.spin), row.shown);
+    EXPECT_EQ(deprivation_.emulated->CountReceived("SetReverseParams"), 0);
+    EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 25);
+    EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
+  }
+}
+
+// The close box with a 5730 filter typed and not taken (the field has the
+// focus as the dialog goes): the 5730 is not sent it, and the field shows
+// what it held (40 Hz).
+TEST_F(NewExperimentDialogTest, TheCloseBoxTakesBackA5730FilterTypedButNotTaken) {
+  Pick(Acquisition(), acquisition_);
+  ASSERT_TRUE(Settled());
+  dialog_->GetNotebookForTesting()->SetSelection(1);
+  dialog_->Raise();
+  wxTextCtrl* text = dialog_->GetAcquisitionPanelForTesting()->GetEegLowpassSpinForTesting()->GetTextCtrl();
+  const std::string shown = text->GetValue().utf8_string();
+  ASSERT_EQ(shown, "40.000");
+  podsim::EmulatedPod& pod = acquisition_.acquisition->GetPod();
+  pod.ClearReceived();
+  dialog_->Raise();
+  ASSERT_TRUE(jex::test::ClickByHand(text));
+  ASSERT_TRUE(jex::test::PumpUntil([text] { return wxWindow::FindFocus() == text; }));
+  ASSERT_TRUE(jex::test::KeyInto(text, XK_End));
+  for (size_t n = 0; n < shown.size(); ++n) ASSERT_TRUE(jex::test::KeyInto(text, XK_BackSpace));
+  for (unsigned long key : {XK_5, XK_5}) ASSERT_TRUE(jex::test::KeyInto(text, key));
+  ASSERT_EQ(text->GetValue(), "55");
+  bool left = false;
+  const auto leaving = [&left](wxFocusEvent& event) {
+    left = true;
+    event.Skip();
+  };
+  text->Bind(wxEVT_KILL_FOCUS, leaving);
+  dialog_->Close();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->IsShown() && left; }));
+  text->Unbind(wxEVT_KILL_FOCUS, leaving);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+  // Leaving the field takes what it shows, which the unit holds.
+  for (const auto& sent : pod.ReceivedValues("SetConfig")) EXPECT_EQ(sent.at(0).integer, 4000) << "a filter typed went out";
+  EXPECT_EQ(text->GetValue().utf8_string(), shown);
+}
+
+// OK while the 5790 has not answered a reverse time taken (25), with
+// another typed (26): the click on OK takes 26, and OK tells that the 5790
+// is busy rather than start with the unit holding 25. Once it answered, the
+// unit holds 26, and OK starts with it.
+TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatItsFieldsShowed) {
+  podsim::Emulated5790::Motor motor;
+  motor.reverseBase = 12;
+  motor.reverseMax = 34;
+  deprivation_.deprivation->SetMotor(motor);
+  Pick(Acquisition(), acquisition_);
+  ShowDeprivationPage();
+  ASSERT_TRUE(Settled());
+  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  // Held is silent for as long as the test holds it, however slow the machine.
+  dialog_->GetDeprivationUnit()->GetPacketEngine()->replyTimeout = 120000;
+  jex::test::MessageBoxRecorder boxes;
+
+  unit.Hold(true);
+  ASSERT_TRUE(jex::test::ClickIntoText(base));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_2, XK_5, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(base, key));
+  ASSERT_TRUE(unit.WaitForReceived("SetReverseParams", 1, std::chrono::seconds(60)));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_6}) ASSERT_TRUE(jex::test::KeyInto(base, key));
+  ASSERT_EQ(jex::test::TextOf(base), "26");
+  ClickOk();
+  jex::test::PumpEvents();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is still busy: press OK once it is done.");
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_EQ(dialog_->GetReturnCode(), 0);
+
+  unit.Hold(false);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 26) << "what the field showed at OK";
+  ClickOk();
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+  // The frame takes the units as it starts the experiment.
+  EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
+  EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 26);
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
+  EXPECT_EQ(jex::test::TextOf(base), "26");
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {

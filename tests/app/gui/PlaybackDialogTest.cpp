@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
+#include "support/SpinTyping.h"
 #include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
 #include "units/gui/RotavexSettingsPanel.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -251,6 +256,41 @@ TEST_F(PlaybackDialogTest, CancelClosesTheUnit) {
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
   EXPECT_EQ(dialog_->GetDevice(), nullptr);
   EXPECT_FALSE(unit.usb->IsOpen());
+}
+
+// OK while the 5790 has not answered a reverse time taken in its panel
+// tells so, rather than hand over the unit and drop what is still on its
+// way; once it answered, OK hands over a unit that holds it.
+TEST_F(PlaybackDialogTest, OkWhileThe5790HasNotAnsweredWaitsForIt) {
+  EmulatedPodOnUsb unit(PodKind::k5790);
+  Pick(unit);
+  ASSERT_NE(dialog_->GetDevice(), nullptr);
+  // Held is silent for as long as the test holds it, however slow the machine.
+  dialog_->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+  auto* panel = dynamic_cast<RotavexSettingsPanel*>(dialog_->GetPodPanelForTesting()->GetDevicePanelForTesting());
+  ASSERT_NE(panel, nullptr);
+  wxSpinCtrl* base = panel->GetReverseBaseSpinForTesting();
+  jex::test::MessageBoxRecorder boxes;
+
+  unit.emulated->Hold(true);
+  ASSERT_TRUE(jex::test::ClickIntoText(base));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_2, XK_5, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(base, key));
+  ASSERT_TRUE(unit.emulated->WaitForReceived("SetReverseParams", 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(jex::test::ClickByHand(OwnChild(dialog_, wxID_OK)));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is still busy: press OK once it is done.");
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_NE(dialog_->GetDevice(), nullptr);
+
+  unit.emulated->Hold(false);
+  ASSERT_TRUE(PumpUntil([&] { return !panel->IsBusy(); }, 60000));
+  ASSERT_TRUE(jex::test::ClickByHand(OwnChild(dialog_, wxID_OK)));
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+  PodDevicePtr<Rotavex> taken = dialog_->ReleaseDevice();
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(unit.deprivation->GetMotor().reverseBase, 25);
+  EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 }  // namespace

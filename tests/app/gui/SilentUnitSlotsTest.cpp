@@ -24,6 +24,7 @@
 #include "support/TestPaths.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
 
 namespace {
@@ -246,9 +247,10 @@ TEST_F(SilentUnitSlotsTest, APickWhileThe5730TakesItsSettingsIsNotDroppedByOk) {
   EXPECT_TRUE(dialog_->IsShown());
   EXPECT_TRUE(slot.IsIdentifying());
 
-  // Once it is identified, OK starts with it.
+  // Once it is identified and read, OK starts with it.
   picked.emulated->Hold(false);
   Settle(slot);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->GetDeprivationPanelForTesting()->IsBusy(); }, 120000));
   EXPECT_EQ(slot.GetLabel()->GetLabel(), "Connected to " + wxString::FromUTF8(picked.ListLine()));
   PressOk(dialog_);
   EXPECT_EQ(boxes.shown().size(), 1u);

@@ -20,6 +20,9 @@ class PodControlPanel : public wxScrolledWindow {
   virtual void SetState(int state) = 0;
   // The state last given to SetState, where the panel keeps one.
   virtual int GetState() = 0;
+  // Something the panel sent or asked its device is not yet answered
+  // (a panel that waits for its device on a worker says so).
+  virtual bool IsBusy() const { return false; }
 };
 
 // Shown for a device without a panel of its own: one line of text.

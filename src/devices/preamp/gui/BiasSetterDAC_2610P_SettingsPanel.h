@@ -55,7 +55,7 @@ class BiasSetterDAC_2610P_SettingsPanel : public PodControlPanel {
   wxStaticText* GetBias2LabelForTesting() const { return bias2Label_; }
   wxButton* GetSetButtonForTesting(int channels) const { return channels == 1 ? setOne_ : setTwo_; }
   wxWorkingMessage* GetBusyWindowForTesting() const { return busy_; }
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  bool IsBusy() const override { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();

@@ -56,7 +56,7 @@ class p5310_SettingsPanel : public PodControlPanel {
   p5310_SimpleChannelSettingsPanel* GetChannelsPanel() const { return channels_; }
   p5310_ChannelsSettingsDialog* GetChannelsDialogForTesting() const { return channelsDialog_; }
   p5310_AdvancedDialog* GetAdvancedDialogForTesting() const { return advancedDialog_; }
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  bool IsBusy() const override { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();

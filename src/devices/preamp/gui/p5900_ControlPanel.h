@@ -85,7 +85,7 @@ class p5900_ControlPanel : public PodControlPanel {
   wxTextCtrl* GetVoltageTextForTesting() const { return voltage_; }
   wxSpinCtrl* GetInjectionSpin() const { return injection_; }
   wxDipSwitch* GetPolarityForTesting() const { return polarity_; }
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  bool IsBusy() const override { return procedures_.IsBusy(); }
 
  private:
   void CreateControls();

@@ -124,7 +124,7 @@ class p5463_PodConfigPanel : public PodControlPanel {
   p5311_CommandSet& Get5311Set() { return set5311_; }
   PanelProcedures& GetProcedures() { return procedures_; }
   // This panel's procedures or a pod panel's run or wait.
-  bool IsBusy() const;
+  bool IsBusy() const override;
 
   void OnChannelSelected(wxCommandEvent& event);
   void OnSetChannel(wxCommandEvent& event);

@@ -30,7 +30,7 @@ class p5463_ReceiverControlPanel : public PodControlPanel {
   p5463_ReceiverControlPanel(wxWindow* parent, int transceiver, const wxString& name = "p5463_TRC103_ConfigPanel");
 
   void SetReceiver(p5463* receiver);
-  bool IsBusy() const { return procedures_.IsBusy(); }
+  bool IsBusy() const override { return procedures_.IsBusy(); }
   p5463* GetReceiver() const { return receiver_; }
   int GetTransceiver() const { return transceiver_; }
 

@@ -41,7 +41,7 @@ class p5463_SettingsPanel : public PodControlPanel {
 
   wxStaticText* GetFirmwareLabelForTesting() const { return firmware_; }
   // This panel or one of its pages runs or waits for a procedure.
-  bool IsBusy() const;
+  bool IsBusy() const override;
   wxNotebook* GetNotebook() const { return notebook_; }
   p5463_ReceiverControlPanel* GetReceiverPanelForTesting(int transceiver) const {
     return transceiver ? panelB_ : panelA_;
