@@ -724,7 +724,7 @@ TEST_F(FrameCourseTest, KeysOnThe5790PageMoveInReadingOrderAndEscapeTakesBackWha
   for (wxSpinCtrl* spin : {base, random}) {
     SCOPED_TRACE(spin == base ? "Reverse Time (s)" : " + Random:");
     const std::string shown = spin == base ? "25" : "34";
-    ASSERT_EQ(jex::test::TextOf(spin), shown);
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(spin) == shown; }));
     ASSERT_TRUE(jex::test::ClickIntoText(spin));
     for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_0, XK_Escape})
       ASSERT_TRUE(jex::test::KeyInto(spin, key));

@@ -1090,7 +1090,8 @@ TEST_F(NewExperimentDialogTest, EscapeOrTheCloseBoxTakesBackAReverseTimeTypedBut
     SCOPED_TRACE(row.name);
     ShowAgain();
     dialog_->GetNotebookForTesting()->SetSelection(2);
-    ASSERT_EQ(jex::test::TextOf(row.spin), row.shown);
+    // What the unit holds shows once the panel has repainted.
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(row.spin) == row.shown; }));
     ASSERT_TRUE(jex::test::ClickIntoText(row.spin));
     for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_0})
       ASSERT_TRUE(jex::test::KeyInto(row.spin, key));
@@ -1184,6 +1185,7 @@ TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatIt
   dialog_->GetDeprivationUnit()->GetPacketEngine()->replyTimeout = 120000;
   jex::test::MessageBoxRecorder boxes;
 
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(base) == "12"; }));
   unit.Hold(true);
   ASSERT_TRUE(jex::test::ClickIntoText(base));
   for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_2, XK_5, XK_Return})

@@ -263,6 +263,9 @@ TEST_F(PlaybackDialogTest, CancelClosesTheUnit) {
 // way; once it answered, OK hands over a unit that holds it.
 TEST_F(PlaybackDialogTest, OkWhileThe5790HasNotAnsweredWaitsForIt) {
   EmulatedPodOnUsb unit(PodKind::k5790);
+  podsim::Emulated5790::Motor motor;
+  motor.reverseBase = 12;
+  unit.deprivation->SetMotor(motor);
   Pick(unit);
   ASSERT_NE(dialog_->GetDevice(), nullptr);
   // Held is silent for as long as the test holds it, however slow the machine.
@@ -272,6 +275,8 @@ TEST_F(PlaybackDialogTest, OkWhileThe5790HasNotAnsweredWaitsForIt) {
   wxSpinCtrl* base = panel->GetReverseBaseSpinForTesting();
   jex::test::MessageBoxRecorder boxes;
 
+  // The field shows what the unit holds once the panel has repainted.
+  ASSERT_TRUE(PumpUntil([&] { return jex::test::TextOf(base) == "12"; }));
   unit.emulated->Hold(true);
   ASSERT_TRUE(jex::test::ClickIntoText(base));
   for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_2, XK_5, XK_Return})
