@@ -59,6 +59,24 @@ void MakeOneStop(wxComboBox* combo) {
     gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnButtons, nullptr);
 }
 
+// The focus chains of `window` and every window in it, from the windows as
+// they are now.
+void BuildTabOrder(wxWindow* window) {
+  GList* chain = nullptr;
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    if (auto* combo = dynamic_cast<wxComboBox*>(child)) MakeOneStop(combo);
+    BuildTabOrder(child);
+    // As wxWidgets chooses, but from the state the child is in now.
+    if (child->AcceptsFocusFromKeyboard()) chain = g_list_prepend(chain, child->GetHandle());
+  }
+  chain = g_list_reverse(chain);
+  // The children's widgets lie in the window's inner widget (wxGTK's own field).
+  GtkWidget* inner = window->m_wxwindow;
+  if (inner && GTK_IS_CONTAINER(inner) && !window->GetChildren().empty()) SetChain(GTK_CONTAINER(inner), chain);
+  g_list_free(chain);
+}
+
 // Every key a top-level window gets, before anything handles it (the
 // toolkit, or wxWidgets' own handler, which the window runs first of all).
 gboolean BeforeKey(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
@@ -77,22 +95,6 @@ gboolean BeforeKey(GSignalInvocationHint*, guint count, const GValue* values, gp
 }
 
 }  // namespace
-
-void BuildTabOrder(wxWindow* window) {
-  GList* chain = nullptr;
-  for (wxWindow* child : window->GetChildren()) {
-    if (child->IsTopLevel()) continue;
-    if (auto* combo = dynamic_cast<wxComboBox*>(child)) MakeOneStop(combo);
-    BuildTabOrder(child);
-    // As wxWidgets chooses, but from the state the child is in now.
-    if (child->AcceptsFocusFromKeyboard()) chain = g_list_prepend(chain, child->GetHandle());
-  }
-  chain = g_list_reverse(chain);
-  // The children's widgets lie in the window's inner widget (wxGTK's own field).
-  GtkWidget* inner = window->m_wxwindow;
-  if (inner && GTK_IS_CONTAINER(inner) && !window->GetChildren().empty()) SetChain(GTK_CONTAINER(inner), chain);
-  g_list_free(chain);
-}
 
 void KeepTabOrderCurrent() {
   // Never removed: it serves as long as the program runs.

@@ -9,9 +9,9 @@
 // chain is built again only when a child is added or removed or enabled
 // itself, not when a window around the panel is enabled again: Tab then
 // skipped whole sections, or left the panel for whatever lay outside it. So
-// the chains of the window that has the focus are built again from the
-// windows as they are when a key that moves the focus is pressed, before
-// the toolkit follows them.
+// when a key that moves the focus is pressed in a top-level window, the
+// chains of every window in it are built again from the windows as they are
+// then, before the toolkit follows them.
 //
 // A combo box is one stop: its text, not its drop-down button as well (the
 // button is no window of ours, so the focus on it showed as none at all).
@@ -19,15 +19,9 @@
 // GUI thread only.
 #pragma once
 
-class wxWindow;
-
 namespace jex::widgets {
 
 // From now on, for every top-level window. Harmless when called again.
 void KeepTabOrderCurrent();
-
-// Builds the focus chains of `top` and every window in it from the windows
-// as they are now (what a key that moves the focus does first).
-void BuildTabOrder(wxWindow* top);
 
 }  // namespace jex::widgets
