@@ -35,13 +35,21 @@ bool ShowOnScreen(wxWindow* top);
 // the size holds for a second.
 void FitWhenStyled(wxWindow* top);
 
+// Handles every event the X server made before the call: input made
+// through XTest has reached its windows when it returns. False if the
+// server's notice of it did not come within the bound.
+bool HandleEventsSoFar(int maxMilliseconds = 30000);
+
 // Real input through the X server (XTest), as a hand makes it; `at` is in
 // the window's client coordinates. Each returns once the windows have had
-// the events, false when they could not be made.
+// the events (see HandleEventsSoFar), false when they could not be made.
 //
 // Turns the mouse wheel over `at`: `notches` down (towards the end), or up
 // when negative.
 bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches);
+// Called just before each notch TurnWheelOver makes (a test makes the
+// toolkit hold its events back there); empty: nothing is called.
+void SetBeforeNotch(std::function<void()> hook);
 // Moves the pointer over `at`.
 bool MovePointerOver(wxWindow* window, const wxPoint& at);
 // Presses (down) or releases a pointer button where the pointer is:

@@ -2,11 +2,13 @@
 // keys from the input devices, not from events sent to a window): XTest
 // moves the pointer, presses its buttons (1 the left, 3 the right, 4 and 5
 // the wheel up and down) and the keys. Each step waits until the server has
-// made its events (XSync), and the windows have had them once the events
-// pending are done: a click, a key or a turn has arrived when it returns.
+// made its events (XSync) and the windows have had them (HandleEventsSoFar):
+// a click, a key or a turn has arrived when it returns.
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/stopwatch.h>
 #include <wx/toolbar.h>
@@ -44,10 +46,12 @@ wxPoint SettledScreenPoint(const wxWindow* window, const wxPoint& at) {
   return screen;
 }
 
-bool Flush(Display* display, int pumpMilliseconds = 50) {
+// The events made so far handled, and what they set going.
+bool Flush(Display* display) {
   XSync(display, False);
-  PumpEvents(pumpMilliseconds);
-  return true;
+  const bool handled = HandleEventsSoFar();
+  PumpEvents(50);
+  return handled;
 }
 
 // The middle of a widget on the screen, once it is shown.
@@ -166,21 +170,32 @@ bool PressKeys(std::initializer_list<unsigned long> keysyms) {
   return Flush(display);
 }
 
+namespace {
+
+std::function<void()>& BeforeNotch() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetBeforeNotch(std::function<void()> hook) { BeforeNotch() = std::move(hook); }
+
 bool TurnWheelOver(wxWindow* window, const wxPoint& at, int notches) {
   Display* display = XDisplay();
   if (!display) return false;
   const wxPoint screen = SettledScreenPoint(window, at);
-  if (!XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime)) return false;
-  Flush(display);
+  if (!XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime) || !Flush(display)) return false;
   const unsigned button = notches > 0 ? 5 : 4;
   for (int n = 0; n < std::abs(notches); ++n) {
+    if (BeforeNotch()) BeforeNotch()();
     // A pixel's move before each notch, as a hand on the mouse makes: the
     // toolkit takes two clicks alike at one place for one event seen twice.
     if (!XTestFakeMotionEvent(display, -1, screen.x + n % 2, screen.y, CurrentTime) ||
         !XTestFakeButtonEvent(display, button, True, CurrentTime) ||
         !XTestFakeButtonEvent(display, button, False, CurrentTime))
       return false;
-    Flush(display);
+    if (!Flush(display)) return false;
   }
   return true;
 }
