@@ -74,11 +74,8 @@ bool CanScroll(wxScrolledWindow* page, bool vertical) {
 // A turn `rotation` along the axis (notches of kNotch; positive: up, or right).
 void ScrollBy(wxScrolledWindow* page, bool vertical, int rotation) {
   if (!CanScroll(page, vertical)) return;
-  int unitX = 0, unitY = 0;
-  page->GetScrollPixelsPerUnit(&unitX, &unitY);
-  const int pixels = rotation * kLinesPerNotch * kWheelLinePixels / kNotch;
-  int units = pixels / (vertical ? unitY : unitX);
-  if (units == 0 && pixels != 0) units = pixels > 0 ? 1 : -1;
+  int units = rotation * NotchUnits(page, vertical) / kNotch;
+  if (units == 0 && rotation != 0) units = rotation > 0 ? 1 : -1;
   const wxPoint start = page->GetViewStart();
   if (vertical)
     page->Scroll(-1, std::max(start.y - units, 0));
@@ -191,5 +188,13 @@ void ScrollPageWithWheel(wxScrolledWindow* page) {
 }
 
 void KeepOwnWheel(wxWindow* window) { Mark(OwnWheels(), window); }
+
+int NotchUnits(const wxScrolledWindow* page, bool vertical) {
+  int unitX = 0, unitY = 0;
+  page->GetScrollPixelsPerUnit(&unitX, &unitY);
+  const int unit = vertical ? unitY : unitX;
+  if (unit <= 0) return 0;
+  return std::max(kLinesPerNotch * kWheelLinePixels / unit, 1);
+}
 
 }  // namespace jex::widgets

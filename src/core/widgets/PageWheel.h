@@ -32,4 +32,8 @@ void ScrollPageWithWheel(wxScrolledWindow* page);
 // drawing, never the fields beside it).
 void KeepOwnWheel(wxWindow* window);
 
+// How far one notch of the wheel scrolls `page` along the axis, in units of
+// its scroll rate: three lines of ten pixels, at least one unit.
+int NotchUnits(const wxScrolledWindow* page, bool vertical);
+
 }  // namespace jex::widgets

@@ -27,6 +27,7 @@
 #include "app/gui/SleepDepFrame.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "devices/EmulatedPods.h"
 #include "platform/modal/ModalSeam.h"
@@ -98,6 +99,11 @@ wxRect ViewAround(const wxWindow* control) {
   for (wxWindow* around = control->GetParent(); around && !around->IsTopLevel(); around = around->GetParent())
     if (!dynamic_cast<wxStaticBox*>(around)) view.Intersect(ClientOnScreen(around));
   return view;
+}
+
+// The last place the page's view can start at.
+int PageEnd(const wxScrolledWindow* page) {
+  return page->GetScrollRange(wxVERTICAL) - page->GetScrollThumb(wxVERTICAL);
 }
 
 // Scrolls each window around the control, innermost first, as the user
@@ -318,9 +324,10 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
     // Two places: the page's middle and near its bottom left.
     for (const wxPoint at : {wxPoint(page->GetClientSize().x / 2, page->GetClientSize().y / 2),
                              wxPoint(40, page->GetClientSize().y - 40)}) {
-      // One notch: none of it is left to arrive after the page is put back.
+      // One notch, handled whole when the turn returns: it scrolls the
+      // program's notch.
       ASSERT_TRUE(TurnWheelOver(page, at, 1));
-      EXPECT_TRUE(PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
+      EXPECT_EQ(page->GetViewStart().y, std::min(jex::widgets::NotchUnits(page, true), PageEnd(page)))
           << "the wheel does not scroll the page at " << at.x << ", " << at.y;
       page->Scroll(-1, 0);
       PumpEvents();
@@ -337,20 +344,18 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
   PumpEvents();
   wxWindow* first = panel->GetUnitIdSpinForTesting();
   const wxPoint start = motorPage->ScreenToClient(first->GetScreenRect().GetPosition() + wxPoint(8, 8));
+  // A notch scrolls the program's notch (one handled twice, twice as far).
+  const int notch = jex::widgets::NotchUnits(motorPage, true);
+  const int end = PageEnd(motorPage);
+  ASSERT_GT(notch, 0);
   ASSERT_TRUE(TurnWheelOver(motorPage, start, 1));
-  EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y > 0; }, 5000))
+  EXPECT_EQ(motorPage->GetViewStart().y, std::min(notch, end))
       << "the wheel over the unit's first control does not scroll the page";
-  // The toolkit may hand a turn's notches over late: the turn stops short
-  // of the page's end, so that the wait is for the place its last notch
-  // leaves the page (one more arriving later would move the page under
-  // the next turn).
-  const int notch = motorPage->GetViewStart().y;
-  const int end = motorPage->GetScrollRange(wxVERTICAL) - motorPage->GetScrollThumb(wxVERTICAL);
-  const int more = notch > 0 ? (end - notch) / notch : 0;
+  // The turn stops short of the page's end, so that every notch of it shows.
+  const int more = (end - notch) / notch;
   if (more > 0) {
     ASSERT_TRUE(TurnWheelOver(motorPage, motorPage->ScreenToClient(wxGetMousePosition()), more));
-    EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == (more + 1) * notch; }, 5000))
-        << "at " << motorPage->GetViewStart().y << ", not " << (more + 1) * notch;
+    EXPECT_EQ(motorPage->GetViewStart().y, (more + 1) * notch);
   }
   // A notch over each control of the unit, down (up where the page is at
   // its end): the page moves by it, and the next control is brought under
@@ -363,10 +368,8 @@ TEST_F(FrameLayoutTest, TheWheelScrollsEveryPageAndTurnsNoSettingOfTheRunningUni
     const int way = from < end ? 1 : -1;
     ASSERT_TRUE(TurnWheelOver(control, wxPoint(3, control->GetSize().y / 2), way));
     const int to = std::clamp(from + way * notch, 0, end);
-    if (notch > 0) {
-      EXPECT_TRUE(PumpUntil([&] { return motorPage->GetViewStart().y == to; }, 5000))
-          << "the wheel over " << control->GetClassInfo()->GetClassName() << " does not scroll the page";
-    }
+    EXPECT_EQ(motorPage->GetViewStart().y, to)
+        << "the wheel over " << control->GetClassInfo()->GetClassName() << " does not scroll the page";
     ++turned;
   }
   EXPECT_GT(turned, controls.size() / 2) << "most of the unit's controls were never under the pointer";
@@ -427,7 +430,9 @@ TEST_F(FrameLayoutTest, TheWheelOverThePlotsBoundArrowsScrollsTheRuleEditorAndTu
     wxFloatSpinCtrl* field;
     int way;  // 1: down
   };
-  int notch = 0;  // how far a notch moves the editor, from the first one
+  // A notch scrolls the program's notch (one handled twice, twice as far).
+  const int notch = jex::widgets::NotchUnits(editor, true);
+  ASSERT_GT(notch, 0);
   for (const Turn turn : {Turn{"down over the upper bound's arrows", axis->GetUpperBox(), 1},
                           Turn{"up over the lower bound's arrows", axis->GetLowerBox(), -1}}) {
     SCOPED_TRACE(turn.name);
@@ -444,10 +449,9 @@ TEST_F(FrameLayoutTest, TheWheelOverThePlotsBoundArrowsScrollsTheRuleEditorAndTu
       // The pointer seen over the arrows, then the notch there.
       ASSERT_TRUE(jex::test::PointAtArrow(turn.field, 1));
       ASSERT_TRUE(TurnWheelOver(turn.field->GetSpinButton(), jex::test::ArrowPoint(turn.field, 1), turn.way));
-      const bool moved = PumpUntil([&] { return editor->GetViewStart().y != from; }, 5000);
+      const bool moved = editor->GetViewStart().y != from;
       ++turned;
       EXPECT_TRUE(moved) << "notch " << turned << " left the editor at " << from;
-      if (notch == 0) notch = std::abs(editor->GetViewStart().y - from);
       EXPECT_EQ(editor->GetViewStart().y, std::clamp(from + turn.way * notch, 0, end)) << "notch " << turned;
       EXPECT_EQ(axis->GetUpper(), upper) << "notch " << turned << " stepped the upper bound";
       EXPECT_EQ(axis->GetLower(), lower) << "notch " << turned << " stepped the lower bound";

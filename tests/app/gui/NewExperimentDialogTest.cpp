@@ -37,6 +37,7 @@
 #include "core/util/LogWriter.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
+#include "core/widgets/PageWheel.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
 #include "devices/EmulatedPods.h"
@@ -492,19 +493,19 @@ TEST_F(NewExperimentDialogTest, The5790PageShowsItsButtonsAndTheWheelScrollsIt) 
   ASSERT_GT(page->GetVirtualSize().y, page->GetClientSize().y);
   wxWindow* over = dialog_->GetDeprivationPanelForTesting()->GetConnectionTextForTesting();
   EXPECT_EQ(page->GetViewStart().y, 0);
-  // One notch: none of it is left to arrive after the wait.
+  // A turn has been handled whole when it returns; a notch scrolls the
+  // program's notch (one handled twice scrolls twice as far).
+  const int notch = jex::widgets::NotchUnits(page, true);
+  const int end = page->GetScrollRange(wxVERTICAL) - page->GetScrollThumb(wxVERTICAL);
+  ASSERT_GT(notch, 0);
   ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), 1));
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y > 0; }, 5000))
-      << "the wheel does not scroll the page";
+  EXPECT_EQ(page->GetViewStart().y, std::min(notch, end)) << "the wheel does not scroll the page";
   // The list's lines fit it: the wheel over it scrolls the page as well (to
   // where both notches leave it), and up again.
-  const int notch = page->GetViewStart().y;
-  const int end = page->GetScrollRange(wxVERTICAL) - page->GetScrollThumb(wxVERTICAL);
   ASSERT_TRUE(jex::test::TurnWheelOver(Deprivation().GetList(), wxPoint(5, 60), 2));
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == std::min(3 * notch, end); }, 5000))
-      << "at " << page->GetViewStart().y;
+  EXPECT_EQ(page->GetViewStart().y, std::min(3 * notch, end));
   ASSERT_TRUE(jex::test::TurnWheelOver(over, wxPoint(2, 2), -20));
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetViewStart().y == 0; }, 5000));
+  EXPECT_EQ(page->GetViewStart().y, 0);
 }
 
 // Under a window manager, with the 5790's schedule partly below the fold of

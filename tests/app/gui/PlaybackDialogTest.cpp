@@ -21,6 +21,7 @@
 #include "app/gui/PlaybackDialog.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/PageWheel.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
 #include "support/GuiTest.h"
@@ -208,7 +209,9 @@ TEST_F(PlaybackDialogTest, TheWheelScrollsTheUnitsSettingsAndTurnsNoneOfThem) {
   ASSERT_GT(unitY, 0);
   const int end = panel->GetScrollRange(wxVERTICAL) - panel->GetScrollThumb(wxVERTICAL);
   const wxRect view(panel->ClientToScreen(wxPoint(0, 0)), panel->GetClientSize());
-  int notch = 0;  // what one notch scrolls, seen at the first
+  // A notch scrolls the program's notch (one handled twice, twice as far).
+  const int notch = jex::widgets::NotchUnits(panel, true);
+  ASSERT_GT(notch, 0);
   for (wxWindow* control : controls) {
     SCOPED_TRACE(control->GetClassInfo()->GetClassName() + wxString(" ") + control->GetLabel());
     // The control in the middle of the view, as far as the panel scrolls.
@@ -223,19 +226,13 @@ TEST_F(PlaybackDialogTest, TheWheelScrollsTheUnitsSettingsAndTurnsNoneOfThem) {
     // panel moves by each, whatever the turn brings under the pointer.
     const int from = panel->GetViewStart().y;
     const int way = from < end ? 1 : -1;
+    // Each turn has been handled whole when it returns.
     ASSERT_TRUE(jex::test::TurnWheelOver(control, at, way));
-    if (notch == 0) {
-      EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y != from; }, 5000))
-          << "the wheel does not scroll the panel";
-      notch = std::abs(panel->GetViewStart().y - from);
-    }
     const int to = std::clamp(from + way * notch, 0, end);
-    EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y == to; }, 5000))
-        << "the wheel does not scroll the panel: at " << panel->GetViewStart().y << ", not " << to;
+    EXPECT_EQ(panel->GetViewStart().y, to) << "the wheel does not scroll the panel";
     ASSERT_TRUE(jex::test::TurnWheelOver(panel, panel->ScreenToClient(wxGetMousePosition()), -way));
     const int back = std::clamp(to - way * notch, 0, end);
-    EXPECT_TRUE(PumpUntil([&] { return panel->GetViewStart().y == back; }, 5000))
-        << "the wheel does not scroll the panel back: at " << panel->GetViewStart().y << ", not " << back;
+    EXPECT_EQ(panel->GetViewStart().y, back) << "the wheel does not scroll the panel back";
     EXPECT_EQ(ControlValues(panel), values) << "a turn changed a control";
     if (HasFailure()) break;
   }

@@ -3,6 +3,7 @@
 // pointer is over (or that the page carries under it) changes its value; a
 // plot's drawing keeps its wheel, a list with lines out of view scrolls them.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <functional>
@@ -22,9 +23,56 @@
 
 namespace {
 
+using jex::test::MovePointerOver;
 using jex::test::PumpEvents;
 using jex::test::PumpUntil;
 using jex::test::TurnWheelOver;
+
+// Holds the toolkit's input back as it does itself from a frame's start to
+// the frame's paint, here for `milliseconds`: a frame is started with no
+// input waiting, and its paint is put off (the window's updates frozen)
+// until the time is up. Input made meanwhile waits at the toolkit's door
+// while nothing is left for it to do.
+class HeldInput {
+ public:
+  HeldInput(wxWindow* top, unsigned milliseconds)
+      : window_(gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()))), milliseconds_(milliseconds) {}
+
+  // Returns once the toolkit has stopped reading input.
+  bool Begin() {
+    GdkFrameClock* clock = window_ ? gdk_window_get_frame_clock(window_) : nullptr;
+    if (!clock) return false;
+    held_ = false;
+    const gulong handler = g_signal_connect(clock, "flush-events", G_CALLBACK(OnFrameStart), this);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    PumpUntil([this] { return held_; }, 5000);
+    g_signal_handler_disconnect(clock, handler);
+    return held_;
+  }
+
+ private:
+  // After the toolkit's own handler, which stops its reading.
+  static void OnFrameStart(GdkFrameClock*, gpointer data) {
+    auto* self = static_cast<HeldInput*>(data);
+    if (self->held_) return;
+    self->held_ = true;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_freeze_toplevel_updates_libgtk_only(self->window_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_timeout_add_full(G_PRIORITY_DEFAULT, self->milliseconds_, Release, g_object_ref(self->window_), g_object_unref);
+  }
+  static gboolean Release(gpointer data) {
+    auto* window = static_cast<GdkWindow*>(data);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (!gdk_window_is_destroyed(window)) gdk_window_thaw_toplevel_updates_libgtk_only(window);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return G_SOURCE_REMOVE;
+  }
+
+  GdkWindow* window_;
+  unsigned milliseconds_;
+  bool held_ = false;
+};
 
 class PageWheelTest : public jex::test::WidgetTest {
  protected:
@@ -75,15 +123,21 @@ class PageWheelTest : public jex::test::WidgetTest {
     page_->SetSizer(column);
     jex::widgets::ScrollPageWithWheel(page_);
     FillPanel(page_);
+    // Where a control lies is read only once the page is laid out on the
+    // screen at its size.
+    ASSERT_TRUE(jex::test::ShowOnScreen(frame_));
+    ASSERT_TRUE(PumpUntil([this] { return list_->GetPosition().y > 400; }, 30000)) << "the page was never laid out";
   }
 
-  // Scrolls the page so that `window` shows near the view's top.
-  void BringToTop(wxWindow* window) {
+  // Scrolls the page so that `window` shows near the view's top; returns
+  // where the view then starts.
+  int BringToTop(wxWindow* window) {
     page_->Scroll(-1, 0);
     PumpEvents();
     const int y = window->GetScreenPosition().y - page_->GetScreenPosition().y;
     page_->Scroll(-1, std::max(y - 40, 0) / 10);
     PumpEvents();
+    return ViewTop();
   }
   int ViewTop() const { return page_->GetViewStart().y; }
 
@@ -117,28 +171,30 @@ TEST_F(PageWheelTest, OverEveryControlTheWheelScrollsThePageAndChangesNothing) {
        [this] { return std::to_string(innerSpin_->GetValue()); }},
       {"scrolled panel", [this] { return inner_; }, [this] { return std::to_string(innerSpin_->GetValue()); }},
   };
+  // A notch's size is the program's, not one seen: a notch handled twice
+  // scrolls twice as far.
+  const int notch = jex::widgets::NotchUnits(page_, true);
+  ASSERT_GT(notch, 0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     wxWindow* control = row.control();
-    BringToTop(control);
+    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+    const int top = BringToTop(control);
+    ASSERT_TRUE(MovePointerOver(control, middle));
+    ASSERT_EQ(ViewTop(), top) << "the page moved as the pointer came over it";
     const std::string before = row.value();
-    const int top = ViewTop();
-    // One notch: the control is still under the pointer; two more, and the
-    // page carries the controls below it under the pointer.
-    ASSERT_TRUE(TurnWheelOver(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2), 1));
-    ASSERT_TRUE(PumpUntil([&] { return ViewTop() > top; }, 5000)) << "the wheel does not scroll the page";
-    // Each wait below is for the last notch of its turn: the toolkit may
-    // hand a turn's notches over late, and one left over would move the
-    // page under the next row.
-    const int notch = ViewTop() - top;
+    // Each turn has been handled whole when it returns. One notch: the
+    // control is still under the pointer; two more, and the page carries
+    // the controls below it under the pointer.
+    ASSERT_TRUE(TurnWheelOver(control, middle, 1));
+    EXPECT_EQ(ViewTop() - top, notch) << "one notch over the control";
     ASSERT_TRUE(TurnWheelOver(page_, page_->ScreenToClient(wxGetMousePosition()), 2));
-    EXPECT_TRUE(PumpUntil([&] { return ViewTop() == top + 3 * notch; }, 5000))
-        << "the wheel does not scroll the page on: " << ViewTop() - top << " of " << 3 * notch;
+    EXPECT_EQ(ViewTop() - top, 3 * notch) << "the wheel does not scroll the page on";
     EXPECT_EQ(row.value(), before) << "the turn changed the control";
-    // Back up, the pointer where it is (over whatever the page brought there).
+    // Back up, the pointer where it is (over whatever the page brought
+    // there), one notch past where the row began.
     ASSERT_TRUE(TurnWheelOver(page_, page_->ScreenToClient(wxGetMousePosition()), -4));
-    EXPECT_TRUE(PumpUntil([&] { return ViewTop() == std::max(top - notch, 0); }, 5000))
-        << "the wheel does not scroll the page back: at " << ViewTop() << ", not " << std::max(top - notch, 0);
+    EXPECT_EQ(ViewTop(), std::max(top - notch, 0)) << "the wheel does not scroll the page back";
     EXPECT_EQ(row.value(), before) << "the turn changed the control";
   }
   EXPECT_EQ(spin_->GetValue(), 50);
@@ -161,6 +217,24 @@ TEST_F(PageWheelTest, APlotKeepsItsWheelAndAListScrollsItsOwnLines) {
   EXPECT_TRUE(PumpUntil([&] { return plotTurns_ >= 3; }, 5000)) << "the plot did not get the turns";
   PumpEvents();
   EXPECT_EQ(ViewTop(), plotTop) << "the page scrolled under the plot";
+}
+
+// Between a frame's start and its paint the toolkit reads no input, and
+// has nothing else to do until the paint is due: a turn made then has still
+// been handled whole when it returns (a notch left over would move the
+// page under the next step).
+TEST_F(PageWheelTest, ATurnMadeWhileTheToolkitHoldsItsInputIsHandledWhenItReturns) {
+  const int notch = jex::widgets::NotchUnits(page_, true);
+  const int top = BringToTop(combo_);
+  ASSERT_TRUE(MovePointerOver(page_, wxPoint(20, 20)));
+  HeldInput held(frame_, 300);
+  int holds = 0;
+  jex::test::SetBeforeNotch([&] { holds += held.Begin() ? 1 : 0; });
+  const bool turned = TurnWheelOver(page_, wxPoint(20, 20), 2);
+  jex::test::SetBeforeNotch(nullptr);
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(holds, 2) << "the toolkit's input was not held";
+  EXPECT_EQ(ViewTop() - top, 2 * notch);
 }
 
 // A page shown whole does not scroll: its controls take the wheel, as the
