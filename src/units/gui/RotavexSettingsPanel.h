@@ -10,9 +10,10 @@
 // repaints on the GUI thread. A repaint leaves a reverse time the user is
 // typing as it is: what is typed goes to the unit once taken (Enter, or the
 // field left); Escape takes it back, and the field shows again what the unit
-// holds (the key goes no further then). The panel holds its unit without owning it; the holder gives
-// it null before the unit goes away (the packet callback is gone then, and
-// no procedure of the panel uses the unit any longer).
+// holds (the key goes no further then). The panel holds its unit without
+// owning it; the holder gives it null before the unit goes away (the packet
+// callback is gone then, and no procedure of the panel uses the unit any
+// longer).
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
