@@ -44,7 +44,9 @@ void SleepDep_wxFrame::ShowCourse() {
   const bool busy = IsStartingOrEnding();
   wxString text;
   if (onWorker_ == Course::kStarting) text = "Starting the experiment...";
-  if (onWorker_ == Course::kEnding) text = "Ending the experiment...";
+  if (onWorker_ == Course::kEnding)
+    text = afterDeprivationPage_ ? "Ending the experiment once the 5790 has taken what its page sent..."
+                                 : "Ending the experiment...";
   if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(text);
   for (int id : {frame::kNewExperimentId, frame::kEndExperimentId, frame::kPlayBackId})
     GetMenuBar()->Enable(id, !busy);
@@ -97,6 +99,11 @@ void SleepDep_wxFrame::ContinueCourse() {
   // A close that cannot be refused ends the pop-ups first, the innermost
   // first: nothing is ended while the code that opened one waits below it.
   if (closeAsked_ == CloseAsked::kCannotBeRefused && WaitForPopUps(true)) return;
+  // Such a close waits for no unit: what the 5790's page still sends is cut short.
+  if (closeAsked_ == CloseAsked::kCannotBeRefused && afterDeprivationPage_) {
+    GoOnAfterDeprivationPage();
+    return;
+  }
   const Course course = GetCourse();
   // The worker's result carries the course on.
   if (course == Course::kStarting || course == Course::kEnding) return;
@@ -107,6 +114,8 @@ void SleepDep_wxFrame::ContinueCourse() {
       return;
     }
     if (WaitForPopUps(closeAsked_ == CloseAsked::kCannotBeRefused)) return;
+    // A playback's unit gets what its page still sends before the window goes.
+    if (WaitForDeprivationPage([] {})) return;
     closing_ = true;
     courseTimer_.Stop();
     EndExperiment(closeHow_);  // a playback stops; nothing else runs now

@@ -7,6 +7,7 @@
 // worker, and the window takes their results once they are done
 // (FrameCourse.cpp carries the course on from there).
 #include <optional>
+#include <utility>
 #include <wx/stattext.h>
 
 #include "app/engine/ExperimentEngine.h"
@@ -153,6 +154,7 @@ void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
 
 void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {
   if (IsStartingOrEnding()) return;
+  if (WaitForDeprivationPage([this, how, then] { EndExperiment(how, then); })) return;
   const bool wasPlaying = GetPlayback().IsOpen();
   const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
   const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
@@ -213,6 +215,29 @@ void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {
   windows_.deprivationPanel->SetDevice(unit);
   // The unit's motor button and direction choice stay as the motor mode has them.
   EnableDeprivationPanelControls(unit && engine_->GetMotorMode() == kMotorModeUserSet);
+}
+
+bool SleepDep_wxFrame::WaitForDeprivationPage(std::function<void()> then) {
+  if (!panelUnit_ || !windows_.deprivationPanel->IsBusy() || closeAsked_ == CloseAsked::kCannotBeRefused)
+    return false;
+  afterDeprivationPage_ = std::move(then);
+  onWorker_ = Course::kEnding;
+  ShowCourse();
+  const uint64_t wait = ++deprivationPageWait_;
+  windows_.deprivationPanel->WhenIdle([this, wait] {
+    if (wait == deprivationPageWait_) GoOnAfterDeprivationPage();
+  });
+  return true;
+}
+
+void SleepDep_wxFrame::GoOnAfterDeprivationPage() {
+  if (!afterDeprivationPage_) return;
+  const std::function<void()> then = std::exchange(afterDeprivationPage_, nullptr);
+  ++deprivationPageWait_;
+  onWorker_ = Course::kIdle;
+  ShowCourse();
+  then();
+  ContinueCourse();
 }
 
 void SleepDep_wxFrame::ShowMotorOnPanel(bool on) {

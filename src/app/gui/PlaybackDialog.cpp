@@ -100,9 +100,12 @@ void PlaybackDialog::OnButton(int code) {
                            wxOK | wxCENTRE, this);
     return;
   }
-  // The playback takes the unit, and would drop a setting still on its way.
-  if (code == wxID_OK && pods_->IsDevicePanelBusy()) {
-    jex::modal::MessageBox("The 5790 is still busy: press OK once it is done.", "Message", wxOK | wxCENTRE, this);
+  // The playback takes the unit, and would drop a setting still on its way;
+  // Cancel lets the unit go, and would cut it short as well.
+  if (pods_->IsDevicePanelBusy()) {
+    jex::modal::MessageBox(wxString::Format("The 5790 is still busy: press %s once it is done.",
+                                            code == wxID_OK ? "OK" : "Cancel"),
+                           "Message", wxOK | wxCENTRE, this);
     return;
   }
   Finish(code);

@@ -52,8 +52,9 @@ class PlaybackDialog : public wxDialog {
   wxCheckBox* GetUseVideoBoxForTesting() const { return useVideo_; }
 
  private:
-  // OK waits for a pod still being identified, and for the unit to answer
-  // what its panel sent (the message says so; the user presses OK again).
+  // OK waits for a pod still being identified, and OK and Cancel for the
+  // unit to answer what its panel sent (the message says so; the user
+  // presses the button again).
   void OnButton(int code);
   // The panel opened a pod: keep it only when it is a deprivation unit.
   void OnPodChosen();

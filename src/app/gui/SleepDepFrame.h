@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -172,7 +173,9 @@ class SleepDep_wxFrame : public wxFrame {
   // experiment ends on the course worker: this returns at once and `then`
   // runs on the GUI thread once it has ended (at once when nothing ran).
   // Ignored while a start or an end is on its way; once a close is asked,
-  // `then` does not run (the window closes instead).
+  // `then` does not run (the window closes instead). What the 5790's page
+  // still sends the unit (a setting, the weekly plan) gets there first: the
+  // end waits for it, unless the close cannot be refused.
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
   // A start or an end runs on the course worker; the commands that would
   // race with it are disabled meanwhile.
@@ -289,6 +292,15 @@ class SleepDep_wxFrame : public wxFrame {
   // The deprivation unit's own panel gets the attached unit (null: none).
   // Called before the engine lets the unit go, never after.
   void SetPanelUnit(Rotavex* unit);
+  // While the 5790's page still sends its unit something, the course waits
+  // (as an end, the commands that race disabled) and `then` runs once the
+  // page is done, followed by the course; true then. False when nothing
+  // waits: nothing is sent, or the close cannot be refused (the page is cut
+  // short and says so).
+  bool WaitForDeprivationPage(std::function<void()> then);
+  // The wait is over (the page is done, or a close that cannot be refused
+  // came): what waited goes on, then the course.
+  void GoOnAfterDeprivationPage();
   // Outside "User Set" the unit's panel shows the motor state the unit was
   // told, as the "Motor:" read-out does.
   void ShowMotorOnPanel(bool on);
@@ -324,6 +336,10 @@ class SleepDep_wxFrame : public wxFrame {
   std::optional<VideoCaptureSettings> captureToStart_;
   // Looks at the course again while a pop-up is open over the window.
   wxTimer courseTimer_;
+  // What goes on once the 5790's page is done (WaitForDeprivationPage), and
+  // which wait is the current one (an ended one's notice is dropped).
+  std::function<void()> afterDeprivationPage_;
+  uint64_t deprivationPageWait_ = 0;
   // Starts and ends experiments off the GUI thread; stopped before the engine goes.
   std::unique_ptr<PodProcedureRunner> courseWorker_;
 

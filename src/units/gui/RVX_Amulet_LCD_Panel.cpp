@@ -90,7 +90,7 @@ void RVX_Amulet_LCD_Panel::Upload() {
         EndProgress();
         if (onUploaded) onUploaded(result);
       },
-      true);
+      true, true);
 }
 
 void RVX_Amulet_LCD_Panel::BeginProgress(int maximum, const wxString& message) {

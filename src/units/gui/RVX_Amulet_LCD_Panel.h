@@ -38,6 +38,7 @@ class RVX_Amulet_LCD_Panel : public wxPanel {
   void Upload();
   std::function<void(LcdFirmwareUpload::Result)> onUploaded;
   bool IsBusy() const { return procedures_.IsBusy(); }
+  PanelProcedures& GetProcedures() { return procedures_; }
   wxProgressDialog* GetProgressDialogForTesting() const { return progress_.get(); }
 
   // The progress dialog, on the GUI thread: the upload's observer hands it

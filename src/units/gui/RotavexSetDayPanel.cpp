@@ -136,7 +136,7 @@ void RotavexSetDayPanel::SendSchedule() {
         for (int day : refused) days += (days.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
         jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
       },
-      true);
+      true, true);
 }
 
 void RotavexSetDayPanel::OnSave() {

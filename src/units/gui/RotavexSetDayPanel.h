@@ -67,6 +67,7 @@ class RotavexSetDayPanel : public wxPanel {
   RotavexHourBitmapButton* GetHourButtonForTesting(int hour) const { return hours_[static_cast<size_t>(hour)]; }
   wxComboBox* GetDayChoiceForTesting() const { return dayChoice_; }
   bool IsBusy() const { return procedures_.IsBusy(); }
+  PanelProcedures& GetProcedures() { return procedures_; }
 
  private:
   uint8_t day_ = 0;

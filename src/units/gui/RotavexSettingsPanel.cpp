@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 #include <memory>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -11,9 +12,11 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include "core/pod/PodEvent.h"
 #include "core/util/BcdClock.h"
+#include "core/util/LogWriter.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WindowShade.h"
@@ -190,6 +193,10 @@ void RotavexSettingsPanel::CreateScheduleSection(wxWindow* parent) {
 }
 
 void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
+  std::vector<wxString> unfinished;
+  if (unit_)
+    for (PanelProcedures* procedures : AllProcedures())
+      for (const wxString& what : procedures->UnfinishedSends()) unfinished.push_back(what);
   procedures_.Cancel();
   if (unit_ && unit_->GetPacketEngine())
     unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
@@ -217,6 +224,7 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
   dayPanel_->SetUnit(unit_);
   dayPanel_->UpdateButtons();
   RefreshDisplay();
+  if (!unfinished.empty()) TellCutShort(unfinished);
   if (!unit_) return;
   Rotavex* attached = unit_;
   procedures_.Run<RotavexSettingsReading>(
@@ -226,6 +234,41 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
                                    [&context](const std::string& step) { context.Progress(wxString::FromUTF8(step)); });
       },
       [this](const RotavexSettingsReading& reading) { ShowReading(reading); }, true);
+}
+
+bool RotavexSettingsPanel::IsBusy() const {
+  return procedures_.IsBusy() || dayPanel_->IsBusy() || lcdPanel_->IsBusy();
+}
+
+std::array<PanelProcedures*, 3> RotavexSettingsPanel::AllProcedures() {
+  return {&procedures_, &dayPanel_->GetProcedures(), &lcdPanel_->GetProcedures()};
+}
+
+void RotavexSettingsPanel::WhenIdle(std::function<void()> then) {
+  // Each in turn: one that is idle may become busy again meanwhile (the
+  // plan's "Load" sends it), so each is asked again once another was waited for.
+  for (PanelProcedures* procedures : AllProcedures()) {
+    if (procedures->IsBusy()) {
+      procedures->WhenIdle([this, then = std::move(then)]() mutable { WhenIdle(std::move(then)); });
+      return;
+    }
+  }
+  then();
+}
+
+void RotavexSettingsPanel::TellCutShort(const std::vector<wxString>& unfinished) {
+  wxString list;
+  for (const wxString& what : unfinished) list += (list.empty() ? "" : "; ") + what;
+  const wxString text =
+      "The 5790 was let go before it got everything sent to it. Cut short: " + list + ".";
+  LogWriter::Instance().WriteLogLineString(text.utf8_string());
+  // From the event loop, and only over a window that still shows: a panel
+  // let go of as its window closes (or as it goes itself) leaves the word
+  // in the log alone.
+  wxWeakRef<wxWindow> window(wxGetTopLevelParent(this));
+  wxTheApp->CallAfter([window, text] {
+    if (window && window->IsShown()) jex::modal::MessageBox(text, "Message", wxOK | wxICON_WARNING | wxCENTRE, window);
+  });
 }
 
 void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {
@@ -374,7 +417,8 @@ void RotavexSettingsPanel::ReadMode() {
       unit_, "Reading the mode", [mode](Rotavex& unit) { return unit.GetMode(mode.get()); },
       [this, mode](PodResult result) {
         if (result == kPodOk) ShowMode(*mode);  // the unit keeps it too
-      });
+      },
+      false, false);
 }
 
 void RotavexSettingsPanel::SyncClock() {

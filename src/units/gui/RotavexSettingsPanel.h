@@ -18,12 +18,17 @@
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
 // command of the controls, in the order given. While the unit is read, the
-// sections are disabled and the status line says what is read.
+// sections are disabled and the status line says what is read. The weekly
+// plan's "Get" and "Set" and the LCD's upload run on their sections' own
+// workers: the panel is busy while any of the three is, and whoever lets the
+// unit go waits for that (WhenIdle) or is told what the unit did not get.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <wx/timer.h>
 
 #include "core/pod/gui/PanelProcedures.h"
@@ -72,7 +77,9 @@ class RotavexSettingsPanel : public PodControlPanel {
 
   // Attaches the unit (null detaches): ends the procedures on the unit
   // before, follows the new unit's reports, hands it to the plan and LCD
-  // sections and reads its direction, mode, weekly plan and motor.
+  // sections and reads its direction, mode, weekly plan and motor. What was
+  // still on its way to the unit before is cut short, and said so: in the
+  // run log, and in a message while the panel's window shows.
   void SetDevice(Rotavex* unit);
   Rotavex* GetDevice() const { return unit_; }
 
@@ -136,9 +143,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   DaySchedule& GetSchedule() { return schedule_; }
   wxTimer& GetRefreshTimerForTesting() { return refreshTimer_; }
   PanelProcedures& GetProcedures() { return procedures_; }
-  // A procedure runs or waits (the panel shows it): what was sent last
-  // may not have reached the unit yet.
-  bool IsBusy() const override { return procedures_.IsBusy(); }
+  // A procedure of the panel or of its plan or LCD section runs or waits
+  // (each shows it): what was sent last may not have reached the unit yet.
+  bool IsBusy() const override;
+  // Runs `then` on the GUI thread once the panel is not busy: at once when
+  // it is not now. Dropped with the panel.
+  void WhenIdle(std::function<void()> then);
 
  private:
   void CreateLcdSection(wxWindow* parent);
@@ -167,6 +177,10 @@ class RotavexSettingsPanel : public PodControlPanel {
 
   void BindControls();
   static void OnPacket(PodEvent* event);
+  // The procedures of the panel and of its two sections.
+  std::array<PanelProcedures*, 3> AllProcedures();
+  // What was cut short on its way to a unit let go, to the run log and the user.
+  void TellCutShort(const std::vector<wxString>& unfinished);
 
   Rotavex* unit_ = nullptr;
   // The unit whose packets the callback decodes; set only while registered.

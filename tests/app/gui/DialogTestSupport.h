@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/scrolwin.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -18,6 +19,7 @@
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
+#include "support/HandClick.h"
 #include "support/ScreenshotChecks.h"
 
 namespace dialogtest {
@@ -95,6 +97,28 @@ inline wxWindow* OwnChild(wxWindow* parent, int id) {
   for (wxWindow* child : parent->GetChildren())
     if (child->GetId() == id) return child;
   return nullptr;
+}
+
+// Scrolls each window around the control, innermost first, as the user
+// does, until its top left lies at the view's top left (or as near as the
+// window scrolls); then handles what the scrolling brought.
+inline void ScrollIntoView(wxWindow* control) {
+  for (wxWindow* around = control->GetParent(); around && !around->IsTopLevel(); around = around->GetParent()) {
+    auto* scrolled = dynamic_cast<wxScrollHelper*>(around);
+    const wxRect view(around->ClientToScreen(wxPoint(0, 0)), around->GetClientSize());
+    if (!scrolled || view.Contains(control->GetScreenRect())) continue;
+    int unitX = 0, unitY = 0;
+    scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const wxPoint at = scrolled->CalcUnscrolledPosition(around->ScreenToClient(control->GetScreenPosition()));
+    scrolled->Scroll(unitX > 0 ? at.x / unitX : -1, unitY > 0 ? at.y / unitY : -1);
+  }
+  jex::test::PumpEvents(20);
+}
+
+// A click by hand on a control that may lie out of view: scrolled into view first.
+inline bool ClickInView(wxWindow* control) {
+  ScrollIntoView(control);
+  return jex::test::ClickByHand(control);
 }
 
 // Presses the dialog's OK; the user then waits until what it started on

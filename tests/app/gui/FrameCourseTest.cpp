@@ -18,7 +18,9 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/engine/EngineDoubles.h"
 #include "app/engine/EngineInside.h"
@@ -32,6 +34,7 @@
 #include "app/gui/SleepDepFrame.h"
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/gui/FTDI_USB_ConnectionList.h"
+#include "core/util/LogWriter.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/FloatSpinCtrl.h"
@@ -54,6 +57,7 @@
 #include "support/Wait.h"
 #include "units/Rotavex.h"
 #include "units/Tamsel1740.h"
+#include "units/gui/RotavexHourBitmapButton.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 #include "units/gui/Tamsel_1740_SettingsPanel.h"
@@ -747,6 +751,138 @@ TEST_F(FrameCourseTest, KeysOnThe5790PageMoveInReadingOrderAndEscapeTakesBackWha
   EXPECT_EQ(rotor.deprivation->GetMotor().reverseBase, 25);
   EXPECT_EQ(rotor.deprivation->GetMotor().reverseMax, 34);
   Command(frame::kEndExperimentId);
+}
+
+// The 5790's weekly plan changed and sent from its page during a run
+// ("Set"), then End: the end waits until the unit took every day (the
+// window says so and answers meanwhile), then ends as always. In the next
+// run the same wait is cut short by a close that cannot be refused: the unit
+// is let go at once, and the run log says what it did not get.
+TEST_F(FrameCourseTest, EndWaitsUntilThe5790TookTheWeeklyPlanItsPageSent) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  int runs = 0;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    const std::string path = dir_.File("run" + std::to_string(++runs) + ".edf");
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  const FrameWindows& windows = frame_->GetWindows();
+  RotavexSettingsPanel* panel = windows.deprivationPanel;
+  RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
+  day->dayPauseMs = 1;
+  DaySchedule plan{};
+  // A run; Saturday (sent last) changed at 8 A.M. by hand, "Set" pressed,
+  // the unit held once the first day arrived; then End.
+  const auto endWhileThePlanIsSent = [&] {
+    Command(frame::kNewExperimentId);
+    ASSERT_TRUE(Engine().IsRunning());
+    ASSERT_NE(panel->GetDevice(), nullptr);
+    windows.notebook->GetNotebook()->SetSelection(2);
+    windows.controlNotebook->SetSelection(0);  // "Motor Control"
+    frame_->Raise();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+    while (day->GetCurrentDay() != 6) ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kPreviousId)));
+    const uint8_t was = panel->GetSchedule()[6][8];
+    ASSERT_TRUE(ClickInView(day->GetHourButtonForTesting(8)));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return panel->GetSchedule()[6][8] != was; }));
+    plan = panel->GetSchedule();
+    ASSERT_NE(rotor.deprivation->GetDaySchedule(6), plan[6]);
+    // Held is silent for as long as the test holds it, however slow the machine.
+    panel->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+    rotor.emulated->Hold(true);
+    ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kSetId)));
+    ASSERT_TRUE(rotor.emulated->WaitForReceived("SetDaySchedule", 1, std::chrono::seconds(60)));
+    MenuCommand(static_cast<wxWindow*>(frame_), frame::kEndExperimentId);
+    PumpEvents();
+    EXPECT_TRUE(frame_->IsStartingOrEnding());
+    EXPECT_TRUE(Engine().IsRunning()) << "the unit was let go with the plan half sent";
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(),
+              "Ending the experiment once the 5790 has taken what its page sent...");
+  };
+  jex::test::MessageBoxRecorder boxes;
+
+  ASSERT_NO_FATAL_FAILURE(endWhileThePlanIsSent());
+  rotor.emulated->Hold(false);
+  ASSERT_TRUE(WaitForCourse(frame_));
+  EXPECT_FALSE(Engine().IsRunning());
+  EXPECT_EQ(panel->GetDevice(), nullptr);
+  for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(rotor.deprivation->GetDaySchedule(d), plan[d]) << d;
+  EXPECT_EQ(rotor.deprivation->GetMotor().state, 0);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().message;
+
+  // The next run's plan cut short by the session's end.
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  ASSERT_NO_FATAL_FAILURE(endWhileThePlanIsSent());
+  wxWeakRef<SleepDep_wxFrame> window(frame_);
+  frame_->Close(true);
+  rotor.emulated->Hold(false);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !window; }, 120000)) << "the window waited for the unit";
+  frame_ = nullptr;
+  LogWriter::Instance().Close();
+  const std::string log = jex::test::ReadFileBytes(logPath);
+  const size_t cut =
+      log.find("The 5790 was let go before it got everything sent to it. Cut short: Setting Schedule (Setting ");
+  EXPECT_NE(cut, std::string::npos) << log;
+  EXPECT_LT(cut, log.find("Experiment ended (the program was closed without asking)")) << log;
+  EXPECT_NE(rotor.deprivation->GetDaySchedule(6), plan[6]) << "the plan was sent whole";
+  EXPECT_FALSE(rotor.usb->IsOpen());
+  jex::modal::StopEndingModalDialogsForTesting();
+}
+
+// A playback's end, from the End command or the window's close, waits in
+// the same way for the weekly plan its 5790's page sent.
+TEST_F(FrameCourseTest, APlaybacksEndAndCloseWaitUntilThe5790TookTheWeeklyPlan) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  const FrameWindows& windows = frame_->GetWindows();
+  jex::test::MessageBoxRecorder boxes;
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "the window closed" : "End");
+    RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreWake, kScoreWake});
+    ASSERT_FALSE(HasFailure());
+    RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
+    day->dayPauseMs = 1;
+    windows.notebook->GetNotebook()->SetSelection(2);
+    windows.controlNotebook->SetSelection(0);  // "Motor Control"
+    frame_->Raise();
+    PumpEvents();
+    while (day->GetCurrentDay() != 6) ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kPreviousId)));
+    const DaySchedule held = panel->GetSchedule();
+    ASSERT_TRUE(ClickInView(day->GetHourButtonForTesting(close ? 10 : 9)));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return panel->GetSchedule() != held; }));
+    const DaySchedule plan = panel->GetSchedule();
+    panel->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+    rotor.emulated->Hold(true);
+    ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kSetId)));
+    ASSERT_TRUE(rotor.emulated->WaitForReceived("SetDaySchedule", 1, std::chrono::seconds(60)));
+    wxWeakRef<SleepDep_wxFrame> window(frame_);
+    if (close)
+      frame_->Close();
+    else
+      MenuCommand(static_cast<wxWindow*>(frame_), frame::kEndExperimentId);
+    PumpEvents();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(frame_->IsPlaybackLoaded()) << "the unit was let go with the plan half sent";
+    rotor.emulated->Hold(false);
+    if (close) {
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return !window; }, 120000));
+      frame_ = nullptr;
+    } else {
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return !frame_->IsPlaybackLoaded() && !frame_->IsStartingOrEnding(); }, 120000));
+    }
+    for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(rotor.deprivation->GetDaySchedule(d), plan[d]) << d;
+    EXPECT_FALSE(rotor.usb->IsOpen());
+  }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().message;
 }
 
 // Nothing the last experiment decided reaches the next one's unit, and once

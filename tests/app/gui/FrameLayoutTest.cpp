@@ -106,19 +106,10 @@ int PageEnd(const wxScrolledWindow* page) {
   return page->GetScrollRange(wxVERTICAL) - page->GetScrollThumb(wxVERTICAL);
 }
 
-// Scrolls each window around the control, innermost first, as the user
-// does, until its top left lies at the view's top left; then the window
-// around it that cuts it off (empty when the whole control shows).
+// Scrolls the control into view as the user does; then the window around
+// it that cuts it off (empty when the whole control shows).
 std::string BringIntoView(wxWindow* control) {
-  for (wxWindow* around = control->GetParent(); around && !around->IsTopLevel(); around = around->GetParent()) {
-    auto* scrolled = dynamic_cast<wxScrollHelper*>(around);
-    if (!scrolled || ClientOnScreen(around).Contains(control->GetScreenRect())) continue;
-    int unitX = 0, unitY = 0;
-    scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
-    const wxPoint at = scrolled->CalcUnscrolledPosition(around->ScreenToClient(control->GetScreenPosition()));
-    scrolled->Scroll(unitX > 0 ? at.x / unitX : -1, unitY > 0 ? at.y / unitY : -1);
-  }
-  PumpEvents(20);
+  dialogtest::ScrollIntoView(control);
   const wxRect rect = control->GetScreenRect();
   const wxRect view = ViewAround(control);
   // A control larger than that (a list, say) is in view when it fills it,

@@ -44,6 +44,7 @@
 #include "platform/modal/ModalSeam.h"
 #include "storage/edf/EDFFile.h"
 #include "storage/edf/gui/EDFSettingsPanel.h"
+#include "support/FileBytes.h"
 #include "support/FocusKeys.h"
 #include "support/HandClick.h"
 #include "support/ManagedDisplay.h"
@@ -53,6 +54,8 @@
 #include "support/TestPaths.h"
 #include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
+#include "units/LcdFirmwareUpload.h"
+#include "units/gui/RVX_Amulet_LCD_Panel.h"
 #include "units/gui/RotavexHourBitmapButton.h"
 #include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
@@ -1215,6 +1218,75 @@ TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatIt
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 26);
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
   EXPECT_EQ(jex::test::TextOf(base), "26");
+}
+
+// The 5790's weekly plan ("Set") and the LCD's firmware upload run on the
+// page's sections, each on a worker of its own. OK while either has not
+// reached the unit tells that the 5790 is busy, rather than start and let
+// the unit go with the plan half sent (only the first day taken) or the LCD
+// left in its boot loader; once the unit took it all, OK starts.
+TEST_F(NewExperimentDialogTest, OkWaitsUntilTheWeeklyPlanAndTheLcdUploadReachedThe5790) {
+  Pick(Acquisition(), acquisition_);
+  ShowDeprivationPage();
+  ASSERT_TRUE(Settled());
+  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
+  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  RotavexSettingsPanel* panel = dialog_->GetDeprivationPanelForTesting();
+  RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
+  day->dayPauseMs = 1;
+  LcdFirmwareUpload& upload = panel->GetLcdPanelForTesting()->GetUpload();
+  upload.bootModePauseMs = upload.eotPauseMs = 1;
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  // Held is silent for as long as the test holds it, however slow the machine.
+  dialog_->GetDeprivationUnit()->GetPacketEngine()->replyTimeout = 120000;
+  jex::test::MessageBoxRecorder boxes;
+
+  // Saturday, sent last, gets 8 and 9 A.M. by hand.
+  ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kPreviousId)));
+  ASSERT_EQ(day->GetCurrentDay(), 6);
+  for (int hour : {8, 9}) {
+    ASSERT_TRUE(ClickInView(day->GetHourButtonForTesting(hour)));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return panel->GetSchedule()[6][hour] != 0; }));
+  }
+  unit.Hold(true);
+  ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kSetId)));
+  ASSERT_TRUE(unit.WaitForReceived("SetDaySchedule", 1, std::chrono::seconds(60)));
+  ClickOk();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is still busy: press OK once it is done.");
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_EQ(dialog_->GetReturnCode(), 0);
+  unit.Hold(false);
+  ASSERT_TRUE(Settled());
+  for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(deprivation_.deprivation->GetDaySchedule(d), panel->GetSchedule()[d]) << d;
+  EXPECT_NE(deprivation_.deprivation->GetDaySchedule(6)[9], 0);
+
+  // The LCD's upload of a firmware of no records, its switch into the boot
+  // loader not yet answered.
+  const std::string firmware = dir_.File("lcd.pdb");
+  jex::test::WriteFileBytes(firmware, std::string(78, '\0'));
+  panel->GetLcdPanelForTesting()->GetFileControl()->SetValue(wxString::FromUTF8(firmware));
+  ASSERT_TRUE(ClickInView(panel->GetLcdShadeForTesting()->GetHeaderBitmapForTesting()));
+  ASSERT_TRUE(jex::test::PumpUntil([this] { return dialog_->GetClientSize() == dialog_->GetSizer()->GetMinSize(); }));
+  unit.ClearReceived();
+  unit.Hold(true);
+  ASSERT_TRUE(ClickInView(panel->GetLcdPanelForTesting()->FindWindow(RVX_Amulet_LCD_Panel::kUploadId)));
+  ASSERT_TRUE(unit.WaitForReceived("SetLCDMode", 1, std::chrono::seconds(60)));
+  ClickOk();
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].message, "The 5790 is still busy: press OK once it is done.");
+  EXPECT_EQ(dialog_->GetReturnCode(), 0);
+  unit.Hold(false);
+  ASSERT_TRUE(Settled());
+  std::vector<int64_t> modes;
+  for (const auto& sent : unit.ReceivedValues("SetLCDMode")) modes.push_back(sent.at(0).integer);
+  EXPECT_EQ(modes, (std::vector<int64_t>{2, 0})) << "the LCD is left in its boot loader";
+
+  ClickOk();
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+  EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {

@@ -29,6 +29,8 @@
 #include "support/SpinTyping.h"
 #include "support/ToolkitWarnings.h"
 #include "support/Wait.h"
+#include "units/gui/RotavexHourBitmapButton.h"
+#include "units/gui/RotavexSetDayPanel.h"
 #include "units/gui/RotavexSettingsPanel.h"
 
 #include <X11/keysym.h>
@@ -293,6 +295,73 @@ TEST_F(PlaybackDialogTest, OkWhileThe5790HasNotAnsweredWaitsForIt) {
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(unit.deprivation->GetMotor().reverseBase, 25);
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// The 5790's weekly plan sent ("Set") runs on the plan's own worker. OK and
+// Cancel while it has not reached the unit tell that the 5790 is busy,
+// rather than let the unit go with the plan half sent; once the unit took
+// it all, OK hands over a unit that holds every day. "Disconnect" lets the
+// unit go at once, on purpose: it says what the unit did not get.
+TEST_F(PlaybackDialogTest, OkAndCancelWaitForTheWeeklyPlanAndDisconnectSaysWhatItCut) {
+  EmulatedPodOnUsb unit(PodKind::k5790);
+  PodSelectUSBPanel* pods = dialog_->GetPodPanelForTesting();
+  RotavexSettingsPanel* panel = nullptr;
+  RotavexSetDayPanel* day = nullptr;
+  const auto pick = [&] {
+    Pick(unit);
+    ASSERT_NE(dialog_->GetDevice(), nullptr);
+    // Held is silent for as long as the test holds it, however slow the machine.
+    dialog_->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+    panel = dynamic_cast<RotavexSettingsPanel*>(pods->GetDevicePanelForTesting());
+    ASSERT_NE(panel, nullptr);
+    day = panel->GetDayPanelForTesting();
+    day->dayPauseMs = 1;
+  };
+  // "Set" pressed by hand, and the unit held once the first day arrived.
+  const auto setHeld = [&] {
+    unit.emulated->ClearReceived();
+    unit.emulated->Hold(true);
+    ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kSetId)));
+    ASSERT_TRUE(unit.emulated->WaitForReceived("SetDaySchedule", 1, std::chrono::seconds(60)));
+  };
+  jex::test::MessageBoxRecorder boxes;
+
+  ASSERT_NO_FATAL_FAILURE(pick());
+  ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kPreviousId)));
+  ASSERT_EQ(day->GetCurrentDay(), 6);
+  ASSERT_TRUE(ClickInView(day->GetHourButtonForTesting(8)));
+  ASSERT_TRUE(PumpUntil([&] { return panel->GetSchedule()[6][8] != 0; }));
+  const DaySchedule plan = panel->GetSchedule();
+  ASSERT_NO_FATAL_FAILURE(setHeld());
+  ASSERT_TRUE(jex::test::ClickByHand(OwnChild(dialog_, wxID_OK)));
+  ASSERT_TRUE(jex::test::ClickByHand(OwnChild(dialog_, wxID_CANCEL)));
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is still busy: press OK once it is done.");
+  EXPECT_EQ(boxes.shown()[1].message, "The 5790 is still busy: press Cancel once it is done.");
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_NE(dialog_->GetDevice(), nullptr);
+
+  unit.emulated->Hold(false);
+  ASSERT_TRUE(PumpUntil([&] { return !panel->IsBusy(); }, 60000));
+  ASSERT_TRUE(jex::test::ClickByHand(OwnChild(dialog_, wxID_OK)));
+  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+  PodDevicePtr<Rotavex> taken = dialog_->ReleaseDevice();
+  ASSERT_NE(taken, nullptr);
+  for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(unit.deprivation->GetDaySchedule(d), plan[d]) << d;
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  taken.reset();
+
+  // Shown again, the unit picked again and its plan sent again.
+  dialog_->PrepareToShow();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
+  ASSERT_NO_FATAL_FAILURE(pick());
+  ASSERT_NO_FATAL_FAILURE(setHeld());
+  ASSERT_TRUE(jex::test::ClickByHand(pods->GetDisconnectButton()));
+  EXPECT_EQ(dialog_->GetDevice(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.shown().size() == 3u; }));
+  EXPECT_EQ(boxes.shown()[2].message,
+            "The 5790 was let go before it got everything sent to it. Cut short: Setting Schedule (Setting Sunday).");
+  unit.emulated->Hold(false);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "core/pod/gui/PanelProcedures.h"
 
+#include <utility>
 #include <vector>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
 void PanelProcedures::Context::Progress(const wxString& text) const {
   PanelProcedures* owner = owner_;
-  Deliver([owner, text]() { owner->ShowStatus(text); });
+  Deliver([owner, text]() {
+    owner->progress_ = text;
+    owner->ShowStatus(text);
+  });
 }
 
 void PanelProcedures::Context::Deliver(std::function<void()> what) const {
@@ -57,9 +61,9 @@ wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {
 }
 
 void PanelProcedures::Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
-                           bool reading) {
+                           bool reading, bool sends) {
   const bool wasBusy = IsBusy();
-  pending_.push_back({what, reading});
+  pending_.push_back({what, reading, sends});
   if (pending_.size() == 1) ShowStatus(what);
   UpdateRacingWindows();
   if (!wasBusy && onBusyChanged) onBusyChanged(true);
@@ -81,9 +85,10 @@ void PanelProcedures::Post(const wxString& what, std::function<void(const Contex
 void PanelProcedures::Finish() {
   if (pending_.empty()) return;
   pending_.pop_front();
+  progress_.clear();
   ShowStatus(pending_.empty() ? wxString() : pending_.front().what);
   UpdateRacingWindows();
-  if (pending_.empty() && onBusyChanged) onBusyChanged(false);
+  if (pending_.empty()) BecameIdle();
 }
 
 void PanelProcedures::Cancel() {
@@ -91,9 +96,37 @@ void PanelProcedures::Cancel() {
   runner_->CancelAll();
   if (pending_.empty()) return;
   pending_.clear();
+  progress_.clear();
   ShowStatus(wxString());
   UpdateRacingWindows();
+  BecameIdle();
+}
+
+void PanelProcedures::BecameIdle() {
   if (onBusyChanged) onBusyChanged(false);
+  // From the event loop: a waiter may take the unit away, which cancels
+  // here, and must not do so inside the result that ended the last one.
+  for (std::function<void()>& then : std::exchange(idleWaiters_, {})) owner_->CallAfter(std::move(then));
+}
+
+std::vector<wxString> PanelProcedures::UnfinishedSends() const {
+  std::vector<wxString> unfinished;
+  for (const Pending& pending : pending_) {
+    if (!pending.sends) continue;
+    const bool running = &pending == &pending_.front();
+    unfinished.push_back(running && !progress_.empty() && progress_ != pending.what
+                             ? pending.what + " (" + progress_ + ")"
+                             : pending.what);
+  }
+  return unfinished;
+}
+
+void PanelProcedures::WhenIdle(std::function<void()> then) {
+  if (!then) return;
+  if (IsBusy())
+    idleWaiters_.push_back(std::move(then));
+  else
+    then();
 }
 
 void PanelProcedures::ShowStatus(const wxString& text) {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <wx/string.h>
 
@@ -60,30 +61,34 @@ class PanelProcedures {
   // Runs `work` on the worker after the procedures posted before, then
   // `done` with its result on the GUI thread (never after a Cancel). With
   // `reading` set the racing windows are disabled until it is done.
+  // `sends`: whether it tells the unit something that a cancel would keep
+  // from it (UnfinishedSends); unless given, whatever does not read does.
   template <typename Result>
   void Run(const wxString& what, std::function<Result(const Context&)> work,
-           std::function<void(const Result&)> done = nullptr, bool reading = false) {
+           std::function<void(const Result&)> done = nullptr, bool reading = false,
+           std::optional<bool> sends = std::nullopt) {
     auto result = std::make_shared<Result>();
     Post(
         what, [work = std::move(work), result](const Context& context) { *result = work(context); },
         [done = std::move(done), result]() {
           if (done) done(*result);
         },
-        reading);
+        reading, sends.value_or(!reading));
   }
 
   // One command (or a short series) on `device` (nothing without one); `done`
   // hears its result on the GUI thread.
   template <typename Device>
   void RunOn(Device* device, const wxString& what, std::function<PodResult(Device&)> command,
-             std::function<void(PodResult)> done = nullptr, bool reading = false) {
+             std::function<void(PodResult)> done = nullptr, bool reading = false,
+             std::optional<bool> sends = std::nullopt) {
     if (!device) return;
     Run<PodResult>(
         what, [device, command = std::move(command)](const Context&) { return command(*device); },
         [done = std::move(done)](const PodResult& result) {
           if (done) done(result);
         },
-        reading);
+        reading, sends);
   }
 
   // Cancels the running procedure and drops the queued ones; returns once
@@ -91,6 +96,13 @@ class PanelProcedures {
   void Cancel();
   // A procedure runs or waits, or its result is not yet delivered (GUI thread).
   bool IsBusy() const { return !pending_.empty(); }
+  // What a Cancel now would keep from the unit: the procedures that send,
+  // the running one with the progress it last showed (GUI thread).
+  std::vector<wxString> UnfinishedSends() const;
+  // Runs `then` on the GUI thread once no procedure runs or waits: at once
+  // when none does, else from the event loop after the last result was
+  // delivered or after a Cancel. Dropped with the window.
+  void WhenIdle(std::function<void()> then);
   // Called on the GUI thread whenever the window becomes busy or idle.
   std::function<void(bool busy)> onBusyChanged;
   // Whether any window's procedures are busy (GUI thread): tests and
@@ -101,9 +113,13 @@ class PanelProcedures {
   struct Pending {
     wxString what;
     bool reading;
+    bool sends;
   };
 
-  void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done, bool reading);
+  void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done, bool reading,
+            bool sends);
+  // The list emptied: the waiters for an idle window go on.
+  void BecameIdle();
   // On the GUI thread: the oldest pending procedure delivered its result.
   void Finish();
   void ShowStatus(const wxString& text);
@@ -112,6 +128,8 @@ class PanelProcedures {
   wxWindow* owner_;
   std::atomic<uint64_t> generation_{0};
   std::deque<Pending> pending_;  // GUI thread
+  wxString progress_;            // the running procedure's last progress (GUI thread)
+  std::vector<std::function<void()>> idleWaiters_;  // GUI thread
   wxStaticText* status_ = nullptr;
   std::vector<wxWindow*> racing_;
   bool racingDisabled_ = false;

@@ -1,6 +1,8 @@
 // A window's procedures: the window stays responsive and shows that it is
 // busy while one runs; nothing reaches it after a cancel or its end.
 #include <atomic>
+#include <optional>
+#include <vector>
 #include <wx/button.h>
 #include <wx/stattext.h>
 
@@ -45,14 +47,14 @@ class PanelProceduresTest : public jex::test::WidgetTest {
     holder_ = new Holder(panel_);
   }
   // Runs a procedure held at the gate; its result goes to `delivered`.
-  void RunHeld(const wxString& what, bool reading) {
+  void RunHeld(const wxString& what, bool reading, std::optional<bool> sends = std::nullopt) {
     holder_->procedures.Run<int>(
         what,
         [this](const PanelProcedures::Context& context) {
           context.Progress("Halfway");
           return gate_.Pass() ? 7 : -1;
         },
-        [this](const int& result) { delivered_ = result; }, reading);
+        [this](const int& result) { delivered_ = result; }, reading, sends);
   }
   Holder* holder_ = nullptr;
   Gate gate_;
@@ -110,6 +112,38 @@ TEST_F(PanelProceduresTest, AWindowDestroyedMidProcedureHearsNothingMore) {
   holder_ = nullptr;
   jex::test::PumpEvents();
   EXPECT_EQ(delivered_, 0);
+}
+
+// Whoever lets the unit go asks what it would cut short (what sends, not
+// what reads; the running one with its progress) and may wait instead: a
+// wait goes on from the event loop once the last result arrived, or once
+// a cancel cut everything short, and at once when nothing runs.
+TEST_F(PanelProceduresTest, WhatACancelWouldCutIsToldAndAWaitForIdleGoesOnAfterTheLastResult) {
+  std::vector<std::string> ran;
+  holder_->procedures.WhenIdle([&] { ran.push_back("idle at once"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"idle at once"});
+
+  RunHeld("Setting Schedule", true, true);
+  RunHeld("Reading the unit", true);
+  RunHeld("Setting the speed", false);
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return gate_.entered.load(); }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return holder_->status->GetLabel() == "Halfway"; }));
+  EXPECT_EQ(holder_->procedures.UnfinishedSends(),
+            (std::vector<wxString>{"Setting Schedule (Halfway)", "Setting the speed"}));
+  holder_->procedures.WhenIdle([&] { ran.push_back("after the last"); });
+  gate_.open = true;
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return ran.size() == 2; }));
+  EXPECT_FALSE(holder_->procedures.IsBusy());
+  EXPECT_EQ(delivered_, 7);
+  EXPECT_TRUE(holder_->procedures.UnfinishedSends().empty());
+
+  gate_.open = false;
+  RunHeld("Setting Schedule", true, true);
+  holder_->procedures.WhenIdle([&] { ran.push_back("after a cancel"); });
+  holder_->procedures.Cancel();
+  EXPECT_EQ(ran.size(), 2u) << "ran inside the cancel";
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return ran.size() == 3; }));
+  EXPECT_EQ(ran.back(), "after a cancel");
 }
 
 }  // namespace
