@@ -177,8 +177,8 @@ class SleepDep_wxFrame : public wxFrame {
   // still sends the unit (a setting, the weekly plan) gets there first: the
   // end waits for it, unless the close cannot be refused.
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
-  // A start or an end runs on the course worker; the commands that would
-  // race with it are disabled meanwhile.
+  // A start or an end runs on the course worker (or an end waits for the
+  // 5790's page); the commands that would race with it are disabled meanwhile.
   bool IsStartingOrEnding() const { return onWorker_ != Course::kIdle; }
   // "Record": false, with a message, when no experiment with a file runs.
   bool StartRecording();
@@ -320,7 +320,8 @@ class SleepDep_wxFrame : public wxFrame {
   PlaybackDialog* playbackDialog_ = nullptr;
   bool showingProblem_ = false;
 
-  // The start or end on the worker (kStarting, kEnding), else kIdle.
+  // The start or end on the worker (kStarting, kEnding), or an end that
+  // waits for the 5790's page (kEnding), else kIdle.
   Course onWorker_ = Course::kIdle;
   // A close asked and not yet carried out, and how the run log tells it.
   CloseAsked closeAsked_ = CloseAsked::kNo;
