@@ -59,6 +59,8 @@ wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {
 void PanelProcedures::Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
                            bool reading) {
   const bool wasBusy = IsBusy();
+  // A new command: what was noted of the earlier ones is past.
+  note_.clear();
   pending_.push_back({what, reading});
   if (pending_.size() == 1) ShowStatus(what);
   UpdateRacingWindows();
@@ -81,7 +83,7 @@ void PanelProcedures::Post(const wxString& what, std::function<void(const Contex
 void PanelProcedures::Finish() {
   if (pending_.empty()) return;
   pending_.pop_front();
-  ShowStatus(pending_.empty() ? wxString() : pending_.front().what);
+  ShowStatus(pending_.empty() ? note_ : pending_.front().what);
   UpdateRacingWindows();
   if (pending_.empty() && onBusyChanged) onBusyChanged(false);
 }
@@ -89,15 +91,25 @@ void PanelProcedures::Finish() {
 void PanelProcedures::Cancel() {
   ++generation_;
   runner_->CancelAll();
+  // What was noted concerns the procedures, or the unit, that go.
+  note_.clear();
+  ShowStatus(wxString());
   if (pending_.empty()) return;
   pending_.clear();
-  ShowStatus(wxString());
   UpdateRacingWindows();
   if (onBusyChanged) onBusyChanged(false);
 }
 
+void PanelProcedures::Note(const wxString& text) {
+  note_ = note_.empty() ? text : note_ + " " + text;
+  if (!IsBusy()) ShowStatus(note_);
+}
+
 void PanelProcedures::ShowStatus(const wxString& text) {
-  if (status_ && status_->GetLabel() != text) status_->SetLabel(text);
+  if (!status_ || status_->GetLabel() == text) return;
+  status_->SetLabel(text);
+  // The whole text, where a narrow window cuts the line short.
+  status_->SetToolTip(text);
 }
 
 void PanelProcedures::UpdateRacingWindows() {
