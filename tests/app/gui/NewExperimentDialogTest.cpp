@@ -118,6 +118,32 @@ class NewExperimentDialogTest : public ::testing::Test {
     return dynamic_cast<wxScrolledWindow*>(notebook->GetPage(2));
   }
 
+  // The 5790 holding reverse times base + random connected, its page
+  // shown, and what it holds read.
+  void Show5790Holding(uint16_t base, uint16_t random) {
+    podsim::Emulated5790::Motor motor;
+    motor.reverseBase = base;
+    motor.reverseMax = random;
+    deprivation_.deprivation->SetMotor(motor);
+    ShowDeprivationPage();
+    ASSERT_TRUE(Settled());
+  }
+  // Both units picked, the 5790 as Show5790Holding, and an experiment file
+  // and epoch OK takes.
+  void ReadyForOk(uint16_t base, uint16_t random) {
+    Pick(Acquisition(), acquisition_);
+    ASSERT_NO_FATAL_FAILURE(Show5790Holding(base, random));
+    Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
+    Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  }
+  // OK started the experiment: the frame takes the units as it starts it.
+  void ExpectStarted() {
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+    EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
+    EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
+    ASSERT_TRUE(Settled());
+  }
+
   // All three slots filled: 5730, 5790 and the yoke.
   void ConnectAll() {
     Pick(Acquisition(), acquisition_);
@@ -1068,12 +1094,7 @@ TEST_F(NewExperimentDialogTest, TabAndShiftTabGoThroughTheUnitsSettingsInTheOrde
 // taken: nothing goes to the unit, the field shows what the unit holds, and
 // the next Escape closes the dialog. The close box is Escape as well.
 TEST_F(NewExperimentDialogTest, EscapeOrTheCloseBoxTakesBackAReverseTimeTypedButNotTaken) {
-  podsim::Emulated5790::Motor motor;
-  motor.reverseBase = 25;
-  motor.reverseMax = 34;
-  deprivation_.deprivation->SetMotor(motor);
-  ShowDeprivationPage();
-  ASSERT_TRUE(Settled());
+  ASSERT_NO_FATAL_FAILURE(Show5790Holding(25, 34));
   RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
   struct Row {
     const char* name;
@@ -1170,15 +1191,7 @@ TEST_F(NewExperimentDialogTest, TheCloseBoxTakesBackA5730FilterTypedButNotTaken)
 // is busy rather than start with the unit holding 25. Once it answered, the
 // unit holds 26, and OK starts with it.
 TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatItsFieldsShowed) {
-  podsim::Emulated5790::Motor motor;
-  motor.reverseBase = 12;
-  motor.reverseMax = 34;
-  deprivation_.deprivation->SetMotor(motor);
-  Pick(Acquisition(), acquisition_);
-  ShowDeprivationPage();
-  ASSERT_TRUE(Settled());
-  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
-  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  ASSERT_NO_FATAL_FAILURE(ReadyForOk(12, 34));
   RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
   wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
   podsim::EmulatedPod& unit = *deprivation_.emulated;
@@ -1207,14 +1220,45 @@ TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatIt
   ClickOk();
   ASSERT_TRUE(Settled());
   EXPECT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
-  // The frame takes the units as it starts the experiment.
-  EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
-  EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
-  ASSERT_TRUE(Settled());
+  ASSERT_NO_FATAL_FAILURE(ExpectStarted());
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 26);
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
   EXPECT_EQ(jex::test::TextOf(base), "26");
+}
+
+// A reverse time the 5790 never answers (25 held, 44 typed): once the
+// panel is done the field shows 25 again and the panel says the time was
+// not taken; OK then starts with what the field shows, which the unit holds.
+TEST_F(NewExperimentDialogTest, AReverseTimeThe5790NeverTakesShowsWhatItHoldsAndOkStartsWithThat) {
+  ASSERT_NO_FATAL_FAILURE(ReadyForOk(25, 34));
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
+  wxWindow* status = rotor->GetProcedures().GetStatusLine();
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  jex::test::MessageBoxRecorder boxes;
+
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(base) == "25"; }));
+  unit.RefuseNext("SetReverseParams", -1);
+  ASSERT_TRUE(jex::test::ClickIntoText(base));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_4, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(base, key));
+  ASSERT_TRUE(unit.WaitForReceived("SetReverseParams", 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(Settled());
+  // A repaint after it changes nothing.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !rotor->IsRefreshPendingForTesting(); }));
+  jex::test::PumpEvents();
+  EXPECT_EQ(jex::test::TextOf(base), "25");
+  EXPECT_EQ(status->GetLabel().utf8_string(), "The 5790 did not take the reverse time: it keeps 25 s + 34 s.");
+  EXPECT_TRUE(boxes.shown().empty());
+  unit.RefuseNext("SetReverseParams", 0);
+
+  ClickOk();
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectStarted());
+  EXPECT_EQ(jex::test::TextOf(base), "25");
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 25);
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {
