@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kRefreshMs = 50;
 constexpr int kSliderSteps = 10;
+// The unit's reverse times are 16 bits: the fields show every one it may hold.
+constexpr int kMaxReverseSeconds = 65535;
 
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
   return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -165,8 +167,8 @@ void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
   modeChoice_ = new wxComboBox(panel, kModeChoiceId, "PC", wxDefaultPosition, wxDefaultSize, 3, modes, wxCB_READONLY);
   modeChoice_->SetSelection(kPcControlMode);
   updateMode_ = new wxButton(panel, kUpdateModeId, "Update Mode");
-  reverseBase_ = SecondsSpin(panel, kReverseBaseId, 30000, 10);
-  reverseRandom_ = SecondsSpin(panel, kReverseRandomId, 30000, 10);
+  reverseBase_ = SecondsSpin(panel, kReverseBaseId, kMaxReverseSeconds, 10);
+  reverseRandom_ = SecondsSpin(panel, kReverseRandomId, kMaxReverseSeconds, 10);
   reverseBaseShown_ = jex::widgets::ShownText(reverseBase_, reverseBase_->GetTextValue());
   reverseRandomShown_ = jex::widgets::ShownText(reverseRandom_, reverseRandom_->GetTextValue());
 

@@ -1261,6 +1261,56 @@ TEST_F(NewExperimentDialogTest, AReverseTimeThe5790NeverTakesShowsWhatItHoldsAnd
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
 }
 
+// Reverse times beyond 30000, which the unit may hold (its times are 16
+// bits): the fields show them as they are, Escape with nothing typed closes
+// the dialog and sends nothing, and taking one field sends the other as the
+// unit holds it.
+TEST_F(NewExperimentDialogTest, ReverseTimesUpTo65535ShowAsHeldAndEscapeClosesWithNothingSent) {
+  ASSERT_NO_FATAL_FAILURE(Show5790Holding(65535, 30001));
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
+  wxSpinCtrl* random = rotor->GetReverseRandomSpinForTesting();
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  struct Row {
+    const char* name;
+    wxSpinCtrl* spin;
+  };
+  for (const Row& row : {Row{"Reverse Time (s)", base}, Row{" + Random:", random}}) {
+    SCOPED_TRACE(row.name);
+    ShowAgain();
+    dialog_->GetNotebookForTesting()->SetSelection(2);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(base) == "65535"; }, 10000))
+        << "shows " << jex::test::TextOf(base);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(random) == "30001"; }, 10000))
+        << "shows " << jex::test::TextOf(random);
+    ASSERT_TRUE(jex::test::ClickIntoText(row.spin));
+    ASSERT_TRUE(jex::test::PressKey(XK_Escape));
+    const bool closed = jex::test::PumpUntil([&] { return !dialog_->IsShown(); }, 10000);
+    EXPECT_TRUE(closed) << "Escape was used up";
+    // Cancel still closes it.
+    if (!closed) {
+      ASSERT_TRUE(jex::test::ClickByHand(CancelButton()));
+    }
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->IsShown(); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+    EXPECT_EQ(unit.CountReceived("SetReverseParams"), 0);
+  }
+
+  ShowAgain();
+  dialog_->GetNotebookForTesting()->SetSelection(2);
+  ASSERT_TRUE(jex::test::ClickIntoText(random));
+  for (unsigned long key :
+       {XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_0, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(random, key));
+  ASSERT_TRUE(Settled());
+  const auto sent = unit.ReceivedValues("SetReverseParams");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at(0).integer, 65535);
+  EXPECT_EQ(sent[0].at(1).integer, 40);
+  EXPECT_EQ(jex::test::TextOf(base), "65535");
+}
+
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {
   wxVideoCaptureSettingsPanel* video = dialog_->GetVideoPanelForTesting();
   SetChecked(dialog_->GetVideoCaptureBoxForTesting(), true);
