@@ -45,11 +45,28 @@ RotavexSettingsReading ReadRotavexSettings(Rotavex& unit, const std::function<vo
   return reading;
 }
 
-PodResult SetRotavexFixedDirection(Rotavex& unit, uint16_t direction) {
-  unit.SetRandomReverse(false);
-  bool randomReverse = false;
-  unit.GetRandomReverse(&randomReverse);
-  return unit.SetMotorDirection(direction);
+RotavexDirectionSent SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted,
+                                         RotavexSettingsReading::Direction before) {
+  using Direction = RotavexSettingsReading::Direction;
+  if (wanted == Direction::kAuto) {
+    const bool taken = unit.SetRandomReverse(true) == kPodOk;
+    return {taken, taken ? Direction::kAuto : before};
+  }
+  const PodResult randomOff = unit.SetRandomReverse(false);
+  bool randomReverse = before == Direction::kAuto;
+  const PodResult asked = unit.GetRandomReverse(&randomReverse);
+  if (randomOff == kPodOk && asked != kPodOk) randomReverse = false;
+  const PodResult set = unit.SetMotorDirection(wanted == Direction::kClockwise ? 1 : 0);
+  // The unit keeps the direction it last took or told.
+  const uint16_t direction = unit.GetDirection();
+  Direction holds = Direction::kUnknown;
+  if (randomReverse)
+    holds = Direction::kAuto;
+  else if (direction == 1)
+    holds = Direction::kClockwise;
+  else if (direction == 0)
+    holds = Direction::kCounterClockwise;
+  return {set == kPodOk && holds == wanted, holds};
 }
 
 std::vector<int> SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,

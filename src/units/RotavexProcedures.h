@@ -49,9 +49,18 @@ RotavexSettingsReading ReadRotavexSettings(Rotavex& unit, const std::function<vo
 // how many came (7: all).
 int ReadRotavexSchedule(Rotavex& unit, DaySchedule* schedule);
 
-// "Clockwise" (1) or "Counter Clockwise" (0): random reverse off, asked
-// back, then the direction. The direction's result.
-PodResult SetRotavexFixedDirection(Rotavex& unit, uint16_t direction);
+// A direction sent, and what the unit holds afterwards as far as its
+// answers tell.
+struct RotavexDirectionSent {
+  bool taken = false;  // it holds the direction sent
+  RotavexSettingsReading::Direction holds = RotavexSettingsReading::Direction::kUnknown;
+};
+
+// "Auto": random reverse on. "Clockwise" or "Counter Clockwise": random
+// reverse off, asked back, then the direction. `before` is what the unit
+// held, kept where an answer does not tell otherwise.
+RotavexDirectionSent SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted,
+                                         RotavexSettingsReading::Direction before);
 
 // Sends the seven days with a pause after each (the unit stores each day
 // before it takes the next); `progress` hears each day before it goes. The

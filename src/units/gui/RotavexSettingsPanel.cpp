@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kRefreshMs = 50;
 constexpr int kSliderSteps = 10;
+// The unit's reverse times are 16 bits: the fields show every one it may hold.
+constexpr int kMaxReverseSeconds = 65535;
 
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
   return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -46,6 +48,22 @@ wxSpinCtrl* SecondsSpin(wxWindow* parent, int id, int maximum, int initial) {
 
 // A number of seconds as the spin controls write it.
 wxString SecondsText(uint16_t seconds) { return wxString::Format("%u", static_cast<unsigned>(seconds)); }
+
+// What the status line says of a setting the unit did not take.
+wxString NotTaken(const wxString& what, const wxString& keeps) {
+  return "The 5790 did not take the " + what + ": it keeps " + keeps + ".";
+}
+
+wxString DirectionName(RotavexSettingsReading::Direction direction) {
+  using Direction = RotavexSettingsReading::Direction;
+  switch (direction) {
+    case Direction::kAuto: return "Auto";
+    case Direction::kClockwise: return "Clockwise";
+    case Direction::kCounterClockwise: return "Counter Clockwise";
+    case Direction::kUnknown: break;
+  }
+  return wxString();
+}
 
 }  // namespace
 
@@ -152,8 +170,8 @@ void RotavexSettingsPanel::CreateMotorSection(wxWindow* parent) {
   modeChoice_ = new wxComboBox(panel, kModeChoiceId, "PC", wxDefaultPosition, wxDefaultSize, 3, modes, wxCB_READONLY);
   modeChoice_->SetSelection(kPcControlMode);
   updateMode_ = new wxButton(panel, kUpdateModeId, "Update Mode");
-  reverseBase_ = SecondsSpin(panel, kReverseBaseId, 30000, 10);
-  reverseRandom_ = SecondsSpin(panel, kReverseRandomId, 30000, 10);
+  reverseBase_ = SecondsSpin(panel, kReverseBaseId, kMaxReverseSeconds, 10);
+  reverseRandom_ = SecondsSpin(panel, kReverseRandomId, kMaxReverseSeconds, 10);
   reverseBaseShown_ = jex::widgets::ShownText(reverseBase_, reverseBase_->GetTextValue());
   reverseRandomShown_ = jex::widgets::ShownText(reverseRandom_, reverseRandom_->GetTextValue());
 
@@ -202,6 +220,7 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
   reportingUnit_.store(nullptr);
   unit_ = unit;
+  takenUnitId_.reset();
   if (unit_) {
     reportingUnit_.store(unit_);
     if (unit_->GetPacketEngine())
@@ -281,6 +300,7 @@ void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {
 
 void RotavexSettingsPanel::ShowDirection(RotavexSettingsReading::Direction direction) {
   using Direction = RotavexSettingsReading::Direction;
+  heldDirection_ = direction;
   switch (direction) {
     case Direction::kAuto: direction_->SetSelection(kAutoId); break;
     case Direction::kClockwise: direction_->SetSelection(kClockwiseId); break;
@@ -304,10 +324,13 @@ void RotavexSettingsPanel::UpdateFromDevice() {
 }
 
 void RotavexSettingsPanel::ShowMotor(const RotavexMotorReading& reading) {
-  if (reading.speed) speed_.store(*reading.speed);
+  if (reading.speed) {
+    PlainLock lock(speedLock_);
+    speed_ = heldSpeed_ = *reading.speed;
+  }
   if (reading.reverseBase && reading.reverseRandom) {
-    reverseBaseTime_ = *reading.reverseBase;
-    reverseRandomTime_ = *reading.reverseRandom;
+    reverseBaseTime_ = heldBaseTime_ = *reading.reverseBase;
+    reverseRandomTime_ = heldRandomTime_ = *reading.reverseRandom;
   }
   if (reading.motorState) motorState_.store(*reading.motorState);
   firmware_->SetLabel(wxString::Format("%d.%d.%d", reading.major, reading.minor, reading.build));
@@ -366,12 +389,38 @@ void RotavexSettingsPanel::ToggleMotor() {
   });
 }
 
+uint16_t RotavexSettingsPanel::GetSpeed() const {
+  PlainLock lock(speedLock_);
+  return speed_;
+}
+
 void RotavexSettingsPanel::SetSpeedFromSlider() {
   if (!unit_) return;
   // The slider is inverse: its value 10 lies at the left end, speed 0.
   const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
-  speed_.store(speed);
-  procedures_.RunOn<Rotavex>(unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); });
+  uint64_t reports = 0;
+  {
+    PlainLock lock(speedLock_);
+    speed_ = speed;
+    reports = speedReports_;
+  }
+  const uint64_t turn = speedTurns_.Next();
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); },
+      [this, speed, turn, reports](PodResult result) { SpeedAnswered(speed, turn, reports, result); });
+}
+
+void RotavexSettingsPanel::SpeedAnswered(uint16_t speed, uint64_t turn, uint64_t reportsBefore, PodResult result) {
+  uint16_t held = 0;
+  {
+    PlainLock lock(speedLock_);
+    // A speed the unit reported meanwhile is the one it holds.
+    if (result == kPodOk && speedReports_ == reportsBefore) heldSpeed_ = speed;
+    if (result == kPodOk || !speedTurns_.IsLast(turn)) return;
+    speed_ = held = heldSpeed_;
+  }
+  RefreshDisplay();
+  procedures_.Note(NotTaken("speed", wxString::Format("%u %%", static_cast<unsigned>(held))));
 }
 
 void RotavexSettingsPanel::SetReverseFromSpins() {
@@ -384,8 +433,25 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
   reverseBaseShown_.Wrote(SecondsText(reverseBaseTime_));
   reverseRandomShown_.Wrote(SecondsText(reverseRandomTime_));
   const uint16_t base = reverseBaseTime_, random = reverseRandomTime_;
-  procedures_.RunOn<Rotavex>(unit_, "Setting the reverse time",
-                             [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); });
+  const uint64_t turn = reverseTurns_.Next();
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the reverse time", [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); },
+      [this, base, random, turn](PodResult result) { ReverseAnswered(base, random, turn, result); });
+}
+
+void RotavexSettingsPanel::ReverseAnswered(uint16_t base, uint16_t random, uint64_t turn, PodResult result) {
+  if (result == kPodOk) {
+    heldBaseTime_ = base;
+    heldRandomTime_ = random;
+    return;
+  }
+  if (!reverseTurns_.IsLast(turn)) return;
+  // Not over what the user is typing: Escape takes that back to these.
+  reverseBaseTime_ = heldBaseTime_;
+  reverseRandomTime_ = heldRandomTime_;
+  ShowReverseTimes();
+  procedures_.Note(
+      NotTaken("reverse time", SecondsText(heldBaseTime_) + " s + " + SecondsText(heldRandomTime_) + " s"));
 }
 
 bool RotavexSettingsPanel::DropTypedReverseTimes() {
@@ -406,8 +472,21 @@ void RotavexSettingsPanel::SelectMode() {
   if (selection < 0) return;
   mode_ = static_cast<uint8_t>(selection);
   const uint8_t mode = mode_;
-  procedures_.RunOn<Rotavex>(unit_, "Setting the mode", [mode](Rotavex& unit) { return unit.SetMode(mode); });
+  const uint64_t turn = modeTurns_.Next();
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the mode", [mode](Rotavex& unit) { return unit.SetMode(mode); },
+      [this, turn](PodResult result) { ModeAnswered(turn, result); });
   RefreshDisplay();
+}
+
+void RotavexSettingsPanel::ModeAnswered(uint64_t turn, PodResult result) {
+  if (result == kPodOk || !modeTurns_.IsLast(turn) || !unit_) return;
+  // The unit keeps the mode it last took or told.
+  const uint8_t held = unit_->GetModeField();
+  ShowMode(held);
+  procedures_.Note(NotTaken("mode", held < modeChoice_->GetCount()
+                                        ? modeChoice_->GetString(held)
+                                        : wxString::Format("%u", static_cast<unsigned>(held))));
 }
 
 void RotavexSettingsPanel::ReadMode() {
@@ -446,19 +525,52 @@ void RotavexSettingsPanel::SyncClock() {
 }
 
 void RotavexSettingsPanel::SendUnitId() {
+  if (!unit_) return;
   const uint16_t id = static_cast<uint16_t>(unitId_->GetValue());
-  procedures_.RunOn<Rotavex>(unit_, "Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); });
+  const uint64_t turn = unitIdTurns_.Next();
+  procedures_.RunOn<Rotavex>(
+      unit_, "Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); },
+      [this, id, turn](PodResult result) { UnitIdAnswered(id, turn, result); });
+}
+
+void RotavexSettingsPanel::UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result) {
+  if (result == kPodOk) {
+    takenUnitId_ = id;
+    return;
+  }
+  if (!unitIdTurns_.IsLast(turn)) return;
+  // The unit does not tell its ID: the field shows the one it last took
+  // from here, or 0 as before any.
+  unitId_->SetValue(takenUnitId_.value_or(0));
+  procedures_.Note(takenUnitId_ ? NotTaken("unit ID", wxString::Format("%u", static_cast<unsigned>(*takenUnitId_)))
+                                : wxString::Format("The 5790 did not take the unit ID %u.", static_cast<unsigned>(id)));
 }
 
 void RotavexSettingsPanel::SelectDirection(int id) {
-  if (id == kAutoId) {
-    procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
-                               [](Rotavex& unit) { return unit.SetRandomReverse(true); });
+  if (!unit_) return;
+  using Direction = RotavexSettingsReading::Direction;
+  const Direction wanted = id == kAutoId        ? Direction::kAuto
+                           : id == kClockwiseId ? Direction::kClockwise
+                                                : Direction::kCounterClockwise;
+  const Direction before = heldDirection_;
+  const uint64_t turn = directionTurns_.Next();
+  Rotavex* attached = unit_;
+  procedures_.Run<RotavexDirectionSent>(
+      "Setting the direction",
+      [attached, wanted, before](const PanelProcedures::Context&) {
+        return SetRotavexDirection(*attached, wanted, before);
+      },
+      [this, turn](const RotavexDirectionSent& sent) { DirectionAnswered(sent, turn); });
+}
+
+void RotavexSettingsPanel::DirectionAnswered(const RotavexDirectionSent& sent, uint64_t turn) {
+  if (sent.taken || !directionTurns_.IsLast(turn)) {
+    heldDirection_ = sent.holds;
     return;
   }
-  const uint16_t direction = id == kClockwiseId ? 1 : 0;
-  procedures_.RunOn<Rotavex>(unit_, "Setting the direction",
-                             [direction](Rotavex& unit) { return SetRotavexFixedDirection(unit, direction); });
+  ShowDirection(sent.holds);
+  const wxString held = DirectionName(sent.holds);
+  procedures_.Note(held.empty() ? wxString("The 5790 did not take the direction.") : NotTaken("direction", held));
 }
 
 void RotavexSettingsPanel::OnPacket(PodEvent* event) {
@@ -468,10 +580,14 @@ void RotavexSettingsPanel::OnPacket(PodEvent* event) {
   const PodPacket& packet = *event->packet;
   uint16_t value = 0;
   bool changed = false;
-  if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value))
+  if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value)) {
     changed = panel->motorState_.exchange(value) != value;
-  else if (packet.id == Rotavex::kLcdSetMotorSpeedId && unit->ParseReply(&packet, "LCDSetMotorSpeed", &value))
-    changed = panel->speed_.exchange(value) != value;
+  } else if (packet.id == Rotavex::kLcdSetMotorSpeedId && unit->ParseReply(&packet, "LCDSetMotorSpeed", &value)) {
+    PlainLock lock(panel->speedLock_);
+    changed = panel->speed_ != value;
+    panel->speed_ = panel->heldSpeed_ = value;
+    ++panel->speedReports_;
+  }
   // Whoever changes a value shown asks for the repaint: the answers to the
   // watchdog's Pings change nothing.
   if (changed) panel->refreshPending_.store(true);
@@ -492,7 +608,7 @@ void RotavexSettingsPanel::FollowUnitMode() {
 }
 
 void RotavexSettingsPanel::RefreshDisplay() {
-  const int speed = speed_.load();
+  const int speed = GetSpeed();
   speedSlider_->SetValue(std::clamp(kSliderSteps - (speed + 5) / 10, 0, kSliderSteps));
   motorButton_->SetLabel(motorState_.load() != 0 ? "Turn Off" : "Turn On");
   ShowReverseTimes();
@@ -504,7 +620,8 @@ void RotavexSettingsPanel::RefreshDisplay() {
 }
 
 std::array<RotavexSettingsPanel::ReverseField, 2> RotavexSettingsPanel::ReverseFields() {
-  return {{{reverseBase_, &reverseBaseShown_, reverseBaseTime_}, {reverseRandom_, &reverseRandomShown_, reverseRandomTime_}}};
+  return {{{reverseBase_, &reverseBaseShown_, reverseBaseTime_},
+           {reverseRandom_, &reverseRandomShown_, reverseRandomTime_}}};
 }
 
 void RotavexSettingsPanel::ShowReverseTimes() {
@@ -518,6 +635,6 @@ void RotavexSettingsPanel::PaintMotorButton() {
   const bool on = motorState_.load() != 0;
   motorButton_->SetBackgroundColour(on ? wxColour(70, 70, 70) : wxColour(212, 212, 212));
   motorButton_->SetForegroundColour(!motorButton_->IsThisEnabled() ? wxColour(150, 150, 150)
-                                    : on                          ? wxColour(255, 255, 255)
-                                                                  : wxColour(0, 0, 0));
+                                    : on                           ? wxColour(255, 255, 255)
+                                                                   : wxColour(0, 0, 0));
 }

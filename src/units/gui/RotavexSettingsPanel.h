@@ -22,17 +22,25 @@
 // plan's "Get" and "Set" and the LCD's upload run on their sections' own
 // workers: the panel is busy while any of the three is, and whoever lets the
 // unit go waits for that (WhenIdle) or is told what the unit did not get.
+//
+// A command the unit does not take (no answer, or refused) is not left
+// shown as taken: once the last command of its kind has its outcome, the
+// control shows again what the unit holds (as last read, taken or reported
+// by the unit), and the status line says what was not taken until the next
+// command goes.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <wx/timer.h>
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/util/PlainMutex.h"
 #include "core/widgets/ShownText.h"
 #include "units/DaySchedule.h"
 #include "units/RotavexProcedures.h"
@@ -124,7 +132,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   void RefreshDisplay();
 
   uint16_t GetMotorState() const { return motorState_.load(); }
-  uint16_t GetSpeed() const { return speed_.load(); }
+  // The speed the slider shows (percent).
+  uint16_t GetSpeed() const;
   uint8_t GetMode() const { return mode_; }
 
   wxButton* GetMotorButtonForTesting() const { return motorButton_; }
@@ -157,8 +166,17 @@ class RotavexSettingsPanel : public PodControlPanel {
   void CreateScheduleSection(wxWindow* parent);
   void ShowReading(const RotavexSettingsReading& reading);
   void ShowMotor(const RotavexMotorReading& reading);
+  // Shows the direction the unit holds.
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
+  // The outcome of a command of each kind: what the unit took is what it
+  // holds; when the last of its kind was not taken, its control shows
+  // again what the unit holds and the status line says so.
+  void SpeedAnswered(uint16_t speed, uint64_t turn, uint64_t reportsBefore, PodResult result);
+  void ReverseAnswered(uint16_t base, uint16_t random, uint64_t turn, PodResult result);
+  void ModeAnswered(uint64_t turn, PodResult result);
+  void DirectionAnswered(const RotavexDirectionSent& sent, uint64_t turn);
+  void UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result);
   // Each control enabled by the unit, the holder's say and the mode.
   void UpdateControlStates();
   // The motor button's colours: its state, and whether it can be pressed.
@@ -197,11 +215,24 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxSpinCtrl* reverseRandom_ = nullptr;
   wxSpinCtrl* unitId_ = nullptr;
   // The panel's copies of the unit's values; the packet thread writes the
-  // first two.
+  // motor state, and the speed under its lock.
   std::atomic<uint16_t> motorState_{0};
-  std::atomic<uint16_t> speed_{0};
+  // The speed the slider shows, the one the unit holds (percent), and how
+  // many speeds the unit reported by itself: a report sets all three.
+  mutable PlainMutex speedLock_;
+  uint16_t speed_ JEX_GUARDED_BY(speedLock_) = 0;
+  uint16_t heldSpeed_ JEX_GUARDED_BY(speedLock_) = 0;
+  uint64_t speedReports_ JEX_GUARDED_BY(speedLock_) = 0;
+  // The reverse times the fields show (what is sent), and those the unit
+  // holds.
   uint16_t reverseBaseTime_ = 10;
   uint16_t reverseRandomTime_ = 10;
+  uint16_t heldBaseTime_ = 10;
+  uint16_t heldRandomTime_ = 10;
+  // The direction the unit holds; the unit ID it last took from here.
+  RotavexSettingsReading::Direction heldDirection_ = RotavexSettingsReading::Direction::kUnknown;
+  std::optional<uint16_t> takenUnitId_;
+  PanelProcedures::Turns speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
   // What the reverse time fields were last given (set with the fields).
   jex::widgets::ShownText reverseBaseShown_{nullptr, ""};
   jex::widgets::ShownText reverseRandomShown_{nullptr, ""};

@@ -47,6 +47,8 @@ double LowpassShown(uint16_t hundredths) { return std::ceil(hundredths / 100.0);
 // What the unit is sent for a corner in hertz: hundredths, rounded to nearest.
 uint16_t LowpassSent(double hertz) { return static_cast<uint16_t>(std::clamp(std::lround(hertz * 100.0), 0L, 65535L)); }
 
+wxString OnOff(bool on) { return on ? "on" : "off"; }
+
 void SelectGainCode(wxComboBox* box, uint8_t code) {
   box->SetSelection(code < Tamsel1740::kGainSteps.size() ? static_cast<int>(code) : wxNOT_FOUND);
 }
@@ -188,8 +190,12 @@ void Tamsel_1740_SettingsPanel::ShowReading(const TamselReading& reading) {
   if (reading.ttlEvents) {
     ttlRise_->SetValue(*reading.ttlEvents & 1);
     ttlFall_->SetValue(*reading.ttlEvents & 2);
+    heldTtlEvents_ = *reading.ttlEvents & 3;
   }
-  if (reading.ttlOut) ttlOut_->SetValue(*reading.ttlOut);
+  if (reading.ttlOut) {
+    ttlOut_->SetValue(*reading.ttlOut);
+    heldTtlOut_ = *reading.ttlOut;
+  }
 }
 
 bool Tamsel_1740_SettingsPanel::GetSettings(TamselSettings* settings, wxString* error) const {
@@ -261,14 +267,44 @@ void Tamsel_1740_SettingsPanel::ApplyShown() {
 }
 
 void Tamsel_1740_SettingsPanel::SendTtlEvents() {
+  if (!unit_) return;
   const auto mask = static_cast<uint8_t>((ttlRise_->GetValue() ? 1 : 0) | (ttlFall_->GetValue() ? 2 : 0));
-  procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL events",
-                                [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); });
+  const uint64_t turn = ttlEventsTurns_.Next();
+  procedures_.RunOn<Tamsel1740>(
+      unit_, "Setting the TTL events", [mask](Tamsel1740& unit) { return unit.EnableTTLEvents(mask); },
+      [this, mask, turn](PodResult result) { TtlEventsAnswered(mask, turn, result); });
+}
+
+void Tamsel_1740_SettingsPanel::TtlEventsAnswered(uint8_t mask, uint64_t turn, PodResult result) {
+  if (result == kPodOk) {
+    heldTtlEvents_ = mask;
+    return;
+  }
+  if (!ttlEventsTurns_.IsLast(turn)) return;
+  const bool rise = heldTtlEvents_ & 1, fall = heldTtlEvents_ & 2;
+  ttlRise_->SetValue(rise);
+  ttlFall_->SetValue(fall);
+  procedures_.Note("The 5730 did not take the TTL events: it keeps rise " + OnOff(rise) + ", fall " + OnOff(fall) +
+                   ".");
 }
 
 void Tamsel_1740_SettingsPanel::SendTtlOut() {
+  if (!unit_) return;
   const bool on = ttlOut_->GetValue();
-  procedures_.RunOn<Tamsel1740>(unit_, "Setting the TTL output", [on](Tamsel1740& unit) { return unit.SetTTLOut(on); });
+  const uint64_t turn = ttlOutTurns_.Next();
+  procedures_.RunOn<Tamsel1740>(
+      unit_, "Setting the TTL output", [on](Tamsel1740& unit) { return unit.SetTTLOut(on); },
+      [this, on, turn](PodResult result) { TtlOutAnswered(on, turn, result); });
+}
+
+void Tamsel_1740_SettingsPanel::TtlOutAnswered(bool on, uint64_t turn, PodResult result) {
+  if (result == kPodOk) {
+    heldTtlOut_ = on;
+    return;
+  }
+  if (!ttlOutTurns_.IsLast(turn)) return;
+  ttlOut_->SetValue(heldTtlOut_);
+  procedures_.Note("The 5730 did not take the TTL output: it stays " + OnOff(heldTtlOut_) + ".");
 }
 
 void Tamsel_1740_SettingsPanel::StoreChannelName(int channel) {

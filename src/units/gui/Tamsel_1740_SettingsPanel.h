@@ -7,7 +7,10 @@
 // The panel holds its unit without owning it; the holder gives it null
 // before the unit goes away. What waits for the unit's replies runs as a
 // procedure on the panel's worker (PanelProcedures), in the order given:
-// the window never waits, and shows what is read or sent.
+// the window never waits, and shows what is read or sent. A TTL setting the
+// unit does not take is not left shown as taken: once the last of its kind
+// has its outcome, its boxes show again what the unit holds, and the status
+// line says what was not taken until the next command goes.
 #pragma once
 
 #include <cstdint>
@@ -106,6 +109,8 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   void ApplyShown();
   void SendTtlEvents();
   void SendTtlOut();
+  void TtlEventsAnswered(uint8_t mask, uint64_t turn, PodResult result);
+  void TtlOutAnswered(bool on, uint64_t turn, PodResult result);
   void StoreChannelName(int channel);
 
   Tamsel1740* unit_ = nullptr;
@@ -121,6 +126,10 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   wxCheckBox* ttlFall_ = nullptr;
   wxCheckBox* ttlOut_ = nullptr;
   wxStaticText* firmware_ = nullptr;
+  // The TTL settings the unit holds, as last read or taken.
+  uint8_t heldTtlEvents_ = 0;
+  bool heldTtlOut_ = false;
+  PanelProcedures::Turns ttlEventsTurns_, ttlOutTurns_;
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5730-panel"};
 };

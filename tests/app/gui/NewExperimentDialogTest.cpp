@@ -121,6 +121,32 @@ class NewExperimentDialogTest : public ::testing::Test {
     return dynamic_cast<wxScrolledWindow*>(notebook->GetPage(2));
   }
 
+  // The 5790 holding reverse times base + random connected, its page
+  // shown, and what it holds read.
+  void Show5790Holding(uint16_t base, uint16_t random) {
+    podsim::Emulated5790::Motor motor;
+    motor.reverseBase = base;
+    motor.reverseMax = random;
+    deprivation_.deprivation->SetMotor(motor);
+    ShowDeprivationPage();
+    ASSERT_TRUE(Settled());
+  }
+  // Both units picked, the 5790 as Show5790Holding, and an experiment file
+  // and epoch OK takes.
+  void ReadyForOk(uint16_t base, uint16_t random) {
+    Pick(Acquisition(), acquisition_);
+    ASSERT_NO_FATAL_FAILURE(Show5790Holding(base, random));
+    Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
+    Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  }
+  // OK started the experiment: the frame takes the units as it starts it.
+  void ExpectStarted() {
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
+    EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
+    EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
+    ASSERT_TRUE(Settled());
+  }
+
   // All three slots filled: 5730, 5790 and the yoke.
   void ConnectAll() {
     Pick(Acquisition(), acquisition_);
@@ -1071,12 +1097,7 @@ TEST_F(NewExperimentDialogTest, TabAndShiftTabGoThroughTheUnitsSettingsInTheOrde
 // taken: nothing goes to the unit, the field shows what the unit holds, and
 // the next Escape closes the dialog. The close box is Escape as well.
 TEST_F(NewExperimentDialogTest, EscapeOrTheCloseBoxTakesBackAReverseTimeTypedButNotTaken) {
-  podsim::Emulated5790::Motor motor;
-  motor.reverseBase = 25;
-  motor.reverseMax = 34;
-  deprivation_.deprivation->SetMotor(motor);
-  ShowDeprivationPage();
-  ASSERT_TRUE(Settled());
+  ASSERT_NO_FATAL_FAILURE(Show5790Holding(25, 34));
   RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
   struct Row {
     const char* name;
@@ -1173,15 +1194,7 @@ TEST_F(NewExperimentDialogTest, TheCloseBoxTakesBackA5730FilterTypedButNotTaken)
 // is busy rather than start with the unit holding 25. Once it answered, the
 // unit holds 26, and OK starts with it.
 TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatItsFieldsShowed) {
-  podsim::Emulated5790::Motor motor;
-  motor.reverseBase = 12;
-  motor.reverseMax = 34;
-  deprivation_.deprivation->SetMotor(motor);
-  Pick(Acquisition(), acquisition_);
-  ShowDeprivationPage();
-  ASSERT_TRUE(Settled());
-  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
-  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  ASSERT_NO_FATAL_FAILURE(ReadyForOk(12, 34));
   RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
   wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
   podsim::EmulatedPod& unit = *deprivation_.emulated;
@@ -1210,11 +1223,7 @@ TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatIt
   ClickOk();
   ASSERT_TRUE(Settled());
   EXPECT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
-  // The frame takes the units as it starts the experiment.
-  EXPECT_NE(dialog_->TakeAcquisitionUnit(), nullptr);
-  EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
-  ASSERT_TRUE(Settled());
+  ASSERT_NO_FATAL_FAILURE(ExpectStarted());
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 26);
   EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
   EXPECT_EQ(jex::test::TextOf(base), "26");
@@ -1226,11 +1235,7 @@ TEST_F(NewExperimentDialogTest, OkWhileThe5790HasNotAnsweredStartsOnlyWithWhatIt
 // the unit go with the plan half sent (only the first day taken) or the LCD
 // left in its boot loader; once the unit took it all, OK starts.
 TEST_F(NewExperimentDialogTest, OkWaitsUntilTheWeeklyPlanAndTheLcdUploadReachedThe5790) {
-  Pick(Acquisition(), acquisition_);
-  ShowDeprivationPage();
-  ASSERT_TRUE(Settled());
-  Edf()->SetFileName(wxString::FromUTF8(dir_.File("run.edf")));
-  Edf()->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("10");
+  ASSERT_NO_FATAL_FAILURE(ReadyForOk(10, 10));
   RotavexSettingsPanel* panel = dialog_->GetDeprivationPanelForTesting();
   RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
   day->dayPauseMs = 1;
@@ -1285,8 +1290,92 @@ TEST_F(NewExperimentDialogTest, OkWaitsUntilTheWeeklyPlanAndTheLcdUploadReachedT
   ClickOk();
   ASSERT_TRUE(Settled());
   EXPECT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
-  EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectStarted());
+}
+
+// A reverse time the 5790 never answers (25 held, 44 typed): once the
+// panel is done the field shows 25 again and the panel says the time was
+// not taken; OK then starts with what the field shows, which the unit holds.
+TEST_F(NewExperimentDialogTest, AReverseTimeThe5790NeverTakesShowsWhatItHoldsAndOkStartsWithThat) {
+  ASSERT_NO_FATAL_FAILURE(ReadyForOk(25, 34));
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
+  wxWindow* status = rotor->GetProcedures().GetStatusLine();
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  jex::test::MessageBoxRecorder boxes;
+
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(base) == "25"; }));
+  unit.RefuseNext("SetReverseParams", -1);
+  ASSERT_TRUE(jex::test::ClickIntoText(base));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_BackSpace, XK_4, XK_4, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(base, key));
+  ASSERT_TRUE(unit.WaitForReceived("SetReverseParams", 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(Settled());
+  // A repaint after it changes nothing.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !rotor->IsRefreshPendingForTesting(); }));
+  jex::test::PumpEvents();
+  EXPECT_EQ(jex::test::TextOf(base), "25");
+  EXPECT_EQ(status->GetLabel().utf8_string(), "The 5790 did not take the reverse time: it keeps 25 s + 34 s.");
+  EXPECT_TRUE(boxes.shown().empty());
+  unit.RefuseNext("SetReverseParams", 0);
+
+  ClickOk();
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectStarted());
+  EXPECT_EQ(jex::test::TextOf(base), "25");
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseBase, 25);
+  EXPECT_EQ(deprivation_.deprivation->GetMotor().reverseMax, 34);
+}
+
+// Reverse times beyond 30000, which the unit may hold (its times are 16
+// bits): the fields show them as they are, Escape with nothing typed closes
+// the dialog and sends nothing, and taking one field sends the other as the
+// unit holds it.
+TEST_F(NewExperimentDialogTest, ReverseTimesUpTo65535ShowAsHeldAndEscapeClosesWithNothingSent) {
+  ASSERT_NO_FATAL_FAILURE(Show5790Holding(65535, 30001));
+  RotavexSettingsPanel* rotor = dialog_->GetDeprivationPanelForTesting();
+  wxSpinCtrl* base = rotor->GetReverseBaseSpinForTesting();
+  wxSpinCtrl* random = rotor->GetReverseRandomSpinForTesting();
+  podsim::EmulatedPod& unit = *deprivation_.emulated;
+  struct Row {
+    const char* name;
+    wxSpinCtrl* spin;
+  };
+  for (const Row& row : {Row{"Reverse Time (s)", base}, Row{" + Random:", random}}) {
+    SCOPED_TRACE(row.name);
+    ShowAgain();
+    dialog_->GetNotebookForTesting()->SetSelection(2);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(base) == "65535"; }, 10000))
+        << "shows " << jex::test::TextOf(base);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return jex::test::TextOf(random) == "30001"; }, 10000))
+        << "shows " << jex::test::TextOf(random);
+    ASSERT_TRUE(jex::test::ClickIntoText(row.spin));
+    ASSERT_TRUE(jex::test::PressKey(XK_Escape));
+    const bool closed = jex::test::PumpUntil([&] { return !dialog_->IsShown(); }, 10000);
+    EXPECT_TRUE(closed) << "Escape was used up";
+    // Cancel still closes it.
+    if (!closed) {
+      ASSERT_TRUE(jex::test::ClickByHand(CancelButton()));
+    }
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !dialog_->IsShown(); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialog_->GetReturnCode(), wxID_CANCEL);
+    EXPECT_EQ(unit.CountReceived("SetReverseParams"), 0);
+  }
+
+  ShowAgain();
+  dialog_->GetNotebookForTesting()->SetSelection(2);
+  ASSERT_TRUE(jex::test::ClickIntoText(random));
+  for (unsigned long key :
+       {XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_0, XK_Return})
+    ASSERT_TRUE(jex::test::KeyInto(random, key));
+  ASSERT_TRUE(Settled());
+  const auto sent = unit.ReceivedValues("SetReverseParams");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at(0).integer, 65535);
+  EXPECT_EQ(sent[0].at(1).integer, 40);
+  EXPECT_EQ(jex::test::TextOf(base), "65535");
 }
 
 TEST_F(NewExperimentDialogTest, VideoCaptureBoxAndTheRecordingFollowingTheExperimentFile) {

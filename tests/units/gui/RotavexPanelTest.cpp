@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/RadioButtons.h"
 #include "core/widgets/WindowShade.h"
+#include "support/FocusKeys.h"
 #include "support/HandClick.h"
 #include "support/ReleasesSeen.h"
 #include "support/ScreenshotChecks.h"
@@ -646,6 +650,199 @@ TEST_F(ReverseTimeTypingTest, AnEarlierValueTypedBackAfterAChangeWasTakenStaysAn
     for (int attempt = 0; held && attempt < jex::test::kArrowClickTries; ++attempt) TakeAndTypeBack(row.take, &held);
     EXPECT_FALSE(held) << "no click on + of " << jex::test::kArrowClickTries << " was released promptly";
   }
+}
+
+// Commands the unit does not take, made as the user makes them through the
+// X server, on a unit that holds speed 50, "Clockwise", "PC Control" and
+// reverse times 25 + 34.
+class NotTakenTest : public RotavexPanelTest {
+ protected:
+  void SetUp() override {
+    RotavexPanelTest::SetUp();
+    podsim::Emulated5790::Motor motor;
+    motor.speed = 50;
+    motor.direction = 1;
+    motor.mode = Panel::kPcControlMode;
+    motor.reverseBase = 25;
+    motor.reverseMax = 34;
+    emulated_.unit->SetMotor(motor);
+    Attach();
+    panel_->GetRefreshTimerForTesting().Start(50);  // repaints as in use
+    frame_->Raise();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return Text(Base()) == "25" && Slider()->GetValue() == 5; }));
+  }
+
+  wxSpinCtrl* Base() const { return panel_->GetReverseBaseSpinForTesting(); }
+  wxSpinCtrl* Random() const { return panel_->GetReverseRandomSpinForTesting(); }
+  wxSlider* Slider() const { return panel_->GetSpeedSliderForTesting(); }
+  static std::string Text(wxSpinCtrl* spin) { return jex::test::TextOf(spin); }
+  // What the panel's status line says.
+  std::string Status() const { return panel_->GetProcedures().GetStatusLine()->GetLabel().utf8_string(); }
+  wxWindow* DirectionButton(int id) const {
+    for (const RadioEntry& entry : panel_->GetDirectionButtonsForTesting()->GetEntries())
+      if (entry.id == id) return entry.button;
+    return nullptr;
+  }
+  // Types `digits` over what the field shows, then Enter.
+  static void TypeAndEnter(wxSpinCtrl* spin, const std::string& digits) {
+    ASSERT_TRUE(jex::test::ClickIntoText(spin));
+    ASSERT_TRUE(jex::test::KeyInto(spin, XK_End));
+    for (size_t n = Text(spin).size(); n > 0; --n) ASSERT_TRUE(jex::test::KeyInto(spin, XK_BackSpace));
+    for (char digit : digits) ASSERT_TRUE(jex::test::KeyInto(spin, XK_0 + static_cast<unsigned long>(digit - '0')));
+    ASSERT_TRUE(jex::test::KeyInto(spin, XK_Return));
+  }
+  // A key into the control, which is given the focus first.
+  static void KeyOn(wxWindow* control, unsigned long keysym) {
+    ASSERT_TRUE(jex::test::FocusOn(control));
+    ASSERT_TRUE(jex::test::KeyInto(control, keysym));
+  }
+};
+
+// The control shows again what the unit holds, and the status line says
+// what was not taken; the unit still holds it.
+TEST_F(NotTakenTest, ACommandTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
+  // An ID taken first: the unit cannot be asked its ID.
+  ASSERT_NO_FATAL_FAILURE(TypeAndEnter(panel_->GetUnitIdSpinForTesting(), "3"));
+  ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Panel::kSetIdId)));
+  Settle();
+  ASSERT_EQ(Motor().id, 3);
+  // Each refused command fails after one reply time-out.
+  unit_->GetPacketEngine()->retries = 0;
+  struct Row {
+    const char* name;
+    const char* command;  // the unit does not answer it
+    std::function<void()> act;
+    std::function<std::string()> shown;
+    std::string held;
+    std::string said;
+  };
+  const std::string reverseSaid = "The 5790 did not take the reverse time: it keeps 25 s + 34 s.";
+  const std::string directionSaid = "The 5790 did not take the direction: it keeps Clockwise.";
+  const auto direction = [this] { return std::to_string(panel_->GetDirectionButtonsForTesting()->GetSelection()); };
+  const Row rows[] = {
+      {"the speed, a key on the slider", "SetMotorSpeed", [&] { KeyOn(Slider(), XK_Left); },
+       [&] { return std::to_string(Slider()->GetValue()); }, "5", "The 5790 did not take the speed: it keeps 50 %."},
+      {"Reverse Time (s), typed", "SetReverseParams", [&] { TypeAndEnter(Base(), "44"); }, [&] { return Text(Base()); },
+       "25", reverseSaid},
+      {" + Random:, typed", "SetReverseParams", [&] { TypeAndEnter(Random(), "7"); }, [&] { return Text(Random()); },
+       "34", reverseSaid},
+      {"the mode, a key on the choice", "SetMode", [&] { KeyOn(panel_->GetModeChoiceForTesting(), XK_Up); },
+       [&] { return std::to_string(panel_->GetModeChoiceForTesting()->GetSelection()); }, "1",
+       "The 5790 did not take the mode: it keeps PC Control."},
+      {"Auto, clicked", "SetRandomReverse",
+       [&] { ASSERT_TRUE(jex::test::ClickByHand(DirectionButton(Panel::kAutoId))); }, direction,
+       std::to_string(Panel::kClockwiseId), directionSaid},
+      {"Counter Clockwise, clicked", "SetMotorDirection",
+       [&] { ASSERT_TRUE(jex::test::ClickByHand(DirectionButton(Panel::kCounterClockwiseId))); }, direction,
+       std::to_string(Panel::kClockwiseId), directionSaid},
+      {"Set ID, clicked", "SetIDCommand",
+       [&] {
+         TypeAndEnter(panel_->GetUnitIdSpinForTesting(), "7");
+         ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Panel::kSetIdId)));
+       },
+       [&] { return Text(panel_->GetUnitIdSpinForTesting()); }, "3", "The 5790 did not take the unit ID: it keeps 3."},
+  };
+  const podsim::Emulated5790::Motor held = Motor();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int sent = emulated_.pod().CountReceived(row.command);
+    emulated_.pod().RefuseNext(row.command, -1);
+    ASSERT_NO_FATAL_FAILURE(row.act());
+    Settle();
+    EXPECT_GT(emulated_.pod().CountReceived(row.command), sent) << "nothing was sent";
+    // The next tick changes nothing of it either.
+    ASSERT_TRUE(WaitUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
+    jex::test::PumpEvents();
+    EXPECT_EQ(row.shown(), row.held);
+    EXPECT_EQ(Status(), row.said);
+    emulated_.pod().RefuseNext(row.command, 0);
+    EXPECT_EQ(Motor(), held);
+  }
+  // The next command taken ends what was said.
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+  Settle();
+  EXPECT_NE(Motor().speed, 50);
+  EXPECT_EQ(Status(), "");
+}
+
+// A report from the unit's own keys while a speed is on its way is what the
+// unit holds: the speed it did not take gives way to it.
+TEST_F(NotTakenTest, ASpeedReportedWhileOneIsNotTakenIsWhatShows) {
+  unit_->GetPacketEngine()->retries = 0;
+  emulated_.pod().RefuseNext("SetMotorSpeed", -1);
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+  ASSERT_TRUE(emulated_.pod().WaitForReceived("SetMotorSpeed", 1, std::chrono::seconds(60)));
+  emulated_.unit->UserSetsMotorSpeed(80);
+  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 80; }));
+  Settle();
+  emulated_.pod().RefuseNext("SetMotorSpeed", 0);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
+  EXPECT_EQ(Slider()->GetValue(), 2);
+  EXPECT_EQ(Status(), "The 5790 did not take the speed: it keeps 80 %.");
+}
+
+// A slider step the unit does not take, overtaken by one it takes: the
+// later one shows, and nothing is said. The panel's worker is held by the
+// test until both steps are queued, and between them.
+TEST_F(NotTakenTest, ASpeedStepNotTakenAndALaterOneTakenLeavesTheLaterShown) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+  };
+  std::vector<std::shared_ptr<Gate>> gates;
+  const auto hold = [&] {
+    auto gate = std::make_shared<Gate>();
+    gates.push_back(gate);
+    panel_->GetProcedures().Run<int>("Held by the test", [gate](const PanelProcedures::Context&) {
+      std::unique_lock lock(gate->mutex);
+      gate->reached = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+      return 0;
+    });
+  };
+  const auto open = [](Gate& gate) {
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  };
+  const auto reached = [](Gate& gate) {
+    std::lock_guard lock(gate.mutex);
+    return gate.reached;
+  };
+  // Nothing waits for a gate the test failed to open.
+  struct OpenAll {
+    std::vector<std::shared_ptr<Gate>>& gates;
+    std::function<void(Gate&)> open;
+    ~OpenAll() {
+      for (auto& gate : gates) open(*gate);
+    }
+  } openAll{gates, open};
+
+  unit_->GetPacketEngine()->retries = 0;
+  hold();
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+  const int refused = Slider()->GetValue();
+  ASSERT_NE(refused, 5);
+  hold();
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+  const int taken = Slider()->GetValue();
+  ASSERT_NE(taken, refused);
+
+  // The first step's commands go unanswered; the second's are answered.
+  emulated_.pod().RefuseNext("SetMotorSpeed", -1);
+  open(*gates[0]);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return reached(*gates[1]); }));
+  emulated_.pod().RefuseNext("SetMotorSpeed", 0);
+  open(*gates[1]);
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
+  jex::test::PumpEvents();
+  EXPECT_EQ(Motor().speed, 10 * (10 - taken));
+  EXPECT_EQ(Slider()->GetValue(), taken);
+  EXPECT_EQ(Status(), "");
 }
 
 }  // namespace

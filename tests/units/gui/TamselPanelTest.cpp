@@ -12,6 +12,7 @@
 #include "core/streams/AnalogDataStream.h"
 #include "core/widgets/FloatSpinCtrl.h"
 #include "core/widgets/WidgetEvents.h"
+#include "support/HandClick.h"
 #include "support/ScopedLocale.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SpinArrows.h"
@@ -294,6 +295,57 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
   EXPECT_TRUE(other->GetTtlOutBoxForTesting()->GetValue());
   EXPECT_EQ(other->GetNameBoxForTesting(1)->GetValue(), "Frontal");
   other->SetDevice(nullptr);
+}
+
+// A TTL box clicked through the X server whose command the unit does not
+// answer shows again what the unit holds (falling-edge events and the
+// output on), and the status line says what was not taken.
+TEST_F(TamselPanelTest, ATtlSettingTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
+  ASSERT_EQ(unit_->EnableTTLEvents(2), kPodOk);
+  ASSERT_EQ(unit_->SetTTLOut(true), kPodOk);
+  panel_->SetDevice(unit_.get());
+  Settle(panel_);
+  frame_->Raise();
+  // Each refused command fails after one reply time-out.
+  unit_->GetPacketEngine()->retries = 0;
+  wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
+  wxCheckBox* fall = panel_->GetTtlFallBoxForTesting();
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  const std::string eventsSaid = "The 5730 did not take the TTL events: it keeps rise off, fall on.";
+  struct Row {
+    const char* name;
+    wxCheckBox* box;
+    const char* command;  // the unit does not answer it
+    std::string said;
+  };
+  const Row rows[] = {
+      {"Enable TTL Rise Event", rise, "EnableTTLEvents", eventsSaid},
+      {"Enable TTL Fall Event", fall, "EnableTTLEvents", eventsSaid},
+      {"TTL Out", out, "SetTTLOut", "The 5730 did not take the TTL output: it stays on."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool held = row.box->GetValue();
+    const int sent = emulated_.pod().CountReceived(row.command);
+    emulated_.pod().RefuseNext(row.command, -1);
+    ASSERT_TRUE(jex::test::ClickByHand(row.box));
+    Settle(panel_);
+    EXPECT_GT(emulated_.pod().CountReceived(row.command), sent) << "nothing was sent";
+    EXPECT_EQ(row.box->GetValue(), held);
+    EXPECT_FALSE(rise->GetValue());
+    EXPECT_TRUE(fall->GetValue());
+    EXPECT_TRUE(out->GetValue());
+    EXPECT_EQ(panel_->GetProcedures().GetStatusLine()->GetLabel().utf8_string(), row.said);
+    emulated_.pod().RefuseNext(row.command, 0);
+    EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 2);
+    EXPECT_TRUE(emulated_.unit->GetTtlOut());
+  }
+  // The next command taken shows, and ends what was said.
+  ASSERT_TRUE(jex::test::ClickByHand(rise));
+  Settle(panel_);
+  EXPECT_TRUE(rise->GetValue());
+  EXPECT_EQ(emulated_.unit->GetEnabledTtlEvents(), 3);
+  EXPECT_EQ(panel_->GetProcedures().GetStatusLine()->GetLabel(), "");
 }
 
 TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {

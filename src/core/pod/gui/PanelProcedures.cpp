@@ -63,6 +63,8 @@ wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {
 void PanelProcedures::Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
                            bool reading, bool sends) {
   const bool wasBusy = IsBusy();
+  // A new command: what was noted of the earlier ones is past.
+  note_.clear();
   pending_.push_back({what, reading, sends});
   if (pending_.size() == 1) ShowStatus(what);
   UpdateRacingWindows();
@@ -86,7 +88,7 @@ void PanelProcedures::Finish() {
   if (pending_.empty()) return;
   pending_.pop_front();
   progress_.clear();
-  ShowStatus(pending_.empty() ? wxString() : pending_.front().what);
+  ShowStatus(pending_.empty() ? note_ : pending_.front().what);
   UpdateRacingWindows();
   if (pending_.empty()) BecameIdle();
 }
@@ -94,10 +96,12 @@ void PanelProcedures::Finish() {
 void PanelProcedures::Cancel() {
   ++generation_;
   runner_->CancelAll();
+  // What was noted concerns the procedures, or the unit, that go.
+  note_.clear();
+  ShowStatus(wxString());
   if (pending_.empty()) return;
   pending_.clear();
   progress_.clear();
-  ShowStatus(wxString());
   UpdateRacingWindows();
   BecameIdle();
 }
@@ -129,8 +133,16 @@ void PanelProcedures::WhenIdle(std::function<void()> then) {
     then();
 }
 
+void PanelProcedures::Note(const wxString& text) {
+  note_ = note_.empty() ? text : note_ + " " + text;
+  if (!IsBusy()) ShowStatus(note_);
+}
+
 void PanelProcedures::ShowStatus(const wxString& text) {
-  if (status_ && status_->GetLabel() != text) status_->SetLabel(text);
+  if (!status_ || status_->GetLabel() == text) return;
+  status_->SetLabel(text);
+  // The whole text, where a narrow window cuts the line short.
+  status_->SetToolTip(text);
 }
 
 void PanelProcedures::UpdateRacingWindows() {

@@ -3,6 +3,8 @@
 // thread (CallAfter), so the window never waits for a unit. While any runs or
 // waits its turn, the window shows it: the status line names the procedure,
 // and the windows that would race with a reading procedure are disabled.
+// Once idle it shows what the window noted of a command the unit did not
+// take, until the next procedure is posted.
 //
 // Lifetime: Cancel() (which the holder of the unit calls before it takes the
 // unit away, and the destructor calls) ends the running procedure at once,
@@ -52,8 +54,9 @@ class PanelProcedures {
   PanelProcedures& operator=(const PanelProcedures&) = delete;
 
   // The status line, made in `parent`: the running procedure's name and
-  // progress, empty when idle.
+  // progress; when idle, what was noted, or nothing.
   wxStaticText* CreateStatusLine(wxWindow* parent);
+  wxStaticText* GetStatusLine() const { return status_; }
   // A window that a reading procedure disables while it runs (a section, so
   // that the states the panel gives its controls come back afterwards).
   void AddRacingWindow(wxWindow* window) { racing_.push_back(window); }
@@ -109,6 +112,24 @@ class PanelProcedures {
   // benchmarks wait for the windows to be done.
   static bool AnyBusy();
 
+  // What the unit did not take, said in the status line once the window is
+  // idle; notes made before the next procedure is posted go together. The
+  // next procedure posted, or a Cancel, ends them (GUI thread).
+  void Note(const wxString& text);
+
+  // The commands of one kind sent on the worker (a slider sends one per
+  // step): of several on their way, only the outcome of the last sent
+  // decides what the control shows (GUI thread).
+  class Turns {
+   public:
+    // A command of this kind is sent: its turn.
+    uint64_t Next() { return ++last_; }
+    bool IsLast(uint64_t turn) const { return turn == last_; }
+
+   private:
+    uint64_t last_ = 0;
+  };
+
  private:
   struct Pending {
     wxString what;
@@ -131,6 +152,7 @@ class PanelProcedures {
   wxString progress_;            // the running procedure's last progress (GUI thread)
   std::vector<std::function<void()>> idleWaiters_;  // GUI thread
   wxStaticText* status_ = nullptr;
+  wxString note_;  // GUI thread
   std::vector<wxWindow*> racing_;
   bool racingDisabled_ = false;
   // Last: it goes first, so no worker runs while the fields above go.
