@@ -2,9 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/combobox.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <unordered_set>
+#include <vector>
 
 namespace jex::widgets {
 namespace {
@@ -59,11 +63,37 @@ void MakeOneStop(wxComboBox* combo) {
     gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnButtons, nullptr);
 }
 
+// The children of `window` in the order Tab goes through them: the order
+// they were made in, except in a notebook of tabs of the program's own kind
+// (AUI). There each strip of tabs comes right before the pages it shows: a
+// page is made before it is added, and the notebook makes a strip only when
+// it first needs one (a strip split off by dragging a tab is made last).
+std::vector<wxWindow*> InTabOrder(wxWindow* window) {
+  std::vector<wxWindow*> order;
+  for (wxWindow* child : window->GetChildren()) order.push_back(child);
+  if (!dynamic_cast<wxAuiNotebook*>(window)) return order;
+  std::vector<wxWindow*> strips;
+  std::unordered_set<wxWindow*> placed;
+  for (wxWindow* child : order) {
+    auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child);
+    if (!tabs) continue;
+    strips.push_back(tabs);
+    const wxAuiNotebookPageArray& pages = tabs->GetPages();
+    for (size_t i = 0; i < pages.GetCount(); ++i) {
+      wxWindow* page = pages.Item(i).window;
+      if (page && page->GetParent() == window && placed.insert(page).second) strips.push_back(page);
+    }
+  }
+  for (wxWindow* child : order)
+    if (!dynamic_cast<wxAuiTabCtrl*>(child) && !placed.count(child)) strips.push_back(child);
+  return strips;
+}
+
 // The focus chains of `window` and every window in it, from the windows as
 // they are now.
 void BuildTabOrder(wxWindow* window) {
   GList* chain = nullptr;
-  for (wxWindow* child : window->GetChildren()) {
+  for (wxWindow* child : InTabOrder(window)) {
     if (child->IsTopLevel()) continue;
     if (auto* combo = dynamic_cast<wxComboBox*>(child)) MakeOneStop(combo);
     BuildTabOrder(child);
