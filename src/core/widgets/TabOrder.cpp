@@ -90,15 +90,17 @@ std::vector<wxWindow*> InTabOrder(wxWindow* window) {
 }
 
 // The focus chains of `window` and every window in it, from the windows as
-// they are now.
-void BuildTabOrder(wxWindow* window) {
+// they are now. The window that has the focus (`focus`) stays in its chain
+// though Tab never stops there (a drawing the program gave the focus): the
+// keys lead on from it to its neighbours, not out of its window.
+void BuildTabOrder(wxWindow* window, const wxWindow* focus) {
   GList* chain = nullptr;
   for (wxWindow* child : InTabOrder(window)) {
     if (child->IsTopLevel()) continue;
     if (auto* combo = dynamic_cast<wxComboBox*>(child)) MakeOneStop(combo);
-    BuildTabOrder(child);
+    BuildTabOrder(child, focus);
     // As wxWidgets chooses, but from the state the child is in now.
-    if (child->AcceptsFocusFromKeyboard()) chain = g_list_prepend(chain, child->GetHandle());
+    if (child->AcceptsFocusFromKeyboard() || child == focus) chain = g_list_prepend(chain, child->GetHandle());
   }
   chain = g_list_reverse(chain);
   // The children's widgets lie in the window's inner widget (wxGTK's own field).
@@ -117,7 +119,7 @@ gboolean BeforeKey(GSignalInvocationHint*, guint count, const GValue* values, gp
     return TRUE;
   for (wxWindow* top : wxTopLevelWindows) {
     if (top->GetHandle() == widget) {
-      BuildTabOrder(top);
+      BuildTabOrder(top, wxWindow::FindFocus());
       break;
     }
   }
