@@ -362,6 +362,23 @@ TEST_F(ScheduleEditorTest, TheKeysLeaveTheGridEmptyOrWithRows) {
   }
 }
 
+// The entry dialog's other settings through the X server: Tab reads them
+// row by row, the duration and its two buttons, then the action.
+TEST_F(ScheduleEditorTest, TheEntryDialogsKeysGoRowByRow) {
+  ScheduleEntryEditDialog* dialog = editor_->GetDialog();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog));
+  ScheduleEntryPanel* entry = dialog->GetEntryPanel();
+  wxWindow* byEnd = entry->FindWindow(ScheduleEntryPanel::ID_DURATION_BY_END);
+  wxWindow* action = entry->GetActionBox();
+  jex::test::ExpectTabSteps({
+      {"the duration, Tab", entry->GetDurationCtrl(), false, entry->FindWindow(ScheduleEntryPanel::ID_END_BY_DURATION)},
+      {"Set Duration by End Time, Tab, to the next row", byEnd, false, action},
+      {"the action, Shift+Tab", action, true, byEnd},
+      {"the action, Tab, to the dialog's buttons", action, false, dialog->FindWindow(wxID_OK)},
+  });
+  dialog->Hide();
+}
+
 TEST_F(ScheduleEditorTest, Screenshot) {
   FillSix();
   frame_->SetClientSize(620, 260);
