@@ -9,6 +9,7 @@
 
 #include "platform/modal/ModalSeam.h"
 #include "support/FocusKeys.h"
+#include "support/GrabAsShown.h"
 #include "support/HandClick.h"
 #include "support/ScreenshotChecks.h"
 #include "units/DaySchedule.h"
@@ -115,6 +116,33 @@ TEST_F(DayPanelTest, TabGoesThroughTheDayInReadingOrder) {
       {"\"Load\", Shift+Tab", load, true, save},
       {"\"Save\", Shift+Tab", save, true, set},
   });
+}
+
+// Through the X server: an hour with the focus shows it with a frame
+// (dots inside its edge, where it is otherwise filled), and Space or Return
+// toggles it as a click does.
+TEST_F(DayPanelTest, AnHourShowsTheFocusAndTheKeysToggleIt) {
+  RotavexHourBitmapButton* hour = panel_->GetHourButtonForTesting(5);
+  const auto framed = [hour] {
+    const wxImage shown = jex::test::GrabAsShown(hour);
+    if (!shown.IsOk()) return false;
+    const int x = 1;
+    for (int y = 4; y < shown.GetHeight() - 4; ++y)
+      if (shown.GetRed(x, y) < 128) return true;  // the fill of an hour off is white
+    return false;
+  };
+  ASSERT_TRUE(jex::test::FocusOn(panel_->GetDayChoiceForTesting()));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !framed(); }));
+  ASSERT_TRUE(jex::test::FocusOn(hour));
+  EXPECT_TRUE(jex::test::PumpUntil(framed)) << "the focus shows nowhere";
+  for (unsigned long key : {XK_space, XK_Return}) {
+    const uint8_t was = schedule_[0][5];
+    ASSERT_TRUE(jex::test::PressKey(key));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return schedule_[0][5] != was; })) << key;
+  }
+  EXPECT_EQ(schedule_[0][5], 0);
+  ASSERT_TRUE(jex::test::FocusOn(panel_->GetDayChoiceForTesting()));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return !framed(); })) << "the focus frame stays";
 }
 
 TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {
