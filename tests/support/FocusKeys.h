@@ -78,10 +78,10 @@ inline void ExpectTabSteps(std::initializer_list<TabStep> steps) {
   }
 }
 
-// A window that takes the focus though it shows the focus nowhere: no
-// control, and nothing on it that takes the focus (the read-outs of a
-// panel of texts, an empty panel, a drawing). A grid is none: its cells
-// take the focus.
+// A bare container: a panel or plain window, no control, with no control of
+// its own that takes the focus (a panel of texts, an empty panel, a
+// drawing). Taking the focus, it shows it nowhere unless it draws it
+// itself. A grid is none: its cells take the focus.
 inline bool IsBareContainer(const wxWindow* window) {
   if (!window || dynamic_cast<const wxControl*>(window)) return false;
   for (const wxWindow* child : window->GetChildren())
