@@ -89,6 +89,8 @@ void SleepDep_wxFrame::BuildDeprivationPage() {
   windows_.controlNotebook->AddPage(windows_.rulesPage, "Deprivation Rules", false);
   windows_.controlNotebook->AddPage(windows_.ttlPulsePage, "TTL Pulse", false);
 
+  // Tab reads the page from the top: the mode, then the sub-pages' tabs.
+  windows_.modeSelector->MoveBeforeInTabOrder(windows_.controlNotebook);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(windows_.modeSelector, 0, wxALL, 0);
   sizer->Add(windows_.controlNotebook, 1, wxEXPAND | wxALL, 3);

@@ -11,6 +11,7 @@
 
 #include "app/engine/ExperimentEngine.h"
 #include "app/gui/SleepDepFrame.h"
+#include "core/widgets/FocuslessPanel.h"
 #include "core/widgets/PopoutNotebook.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/DefaultPlotter.h"
@@ -48,8 +49,9 @@ void SleepDep_wxFrame::BuildDataPlotPage() {
 
   auto* page = new wxPanel(windows_.notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-  auto* readouts =
-      new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  // Texts only: Tab passes the read-outs by.
+  auto* readouts = new jex::widgets::FocuslessPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                    wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   auto* grid = new wxFlexGridSizer(6, 0, 0);
   // The room left goes to the rule, the longest text.
   grid->AddGrowableCol(1, 1);

@@ -58,6 +58,8 @@ PlaybackDialog::PlaybackDialog(wxWindow* parent, wxWindowID id, const wxString& 
   main->Add(pods_, 1, wxEXPAND | wxALL, 5);
   main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
   videoFile_->Disable();
+  // Tab reads the dialog from the top, its own buttons last.
+  pods_->MoveBeforeInTabOrder(ok_);
   SetSizer(main);
   // Fitted, and never smaller than its contents: the size set now does not
   // yet know the window manager's frame, which takes its height from it

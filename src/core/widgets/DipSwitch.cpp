@@ -16,6 +16,13 @@ wxDipSwitch::wxDipSwitch(wxWindow* parent, wxWindowID id, bool state, const wxPo
   Bind(wxEVT_ERASE_BACKGROUND, &wxDipSwitch::OnEraseBackground, this);
   Bind(wxEVT_SIZE, &wxDipSwitch::OnSize, this);
   jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
+  Bind(wxEVT_KEY_DOWN, &wxDipSwitch::OnKeyDown, this);
+  for (const wxEventTypeTag<wxFocusEvent>* focus : {&wxEVT_SET_FOCUS, &wxEVT_KILL_FOCUS}) {
+    Bind(*focus, [this](wxFocusEvent& event) {
+      Refresh();  // the focus frame comes or goes
+      event.Skip();
+    });
+  }
 }
 
 void wxDipSwitch::SetValue(bool state) {
@@ -45,6 +52,11 @@ void wxDipSwitch::Draw(wxDC& dc, const wxSize& size) {
     mem.DrawRectangle(2, 2, w - 6, h / 2 - 2);
   else
     mem.DrawRectangle(2, h / 2 - 2, w - 6, h / 2 - 2);
+  if (HasFocus()) {
+    mem.SetPen(wxPen(colour, 1, wxPENSTYLE_DOT));
+    mem.SetBrush(*wxTRANSPARENT_BRUSH);
+    mem.DrawRectangle(0, 0, w - 2, h - 2);
+  }
   dc.Blit(0, 0, w, h, &mem, 0, 0, wxCOPY);
 }
 
@@ -58,6 +70,15 @@ void wxDipSwitch::OnEraseBackground(wxEraseEvent&) {}
 void wxDipSwitch::OnSize(wxSizeEvent& event) {
   Refresh();
   event.Skip();
+}
+
+void wxDipSwitch::OnKeyDown(wxKeyEvent& event) {
+  switch (event.GetKeyCode()) {
+    case WXK_SPACE:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: SetValue(!state_); break;
+    default: event.Skip();
+  }
 }
 
 void wxDipSwitch::OnMouse(wxMouseEvent& event) {

@@ -1,7 +1,9 @@
 // A painted two-position switch. A left click released in its upper half
 // switches it on, one in its lower half off; a drag across the middle changes
-// nothing. SetValue posts wxEVT_COMMAND_DIPSWITCH_TOGGLED on every call (also
-// when the state stays and when the program sets it); receivers call GetValue.
+// nothing. It takes the keyboard focus and shows it with a dotted frame;
+// Space or Return then switches it over. SetValue posts
+// wxEVT_COMMAND_DIPSWITCH_TOGGLED on every call (also when the state stays
+// and when the program sets it); receivers call GetValue.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -15,7 +17,8 @@ class wxDipSwitch : public wxPanel {
   bool GetValue() const { return state_; }
   void SetValue(bool state);
 
-  // Draws the switch as it looks now into `dc`, over an area of `size`.
+  // Draws the switch as it looks now into `dc`, over an area of `size`, with
+  // the focus frame while it has the focus.
   void Draw(wxDC& dc, const wxSize& size);
   // The colour the outline and lever are drawn in: the foreground colour, or
   // the colour database's "GREY" while disabled.
@@ -26,6 +29,7 @@ class wxDipSwitch : public wxPanel {
   void OnEraseBackground(wxEraseEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
 
   bool state_;
   wxBitmap surface_;

@@ -79,6 +79,7 @@ wxFileBrowserCtrl::wxFileBrowserCtrl(wxWindow* parent, const wxString& message, 
   sizer->Add(text_, 1, wxEXPAND | wxALL, 3);
   sizer->Add(button_, 0, wxEXPAND | wxALL, 3);
   SetSizer(sizer);
+  text_->MoveBeforeInTabOrder(button_);  // Tab goes as the row reads
   text_->ChangeValue(path);
 }
 

@@ -77,6 +77,9 @@ wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent)
   grid->Add(cap_, 0, kCell, 3);
   grid->Add(join_, 0, kCell, 3);
   SetSizer(grid);
+  // Tab goes as the row reads: the colour and the width, then the lists.
+  colour_->MoveBeforeInTabOrder(style_);
+  width_->MoveAfterInTabOrder(colour_);
   using jex::widgets::BindFrom;
   BindFrom(this, wxEVT_COMBOBOX, style_, [this](wxCommandEvent& event) { OnStyle(event); });
   BindFrom(this, wxEVT_COMBOBOX, cap_, [this](wxCommandEvent& event) { OnCap(event); });
@@ -161,6 +164,7 @@ wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, const wxString& nam
   grid->Add(colour_, 0, kCell, 3);
   grid->Add(style_, 0, kCell, 3);
   SetSizer(grid);
+  colour_->MoveBeforeInTabOrder(style_);  // as the row reads
   jex::widgets::BindFrom(this, wxEVT_BUTTON, colour_, [this](wxCommandEvent& event) { OnColour(event); });
   jex::widgets::BindFrom(this, wxEVT_COMBOBOX, style_, [this](wxCommandEvent& event) { OnStyle(event); });
 }
@@ -202,7 +206,7 @@ void wxBrushSettingsPanel::OnColour(wxCommandEvent&) {
 // ---- sample ---------------------------------------------------------------
 
 wxSampleDrawPanel::wxSampleDrawPanel(wxWindow* parent, const wxString& name)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name),
+    : FocuslessPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name),
       pen_(wxNullPen),
       brush_(wxNullBrush) {
   SetMinSize(wxSize(90, 60));

@@ -10,6 +10,8 @@
 
 #include <wx/brush.h>
 #include <wx/panel.h>
+
+#include "core/widgets/FocuslessPanel.h"
 #include <wx/pen.h>
 
 class wxButton;
@@ -82,8 +84,9 @@ class wxBrushSettingsPanel : public wxPanel {
 };
 
 // Draws, with its pen and brush: a line across the top, then a circle and a
-// square below it, each only while its flag is set.
-class wxSampleDrawPanel : public wxPanel {
+// square below it, each only while its flag is set. A picture only: it
+// takes no keyboard focus.
+class wxSampleDrawPanel : public jex::widgets::FocuslessPanel {
  public:
   explicit wxSampleDrawPanel(wxWindow* parent, const wxString& name = "sample_draw_panel");
 

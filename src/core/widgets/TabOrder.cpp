@@ -2,9 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/combobox.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <unordered_set>
+#include <vector>
 
 namespace jex::widgets {
 namespace {
@@ -59,16 +63,44 @@ void MakeOneStop(wxComboBox* combo) {
     gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnButtons, nullptr);
 }
 
+// The children of `window` in the order Tab goes through them: the order
+// they were made in, except in a notebook of tabs of the program's own kind
+// (AUI). There each strip of tabs comes right before the pages it shows: a
+// page is made before it is added, and the notebook makes a strip only when
+// it first needs one (a strip split off by dragging a tab is made last).
+std::vector<wxWindow*> InTabOrder(wxWindow* window) {
+  std::vector<wxWindow*> order;
+  for (wxWindow* child : window->GetChildren()) order.push_back(child);
+  if (!dynamic_cast<wxAuiNotebook*>(window)) return order;
+  std::vector<wxWindow*> strips;
+  std::unordered_set<wxWindow*> placed;
+  for (wxWindow* child : order) {
+    auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child);
+    if (!tabs) continue;
+    strips.push_back(tabs);
+    const wxAuiNotebookPageArray& pages = tabs->GetPages();
+    for (size_t i = 0; i < pages.GetCount(); ++i) {
+      wxWindow* page = pages.Item(i).window;
+      if (page && page->GetParent() == window && placed.insert(page).second) strips.push_back(page);
+    }
+  }
+  for (wxWindow* child : order)
+    if (!dynamic_cast<wxAuiTabCtrl*>(child) && !placed.count(child)) strips.push_back(child);
+  return strips;
+}
+
 // The focus chains of `window` and every window in it, from the windows as
-// they are now.
-void BuildTabOrder(wxWindow* window) {
+// they are now. The window that has the focus (`focus`) stays in its chain
+// though Tab never stops there (a drawing the program gave the focus): the
+// keys lead on from it to its neighbours, not out of its window.
+void BuildTabOrder(wxWindow* window, const wxWindow* focus) {
   GList* chain = nullptr;
-  for (wxWindow* child : window->GetChildren()) {
+  for (wxWindow* child : InTabOrder(window)) {
     if (child->IsTopLevel()) continue;
     if (auto* combo = dynamic_cast<wxComboBox*>(child)) MakeOneStop(combo);
-    BuildTabOrder(child);
+    BuildTabOrder(child, focus);
     // As wxWidgets chooses, but from the state the child is in now.
-    if (child->AcceptsFocusFromKeyboard()) chain = g_list_prepend(chain, child->GetHandle());
+    if (child->AcceptsFocusFromKeyboard() || child == focus) chain = g_list_prepend(chain, child->GetHandle());
   }
   chain = g_list_reverse(chain);
   // The children's widgets lie in the window's inner widget (wxGTK's own field).
@@ -87,7 +119,7 @@ gboolean BeforeKey(GSignalInvocationHint*, guint count, const GValue* values, gp
     return TRUE;
   for (wxWindow* top : wxTopLevelWindows) {
     if (top->GetHandle() == widget) {
-      BuildTabOrder(top);
+      BuildTabOrder(top, wxWindow::FindFocus());
       break;
     }
   }

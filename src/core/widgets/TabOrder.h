@@ -1,6 +1,9 @@
 // The keyboard focus moves (Tab, Shift+Tab, the arrow keys between
 // controls) through every control that can take it at that moment, in the
-// order the controls were made in their windows, one stop per control.
+// order the controls stand in their windows (the order they were made in,
+// unless moved with MoveBeforeInTabOrder or MoveAfterInTabOrder; a notebook
+// of AUI tabs puts each strip of tabs before its pages), one stop per
+// control.
 //
 // GTK moves the focus along a chain each window keeps of its children, and
 // wxWidgets builds that chain at idle time from the children as they are

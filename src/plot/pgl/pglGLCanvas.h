@@ -23,6 +23,9 @@ class pgl_wxGLCanvas : public wxGLCanvas {
   pgl_wxGLCanvas(wxWindow* parent, const wxString& name = "pgl_wxGLCanvas", const int* attributes = nullptr);
   ~pgl_wxGLCanvas() override;
 
+  // A drawing worked by the mouse only, which shows no focus: Tab passes it by.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
   // Replaces the current tool (null removes it); the tool becomes the last
   // child of the root group, so that its overlay is drawn over the plot.
   void SetMouseHandler(pgl_wxMouseHandler* tool);

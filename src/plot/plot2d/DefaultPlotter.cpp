@@ -12,6 +12,7 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include "core/widgets/FocuslessPanel.h"
 #include "core/widgets/PageWheel.h"
 #include "platform/modal/ModalSeam.h"
 #include "plot/plot2d/PlotAxisLabel.h"
@@ -76,7 +77,8 @@ void DefaultPlotter::BuildLayout() {
   plotter_->SetViewport(view);
   plotter_->SetYMargin(0.2);
 
-  corner_ = new wxPanel(plotPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  corner_ = new jex::widgets::FocuslessPanel(plotPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
   corner_->SetMinSize(wxSize(kYAxisWidth, kXAxisHeight));
   title_ = new wxStaticText(this, wxID_ANY, "Plot", wxDefaultPosition, wxDefaultSize, 0, "staticText");
   title_->Hide();
@@ -97,6 +99,9 @@ void DefaultPlotter::BuildLayout() {
   SetSizer(outer);
   splitter_->Initialize(plotPanel_);
   legend_->Hide();
+  // Tab reads the plot row by row: the y axis's bounds left of the drawing,
+  // then the x axis's below it (the drawing itself is no stop).
+  yAxis_->MoveBeforeInTabOrder(plotter_);
 
   BuildOptionsMenu();
 

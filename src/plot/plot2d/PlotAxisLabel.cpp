@@ -49,6 +49,12 @@ PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
 
 void PlotAxisLabel::SetOrientation(int orientation) {
   orientation_ = orientation;
+  // Tab goes through the boxes as they read: a y axis shows its upper bound
+  // on top, an x axis its lower bound on the left.
+  if (orientation_ == wxVERTICAL)
+    upperBox_->MoveBeforeInTabOrder(lowerBox_);
+  else
+    lowerBox_->MoveBeforeInTabOrder(upperBox_);
   format_ = FormatFor(currentView_);
   ShowView();
 }

@@ -53,6 +53,10 @@ class PlotterWindow : public wxScrolledWindow, public PlotObjectHolder {
 
   void ForgetPlottable(PlottableObject* object) override;
 
+  // A drawing no key works, which shows no focus: Tab passes it by. It
+  // still takes the focus when given (a bound entered in an axis does).
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
  private:
   bool ComputeAutoscale(plot_bounds_t& bounds);
   void OnSize(wxSizeEvent& event);

@@ -10,13 +10,13 @@
 using namespace jex::plot;
 
 wx_cpHighTimeAxis::wx_cpHighTimeAxis(wxWindow* parent, const cpHighTime& leftTime, const cpHighTime& rightTime)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel") {
+    : FocuslessPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel") {
   jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
   Bind(wxEVT_MENU, &wx_cpHighTimeAxis::OnModeMenu, this, 0, kModeHandlerLast);
   Bind(wxEVT_MENU, &wx_cpHighTimeAxis::OnZoneMenu, this, kTimeZoneMenuFirst, kZoneHandlerLast);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   left_ = new wx_cpHighTimeDisplay(this, leftTime);
-  middle_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  middle_ = new jex::widgets::FocuslessPanel(this);
   right_ = new wx_cpHighTimeDisplay(this, rightTime);
   right_->SetAlignment(wxALIGN_RIGHT);
   sizer->Add(left_, 0, 0, 0);

@@ -1,17 +1,16 @@
 // The horizontal time axis under the OpenGL time plot: a strip with a time
 // display at each end (the times of the plot's left and right edges) and an
 // empty stretch between. Its right-click menu is the displays' menu, and each
-// setting goes to both displays.
+// setting goes to both displays. Nothing of it takes the keyboard focus.
 #pragma once
 
-#include <wx/panel.h>
-
+#include "core/widgets/FocuslessPanel.h"
 #include "plot/plot2d/RightClickMenuHandler.h"
 #include "plot/widgets/cpHighTimeDisplay.h"
 
 class wxMenuItem;
 
-class wx_cpHighTimeAxis : public wxPanel, public wxRightClickMenuHandler {
+class wx_cpHighTimeAxis : public jex::widgets::FocuslessPanel, public wxRightClickMenuHandler {
  public:
   wx_cpHighTimeAxis(wxWindow* parent, const cpHighTime& leftTime, const cpHighTime& rightTime);
   ~wx_cpHighTimeAxis() override;

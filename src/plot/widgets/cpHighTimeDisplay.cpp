@@ -11,7 +11,8 @@
 using namespace jex::plot;
 
 wx_cpHighTimeDisplay::wx_cpHighTimeDisplay(wxWindow* parent, const cpHighTime& time)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"), time_(cpHighTime::Now()) {
+    : FocuslessPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"),
+      time_(cpHighTime::Now()) {
   jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
   Bind(wxEVT_MENU, &wx_cpHighTimeDisplay::OnModeMenu, this, 0, kModeHandlerLast);
   Bind(wxEVT_MENU, &wx_cpHighTimeDisplay::OnZoneMenu, this, kTimeZoneMenuFirst, kZoneHandlerLast);

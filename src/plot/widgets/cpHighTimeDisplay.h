@@ -1,18 +1,17 @@
 // One time stamp shown as a line of text in one of nine modes (see
 // TimeText.h). A right click opens a menu that switches the mode and the time
 // zone. Inside a time axis the display's own menu is off and its right clicks
-// go to the axis instead.
+// go to the axis instead. It shows a text and takes no keyboard focus.
 #pragma once
 
-#include <wx/panel.h>
-
+#include "core/widgets/FocuslessPanel.h"
 #include "plot/plot2d/RightClickMenuHandler.h"
 #include "plot/widgets/TimeText.h"
 
 class wxMenuItem;
 class wxStaticText;
 
-class wx_cpHighTimeDisplay : public wxPanel, public wxRightClickMenuHandler {
+class wx_cpHighTimeDisplay : public jex::widgets::FocuslessPanel, public wxRightClickMenuHandler {
  public:
   wx_cpHighTimeDisplay(wxWindow* parent, const cpHighTime& time);
 

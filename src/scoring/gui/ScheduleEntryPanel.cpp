@@ -41,6 +41,8 @@ ScheduleEntryPanel::ScheduleEntryPanel(wxWindow* parent, const wxString& name)
   grid->AddSpacer(0);
   grid->AddSpacer(0);
   other->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  // Tab reads the grid row by row: the action is on the second row.
+  action_->MoveAfterInTabOrder(byEnd);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(times, 0, wxEXPAND | wxALL, 0);

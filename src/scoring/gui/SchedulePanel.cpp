@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/util/Utf8String.h"
+#include "core/widgets/GridTab.h"
 #include "platform/modal/ModalSeam.h"
 #include "scoring/ScheduleFile.h"
 #include "scoring/ScoreRuleSet.h"
@@ -45,6 +46,7 @@ SchedulePanel::SchedulePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos
     grid_->SetColLabelValue(c, labels[c]);
   }
   grid_->EnableEditing(false);  // entries change through the dialog only
+  jex::widgets::LetTabLeaveGrid(grid_);
   outer->Add(grid_, 1, wxEXPAND | wxALL, 0);
 
   auto* controls = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Controls");

@@ -91,6 +91,8 @@ ScoreRuleAtomWithBaselinePanel::ScoreRuleAtomWithBaselinePanel(wxWindow* parent,
   column->Add(plot_, 1, wxEXPAND, 0);
   plot_->SetMinSize(wxSize(-1, 160));
   SetSizer(column);
+  // Tab reads the condition from the top: its fields, then the plot below.
+  plot_->MoveAfterInTabOrder(smoothing_);
 
   viewBand_->Bind(wxEVT_BUTTON, &ScoreRuleAtomWithBaselinePanel::OnViewBand, this);
   jex::widgets::BindFrom(this, wxEVT_COMMAND_VALUE_CHANGED, atomPanel_,

@@ -70,6 +70,9 @@ ScoreRulePanel::ScoreRulePanel(wxWindow* parent, const wxString& name, const wxP
   column->Add(buttons, 0, wxBOTTOM, 4);
   column->Add(conditions_, 1, wxEXPAND, 0);
   content_->SetSizer(column);
+  // Tab reads the rule from the top: the name and score, then the buttons.
+  name_->MoveBeforeInTabOrder(add);
+  score_->MoveAfterInTabOrder(name_);
   jex::widgets::ScrollPageWithWheel(this);
 
   for (wxButton* button : {add, remove, clear}) button->Bind(wxEVT_BUTTON, &ScoreRulePanel::OnButton, this);

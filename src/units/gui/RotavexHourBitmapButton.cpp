@@ -21,6 +21,13 @@ RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id
   for (const wxEventTypeTag<wxMouseEvent>* press :
        {&wxEVT_LEFT_DOWN, &wxEVT_LEFT_DCLICK, &wxEVT_RIGHT_DOWN, &wxEVT_RIGHT_DCLICK})
     Bind(*press, &RotavexHourBitmapButton::OnMouseDown, this);
+  Bind(wxEVT_KEY_DOWN, &RotavexHourBitmapButton::OnKeyDown, this);
+  for (const wxEventTypeTag<wxFocusEvent>* focus : {&wxEVT_SET_FOCUS, &wxEVT_KILL_FOCUS}) {
+    Bind(*focus, [this](wxFocusEvent& event) {
+      Refresh();  // the focus frame comes or goes
+      event.Skip();
+    });
+  }
   Refresh();
 }
 
@@ -77,13 +84,31 @@ void RotavexHourBitmapButton::OnPaint(wxPaintEvent&) {
   const int line = std::max(dc.GetTextExtent("0").y + kLineGap, size.y / 2 - 1);
   dc.DrawText(ScheduleHourLabel(hour_), kMargin, kLineGap);
   dc.DrawText(GetStateText(), kMargin, kLineGap + line);
+  if (HasFocus()) {
+    dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(1, 1, size.x - 2, size.y - 2);
+  }
 }
 
 void RotavexHourBitmapButton::OnEraseBackground(wxEraseEvent&) {}
 
-void RotavexHourBitmapButton::OnMouseDown(wxMouseEvent& event) {
+void RotavexHourBitmapButton::Press() {
   wxCommandEvent click(wxEVT_BUTTON, GetId());
   click.SetEventObject(this);
   GetParent()->GetEventHandler()->ProcessEvent(click);
+}
+
+void RotavexHourBitmapButton::OnMouseDown(wxMouseEvent& event) {
+  Press();
   event.Skip();
+}
+
+void RotavexHourBitmapButton::OnKeyDown(wxKeyEvent& event) {
+  switch (event.GetKeyCode()) {
+    case WXK_SPACE:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: Press(); break;
+    default: event.Skip();
+  }
 }

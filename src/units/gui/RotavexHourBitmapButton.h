@@ -1,7 +1,8 @@
 // One hour of the deprivation unit's day plan, drawn as a small square
 // button: the hour's label and "Off" or "On <speed in tenths>". Each left or
 // right press (both of a double click) is handed to the parent as a button
-// click with this window's id.
+// click with this window's id. It takes the keyboard focus and shows it with
+// a dotted frame; Space or Return then presses it as a click does.
 // The square is at least kSide pixels and large enough for the longest
 // label of any hour and any state in the button's font.
 #pragma once
@@ -36,6 +37,9 @@ class RotavexHourBitmapButton : public wxPanel {
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
   void OnMouseDown(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  // Hands a button click to the parent.
+  void Press();
 
   uint8_t hour_;
   uint8_t value_ = 0;

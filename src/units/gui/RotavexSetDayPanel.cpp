@@ -60,6 +60,12 @@ RotavexSetDayPanel::RotavexSetDayPanel(wxWindow* parent, const wxString& name)
     procedures_.AddRacingWindow(window);
   for (RotavexHourBitmapButton* hour : hours_) procedures_.AddRacingWindow(hour);
 
+  // Tab reads the rows left to right: "<" before the hours and ">" after
+  // them, "Save" before "Load".
+  FindWindow(kPreviousId)->MoveBeforeInTabOrder(hours_.front());
+  FindWindow(kNextId)->MoveAfterInTabOrder(hours_.back());
+  FindWindow(kSaveId)->MoveBeforeInTabOrder(load);
+
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(dayChoice_, 0, wxALL, 1);
   column->Add(week, 0, wxALL, 1);

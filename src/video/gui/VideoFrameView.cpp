@@ -34,7 +34,7 @@ cairo_surface_t* ToSurface(const VideoFrame& frame) {
 }  // namespace
 
 VideoFrameView::VideoFrameView(wxWindow* parent, wxWindowID id, const wxSize& size, const wxString& name)
-    : wxPanel(parent, id, wxDefaultPosition, size, wxFULL_REPAINT_ON_RESIZE, name),
+    : FocuslessPanel(parent, id, wxDefaultPosition, size, wxFULL_REPAINT_ON_RESIZE, name),
       mailbox_(std::make_shared<Mailbox>()) {
   mailbox_->view = this;
   SetBackgroundStyle(wxBG_STYLE_PAINT);

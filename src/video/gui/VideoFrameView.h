@@ -5,17 +5,18 @@
 // newest one waits in a mailbox and one CallAfter at a time fetches it on the
 // GUI thread, so a slow GUI drops pictures instead of queueing them. The
 // mailbox outlives the panel: a late picture finds no panel and is dropped.
+// A picture only: it takes no keyboard focus.
 #pragma once
 
 #include <cairo.h>
 
 #include <memory>
-#include <wx/panel.h>
 
 #include "core/util/PlainMutex.h"
+#include "core/widgets/FocuslessPanel.h"
 #include "video/VideoFrame.h"
 
-class VideoFrameView : public wxPanel {
+class VideoFrameView : public jex::widgets::FocuslessPanel {
  public:
   VideoFrameView(wxWindow* parent, wxWindowID id = wxID_ANY, const wxSize& size = wxDefaultSize,
                  const wxString& name = "videoFrameView");

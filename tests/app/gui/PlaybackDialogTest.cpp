@@ -24,6 +24,7 @@
 #include "core/widgets/PageWheel.h"
 #include "devices/EmulatedPods.h"
 #include "devices/gui/PodSelectUSBPanel.h"
+#include "support/FocusKeys.h"
 #include "support/GuiTest.h"
 #include "support/HandClick.h"
 #include "support/SpinTyping.h"
@@ -155,6 +156,34 @@ TEST_F(PlaybackDialogTest, ADeprivationUnitIsIdentifiedAndHandedOver) {
   dialog_ = nullptr;
   jex::test::PumpEvents();
   EXPECT_TRUE(unit.usb->IsOpen());  // the caller's now
+}
+
+// Tab and Shift+Tab through the X server go as the dialog reads: the files,
+// the unit's list and the unit's settings, then OK and Cancel.
+TEST_F(PlaybackDialogTest, TabGoesThroughTheDialogInReadingOrderItsButtonsLast) {
+  PodSelectUSBPanel* pods = dialog_->GetPodPanelForTesting();
+  wxWindow* useVideo = dialog_->GetUseVideoBoxForTesting();
+  wxWindow* list = pods->GetList();
+  wxWindow* ok = OwnChild(dialog_, wxID_OK);
+  wxWindow* cancel = OwnChild(dialog_, wxID_CANCEL);
+  jex::test::ExpectTabSteps({
+      {"Use Video, Tab, past the video file held", useVideo, false, list},
+      {"the units, Shift+Tab", list, true, useVideo},
+      {"Refresh, Tab", pods->GetRefreshButton(), false, ok},
+      {"OK, Shift+Tab", ok, true, pods->GetRefreshButton()},
+      {"OK, Tab", ok, false, cancel},
+      {"Cancel, Tab, round to the data file", cancel, false, dialog_->GetDataFileCtrlForTesting()->GetTextCtrl()},
+  });
+
+  EmulatedPodOnUsb unit(PodKind::k5790);
+  Pick(unit);
+  wxWindow* settings = pods->GetDevicePanelForTesting();
+  ASSERT_NE(settings, nullptr);
+  jex::test::ExpectTabSteps({{"Use Video, Tab, to the unit's Disconnect", useVideo, false, pods->GetDisconnectButton()}});
+  ASSERT_TRUE(jex::test::FocusOn(ok));
+  wxWindow* reached = jex::test::FocusAfterTab(ok, true);
+  EXPECT_TRUE(reached && settings->IsDescendant(reached))
+      << "OK, Shift+Tab reached " << jex::test::Describe(reached) << ", not the unit's settings";
 }
 
 TEST_F(PlaybackDialogTest, AnyOtherPodIsRefusedAndClosed) {

@@ -8,6 +8,7 @@
 #include "core/widgets/PenBrushStyles.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
+#include "support/FocusKeys.h"
 #include "support/WidgetTest.h"
 
 namespace {
@@ -208,6 +209,28 @@ TEST_F(PenBrushTest, WithTheBrushHiddenTheSampleShowsOnlyTheLine) {
   EXPECT_EQ(colourAt(line, 60, 5), *wxRED);
   EXPECT_EQ(colourAt(line, 20, 30), *wxWHITE);
   EXPECT_EQ(colourAt(line, 60, 30), *wxWHITE);
+}
+
+// Tab and Shift+Tab through the X server go as the rows read: the colour,
+// the width and the lists; the sample is no stop.
+TEST_F(PenBrushTest, TabGoesAsTheRowsRead) {
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog_));
+  wxWindow* penColour = pens_->GetColourButtonForTesting();
+  wxWindow* width = pens_->GetWidthCtrlForTesting();
+  wxWindow* brushStyle = brushes_->GetStyleListForTesting();
+  jex::test::ExpectTabSteps({
+      {"the pen's colour, Tab", penColour, false, width},
+      {"the width, Tab", width, false, pens_->GetStyleListForTesting()},
+      {"the pen's style, Shift+Tab", pens_->GetStyleListForTesting(), true, width},
+      {"the join, Tab, to the brush's colour", pens_->GetJoinListForTesting(), false, brushes_->GetColourButtonForTesting()},
+      {"the brush's colour, Tab", brushes_->GetColourButtonForTesting(), false, brushStyle},
+      {"the brush's style, Shift+Tab", brushStyle, true, brushes_->GetColourButtonForTesting()},
+  });
+  ASSERT_TRUE(jex::test::FocusOn(brushStyle));
+  wxWindow* reached = jex::test::FocusAfterTab(brushStyle, false);
+  EXPECT_TRUE(reached == dialog_->FindWindow(wxID_OK) || reached == dialog_->FindWindow(wxID_CANCEL))
+      << "the brush's style, Tab, reached " << jex::test::Describe(reached) << ", not the dialog's buttons";
+  dialog_->Hide();
 }
 
 TEST_F(PenBrushTest, OkAndCancelEndTheModalLoop) {

@@ -21,6 +21,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "core/widgets/WidgetImages.h"
 #include "core/widgets/WindowShade.h"
+#include "support/FocusKeys.h"
 #include "support/HandClick.h"
 #include "support/IdlePaint.h"
 #include "support/ReleasesSeen.h"
@@ -486,6 +487,35 @@ TEST_F(DipSwitchTest, LeverSitsInTheHalfOfItsStateAndGreysWhenDisabled) {
   wxImage off = Render([&](wxDC& dc) { dip->Draw(dc, size); }, size);
   EXPECT_EQ(Pixel(off, 8, 28), wxTheColourDatabase->Find("GREY")) << "lever in the lower half, grey";
   EXPECT_EQ(Pixel(off, 8, 8), *wxWHITE);
+}
+
+// Through the X server: Tab stops at the switch, which then shows the
+// focus, and Space or Return switches it over.
+TEST_F(DipSwitchTest, TheKeysReachAndSwitchItAndTheFocusShows) {
+  auto* before = new wxTextCtrl(panel_, wxID_ANY, "before", wxPoint(10, 10));
+  auto* dip = new wxDipSwitch(panel_, 6, false, wxPoint(50, 50), wxSize(20, 40));
+  dip->SetForegroundColour(*wxRED);
+  dip->SetBackgroundColour(*wxWHITE);
+  const wxSize size(20, 40);
+  // The frame's left edge, left of the lever, on the white background.
+  const auto framed = [&] {
+    const wxImage picture = Render([&](wxDC& dc) { dip->Draw(dc, size); }, size);
+    for (int y = 4; y < 30; ++y)
+      if (Pixel(picture, 0, y) != *wxWHITE) return true;  // the dots are red, smoothed
+    return false;
+  };
+  EXPECT_FALSE(framed());
+  jex::test::ExpectTabSteps({{"the field before, Tab", before, false, dip}});
+  EXPECT_TRUE(framed()) << "the focus shows nowhere";
+  for (unsigned long key : {XK_space, XK_Return}) {
+    const bool was = dip->GetValue();
+    seen_.clear();
+    ASSERT_TRUE(jex::test::PressKey(key));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return dip->GetValue() != was; })) << key;
+    EXPECT_EQ(seen_.size(), 1u) << key;
+  }
+  ASSERT_TRUE(jex::test::FocusOn(before));
+  EXPECT_FALSE(framed());
 }
 
 TEST_F(DipSwitchTest, RealClickSwitchesOn) {

@@ -3,17 +3,23 @@
 
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "core/widgets/FilePickers.h"
+#include "core/widgets/FloatSpinCtrl.h"
+#include "plot/pgl/pglAxis.h"
+#include "plot/pgl/pglTimePlot.h"
 #include "scoring/BaselineFixtures.h"
 #include "scoring/ScoreRuleSet.h"
 #include "scoring/gui/ScoreRuleAtomPanel.h"
 #include "scoring/gui/ScoreRuleAtomWithBaselinePanel.h"
 #include "scoring/gui/ScoreRulePanel.h"
 #include "scoring/gui/ScoreRuleSetPanel.h"
+#include "support/FocusKeys.h"
 #include "support/TestPaths.h"
 #include "support/WidgetTest.h"
 
@@ -167,6 +173,57 @@ TEST_F(RuleEditorTest, AddRemoveRenameAndClearTheLiveRules) {
   EXPECT_EQ(list->GetCount(), 0u);
   EXPECT_FALSE(set->GetRulePanel()->IsEnabled());
   EXPECT_EQ(rules_.GetFirstRule().GetName(), "Rule");  // the first rule stays
+}
+
+// Tab and Shift+Tab through the X server go as the rule reads: its name and
+// score, its buttons, then condition by condition the condition's own
+// fields, "View Band" and the filter, and only then its plot's bounds.
+TEST_F(RuleEditorTest, TabGoesThroughTheRuleInReadingOrder) {
+  rules_.AddRule(RuleWith("two", 2));
+  ScoreRuleSetPanel* set = MakeSetPanel();
+  set->SelectRule(0);
+  jex::test::PumpEvents();
+  ScoreRulePanel* rule = set->GetRulePanel();
+  ASSERT_EQ(rule->GetConditionPanelCount(), 2u);
+  ScoreRuleAtomWithBaselinePanel* first = rule->GetConditionPanel(0);
+  ScoreRuleAtomWithBaselinePanel* second = rule->GetConditionPanel(1);
+  wxWindow* name = rule->GetNameCtrl();
+  wxWindow* score = rule->GetScoreBox();
+  wxWindow* add = rule->FindWindow(ScoreRulePanel::ID_ADD_CONDITION);
+  wxWindow* clear = rule->FindWindow(ScoreRulePanel::ID_CLEAR_CONDITIONS);
+  const auto channel = [](ScoreRuleAtomWithBaselinePanel* c) -> wxWindow* { return c->GetAtomPanel()->GetChannelBox(); };
+  const auto bound = [](ScoreRuleAtomWithBaselinePanel* c, bool upper) -> wxWindow* {
+    pgl_wxAxis* axis = c->GetPlot()->GetValueAxis();
+    return (upper ? axis->GetUpperBox() : axis->GetLowerBox())->GetTextCtrl();
+  };
+  wxWindow* filter = first->GetSmoothingCtrl();
+  jex::test::ExpectTabSteps({
+      {"the rules, Tab, to the rule's name", set->GetRuleList(), false, name},
+      {"the name, Tab", name, false, score},
+      {"the score, Tab", score, false, add},
+      {"Add Condition, Shift+Tab", add, true, score},
+      {"the name, Shift+Tab", name, true, set->GetRuleList()},
+      {"Clear All, Tab, to the first condition", clear, false, channel(first)},
+      {"the first condition's channel, Shift+Tab", channel(first), true, clear},
+      {"the filter, Tab, to the plot's upper bound", filter, false, bound(first, true)},
+      {"the plot's upper bound, Shift+Tab", bound(first, true), true, filter},
+      {"the plot's lower bound, Tab, past the time axis, to the next condition", bound(first, false), false,
+       channel(second)},
+      {"the next condition's channel, Shift+Tab", channel(second), true, bound(first, false)},
+  });
+}
+
+// Every stop in the rule editor shows the focus: the plots' drawings and
+// the panels of their time axes take none.
+TEST_F(RuleEditorTest, TheRuleEditorStopsOnlyWhereTheFocusShows) {
+  rules_.AddRule(RuleWith("two", 2));
+  ScoreRuleSetPanel* set = MakeSetPanel();
+  set->SelectRule(0);
+  jex::test::PumpEvents();
+  const std::vector<wxWindow*> stops = jex::test::TabRound(set->GetRuleList());
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(stops.back(), set->GetRuleList()) << "the round ended at " << jex::test::Describe(stops.back());
+  for (wxWindow* stop : stops) EXPECT_FALSE(jex::test::IsBareContainer(stop)) << jex::test::Describe(stop);
 }
 
 TEST_F(RuleEditorTest, ABaselineNeverChangesTheLiveChannelChoices) {

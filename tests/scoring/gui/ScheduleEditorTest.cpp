@@ -4,7 +4,9 @@
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "scoring/ScoreRuleSet.h"
 #include "scoring/gui/ScheduleEntryPanel.h"
 #include "scoring/gui/SchedulePanel.h"
+#include "support/FocusKeys.h"
 #include "support/ScopedTimeZone.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
@@ -300,6 +303,80 @@ TEST_F(ScheduleEditorTest, SaveAndLoadSayWhenTheyFailAndABadFileKeepsTheSchedule
   }
   EXPECT_EQ(rules_.CopySchedule(), six);
   EXPECT_EQ(editor_->GetGrid()->GetCellValue(5, 0), "03/04/24 15:00");
+}
+
+// The keys through the X server: the grid wants them (Tab among them), yet
+// Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab leave it, empty or with rows.
+// With rows Tab first goes along the current row, and leaves at its end.
+TEST_F(ScheduleEditorTest, TheKeysLeaveTheGridEmptyOrWithRows) {
+  auto* before = new wxTextCtrl(panel_, wxID_ANY, "before");
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(before, 0, wxALL, 4);
+  column->Add(editor_, 1, wxEXPAND);
+  panel_->SetSizer(column);
+  frame_->Layout();
+  wxGrid* grid = editor_->GetGrid();
+  wxWindow* add = editor_->FindWindow(SchedulePanel::ID_ADD);
+  ASSERT_NE(add, nullptr);
+  ASSERT_EQ(grid->GetNumberRows(), 0);
+  jex::test::ExpectTabSteps({
+      {"into the grid", before, false, grid},
+      {"Add, Shift+Tab, into the grid", add, true, grid},
+      {"the empty grid, Tab", grid, false, add},
+      {"the empty grid, Shift+Tab", grid, true, before},
+      {"the empty grid, Ctrl+Tab", grid, false, add, true},
+      {"the empty grid, Ctrl+Shift+Tab", grid, true, before, true},
+  });
+
+  FillSix();
+  struct Row {
+    const char* name;
+    int column;  // of the current cell, in row 2
+    bool backward;
+    bool control;
+    wxWindow* to;  // null: the next cell of the row, the focus kept
+  };
+  const Row rows[] = {
+      {"the row's last cell, Tab", 2, false, false, add},
+      {"the row's first cell, Shift+Tab", 0, true, false, before},
+      {"a middle cell, Tab", 1, false, false, nullptr},
+      {"a middle cell, Shift+Tab", 1, true, false, nullptr},
+      {"a middle cell, Ctrl+Tab", 1, false, true, add},
+      {"a middle cell, Ctrl+Shift+Tab", 1, true, true, before},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    grid->SetGridCursor(2, row.column);
+    ASSERT_TRUE(jex::test::FocusOn(grid));
+    if (row.to) {
+      wxWindow* reached = jex::test::FocusAfterTab(grid, row.backward, row.control);
+      EXPECT_EQ(reached, row.to) << "reached " << jex::test::Describe(reached);
+      continue;
+    }
+    const int next = row.column + (row.backward ? -1 : 1);
+    ASSERT_TRUE(row.backward ? jex::test::PressKeys({XK_Shift_L, XK_Tab}) : jex::test::PressKey(XK_Tab));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return grid->GetGridCursorCol() == next; }))
+        << "the current cell is column " << grid->GetGridCursorCol();
+    EXPECT_EQ(grid->GetGridCursorRow(), 2);
+    EXPECT_EQ(wxWindow::FindFocus(), grid) << jex::test::Describe(wxWindow::FindFocus());
+  }
+}
+
+// The entry dialog's other settings through the X server: Tab reads them
+// row by row, the duration and its two buttons, then the action.
+TEST_F(ScheduleEditorTest, TheEntryDialogsKeysGoRowByRow) {
+  ScheduleEntryEditDialog* dialog = editor_->GetDialog();
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog));
+  ScheduleEntryPanel* entry = dialog->GetEntryPanel();
+  wxWindow* byEnd = entry->FindWindow(ScheduleEntryPanel::ID_DURATION_BY_END);
+  wxWindow* action = entry->GetActionBox();
+  jex::test::ExpectTabSteps({
+      {"the duration, Tab", entry->GetDurationCtrl(), false, entry->FindWindow(ScheduleEntryPanel::ID_END_BY_DURATION)},
+      {"Set Duration by End Time, Tab, to the next row", byEnd, false, action},
+      {"the action, Shift+Tab", action, true, byEnd},
+      {"the action, Tab, to the dialog's buttons", action, false, dialog->FindWindow(wxID_OK)},
+  });
+  dialog->Hide();
 }
 
 TEST_F(ScheduleEditorTest, Screenshot) {

@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 
 #include "platform/modal/ModalSeam.h"
+#include "support/FocusKeys.h"
+#include "support/GrabAsShown.h"
 #include "support/HandClick.h"
 #include "support/ScreenshotChecks.h"
 #include "units/DaySchedule.h"
@@ -89,6 +91,58 @@ TEST_F(DayPanelTest, DaysWrapAround) {
   panel_->GetDayChoiceForTesting()->SetSelection(3);
   Fire(panel_->GetDayChoiceForTesting(), wxEVT_COMBOBOX, 3);
   EXPECT_EQ(panel_->GetCurrentDay(), 3);
+}
+
+// Tab and Shift+Tab through the X server go as the panel reads: the day,
+// then "<", the hours row by row and ">", then "Get", "Set", "Save", "Load".
+TEST_F(DayPanelTest, TabGoesThroughTheDayInReadingOrder) {
+  wxWindow* day = panel_->GetDayChoiceForTesting();
+  wxWindow* previous = panel_->FindWindow(Day::kPreviousId);
+  wxWindow* next = panel_->FindWindow(Day::kNextId);
+  wxWindow* set = panel_->FindWindow(Day::kSetId);
+  wxWindow* save = panel_->FindWindow(Day::kSaveId);
+  wxWindow* load = panel_->FindWindow(Day::kLoadId);
+  const auto hour = [this](int h) -> wxWindow* { return panel_->GetHourButtonForTesting(h); };
+  jex::test::ExpectTabSteps({
+      {"the day, Tab", day, false, previous},
+      {"\"<\", Tab", previous, false, hour(0)},
+      {"12 A.M., Shift+Tab", hour(0), true, previous},
+      {"7 A.M., Tab, to the next row", hour(7), false, hour(8)},
+      {"11 P.M., Tab", hour(23), false, next},
+      {"\">\", Shift+Tab", next, true, hour(23)},
+      {"\">\", Tab", next, false, panel_->FindWindow(Day::kGetId)},
+      {"\"Set\", Tab", set, false, save},
+      {"\"Save\", Tab", save, false, load},
+      {"\"Load\", Shift+Tab", load, true, save},
+      {"\"Save\", Shift+Tab", save, true, set},
+  });
+}
+
+// Through the X server: an hour with the focus shows it with a frame
+// (dots inside its edge, where it is otherwise filled), and Space or Return
+// toggles it as a click does.
+TEST_F(DayPanelTest, AnHourShowsTheFocusAndTheKeysToggleIt) {
+  RotavexHourBitmapButton* hour = panel_->GetHourButtonForTesting(5);
+  const auto framed = [hour] {
+    const wxImage shown = jex::test::GrabAsShown(hour);
+    if (!shown.IsOk()) return false;
+    const int x = 1;
+    for (int y = 4; y < shown.GetHeight() - 4; ++y)
+      if (shown.GetRed(x, y) < 128) return true;  // the fill of an hour off is white
+    return false;
+  };
+  ASSERT_TRUE(jex::test::FocusOn(panel_->GetDayChoiceForTesting()));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !framed(); }));
+  ASSERT_TRUE(jex::test::FocusOn(hour));
+  EXPECT_TRUE(jex::test::PumpUntil(framed)) << "the focus shows nowhere";
+  for (unsigned long key : {XK_space, XK_Return}) {
+    const uint8_t was = schedule_[0][5];
+    ASSERT_TRUE(jex::test::PressKey(key));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return schedule_[0][5] != was; })) << key;
+  }
+  EXPECT_EQ(schedule_[0][5], 0);
+  ASSERT_TRUE(jex::test::FocusOn(panel_->GetDayChoiceForTesting()));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return !framed(); })) << "the focus frame stays";
 }
 
 TEST_F(DayPanelTest, HoursToggleWithEitherMouseButton) {

@@ -8,9 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 #include "core/widgets/FilePickers.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
+#include "support/FocusKeys.h"
 #include "support/WidgetTest.h"
 #include "video/VideoDevices.h"
 #include "video/gui/GStreamerVideoCaptureCtrl.h"
@@ -85,6 +88,18 @@ TEST_F(VideoSettingsPanelTest, WithNoCameraItComesUpSaysSoAndStartsNothing) {
   ASSERT_FALSE(shot.empty());
   wxImage picture(shot);
   EXPECT_EQ(picture.GetWidth(), frame_->GetSize().x);
+}
+
+// Tab through the X server stops only where the focus shows: the preview's
+// picture is no stop.
+TEST_F(VideoSettingsPanelTest, TabStopsOnlyWhereTheFocusShows) {
+  Make(0);
+  frame_->Raise();
+  wxWindow* start = settings_->GetFileCtrlForTesting()->GetTextCtrl();
+  const std::vector<wxWindow*> stops = jex::test::TabRound(start);
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(stops.back(), start) << "the round ended at " << jex::test::Describe(stops.back());
+  for (wxWindow* stop : stops) EXPECT_FALSE(jex::test::IsBareContainer(stop)) << jex::test::Describe(stop);
 }
 
 TEST_F(VideoSettingsPanelTest, EndingsFollowTheMultipleFilesBox) {

@@ -40,6 +40,7 @@ void PodBootloaderPanel::CreateControls() {
   jex::widgets::BindFrom(this, wxEVT_BUTTON, upload_, [this](wxCommandEvent&) { Upload(); });
   file_ = new wxFileBrowserCtrl(this, "Open File", wxEmptyString, wxEmptyString, "*", wxDefaultPosition, wxDefaultSize,
                                 0, "wxFileBrowserCtrl");
+  upload_->MoveAfterInTabOrder(file_);  // Tab goes as the row reads: the file, then "Upload"
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(file_, 1, wxEXPAND | wxALL, 1);

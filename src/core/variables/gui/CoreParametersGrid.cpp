@@ -5,6 +5,7 @@
 
 #include "core/variables/CoreType.h"
 #include "core/variables/CoreVariableSet.h"
+#include "core/widgets/GridTab.h"
 #include "core/widgets/WidgetEvents.h"
 
 namespace {
@@ -49,6 +50,7 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreVariableSet* variab
   grid_ = new wxGrid(this, 0, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
   grid_->CreateGrid(0, COLUMN_COUNT, wxGrid::wxGridSelectCells);
   for (int c = 0; c < COLUMN_COUNT; ++c) grid_->SetColLabelValue(c, kColumnLabels[c]);
+  jex::widgets::LetTabLeaveGrid(grid_);
 
   mainSizer_ = new wxBoxSizer(wxVERTICAL);
   mainSizer_->Add(buttonSizer_, 0, wxALIGN_CENTER | wxALL, 3);

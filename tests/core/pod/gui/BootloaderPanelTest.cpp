@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
@@ -19,6 +20,7 @@
 #include "core/widgets/FilePickers.h"
 #include "platform/modal/ModalSeam.h"
 #include "podsim/EmulatedBootLoader.h"
+#include "support/FocusKeys.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestPaths.h"
@@ -92,6 +94,28 @@ class BootloaderPanelTest : public ::testing::Test {
   wxFrame* frame_ = nullptr;
   PodBootloaderPanel* panel_ = nullptr;
 };
+
+// Tab and Shift+Tab through the X server go as the dialog reads: the
+// file's path and its "...", then "Upload", then "Done".
+TEST_F(BootloaderPanelTest, TabGoesThroughTheDialogAsItReads) {
+  auto* dialog = new PodBootloadDialog(frame_);
+  ASSERT_TRUE(jex::test::ShowOnScreen(dialog));
+  PodBootloaderPanel* inner = dialog->GetBootloaderPanelForTesting();
+  wxFileBrowserCtrl* file = inner->GetFileBrowserForTesting();
+  wxWindow* path = file->GetTextCtrl();
+  wxWindow* browse = file->FindWindow(0);
+  wxWindow* upload = inner->GetUploadButton();
+  wxWindow* done = dialog->FindWindow(wxID_OK);
+  jex::test::ExpectTabSteps({
+      {"the path, Tab", path, false, browse},
+      {"\"...\", Tab", browse, false, upload},
+      {"Upload, Tab", upload, false, done},
+      {"Done, Shift+Tab", done, true, upload},
+      {"Upload, Shift+Tab", upload, true, browse},
+      {"\"...\", Shift+Tab", browse, true, path},
+  });
+  dialog->Destroy();
+}
 
 TEST_F(BootloaderPanelTest, WithoutDeviceSaysPodNotFoundAndChangesNothing) {
   jex::test::MessageBoxRecorder boxes;

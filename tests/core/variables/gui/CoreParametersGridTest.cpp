@@ -6,6 +6,7 @@
 
 #include "core/variables/CoreVariableSet.h"
 #include "core/variables/gui/CoreParametersGrid.h"
+#include "support/FocusKeys.h"
 #include "support/GuiTest.h"
 #include "support/ScreenshotChecks.h"
 
@@ -122,6 +123,23 @@ TEST_F(CoreParametersGridTest, TheNumberEditorKeepsItsRange) {
   long typed = 0;
   ASSERT_TRUE(Cell(0, 4).ToLong(&typed));
   EXPECT_LE(typed, 255);
+}
+
+// Through the X server: the grid wants Tab, yet Tab leaves it at a row's
+// end and Shift+Tab at its start, and both leave a grid without rows.
+TEST_F(CoreParametersGridTest, TabAndShiftTabLeaveTheGrid) {
+  wxGrid* grid = grid_->GetGrid();
+  wxWindow* commit = grid_->FindWindow(CoreParametersGrid::ID_COMMIT);
+  wxWindow* revert = grid_->FindWindow(CoreParametersGrid::ID_REVERT);
+  grid->SetGridCursor(1, CoreParametersGrid::COL_NEW);
+  jex::test::ExpectTabSteps({{"a row's last cell, Tab, round to Commit", grid, false, commit}});
+  grid->SetGridCursor(1, 0);
+  jex::test::ExpectTabSteps({{"a row's first cell, Shift+Tab", grid, true, revert}});
+  grid_->SetVariables(nullptr);
+  jex::test::ExpectTabSteps({
+      {"no rows, Tab", grid, false, commit},
+      {"no rows, Shift+Tab", grid, true, revert},
+  });
 }
 
 TEST_F(CoreParametersGridTest, ChangingTheSetShowsOnlyAfterRefillAndNoSetMeansNoRows) {
