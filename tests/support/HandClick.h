@@ -6,8 +6,14 @@
 // GUI thread only.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
 #include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include "support/GuiTest.h"
@@ -15,9 +21,25 @@
 
 namespace jex::test {
 
+// Where the pointer is when it never reached `window`, and what lies there:
+// what a failed click needs told.
+inline void TellWherePointerIs(wxWindow* window) {
+  const wxRect rect = window->GetScreenRect();
+  const wxPoint pointer = wxGetMousePosition();
+  const wxWindow* under = wxFindWindowAtPoint(pointer);
+  std::fprintf(stderr, "The pointer never reached %s (%s at %d,%d, %dx%d): it is at %d,%d over %s.\n",
+               window->GetName().utf8_string().c_str(), window->IsShownOnScreen() ? "shown" : "not shown", rect.x,
+               rect.y, rect.width, rect.height, pointer.x, pointer.y,
+               under ? under->GetName().utf8_string().c_str() : "no window of the program");
+}
+
 // Moves the pointer over `at` (client coordinates) and handles events until
-// the window has seen it there.
-inline bool BringPointerOver(wxWindow* window, const wxPoint& at) {
+// the window has seen it there. A layout still on its way when the pointer
+// was moved (a section just opened, on a loaded machine) can put the window
+// elsewhere afterwards: the pointer then follows it, as a hand does. `aim`,
+// if given, runs before each move (to scroll the window into view).
+inline bool BringPointerOver(wxWindow* window, const wxPoint& at, const std::function<void()>& aim = {}) {
+  constexpr int kBoundMs = 30000;
   bool arrived = false;
   const auto seen = [&arrived](wxMouseEvent& event) {
     arrived = true;
@@ -25,13 +47,20 @@ inline bool BringPointerOver(wxWindow* window, const wxPoint& at) {
   };
   window->Bind(wxEVT_MOTION, seen);
   window->Bind(wxEVT_ENTER_WINDOW, seen);
-  // From a pixel beside the place, so that the pointer moves even when it
-  // is there already.
-  const bool moved = MovePointerOver(window, at + wxPoint(1, 1)) && MovePointerOver(window, at) &&
-                     PumpUntil([&arrived] { return arrived; }, 30000);
+  bool moved = true;
+  for (wxStopWatch watch; moved && !arrived && watch.Time() < kBoundMs;) {
+    if (aim) aim();
+    // From a pixel beside the place, so that the pointer moves even when it
+    // is there already.
+    moved = MovePointerOver(window, at + wxPoint(1, 1)) && MovePointerOver(window, at);
+    if (moved)
+      PumpUntil([&] { return arrived || wxGetMousePosition() != window->ClientToScreen(at); },
+                static_cast<int>(std::max(0L, kBoundMs - watch.Time())));
+  }
   window->Unbind(wxEVT_MOTION, seen);
   window->Unbind(wxEVT_ENTER_WINDOW, seen);
-  return moved;
+  if (!arrived) TellWherePointerIs(window);
+  return moved && arrived;
 }
 
 // A click over `at`, or a double click (`clicks` 2), of `button`: 1 left,

@@ -115,10 +115,13 @@ inline void ScrollIntoView(wxWindow* control) {
   jex::test::PumpEvents(20);
 }
 
-// A click by hand on a control that may lie out of view: scrolled into view first.
+// A click by hand on a control that may lie out of view: scrolled into view
+// first, and again if a layout still on its way moves it after that.
 inline bool ClickInView(wxWindow* control) {
-  ScrollIntoView(control);
-  return jex::test::ClickByHand(control);
+  if (!control) return false;
+  const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+  return jex::test::BringPointerOver(control, middle, [control] { ScrollIntoView(control); }) &&
+         jex::test::ClickByHand(control, middle);
 }
 
 // Presses the dialog's OK; the user then waits until what it started on
