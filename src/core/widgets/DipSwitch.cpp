@@ -16,13 +16,7 @@ wxDipSwitch::wxDipSwitch(wxWindow* parent, wxWindowID id, bool state, const wxPo
   Bind(wxEVT_ERASE_BACKGROUND, &wxDipSwitch::OnEraseBackground, this);
   Bind(wxEVT_SIZE, &wxDipSwitch::OnSize, this);
   jex::widgets::BindMouse(this, [this](wxMouseEvent& event) { OnMouse(event); });
-  Bind(wxEVT_KEY_DOWN, &wxDipSwitch::OnKeyDown, this);
-  for (const wxEventTypeTag<wxFocusEvent>* focus : {&wxEVT_SET_FOCUS, &wxEVT_KILL_FOCUS}) {
-    Bind(*focus, [this](wxFocusEvent& event) {
-      Refresh();  // the focus frame comes or goes
-      event.Skip();
-    });
-  }
+  jex::widgets::BindPressKeys(this, [this] { SetValue(!state_); });
 }
 
 void wxDipSwitch::SetValue(bool state) {
@@ -70,15 +64,6 @@ void wxDipSwitch::OnEraseBackground(wxEraseEvent&) {}
 void wxDipSwitch::OnSize(wxSizeEvent& event) {
   Refresh();
   event.Skip();
-}
-
-void wxDipSwitch::OnKeyDown(wxKeyEvent& event) {
-  switch (event.GetKeyCode()) {
-    case WXK_SPACE:
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: SetValue(!state_); break;
-    default: event.Skip();
-  }
 }
 
 void wxDipSwitch::OnMouse(wxMouseEvent& event) {

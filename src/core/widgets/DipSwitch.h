@@ -29,7 +29,6 @@ class wxDipSwitch : public wxPanel {
   void OnEraseBackground(wxEraseEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
-  void OnKeyDown(wxKeyEvent& event);
 
   bool state_;
   wxBitmap surface_;

@@ -17,4 +17,21 @@ bool PostChange(wxWindow* window, wxEventType type, int value) {
   return window->GetEventHandler()->ProcessEvent(event);
 }
 
+void BindPressKeys(wxWindow* window, std::function<void()> press) {
+  window->Bind(wxEVT_KEY_DOWN, [press = std::move(press)](wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+      case WXK_SPACE:
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER: press(); break;
+      default: event.Skip();
+    }
+  });
+  for (const wxEventTypeTag<wxFocusEvent>* focus : {&wxEVT_SET_FOCUS, &wxEVT_KILL_FOCUS}) {
+    window->Bind(*focus, [window](wxFocusEvent& event) {
+      window->Refresh();
+      event.Skip();
+    });
+  }
+}
+
 }  // namespace jex::widgets

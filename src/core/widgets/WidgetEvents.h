@@ -8,6 +8,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <utility>
 
 // The shared change notice: file pickers, the video control, plot widgets,
@@ -34,6 +35,11 @@ namespace jex::widgets {
 // `value` as its int) to the window's own handler and returns when every
 // handler up the parent chain has run. Returns whether one handled it.
 bool PostChange(wxWindow* window, wxEventType type, int value = 0);
+
+// A control drawn by the program that takes the focus: Space, Return and
+// Enter press it as a click does (`press`), and it is drawn again as the
+// focus comes and goes, so that its paint shows the focus frame.
+void BindPressKeys(wxWindow* window, std::function<void()> press);
 
 // Binds `handler` at `receiver` (a window the event reaches on its way up)
 // to the command events of `type` that come from `source` itself: the

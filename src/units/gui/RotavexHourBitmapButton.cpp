@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "core/widgets/WidgetEvents.h"
 #include "units/DaySchedule.h"
 
 RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id, uint8_t hour, const wxPoint& pos,
@@ -21,13 +22,7 @@ RotavexHourBitmapButton::RotavexHourBitmapButton(wxWindow* parent, wxWindowID id
   for (const wxEventTypeTag<wxMouseEvent>* press :
        {&wxEVT_LEFT_DOWN, &wxEVT_LEFT_DCLICK, &wxEVT_RIGHT_DOWN, &wxEVT_RIGHT_DCLICK})
     Bind(*press, &RotavexHourBitmapButton::OnMouseDown, this);
-  Bind(wxEVT_KEY_DOWN, &RotavexHourBitmapButton::OnKeyDown, this);
-  for (const wxEventTypeTag<wxFocusEvent>* focus : {&wxEVT_SET_FOCUS, &wxEVT_KILL_FOCUS}) {
-    Bind(*focus, [this](wxFocusEvent& event) {
-      Refresh();  // the focus frame comes or goes
-      event.Skip();
-    });
-  }
+  jex::widgets::BindPressKeys(this, [this] { Press(); });
   Refresh();
 }
 
@@ -102,13 +97,4 @@ void RotavexHourBitmapButton::Press() {
 void RotavexHourBitmapButton::OnMouseDown(wxMouseEvent& event) {
   Press();
   event.Skip();
-}
-
-void RotavexHourBitmapButton::OnKeyDown(wxKeyEvent& event) {
-  switch (event.GetKeyCode()) {
-    case WXK_SPACE:
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: Press(); break;
-    default: event.Skip();
-  }
 }

@@ -37,7 +37,6 @@ class RotavexHourBitmapButton : public wxPanel {
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
   void OnMouseDown(wxMouseEvent& event);
-  void OnKeyDown(wxKeyEvent& event);
   // Hands a button click to the parent.
   void Press();
 
