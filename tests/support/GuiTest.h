@@ -115,12 +115,15 @@ class MessageBoxRecorder {
 };
 
 // Saves a picture of the window (and its children) as a PNG file in the build
-// folder's "screenshots" directory; returns the path, or empty on failure.
+// folder's "screenshots" directory, once the window is repainted and the
+// toolkit has drawn it (frames drawn until one paints nothing, see
+// DrawUntilStill in IdlePaint.h); returns the path, or empty on failure (no
+// frame drawn: a window not on the screen).
 std::string SaveScreenshot(wxWindow* window, const std::string& name);
 
 // Saves what X shows where the window lies now, as SaveScreenshot does but
 // without repainting or waiting first: for a picture of a moment the test
-// chose, such as plots just painted.
+// chose, such as plots just drawn (DrawFrame).
 std::string SaveAsShown(const wxWindow* window, const std::string& name);
 
 }  // namespace jex::test

@@ -18,6 +18,7 @@
 #include "support/GrabAsShown.h"
 #include "support/ScreenGrab.h"
 #include "support/GuiTest.h"
+#include "support/IdlePaint.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -154,14 +155,11 @@ MessageBoxRecorder::MessageBoxRecorder(Key key) {
 MessageBoxRecorder::~MessageBoxRecorder() { InstallPopupGuards(); }
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name) {
-  // GTK 3 cannot read a window back through a wx DC: read the X window's
-  // pixels through GDK instead.
+  // The toolkit paints in frames of its own, after the events that asked
+  // for it: the window is read once frames have drawn it whole and what
+  // that set off.
   window->Refresh();
-  window->Update();
-  for (wxStopWatch watch; watch.Time() < 500;) {
-    PumpEvents(50);
-    wxMilliSleep(10);
-  }
+  if (!DrawUntilStill(window)) return {};
   return SaveAsShown(window, name);
 }
 
