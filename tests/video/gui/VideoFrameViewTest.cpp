@@ -4,12 +4,15 @@
 #include <wx/image.h>
 
 #include "support/GrabAsShown.h"
+#include "support/IdlePaint.h"
 #include "support/WidgetTest.h"
 #include "video/gui/VideoFrameView.h"
 
 namespace {
 
+using jex::test::DrawFrame;
 using jex::test::GrabAsShown;
+using jex::test::HeldPaint;
 using jex::test::PumpEvents;
 using jex::test::PumpUntil;
 using jex::video::VideoFrame;
@@ -36,18 +39,27 @@ class VideoFrameViewTest : public jex::test::WidgetTest {
     PumpEvents();
   }
 
-  // Hands a picture over as a pipeline does and waits until it is shown.
-  void Show(std::shared_ptr<const VideoFrame> frame) {
+  // Hands a picture over as a pipeline does and waits until the view took
+  // it (and asked for its paint).
+  void Hand(std::shared_ptr<const VideoFrame> frame) {
     const uint64_t before = view_->GetFramesShownForTesting();
     view_->GetReceiver()(std::move(frame));
     ASSERT_TRUE(PumpUntil([&] { return view_->GetFramesShownForTesting() == before + 1; }));
-    view_->Update();
-    PumpEvents(300);
+  }
+  // Hands a picture over and waits until the toolkit has drawn it: the
+  // paint the view asked for comes in the next frame the toolkit draws.
+  void Show(std::shared_ptr<const VideoFrame> frame) {
+    ASSERT_NO_FATAL_FAILURE(Hand(std::move(frame)));
+    ASSERT_TRUE(DrawFrame(frame_));
   }
 
-  static bool Is(const wxImage& image, int x, int y, const wxColour& colour) {
-    return std::abs(image.GetRed(x, y) - colour.Red()) < 40 && std::abs(image.GetGreen(x, y) - colour.Green()) < 40 &&
-           std::abs(image.GetBlue(x, y) - colour.Blue()) < 40;
+  // The screen shows `colour` at (x, y); else what it shows there.
+  static ::testing::AssertionResult Is(const wxImage& image, int x, int y, const wxColour& colour) {
+    const int red = image.GetRed(x, y), green = image.GetGreen(x, y), blue = image.GetBlue(x, y);
+    if (std::abs(red - colour.Red()) < 40 && std::abs(green - colour.Green()) < 40 &&
+        std::abs(blue - colour.Blue()) < 40)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << red << ", " << green << ", " << blue;
   }
 
   VideoFrameView* view_ = nullptr;
@@ -66,26 +78,48 @@ TEST_F(VideoFrameViewTest, EachPictureFillsItsFittedPlaceAndOnlyBlackLiesBesideI
       {"a narrower picture: where the last one was is black", 30, 40, *wxGREEN, 112, 187},
       {"wider again", 40, 30, *wxRED, 83, 216},
   };
+  // The view's paints come late, only in the frames the test draws, as on a
+  // loaded machine: a read that does not wait for a drawn frame sees what
+  // lay there before.
+  const HeldPaint late(view_);
   for (const Step& step : steps) {
     Show(Plain(step.width, step.height, step.colour));
     const wxImage shot = GrabAsShown(view_);
     ASSERT_TRUE(shot.IsOk()) << step.what;
     ASSERT_EQ(shot.GetSize(), wxSize(300, 100)) << step.what;
     for (int y : {1, 50, 98}) {
-      for (int x : {step.left + 2, 150, step.right - 2}) EXPECT_TRUE(Is(shot, x, y, step.colour)) << step.what << " " << x;
-      for (int x : {1, step.left - 3, step.right + 3, 298}) EXPECT_TRUE(Is(shot, x, y, *wxBLACK)) << step.what << " " << x;
+      for (int x : {step.left + 2, 150, step.right - 2}) EXPECT_TRUE(Is(shot, x, y, step.colour)) << step.what;
+      for (int x : {1, step.left - 3, step.right + 3, 298}) EXPECT_TRUE(Is(shot, x, y, *wxBLACK)) << step.what;
     }
   }
 
   // Without a picture the message shows on black.
   view_->SetMessage("No Video");
   view_->ClearPicture();
-  view_->Update();
-  PumpEvents(300);
+  ASSERT_TRUE(DrawFrame(frame_));
   const wxImage shot = GrabAsShown(view_);
   ASSERT_TRUE(shot.IsOk());
-  for (int x : {1, 90, 210, 298}) EXPECT_TRUE(Is(shot, x, 5, *wxBLACK)) << x;
+  for (int x : {1, 90, 210, 298}) EXPECT_TRUE(Is(shot, x, 5, *wxBLACK));
   EXPECT_EQ(view_->GetShownFrameForTesting(), nullptr);
+}
+
+// The race the waits above are for, on any machine: the frame that paints a
+// new picture comes before the test waits for one, and that paint is held
+// back. What lay there before shows until the test draws a frame; in it the
+// held paint comes, and then the picture shows.
+TEST_F(VideoFrameViewTest, APictureWhosePaintIsHeldBackShowsOnceTheTestDrawsAFrame) {
+  Show(Plain(40, 30, *wxBLUE));
+  HeldPaint late(view_);
+  Hand(Plain(40, 30, *wxRED));
+  ASSERT_TRUE(jex::test::DrawFrameKeepingHeld(frame_));
+  ASSERT_GE(late.Held(), 1);
+  EXPECT_FALSE(Is(GrabAsShown(view_), 150, 50, *wxRED)) << "shown before its paint came";
+
+  ASSERT_TRUE(DrawFrame(frame_));
+  EXPECT_EQ(late.LetThrough(), 1);
+  const wxImage shot = GrabAsShown(view_);
+  for (int x : {85, 150, 214}) EXPECT_TRUE(Is(shot, x, 50, *wxRED));
+  for (int x : {1, 80, 219, 298}) EXPECT_TRUE(Is(shot, x, 50, *wxBLACK));
 }
 
 }  // namespace
