@@ -169,8 +169,8 @@ class ExperimentDayTest : public ::testing::Test {
   // epoch's start, whenever that comes, and a loaded machine hands the
   // samples over in bursts: plots painted just after a clear show no trace.
   // So they are painted early in an epoch, once the lines have grown again,
-  // and read back at once; a picture that still misses a trace is taken
-  // again in a later epoch.
+  // and read back once the toolkit has drawn them; a picture that still
+  // misses a trace is taken again in a later epoch.
   void ExpectTracesStreaming(const std::string& name) {
     auto& lines = frame_->GetPlotObjects().epochLines;
     const wxRect eeg1 = InPicture(W().plots[0]);
@@ -190,7 +190,8 @@ class ExperimentDayTest : public ::testing::Test {
       ASSERT_TRUE(PumpUntil([&] { return lines[0].GetCount() > 100 && lines[2].GetCount() > 100; }))
           << "the lines did not grow";
       frame_->RefreshPlots();
-      for (auto* plot : W().plots) plot->Update();  // painted now, not at some later idle time
+      // The plots are painted in the next frame the toolkit draws.
+      ASSERT_TRUE(jex::test::DrawFrame(frame_));
       shot = jex::test::SaveAsShown(frame_, name);
       painted = "picture " + std::to_string(attempt + 1) + " of epoch " + std::to_string(Epochs()) + ", EEG1 " +
                 std::to_string(lines[0].GetCount()) + " points, EMG " + std::to_string(lines[2].GetCount());
