@@ -218,13 +218,13 @@ void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {
 }
 
 bool SleepDep_wxFrame::WaitForDeprivationPage(std::function<void()> then) {
-  if (!panelUnit_ || !windows_.deprivationPanel->IsBusy() || closeAsked_ == CloseAsked::kCannotBeRefused)
+  if (!panelUnit_ || !windows_.deprivationPanel->IsSending() || closeAsked_ == CloseAsked::kCannotBeRefused)
     return false;
   afterDeprivationPage_ = std::move(then);
   onWorker_ = Course::kEnding;
   ShowCourse();
   const uint64_t wait = ++deprivationPageWait_;
-  windows_.deprivationPanel->WhenIdle([this, wait] {
+  windows_.deprivationPanel->WhenSent([this, wait] {
     if (wait == deprivationPageWait_) GoOnAfterDeprivationPage();
   });
   return true;

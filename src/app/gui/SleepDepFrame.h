@@ -294,9 +294,9 @@ class SleepDep_wxFrame : public wxFrame {
   void SetPanelUnit(Rotavex* unit);
   // While the 5790's page still sends its unit something, the course waits
   // (as an end, the commands that race disabled) and `then` runs once the
-  // page is done, followed by the course; true then. False when nothing
-  // waits: nothing is sent, or the close cannot be refused (the page is cut
-  // short and says so).
+  // page has sent it, followed by the course; true then. False when nothing
+  // waits: nothing is sent (what only reads is cut short), or the close
+  // cannot be refused (the page is cut short and says so).
   bool WaitForDeprivationPage(std::function<void()> then);
   // The wait is over (the page is done, or a close that cannot be refused
   // came): what waited goes on, then the course.
