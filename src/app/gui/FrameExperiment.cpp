@@ -37,7 +37,7 @@ void SleepDep_wxFrame::NewExperiment() {
     return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
-  EndExperiment("New Experiment", [this] { AskForNewExperiment(); });
+  EndExperiment("New Experiment", [this] { AskOnceNoPopUpIsOpen([this] { AskForNewExperiment(); }); });
 }
 
 void SleepDep_wxFrame::AskForNewExperiment() {
@@ -155,18 +155,21 @@ void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
 void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {
   if (IsStartingOrEnding()) return;
   if (WaitForDeprivationPage([this, how, then] { EndExperiment(how, then); })) return;
+  // A close that cannot be refused cut the wait short (or came first): it
+  // is what ends the run now.
+  const std::string ended = closeAsked_ == CloseAsked::kCannotBeRefused ? closeHow_ : how;
   const bool wasPlaying = GetPlayback().IsOpen();
   const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
   const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
   StopPlayback();
-  if (wasPlaying) runlog::Write(runlog::PlaybackEnded(how, played, drove));
+  if (wasPlaying) runlog::Write(runlog::PlaybackEnded(ended, played, drove));
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
   const bool wasRunning = engine_->IsRunning();
   if (!wasRunning) {
     // Nothing runs: no unit is waited for.
     engine_->EndExperiment();
-    FinishEnd(false, wasPlaying, how);
+    FinishEnd(false, wasPlaying, ended);
     if (then && !IsCloseUnderWay()) then();
     return;
   }
@@ -175,8 +178,8 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
   ShowVideo(false);
   RunCourse(
       Course::kEnding, [this] { engine_->EndExperiment(); },
-      [this, wasPlaying, how, then = std::move(then)] {
-        FinishEnd(true, wasPlaying, how);
+      [this, wasPlaying, ended, then = std::move(then)] {
+        FinishEnd(true, wasPlaying, ended);
         // A close asked meanwhile goes on instead.
         if (then && !IsCloseUnderWay()) then();
       });
@@ -222,6 +225,7 @@ bool SleepDep_wxFrame::WaitForDeprivationPage(std::function<void()> then) {
     return false;
   afterDeprivationPage_ = std::move(then);
   onWorker_ = Course::kEnding;
+  endingPlayback_ = !engine_->IsRunning();
   ShowCourse();
   const uint64_t wait = ++deprivationPageWait_;
   windows_.deprivationPanel->WhenSent([this, wait] {

@@ -29,7 +29,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
       !ConfirmEndOfRunningExperiment("Play Back Experiment"))
     return;
   // Also stops the playback before; a running experiment ends first.
-  EndExperiment("Play Back Experiment", [this] { AskForPlayback(); });
+  EndExperiment("Play Back Experiment", [this] { AskOnceNoPopUpIsOpen([this] { AskForPlayback(); }); });
 }
 
 void SleepDep_wxFrame::AskForPlayback() {

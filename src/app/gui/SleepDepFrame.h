@@ -16,7 +16,9 @@
 // to end and for every pop-up open over the window to return (one that
 // cannot be refused ends the pop-ups before anything else); what a start
 // still has to ask or tell waits until "End the running experiment?" is
-// answered.
+// answered, and the dialog that follows an end (New Experiment's, Play
+// Back's) waits until no pop-up is open over the window: one that a unit's
+// page opened while the end ran stays over the ended run until answered.
 // The engine reaches the frame from its device threads only through
 // FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
@@ -175,7 +177,8 @@ class SleepDep_wxFrame : public wxFrame {
   // Ignored while a start or an end is on its way; once a close is asked,
   // `then` does not run (the window closes instead). What the 5790's page
   // still sends the unit (a setting, the weekly plan) gets there first: the
-  // end waits for it, unless the close cannot be refused.
+  // end waits for it, unless the close cannot be refused (the run log then
+  // names that close as what ended it).
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
   // A start or an end runs on the course worker (or an end waits for the
   // 5790's page); the commands that would race with it are disabled meanwhile.
@@ -286,6 +289,10 @@ class SleepDep_wxFrame : public wxFrame {
   void StartVideoCapture(const VideoCaptureSettings& video);
   // The window once the engine has ended an experiment that ran.
   void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
+  // New Experiment's or Play Back's dialog, asked for once no pop-up is open
+  // over the window (now when none is); a later one replaces it, and a
+  // close drops it.
+  void AskOnceNoPopUpIsOpen(std::function<void()> ask);
   // While an experiment runs, asks whether to end it for `command`; true
   // when nothing runs or the user agrees.
   bool ConfirmEndOfRunningExperiment(const wxString& command);
@@ -321,8 +328,10 @@ class SleepDep_wxFrame : public wxFrame {
   bool showingProblem_ = false;
 
   // The start or end on the worker (kStarting, kEnding), or an end that
-  // waits for the 5790's page (kEnding), else kIdle.
+  // waits for the 5790's page (kEnding), else kIdle; and whether what ends
+  // is a playback.
   Course onWorker_ = Course::kIdle;
+  bool endingPlayback_ = false;
   // A close asked and not yet carried out, and how the run log tells it.
   CloseAsked closeAsked_ = CloseAsked::kNo;
   std::string closeHow_;
@@ -335,6 +344,8 @@ class SleepDep_wxFrame : public wxFrame {
   bool closeQuestionOpen_ = false;
   // The video capture of the experiment just started, until the course begins it.
   std::optional<VideoCaptureSettings> captureToStart_;
+  // The dialog that follows an end, until no pop-up is open.
+  std::function<void()> toAsk_;
   // Looks at the course again while a pop-up is open over the window.
   wxTimer courseTimer_;
   // What goes on once the 5790's page is done (WaitForDeprivationPage), and
