@@ -113,14 +113,14 @@ void SleepDep_wxFrame::ContinueCourse() {
   if (course == Course::kStarting || course == Course::kEnding) return;
   if (closeAsked_ != CloseAsked::kNo) {
     toAsk_ = nullptr;
-    if (course == Course::kRunning) {
-      // The last record is written and the units released while the windows still exist.
+    if (course == Course::kRunning || IsPlaybackLoaded()) {
+      // The last record is written and the units released (a playback's
+      // unit with its motor off) while the windows still exist; an end
+      // that waits for nothing goes on here at once.
       EndExperiment(closeHow_);
-      return;
+      if (IsStartingOrEnding()) return;
     }
     if (WaitForPopUps(closeAsked_ == CloseAsked::kCannotBeRefused)) return;
-    // A playback's unit gets what its page still sends before the window goes.
-    if (WaitForDeprivationPage([] {})) return;
     closing_ = true;
     courseTimer_.Stop();
     EndExperiment(closeHow_);  // a playback stops; nothing else runs now

@@ -160,26 +160,38 @@ void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void(
   const std::string ended = closeAsked_ == CloseAsked::kCannotBeRefused ? closeHow_ : how;
   const bool wasPlaying = GetPlayback().IsOpen();
   const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
-  const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
+  const bool wasRunning = engine_->IsRunning();
+  const bool drove = wasPlaying && !wasRunning && engine_->HasDeprivationUnit();
   StopPlayback();
-  if (wasPlaying) runlog::Write(runlog::PlaybackEnded(ended, played, drove));
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
-  const bool wasRunning = engine_->IsRunning();
-  if (!wasRunning) {
-    // Nothing runs: no unit is waited for.
+  const auto finish = [this, wasRunning, wasPlaying, played, ended](const std::optional<MotorOffReport>& motorOff) {
+    if (wasPlaying) runlog::Write(runlog::PlaybackEnded(ended, played, motorOff));
+    FinishEnd(wasRunning, wasPlaying, ended);
+  };
+  if (!wasRunning && !drove) {
+    // Nothing runs and no unit goes: none is waited for.
     engine_->EndExperiment();
-    FinishEnd(false, wasPlaying, ended);
+    finish(std::nullopt);
     if (then && !IsCloseUnderWay()) then();
     return;
   }
-  // The capture ends before the units are let go.
-  windows_.videoControl->Stop();
-  ShowVideo(false);
+  if (wasRunning) {
+    // The capture ends before the units are let go.
+    windows_.videoControl->Stop();
+    ShowVideo(false);
+  }
+  endingPlayback_ = !wasRunning;
+  auto motorOff = std::make_shared<std::optional<MotorOffReport>>();
   RunCourse(
-      Course::kEnding, [this] { engine_->EndExperiment(); },
-      [this, wasPlaying, ended, then = std::move(then)] {
-        FinishEnd(true, wasPlaying, ended);
+      Course::kEnding,
+      [this, drove, motorOff] {
+        // A playback's unit goes as an experiment's does: its motor off waited for.
+        if (drove) *motorOff = engine_->ReleaseDeprivationUnit();
+        engine_->EndExperiment();
+      },
+      [this, finish, motorOff, then = std::move(then)] {
+        finish(*motorOff);
         // A close asked meanwhile goes on instead.
         if (then && !IsCloseUnderWay()) then();
       });

@@ -101,10 +101,8 @@ bool SleepDep_wxFrame::PausePlayback() {
 void SleepDep_wxFrame::StopPlayback() {
   playbackTimer_.Stop();
   if (!GetPlayback().IsOpen()) return;
-  if (!engine_->IsRunning()) {
-    SetPanelUnit(nullptr);
-    engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
-  }
+  // The panel lets go of the unit before the engine does.
+  if (!engine_->IsRunning()) SetPanelUnit(nullptr);
   engine_->ClosePlayback();
   if (playbackVideo_) {
     windows_.videoControl->Stop();

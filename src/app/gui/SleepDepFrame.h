@@ -6,11 +6,13 @@
 // engine's; what the frame adds is what the researcher sees and sets.
 //
 // Threads: everything here runs on the GUI thread, except the start and the
-// end of an experiment: the engine's NewExperiment and EndExperiment wait for
-// the units and prepare the epochs, so they run on the frame's course worker
-// while the window goes on (it says "Starting the experiment..." or "Ending
-// the experiment..." and disables what would race with them; meanwhile the
-// GUI thread leaves the engine alone). Their results come back by CallAfter.
+// end of an experiment, and the end of a playback that drove a 5790: the
+// engine's NewExperiment and EndExperiment wait for the units and prepare
+// the epochs, and a unit let go is waited for until its motor is off, so they
+// run on the frame's course worker while the window goes on (it says
+// "Starting the experiment...", "Ending the experiment..." or "Ending the
+// playback..." and disables what would race with them; meanwhile the GUI
+// thread leaves the engine alone). Their results come back by CallAfter.
 // The course (idle, starting, running, ending) and a close asked during it
 // are carried on in one place (ContinueCourse): a close waits for what runs
 // to end and for every pop-up open over the window to return (one that
@@ -178,7 +180,9 @@ class SleepDep_wxFrame : public wxFrame {
   // `then` does not run (the window closes instead). What the 5790's page
   // still sends the unit (a setting, the weekly plan) gets there first: the
   // end waits for it, unless the close cannot be refused (the run log then
-  // names that close as what ended it).
+  // names that close as what ended it). A playback that drove a 5790 ends
+  // on the course worker too: its unit's motor off is waited for, and the
+  // run log says what it came to.
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
   // A start or an end runs on the course worker (or an end waits for the
   // 5790's page); the commands that would race with it are disabled meanwhile.
@@ -192,9 +196,6 @@ class SleepDep_wxFrame : public wxFrame {
   // "Play" and "Pause" act only on a loaded playback while no acquisition unit is attached.
   bool StartPlayback();
   bool PausePlayback();
-  // Ends a playback: its unit's motor off and the unit released, the video
-  // hidden, the played file closed (never written).
-  void StopPlayback();
   // One 250 ms step of the playback (the playback timer's work); at the
   // wrap to the first record the video goes back with the traces.
   void PlaybackTick();
@@ -287,6 +288,10 @@ class SleepDep_wxFrame : public wxFrame {
   // The started experiment's video capture, with the questions it may ask;
   // stopped again when the course moved on while they were open.
   void StartVideoCapture(const VideoCaptureSettings& video);
+  // The window's part of a playback's end: the timer stopped, the panel's
+  // unit let go of (the end lets the engine's go), the video hidden, the
+  // played file closed (never written).
+  void StopPlayback();
   // The window once the engine has ended an experiment that ran.
   void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
   // New Experiment's or Play Back's dialog, asked for once no pop-up is open

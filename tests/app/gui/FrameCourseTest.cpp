@@ -1000,6 +1000,69 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
   LogWriter::Instance().Close();
 }
 
+// A playback's end lets its 5790 go as an experiment's end does, however
+// the playback ends: the motor off is waited for (a unit that does not
+// answer, for its reply time-out), and the run log says the motor is off
+// only when the unit took it.
+TEST_F(FrameCourseTest, APlaybacksEndSaysWhetherThe5790TookTheMotorOff) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  // What becomes of the unit, its motor on, before the end.
+  enum class Unit { kAnswers, kHeld, kCut };
+  struct Row {
+    const char* name;
+    Unit unit;
+    bool close;  // the window's close ends the playback, else End
+    std::string told;
+  };
+  const std::string ended = "Playback ended (End Experiment): " + dir_.File("played.edf") + "; ";
+  const std::string closed = "Playback ended (the window was closed): " + dir_.File("played.edf") + "; ";
+  const std::string cut = "the 5790's motor off could not be sent (not connected): its motor may still run";
+  const Row rows[] = {
+      {"End", Unit::kAnswers, false, ended + "the 5790's motor switched off"},
+      {"End, the unit held", Unit::kHeld, false,
+       ended + "the 5790 did not answer the motor off within 200 ms: its motor may still run"},
+      {"End, the link cut", Unit::kCut, false, ended + cut},
+      {"the window closed, the link cut", Unit::kCut, true, closed + cut},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreNonRem, kScoreNonRem});
+    ASSERT_FALSE(HasFailure());
+    frame_->PlaybackTick();
+    ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == 1; }));
+    if (row.unit == Unit::kHeld) {
+      panel->GetDevice()->GetPacketEngine()->replyTimeout = 200;
+      panel->GetDevice()->GetPacketEngine()->retries = 0;
+      rotor.emulated->Hold(true);
+    }
+    if (row.unit == Unit::kCut) rotor.emulated->DropLink();
+    wxWeakRef<SleepDep_wxFrame> window(frame_);
+    if (row.close) {
+      frame_->Close();
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+      frame_ = nullptr;
+    } else {
+      Command(frame::kEndExperimentId);
+      EXPECT_FALSE(frame_->IsPlaybackLoaded());
+      EXPECT_FALSE(Engine().HasDeprivationUnit());
+    }
+    if (row.unit != Unit::kHeld) {
+      // A held unit takes it once let go.
+      EXPECT_EQ(rotor.deprivation->GetMotor().state, row.unit == Unit::kCut ? 1 : 0);
+    }
+    rotor.emulated->Hold(false);
+    if (row.unit == Unit::kCut) rotor.emulated->RestoreLink();
+    std::string log = jex::test::ReadFileBytes(logPath);
+    const size_t line = log.rfind("Playback ended (");
+    ASSERT_NE(line, std::string::npos) << log;
+    log = log.substr(line, log.find('\n', line) - line);
+    EXPECT_EQ(log, row.told);
+  }
+  LogWriter::Instance().Close();
+}
+
 // Nothing the last experiment decided reaches the next one's unit, and once
 // an experiment ended the read-outs say nothing of it.
 TEST_F(FrameCourseTest, EndClearsTheReadOutsAndTheNextExperimentStartsWithTheMotorOff) {
