@@ -888,7 +888,7 @@ TEST_F(FrameCourseTest, APlaybacksEndAndCloseWaitUntilThe5790TookTheWeeklyPlan) 
     ASSERT_TRUE(window);
     EXPECT_TRUE(frame_->IsPlaybackLoaded()) << "the unit was let go with the plan half sent";
     // What ends is the playback.
-    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(),
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(),
               "Ending the playback once the 5790 has taken what its page sent...");
     rotor.emulated->Hold(false);
     if (close) {
@@ -898,7 +898,7 @@ TEST_F(FrameCourseTest, APlaybacksEndAndCloseWaitUntilThe5790TookTheWeeklyPlan) 
       ASSERT_TRUE(jex::test::PumpUntil([&] { return !frame_->IsPlaybackLoaded() && !frame_->IsStartingOrEnding(); }, 120000));
       // As after an end that waited for nothing.
       EXPECT_TRUE(windows.acquisitionPage->IsEnabled()) << "\"5730 Settings\" stays locked";
-      EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(), "");
+      EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(), "");
     }
     for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(rotor.deprivation->GetDaySchedule(d), plan[d]) << d;
     EXPECT_FALSE(rotor.usb->IsOpen());
@@ -983,7 +983,7 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
     ASSERT_TRUE(rotor.emulated->WaitForReceived(row.command, 1, std::chrono::seconds(60)));
     MenuCommand(static_cast<wxWindow*>(frame_), frame::kNewExperimentId);
     PumpEvents();
-    ASSERT_EQ(frame_->GetStatusBar()->GetStatusText(),
+    ASSERT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(),
               "Ending the experiment once the 5790 has taken what its page sent...");
     row.release();
     ASSERT_TRUE(jex::test::PumpUntil([&] { return shows % 2 == 0; }, 120000)) << "New Experiment never asked";
@@ -995,7 +995,7 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
     EXPECT_NE(under.log.find("Experiment ended (New Experiment): "), std::string::npos) << under.log;
     EXPECT_NE(under.log.find("; the 5790's motor switched off"), std::string::npos) << under.log;
     EXPECT_EQ(showsUnderABox, 0) << "New Experiment's dialog over the box";
-    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(), "");
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(), "");
   }
   LogWriter::Instance().Close();
 }
@@ -1029,7 +1029,7 @@ TEST_F(FrameCourseTest, APlaybacksEndSaysWhetherThe5790TookTheMotorOff) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreNonRem, kScoreNonRem});
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(frame_->IsPlaybackLoaded() && panel->GetDevice()) << "the playback did not start on the 5790";
     frame_->PlaybackTick();
     ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == 1; }));
     if (row.unit == Unit::kHeld) {
