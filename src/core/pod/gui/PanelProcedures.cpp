@@ -140,18 +140,14 @@ std::vector<wxString> PanelProcedures::UnfinishedSends() const {
   return unfinished;
 }
 
-void PanelProcedures::WhenIdle(std::function<void()> then) {
-  if (!then) return;
-  if (IsBusy())
-    idleWaiters_.push_back(std::move(then));
-  else
-    then();
-}
+void PanelProcedures::WhenIdle(std::function<void()> then) { Await(IsBusy(), idleWaiters_, std::move(then)); }
 
-void PanelProcedures::WhenSent(std::function<void()> then) {
+void PanelProcedures::WhenSent(std::function<void()> then) { Await(IsSending(), sentWaiters_, std::move(then)); }
+
+void PanelProcedures::Await(bool waits, std::vector<std::function<void()>>& waiters, std::function<void()> then) {
   if (!then) return;
-  if (IsSending())
-    sentWaiters_.push_back(std::move(then));
+  if (waits)
+    waiters.push_back(std::move(then));
   else
     then();
 }

@@ -156,6 +156,8 @@ class PanelProcedures {
             bool sends);
   // The list emptied: the waiters for an idle window go on.
   void BecameIdle();
+  // `then` joins `waiters` while the window `waits`, else runs now.
+  static void Await(bool waits, std::vector<std::function<void()>>& waiters, std::function<void()> then);
   // Each of `waiters` from the event loop.
   void GoOn(std::vector<std::function<void()>>& waiters);
   // On the GUI thread: the oldest pending procedure delivered its result.
