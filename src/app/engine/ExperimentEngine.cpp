@@ -260,6 +260,14 @@ void ExperimentEngine::DetachDeprivationUnit() {
   const std::unique_ptr<DeprivationUnit> gone = TakeDeprivationUnit();
 }
 
+std::optional<MotorOffReport> ExperimentEngine::ReleaseDeprivationUnit() {
+  // Waited for without the lock: the timer thread may want it meanwhile.
+  const std::unique_ptr<DeprivationUnit> leaving = TakeDeprivationUnit();
+  if (!leaving) return std::nullopt;
+  Notify([](EngineView& view) { view.OnDeprivationUnitAttached(false); });
+  return leaving->WaitForMotorOff();
+}
+
 std::unique_ptr<DeprivationUnit> ExperimentEngine::TakeDeprivationUnit() {
   PlainLock lock(unitsLock_);
   if (!deprivation_) return nullptr;

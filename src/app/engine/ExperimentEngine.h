@@ -141,6 +141,12 @@ class ExperimentEngine : public DataStreamListener {
   // the unit deleted); null leaves none.
   void AttachDeprivationUnit(std::unique_ptr<DeprivationUnit> unit);
   void DetachDeprivationUnit();
+  // Lets the deprivation unit go as the end of an experiment does (a
+  // playback's, which has no end of its own): its motor switched off, what
+  // that came to waited for (a unit known not to answer gets the short
+  // wait), then the unit deleted. None when no unit was attached. It waits
+  // for the unit: not on a thread that must not wait for one.
+  std::optional<MotorOffReport> ReleaseDeprivationUnit();
   bool HasDeprivationUnit() const;
   // False while the attached deprivation unit is known not to answer.
   bool IsDeprivationUnitAnswering() const;

@@ -67,8 +67,9 @@ std::string PlaybackStarted(const std::string& file, const std::string& video, c
                       : std::string("none"));
 }
 
-std::string PlaybackEnded(const std::string& how, const std::string& file, bool drove5790) {
-  return "Playback ended (" + how + "): " + file + (drove5790 ? "; the 5790's motor switched off" : "");
+std::string PlaybackEnded(const std::string& how, const std::string& file,
+                          const std::optional<MotorOffReport>& motorOff) {
+  return "Playback ended (" + how + "): " + file + (motorOff ? "; " + DescribeMotorOff(*motorOff) : std::string());
 }
 
 void Write(const std::string& line) { LogWriter::Instance().WriteLogLineString(line); }

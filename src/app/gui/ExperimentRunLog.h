@@ -35,7 +35,9 @@ std::string ExperimentEnded(const std::string& how, const std::optional<Recorded
 // A playback that drives the 5790 (`deprivation` may be null: none) from
 // the recorded scores; `video` is empty when it plays without one.
 std::string PlaybackStarted(const std::string& file, const std::string& video, const Rotavex* deprivation);
-std::string PlaybackEnded(const std::string& how, const std::string& file, bool drove5790);
+// Its end, and what the end left the 5790's motor at (none: it drove none).
+std::string PlaybackEnded(const std::string& how, const std::string& file,
+                          const std::optional<MotorOffReport>& motorOff);
 
 // Writes the line into the run log.
 void Write(const std::string& line);

@@ -44,16 +44,20 @@ void SleepDep_wxFrame::ShowCourse() {
   const bool busy = IsStartingOrEnding();
   wxString text;
   if (onWorker_ == Course::kStarting) text = "Starting the experiment...";
-  if (onWorker_ == Course::kEnding)
-    text = afterDeprivationPage_ ? "Ending the experiment once the 5790 has taken what its page sent..."
-                                 : "Ending the experiment...";
+  if (onWorker_ == Course::kEnding) {
+    text = endingPlayback_ ? "Ending the playback" : "Ending the experiment";
+    // Waited for only while the page sends something (never for a box it shows).
+    text += afterDeprivationPage_ ? " once the 5790 has taken what its page sent..." : "...";
+  }
   if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(text);
   for (int id : {frame::kNewExperimentId, frame::kEndExperimentId, frame::kPlayBackId})
     GetMenuBar()->Enable(id, !busy);
   for (int id : {frame::kNewExperimentId, frame::kRecordId, frame::kStopId}) windows_.toolBar->EnableTool(id, !busy);
-  // Their controls reach the engine at once; the acquisition page shows a unit.
+  // Their controls reach the engine at once; the acquisition page shows a
+  // unit, and is locked for as long as one runs (asked only while the
+  // worker leaves the engine alone): after any end, waited or not, it is free.
   windows_.deprivationPage->Enable(!busy);
-  if (busy) LockAcquisitionSettings(true);
+  LockAcquisitionSettings(busy || engine_->IsRunning());
 }
 
 void SleepDep_wxFrame::OnClose(wxCloseEvent& event) {
@@ -108,14 +112,15 @@ void SleepDep_wxFrame::ContinueCourse() {
   // The worker's result carries the course on.
   if (course == Course::kStarting || course == Course::kEnding) return;
   if (closeAsked_ != CloseAsked::kNo) {
-    if (course == Course::kRunning) {
-      // The last record is written and the units released while the windows still exist.
+    toAsk_ = nullptr;
+    if (course == Course::kRunning || IsPlaybackLoaded()) {
+      // The last record is written and the units released (a playback's
+      // unit with its motor off) while the windows still exist; an end
+      // that waits for nothing goes on here at once.
       EndExperiment(closeHow_);
-      return;
+      if (IsStartingOrEnding()) return;
     }
     if (WaitForPopUps(closeAsked_ == CloseAsked::kCannotBeRefused)) return;
-    // A playback's unit gets what its page still sends before the window goes.
-    if (WaitForDeprivationPage([] {})) return;
     closing_ = true;
     courseTimer_.Stop();
     EndExperiment(closeHow_);  // a playback stops; nothing else runs now
@@ -127,6 +132,7 @@ void SleepDep_wxFrame::ContinueCourse() {
   if (IsCloseUnderWay()) {
     captureToStart_.reset();
     refusal_.reset();
+    toAsk_ = nullptr;
     return;
   }
   // What the start still has to do may ask or tell: never over the close question.
@@ -142,6 +148,26 @@ void SleepDep_wxFrame::ContinueCourse() {
     const wxString message = *std::exchange(refusal_, std::nullopt);
     jex::modal::MessageBox(message, "New Experiment", wxOK | wxICON_WARNING | wxCENTRE, this);
   }
+  // The dialog that follows an end, once the box a page opened meanwhile
+  // was answered; not over a run started since.
+  if (toAsk_ && course != Course::kIdle) toAsk_ = nullptr;
+  if (toAsk_ && !WaitForPopUps(false)) {
+    const std::function<void()> ask = std::exchange(toAsk_, nullptr);
+    ask();
+    // Its dialog ran a loop of its own: the course goes on from where it is now.
+    ContinueCourse();
+  }
+}
+
+void SleepDep_wxFrame::AskOnceNoPopUpIsOpen(std::function<void()> ask) {
+  // Never two modal dialogs stacked: the course asks once the one open returned.
+  toAsk_ = nullptr;
+  if (!jex::modal::IsPopUpOpen()) {
+    ask();
+    return;
+  }
+  toAsk_ = std::move(ask);
+  courseTimer_.StartOnce(kPopUpLookMs);
 }
 
 bool SleepDep_wxFrame::WaitForPopUps(bool end) {

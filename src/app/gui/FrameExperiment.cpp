@@ -37,7 +37,7 @@ void SleepDep_wxFrame::NewExperiment() {
     return;
   // What runs ends first: a running experiment writes its last record and
   // gives its units back before the dialog opens.
-  EndExperiment("New Experiment", [this] { AskForNewExperiment(); });
+  EndExperiment("New Experiment", [this] { AskOnceNoPopUpIsOpen([this] { AskForNewExperiment(); }); });
 }
 
 void SleepDep_wxFrame::AskForNewExperiment() {
@@ -155,28 +155,43 @@ void SleepDep_wxFrame::StartVideoCapture(const VideoCaptureSettings& video) {
 void SleepDep_wxFrame::EndExperiment(const std::string& how, std::function<void()> then) {
   if (IsStartingOrEnding()) return;
   if (WaitForDeprivationPage([this, how, then] { EndExperiment(how, then); })) return;
+  // A close that cannot be refused cut the wait short (or came first): it
+  // is what ends the run now.
+  const std::string ended = closeAsked_ == CloseAsked::kCannotBeRefused ? closeHow_ : how;
   const bool wasPlaying = GetPlayback().IsOpen();
   const std::string played = wasPlaying ? GetPlayback().GetFile().GetFileName() : std::string();
-  const bool drove = wasPlaying && !engine_->IsRunning() && engine_->HasDeprivationUnit();
+  const bool wasRunning = engine_->IsRunning();
+  const bool drove = wasPlaying && !wasRunning && engine_->HasDeprivationUnit();
   StopPlayback();
-  if (wasPlaying) runlog::Write(runlog::PlaybackEnded(how, played, drove));
   displayTimer_.Stop();
   SetPanelUnit(nullptr);
-  const bool wasRunning = engine_->IsRunning();
-  if (!wasRunning) {
-    // Nothing runs: no unit is waited for.
+  const auto finish = [this, wasRunning, wasPlaying, played, ended](const std::optional<MotorOffReport>& motorOff) {
+    if (wasPlaying) runlog::Write(runlog::PlaybackEnded(ended, played, motorOff));
+    FinishEnd(wasRunning, wasPlaying, ended);
+  };
+  if (!wasRunning && !drove) {
+    // Nothing runs and no unit goes: none is waited for.
     engine_->EndExperiment();
-    FinishEnd(false, wasPlaying, how);
+    finish(std::nullopt);
     if (then && !IsCloseUnderWay()) then();
     return;
   }
-  // The capture ends before the units are let go.
-  windows_.videoControl->Stop();
-  ShowVideo(false);
+  if (wasRunning) {
+    // The capture ends before the units are let go.
+    windows_.videoControl->Stop();
+    ShowVideo(false);
+  }
+  endingPlayback_ = !wasRunning;
+  auto motorOff = std::make_shared<std::optional<MotorOffReport>>();
   RunCourse(
-      Course::kEnding, [this] { engine_->EndExperiment(); },
-      [this, wasPlaying, how, then = std::move(then)] {
-        FinishEnd(true, wasPlaying, how);
+      Course::kEnding,
+      [this, drove, motorOff] {
+        // A playback's unit goes as an experiment's does: its motor off waited for.
+        if (drove) *motorOff = engine_->ReleaseDeprivationUnit();
+        engine_->EndExperiment();
+      },
+      [this, finish, motorOff, then = std::move(then)] {
+        finish(*motorOff);
         // A close asked meanwhile goes on instead.
         if (then && !IsCloseUnderWay()) then();
       });
@@ -218,13 +233,14 @@ void SleepDep_wxFrame::SetPanelUnit(Rotavex* unit) {
 }
 
 bool SleepDep_wxFrame::WaitForDeprivationPage(std::function<void()> then) {
-  if (!panelUnit_ || !windows_.deprivationPanel->IsBusy() || closeAsked_ == CloseAsked::kCannotBeRefused)
+  if (!panelUnit_ || !windows_.deprivationPanel->IsSending() || closeAsked_ == CloseAsked::kCannotBeRefused)
     return false;
   afterDeprivationPage_ = std::move(then);
   onWorker_ = Course::kEnding;
+  endingPlayback_ = !engine_->IsRunning();
   ShowCourse();
   const uint64_t wait = ++deprivationPageWait_;
-  windows_.deprivationPanel->WhenIdle([this, wait] {
+  windows_.deprivationPanel->WhenSent([this, wait] {
     if (wait == deprivationPageWait_) GoOnAfterDeprivationPage();
   });
   return true;

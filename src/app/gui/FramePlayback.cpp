@@ -29,7 +29,7 @@ void SleepDep_wxFrame::PlayBackExperiment() {
       !ConfirmEndOfRunningExperiment("Play Back Experiment"))
     return;
   // Also stops the playback before; a running experiment ends first.
-  EndExperiment("Play Back Experiment", [this] { AskForPlayback(); });
+  EndExperiment("Play Back Experiment", [this] { AskOnceNoPopUpIsOpen([this] { AskForPlayback(); }); });
 }
 
 void SleepDep_wxFrame::AskForPlayback() {
@@ -101,10 +101,8 @@ bool SleepDep_wxFrame::PausePlayback() {
 void SleepDep_wxFrame::StopPlayback() {
   playbackTimer_.Stop();
   if (!GetPlayback().IsOpen()) return;
-  if (!engine_->IsRunning()) {
-    SetPanelUnit(nullptr);
-    engine_->AttachDeprivationUnit(nullptr);  // motor off, unit released
-  }
+  // The panel lets go of the unit before the engine does.
+  if (!engine_->IsRunning()) SetPanelUnit(nullptr);
   engine_->ClosePlayback();
   if (playbackVideo_) {
     windows_.videoControl->Stop();

@@ -6,17 +6,21 @@
 // engine's; what the frame adds is what the researcher sees and sets.
 //
 // Threads: everything here runs on the GUI thread, except the start and the
-// end of an experiment: the engine's NewExperiment and EndExperiment wait for
-// the units and prepare the epochs, so they run on the frame's course worker
-// while the window goes on (it says "Starting the experiment..." or "Ending
-// the experiment..." and disables what would race with them; meanwhile the
-// GUI thread leaves the engine alone). Their results come back by CallAfter.
+// end of an experiment, and the end of a playback that drove a 5790: the
+// engine's NewExperiment and EndExperiment wait for the units and prepare
+// the epochs, and a unit let go is waited for until its motor is off, so they
+// run on the frame's course worker while the window goes on (it says
+// "Starting the experiment...", "Ending the experiment..." or "Ending the
+// playback..." and disables what would race with them; meanwhile the GUI
+// thread leaves the engine alone). Their results come back by CallAfter.
 // The course (idle, starting, running, ending) and a close asked during it
 // are carried on in one place (ContinueCourse): a close waits for what runs
 // to end and for every pop-up open over the window to return (one that
 // cannot be refused ends the pop-ups before anything else); what a start
 // still has to ask or tell waits until "End the running experiment?" is
-// answered.
+// answered, and the dialog that follows an end (New Experiment's, Play
+// Back's) waits until no pop-up is open over the window: one that a unit's
+// page opened while the end ran stays over the ended run until answered.
 // The engine reaches the frame from its device threads only through
 // FrameEngineView, which feeds the
 // plot objects (they have their own locks) and hands every window update to
@@ -175,7 +179,10 @@ class SleepDep_wxFrame : public wxFrame {
   // Ignored while a start or an end is on its way; once a close is asked,
   // `then` does not run (the window closes instead). What the 5790's page
   // still sends the unit (a setting, the weekly plan) gets there first: the
-  // end waits for it, unless the close cannot be refused.
+  // end waits for it, unless the close cannot be refused (the run log then
+  // names that close as what ended it). A playback that drove a 5790 ends
+  // on the course worker too: its unit's motor off is waited for, and the
+  // run log says what it came to.
   void EndExperiment(const std::string& how = "End Experiment", std::function<void()> then = nullptr);
   // A start or an end runs on the course worker (or an end waits for the
   // 5790's page); the commands that would race with it are disabled meanwhile.
@@ -189,9 +196,6 @@ class SleepDep_wxFrame : public wxFrame {
   // "Play" and "Pause" act only on a loaded playback while no acquisition unit is attached.
   bool StartPlayback();
   bool PausePlayback();
-  // Ends a playback: its unit's motor off and the unit released, the video
-  // hidden, the played file closed (never written).
-  void StopPlayback();
   // One 250 ms step of the playback (the playback timer's work); at the
   // wrap to the first record the video goes back with the traces.
   void PlaybackTick();
@@ -284,8 +288,16 @@ class SleepDep_wxFrame : public wxFrame {
   // The started experiment's video capture, with the questions it may ask;
   // stopped again when the course moved on while they were open.
   void StartVideoCapture(const VideoCaptureSettings& video);
+  // The window's part of a playback's end: the timer stopped, the panel's
+  // unit let go of (the end lets the engine's go), the video hidden, the
+  // played file closed (never written).
+  void StopPlayback();
   // The window once the engine has ended an experiment that ran.
   void FinishEnd(bool wasRunning, bool wasPlaying, const std::string& how);
+  // New Experiment's or Play Back's dialog, asked for once no pop-up is open
+  // over the window (now when none is); a later one replaces it, and a
+  // close drops it.
+  void AskOnceNoPopUpIsOpen(std::function<void()> ask);
   // While an experiment runs, asks whether to end it for `command`; true
   // when nothing runs or the user agrees.
   bool ConfirmEndOfRunningExperiment(const wxString& command);
@@ -294,9 +306,9 @@ class SleepDep_wxFrame : public wxFrame {
   void SetPanelUnit(Rotavex* unit);
   // While the 5790's page still sends its unit something, the course waits
   // (as an end, the commands that race disabled) and `then` runs once the
-  // page is done, followed by the course; true then. False when nothing
-  // waits: nothing is sent, or the close cannot be refused (the page is cut
-  // short and says so).
+  // page has sent it, followed by the course; true then. False when nothing
+  // waits: nothing is sent (what only reads is cut short), or the close
+  // cannot be refused (the page is cut short and says so).
   bool WaitForDeprivationPage(std::function<void()> then);
   // The wait is over (the page is done, or a close that cannot be refused
   // came): what waited goes on, then the course.
@@ -321,8 +333,10 @@ class SleepDep_wxFrame : public wxFrame {
   bool showingProblem_ = false;
 
   // The start or end on the worker (kStarting, kEnding), or an end that
-  // waits for the 5790's page (kEnding), else kIdle.
+  // waits for the 5790's page (kEnding), else kIdle; and whether what ends
+  // is a playback.
   Course onWorker_ = Course::kIdle;
+  bool endingPlayback_ = false;
   // A close asked and not yet carried out, and how the run log tells it.
   CloseAsked closeAsked_ = CloseAsked::kNo;
   std::string closeHow_;
@@ -335,6 +349,8 @@ class SleepDep_wxFrame : public wxFrame {
   bool closeQuestionOpen_ = false;
   // The video capture of the experiment just started, until the course begins it.
   std::optional<VideoCaptureSettings> captureToStart_;
+  // The dialog that follows an end, until no pop-up is open.
+  std::function<void()> toAsk_;
   // Looks at the course again while a pop-up is open over the window.
   wxTimer courseTimer_;
   // What goes on once the 5790's page is done (WaitForDeprivationPage), and

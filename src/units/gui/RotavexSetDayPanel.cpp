@@ -140,7 +140,10 @@ void RotavexSetDayPanel::SendSchedule() {
         if (refused.empty()) return;
         wxString days;
         for (int day : refused) days += (days.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
-        jex::modal::MessageBox("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE, this);
+        // Told once "Set" is done: a box left open holds up nobody who
+        // waits for the plan to reach the unit (an end lets the unit go).
+        procedures_.Tell("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE,
+                         "The 5790 did not take the schedule of " + days + ".");
       },
       true, true);
 }

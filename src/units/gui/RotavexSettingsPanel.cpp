@@ -123,6 +123,9 @@ void RotavexSettingsPanel::BindControls() {
       if (event.GetKeyCode() != WXK_ESCAPE || !DropTypedReverseTimes()) event.Skip();
     });
   }
+  unitId_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE || !DropTypedUnitId()) event.Skip();
+  });
   BindFrom(this, wxEVT_COMBOBOX, modeChoice_, [this](wxCommandEvent&) { SelectMode(); });
   for (const RadioEntry& entry : direction_->GetEntries())
     BindFrom(this, wxEVT_RADIOBUTTON, entry.button, [this, id = entry.id](wxCommandEvent&) { SelectDirection(id); });
@@ -144,6 +147,7 @@ void RotavexSettingsPanel::CreateInformationSection(wxWindow* parent) {
   firmware_ = Label(panel, "?.?.?");
   syncClock_ = new wxButton(panel, kSyncClockId, "Sync Clock");
   unitId_ = SecondsSpin(panel, kUnitIdId, 999, 0);
+  unitIdShown_ = jex::widgets::ShownText(unitId_, unitId_->GetTextValue());
   setId_ = new wxButton(panel, kSetIdId, "Set ID");
   auto* grid = new wxFlexGridSizer(1, 0, 0);
   for (wxWindow* cell :
@@ -259,16 +263,22 @@ bool RotavexSettingsPanel::IsBusy() const {
   return procedures_.IsBusy() || dayPanel_->IsBusy() || lcdPanel_->IsBusy();
 }
 
+bool RotavexSettingsPanel::IsSending() {
+  for (PanelProcedures* procedures : AllProcedures())
+    if (procedures->IsSending()) return true;
+  return false;
+}
+
 std::array<PanelProcedures*, 3> RotavexSettingsPanel::AllProcedures() {
   return {&procedures_, &dayPanel_->GetProcedures(), &lcdPanel_->GetProcedures()};
 }
 
-void RotavexSettingsPanel::WhenIdle(std::function<void()> then) {
-  // Each in turn: one that is idle may become busy again meanwhile (the
+void RotavexSettingsPanel::WhenSent(std::function<void()> then) {
+  // Each in turn: one that sends nothing may send again meanwhile (the
   // plan's "Load" sends it), so each is asked again once another was waited for.
   for (PanelProcedures* procedures : AllProcedures()) {
-    if (procedures->IsBusy()) {
-      procedures->WhenIdle([this, then = std::move(then)]() mutable { WhenIdle(std::move(then)); });
+    if (procedures->IsSending()) {
+      procedures->WhenSent([this, then = std::move(then)]() mutable { WhenSent(std::move(then)); });
       return;
     }
   }
@@ -513,20 +523,29 @@ void RotavexSettingsPanel::SyncClock() {
   procedures_.RunOn<Rotavex>(
       unit_, "Setting the clock", [time](Rotavex& unit) { return unit.SetTime(time.data()); },
       [this](PodResult result) {
+        // Told once the clock is done: a box left open holds up nobody who
+        // waits for the panel.
+        const auto tell = [this](const wxString& message, const wxString& logged) {
+          procedures_.Tell(message, "Message", wxOK | wxCENTRE, logged);
+        };
+        const wxString silent = "The 5790 is not answering: its clock was not set.";
         if (result == kPodOk)
-          jex::modal::MessageBox("clock syncronized", "Message", wxOK | wxCENTRE, this);
+          tell("clock syncronized", "The 5790's clock was synchronized.");
         else if (PodResultIsNoAnswer(result))
-          jex::modal::MessageBox("The 5790 is not answering: its clock was not set.", "Message", wxOK | wxCENTRE,
-                                 this);
+          tell(silent, silent);
         else
-          jex::modal::MessageBox("The unit did not take the time: its clock is not synchronized.", "Message",
-                                 wxOK | wxCENTRE, this);
+          tell("The unit did not take the time: its clock is not synchronized.",
+               "The 5790 did not take the time: its clock is not synchronized.");
       });
 }
 
 void RotavexSettingsPanel::SendUnitId() {
   if (!unit_) return;
   const uint16_t id = static_cast<uint16_t>(unitId_->GetValue());
+  // The field shows what is sent from here on: typing after it is typing,
+  // which no outcome writes over.
+  unitIdShownValue_ = id;
+  unitIdShown_.Wrote(wxString::Format("%u", static_cast<unsigned>(id)));
   const uint64_t turn = unitIdTurns_.Next();
   procedures_.RunOn<Rotavex>(
       unit_, "Setting the unit ID", [id](Rotavex& unit) { return unit.SetUnitId(id); },
@@ -541,9 +560,23 @@ void RotavexSettingsPanel::UnitIdAnswered(uint16_t id, uint64_t turn, PodResult 
   if (!unitIdTurns_.IsLast(turn)) return;
   // The unit does not tell its ID: the field shows the one it last took
   // from here, or 0 as before any.
-  unitId_->SetValue(takenUnitId_.value_or(0));
+  ShowUnitId(takenUnitId_.value_or(0));
   procedures_.Note(takenUnitId_ ? NotTaken("unit ID", wxString::Format("%u", static_cast<unsigned>(*takenUnitId_)))
                                 : wxString::Format("The 5790 did not take the unit ID %u.", static_cast<unsigned>(id)));
+}
+
+void RotavexSettingsPanel::ShowUnitId(uint16_t id) {
+  unitIdShownValue_ = id;
+  if (unitIdShown_.ShouldWrite(unitId_->GetTextValue(), wxString::Format("%u", static_cast<unsigned>(id))))
+    unitId_->SetValue(id);
+}
+
+bool RotavexSettingsPanel::DropTypedUnitId() {
+  if (!unitIdShown_.IsEdited(unitId_->GetTextValue())) return false;
+  // A value the program sets raises no event: nothing is sent.
+  unitId_->SetValue(unitIdShownValue_);
+  unitIdShown_.Wrote(wxString::Format("%u", static_cast<unsigned>(unitIdShownValue_)));
+  return true;
 }
 
 void RotavexSettingsPanel::SelectDirection(int id) {

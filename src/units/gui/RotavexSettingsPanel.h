@@ -21,7 +21,10 @@
 // sections are disabled and the status line says what is read. The weekly
 // plan's "Get" and "Set" and the LCD's upload run on their sections' own
 // workers: the panel is busy while any of the three is, and whoever lets the
-// unit go waits for that (WhenIdle) or is told what the unit did not get.
+// unit go waits for what they send (WhenSent) or is told what the unit did
+// not get. What a result tells in a box (the clock, the plan's days not
+// taken) opens once that result is delivered, so a box left open holds up
+// nobody who waits for the panel.
 //
 // A command the unit does not take (no answer, or refused) is not left
 // shown as taken: once the last command of its kind has its outcome, the
@@ -155,9 +158,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   // A procedure of the panel or of its plan or LCD section runs or waits
   // (each shows it): what was sent last may not have reached the unit yet.
   bool IsBusy() const override;
-  // Runs `then` on the GUI thread once the panel is not busy: at once when
-  // it is not now. Dropped with the panel.
-  void WhenIdle(std::function<void()> then);
+  // Of that, a procedure that sends: what was sent may not have reached
+  // the unit yet (what only reads may run on).
+  bool IsSending();
+  // Runs `then` on the GUI thread once the panel sends nothing: at once when
+  // it sends nothing now. Dropped with the panel.
+  void WhenSent(std::function<void()> then);
 
  private:
   void CreateLcdSection(wxWindow* parent);
@@ -177,6 +183,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ModeAnswered(uint64_t turn, PodResult result);
   void DirectionAnswered(const RotavexDirectionSent& sent, uint64_t turn);
   void UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result);
+  // The unit ID field shows `id`, but not over what the user is typing:
+  // the field keeps what is typed as the reverse time fields do (it goes
+  // only with "Set ID").
+  void ShowUnitId(uint16_t id);
+  // What is typed into the unit ID field goes: false when nothing was (Escape).
+  bool DropTypedUnitId();
   // Each control enabled by the unit, the holder's say and the mode.
   void UpdateControlStates();
   // The motor button's colours: its state, and whether it can be pressed.
@@ -232,6 +244,10 @@ class RotavexSettingsPanel : public PodControlPanel {
   // The direction the unit holds; the unit ID it last took from here.
   RotavexSettingsReading::Direction heldDirection_ = RotavexSettingsReading::Direction::kUnknown;
   std::optional<uint16_t> takenUnitId_;
+  // The unit ID the field shows when nothing is typed (the one sent, until
+  // an outcome says otherwise), and what it was last given.
+  uint16_t unitIdShownValue_ = 0;
+  jex::widgets::ShownText unitIdShown_{nullptr, ""};
   PanelProcedures::Turns speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
   // What the reverse time fields were last given (set with the fields).
   jex::widgets::ShownText reverseBaseShown_{nullptr, ""};

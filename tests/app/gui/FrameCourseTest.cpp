@@ -149,6 +149,28 @@ class FrameCourseTest : public ::testing::Test {
     EXPECT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
     return panel;
   }
+  // New Experiment's dialog, shown, answered OK with these units, the file
+  // `file` and 1 s epochs.
+  int StartFromDialog(NewExperimentDialog* dialog, const EmulatedPodOnUsb& mouse, const EmulatedPodOnUsb& rotor,
+                      const std::string& file) {
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    EDFSettingsPanel* edf = dialog->GetEDFSettingsPanelForTesting();
+    edf->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File(file)));
+    edf->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  }
+  // The 5790's page in view ("Motor Control"), once it has read its unit.
+  RotavexSettingsPanel* ShowThe5790Page() {
+    const FrameWindows& windows = frame_->GetWindows();
+    windows.notebook->GetNotebook()->SetSelection(2);
+    windows.controlNotebook->SetSelection(0);  // "Motor Control"
+    frame_->Raise();
+    RotavexSettingsPanel* panel = windows.deprivationPanel;
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+    return panel;
+  }
   // An experiment on a stand-in 5730 at 400 Hz, 1 s epochs, into `path`;
   // `feeder` feeds its samples.
   ExperimentSetup FakeSetup(const std::string& path, engine_test::FakeAcquisitionUnit** feeder) {
@@ -766,17 +788,9 @@ TEST_F(FrameCourseTest, EndWaitsUntilThe5790TookTheWeeklyPlanItsPageSent) {
   int runs = 0;
   jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
     if (shown != dialog) return wxID_CANCEL;
-    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
-    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
-    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
-    const std::string path = dir_.File("run" + std::to_string(++runs) + ".edf");
-    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
-    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
-    PressOk(dialog);
-    return dialog->GetReturnCode();
+    return StartFromDialog(dialog, mouse, rotor, "run" + std::to_string(++runs) + ".edf");
   });
-  const FrameWindows& windows = frame_->GetWindows();
-  RotavexSettingsPanel* panel = windows.deprivationPanel;
+  RotavexSettingsPanel* panel = frame_->GetWindows().deprivationPanel;
   RotavexSetDayPanel* day = panel->GetDayPanelForTesting();
   day->dayPauseMs = 1;
   DaySchedule plan{};
@@ -786,10 +800,7 @@ TEST_F(FrameCourseTest, EndWaitsUntilThe5790TookTheWeeklyPlanItsPageSent) {
     Command(frame::kNewExperimentId);
     ASSERT_TRUE(Engine().IsRunning());
     ASSERT_NE(panel->GetDevice(), nullptr);
-    windows.notebook->GetNotebook()->SetSelection(2);
-    windows.controlNotebook->SetSelection(0);  // "Motor Control"
-    frame_->Raise();
-    ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+    ASSERT_EQ(ShowThe5790Page(), panel);
     while (day->GetCurrentDay() != 6) ASSERT_TRUE(ClickInView(day->FindWindow(RotavexSetDayPanel::kPreviousId)));
     const uint8_t was = panel->GetSchedule()[6][8];
     ASSERT_TRUE(ClickInView(day->GetHourButtonForTesting(8)));
@@ -833,7 +844,11 @@ TEST_F(FrameCourseTest, EndWaitsUntilThe5790TookTheWeeklyPlanItsPageSent) {
   const size_t cut =
       log.find("The 5790 was let go before it got everything sent to it. Cut short: Setting Schedule (Setting ");
   EXPECT_NE(cut, std::string::npos) << log;
-  EXPECT_LT(cut, log.find("Experiment ended (the program was closed without asking)")) << log;
+  // The end line names the close that ended the run, not the End it cut short.
+  const size_t ended = log.find("Experiment ended (the program was closed without asking): ");
+  EXPECT_NE(ended, std::string::npos) << log;
+  EXPECT_LT(cut, ended) << log;
+  EXPECT_EQ(log.find("Experiment ended (End Experiment)"), std::string::npos) << log;
   EXPECT_NE(rotor.deprivation->GetDaySchedule(6), plan[6]) << "the plan was sent whole";
   EXPECT_FALSE(rotor.usb->IsOpen());
   jex::modal::StopEndingModalDialogsForTesting();
@@ -872,17 +887,180 @@ TEST_F(FrameCourseTest, APlaybacksEndAndCloseWaitUntilThe5790TookTheWeeklyPlan) 
     PumpEvents();
     ASSERT_TRUE(window);
     EXPECT_TRUE(frame_->IsPlaybackLoaded()) << "the unit was let go with the plan half sent";
+    // What ends is the playback.
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(),
+              "Ending the playback once the 5790 has taken what its page sent...");
     rotor.emulated->Hold(false);
     if (close) {
       ASSERT_TRUE(jex::test::PumpUntil([&] { return !window; }, 120000));
       frame_ = nullptr;
     } else {
       ASSERT_TRUE(jex::test::PumpUntil([&] { return !frame_->IsPlaybackLoaded() && !frame_->IsStartingOrEnding(); }, 120000));
+      // As after an end that waited for nothing.
+      EXPECT_TRUE(windows.acquisitionPage->IsEnabled()) << "\"5730 Settings\" stays locked";
+      EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(), "");
     }
     for (int d = 0; d < kScheduleDays; ++d) EXPECT_EQ(rotor.deprivation->GetDaySchedule(d), plan[d]) << d;
     EXPECT_FALSE(rotor.usb->IsOpen());
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().message;
+}
+
+// A box the 5790's page opens while an end waits for what the page sends
+// (the weekly plan with a day the unit did not take; the clock set) holds up
+// nothing: New Experiment's end ends the run, switches the motor off and lets
+// the unit go while the box is open, the box's word is in the run log by
+// then, and New Experiment's dialog opens only once the box is answered.
+TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  bool boxOpen = false;
+  int shows = 0, showsUnderABox = 0;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    if (boxOpen) ++showsUnderABox;
+    // Each second showing follows an end: cancelled, the window left idle.
+    if (++shows % 2 == 0) return wxID_CANCEL;
+    return StartFromDialog(dialog, mouse, rotor, "box" + std::to_string(shows) + ".edf");
+  });
+  // What the box saw while it was open.
+  struct UnderTheBox {
+    std::vector<wxString> boxes;
+    bool ended = false;
+    bool unitOpen = true;
+    std::string log;
+  } under;
+  jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+    if (message.StartsWith("An experiment is running.")) return wxYES;
+    under.boxes.push_back(message);
+    // Open until the end is through, however long that takes.
+    boxOpen = true;
+    under.ended =
+        jex::test::PumpUntil([&] { return !frame_->IsStartingOrEnding() && !Engine().IsRunning(); }, 60000);
+    under.unitOpen = rotor.usb->IsOpen();
+    under.log = jex::test::ReadFileBytes(logPath);
+    boxOpen = false;
+    return wxOK;
+  });
+  RotavexSettingsPanel* panel = frame_->GetWindows().deprivationPanel;
+  panel->GetDayPanelForTesting()->dayPauseMs = 1;
+  struct Row {
+    const char* name;
+    std::function<wxWindow*()> button;  // pressed on the page
+    const char* command;                // what it sends: the unit is held once it arrives
+    std::function<void()> release;      // the unit goes on
+    const char* box;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"the weekly plan, Monday not taken",
+       [&] { return panel->GetDayPanelForTesting()->FindWindow(RotavexSetDayPanel::kSetId); }, "SetDaySchedule",
+       [&] {
+         // Monday, sent next, goes unanswered; the days after it are taken.
+         panel->GetDevice()->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+         panel->GetDevice()->GetPacketEngine()->retries = 0;
+         rotor.emulated->RefuseNext("SetDaySchedule");
+         rotor.emulated->Hold(false);
+       },
+       "The unit did not take the schedule of Monday.", "The 5790 did not take the schedule of Monday."},
+      {"the clock", [&] { return wxWindow::FindWindowByLabel("Sync Clock", panel); }, "SetTime",
+       [&] { rotor.emulated->Hold(false); }, "clock syncronized", "The 5790's clock was synchronized."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    under = UnderTheBox();
+    Command(frame::kNewExperimentId);
+    ASSERT_TRUE(Engine().IsRunning());
+    ASSERT_EQ(ShowThe5790Page(), panel);
+    // Held is silent for as long as the test holds it, however slow the machine.
+    panel->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+    rotor.emulated->Hold(true);
+    ASSERT_TRUE(ClickInView(row.button()));
+    ASSERT_TRUE(rotor.emulated->WaitForReceived(row.command, 1, std::chrono::seconds(60)));
+    MenuCommand(static_cast<wxWindow*>(frame_), frame::kNewExperimentId);
+    PumpEvents();
+    ASSERT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(),
+              "Ending the experiment once the 5790 has taken what its page sent...");
+    row.release();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return shows % 2 == 0; }, 120000)) << "New Experiment never asked";
+    ASSERT_EQ(under.boxes.size(), 1u);
+    EXPECT_EQ(under.boxes.front(), row.box);
+    EXPECT_TRUE(under.ended) << "the run went on under the box";
+    EXPECT_FALSE(under.unitOpen) << "the 5790 was not let go under the box";
+    EXPECT_NE(under.log.find(row.logged), std::string::npos) << under.log;
+    EXPECT_NE(under.log.find("Experiment ended (New Experiment): "), std::string::npos) << under.log;
+    EXPECT_NE(under.log.find("; the 5790's motor switched off"), std::string::npos) << under.log;
+    EXPECT_EQ(showsUnderABox, 0) << "New Experiment's dialog over the box";
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText().utf8_string(), "");
+  }
+  LogWriter::Instance().Close();
+}
+
+// A playback's end lets its 5790 go as an experiment's end does, however
+// the playback ends: the motor off is waited for (a unit that does not
+// answer, for its reply time-out), and the run log says the motor is off
+// only when the unit took it.
+TEST_F(FrameCourseTest, APlaybacksEndSaysWhetherThe5790TookTheMotorOff) {
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  // What becomes of the unit, its motor on, before the end.
+  enum class Unit { kAnswers, kHeld, kCut };
+  struct Row {
+    const char* name;
+    Unit unit;
+    bool close;  // the window's close ends the playback, else End
+    std::string told;
+  };
+  const std::string ended = "Playback ended (End Experiment): " + dir_.File("played.edf") + "; ";
+  const std::string closed = "Playback ended (the window was closed): " + dir_.File("played.edf") + "; ";
+  const std::string cut = "the 5790's motor off could not be sent (not connected): its motor may still run";
+  const Row rows[] = {
+      {"End", Unit::kAnswers, false, ended + "the 5790's motor switched off"},
+      {"End, the unit held", Unit::kHeld, false,
+       ended + "the 5790 did not answer the motor off within 200 ms: its motor may still run"},
+      {"End, the link cut", Unit::kCut, false, ended + cut},
+      {"the window closed, the link cut", Unit::kCut, true, closed + cut},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RotavexSettingsPanel* panel = PlayBackOnto(rotor, {kScoreNonRem, kScoreNonRem});
+    ASSERT_TRUE(frame_->IsPlaybackLoaded() && panel->GetDevice()) << "the playback did not start on the 5790";
+    frame_->PlaybackTick();
+    ASSERT_TRUE(jex::test::WaitUntil([&] { return rotor.deprivation->GetMotor().state == 1; }));
+    if (row.unit == Unit::kHeld) {
+      panel->GetDevice()->GetPacketEngine()->replyTimeout = 200;
+      panel->GetDevice()->GetPacketEngine()->retries = 0;
+      rotor.emulated->Hold(true);
+    }
+    if (row.unit == Unit::kCut) rotor.emulated->DropLink();
+    wxWeakRef<SleepDep_wxFrame> window(frame_);
+    if (row.close) {
+      frame_->Close();
+      ASSERT_TRUE(jex::test::PumpUntil([&] { return !window; }, 120000)) << "the window stayed";
+      frame_ = nullptr;
+    } else {
+      Command(frame::kEndExperimentId);
+      EXPECT_FALSE(frame_->IsPlaybackLoaded());
+      EXPECT_FALSE(Engine().HasDeprivationUnit());
+    }
+    if (row.unit != Unit::kHeld) {
+      // A held unit takes it once let go.
+      EXPECT_EQ(rotor.deprivation->GetMotor().state, row.unit == Unit::kCut ? 1 : 0);
+    }
+    rotor.emulated->Hold(false);
+    if (row.unit == Unit::kCut) rotor.emulated->RestoreLink();
+    std::string log = jex::test::ReadFileBytes(logPath);
+    const size_t line = log.rfind("Playback ended (");
+    ASSERT_NE(line, std::string::npos) << log;
+    log = log.substr(line, log.find('\n', line) - line);
+    EXPECT_EQ(log, row.told);
+  }
+  LogWriter::Instance().Close();
 }
 
 // Nothing the last experiment decided reaches the next one's unit, and once

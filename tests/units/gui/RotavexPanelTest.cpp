@@ -659,6 +659,16 @@ class NotTakenTest : public RotavexPanelTest {
  protected:
   void SetUp() override {
     RotavexPanelTest::SetUp();
+    // Before any command: the test may hold the next one where it goes out.
+    unit_->GetPacketEngine()->SetTurnHookForTesting([this](AsyncPod::TurnPoint point) {
+      if (point != AsyncPod::TurnPoint::kHandlerAdded) return;
+      std::unique_lock lock(sendHold_.mutex);
+      if (!sendHold_.armed) return;
+      sendHold_.armed = false;
+      sendHold_.reached = true;
+      sendHold_.changed.notify_all();
+      sendHold_.changed.wait(lock, [this] { return sendHold_.open; });
+    });
     podsim::Emulated5790::Motor motor;
     motor.speed = 50;
     motor.direction = 1;
@@ -696,6 +706,38 @@ class NotTakenTest : public RotavexPanelTest {
     ASSERT_TRUE(jex::test::FocusOn(control));
     ASSERT_TRUE(jex::test::KeyInto(control, keysym));
   }
+  void TearDown() override {
+    LetTheSendGo();  // nothing waits for a hold the test failed to end
+    RotavexPanelTest::TearDown();
+  }
+  // The next command the panel sends is held on its worker as it goes out,
+  // its reply's time-out counting (the unit's packet thread waits for it
+  // too), until LetTheSendGo: what the user does meanwhile comes before its
+  // outcome, however slow the machine.
+  void HoldTheNextSend() {
+    std::lock_guard lock(sendHold_.mutex);
+    sendHold_.armed = true;
+    sendHold_.reached = false;
+    sendHold_.open = false;
+  }
+  bool TheSendIsHeld() {
+    std::lock_guard lock(sendHold_.mutex);
+    return sendHold_.reached;
+  }
+  void LetTheSendGo() {
+    std::lock_guard lock(sendHold_.mutex);
+    sendHold_.open = true;
+    sendHold_.changed.notify_all();
+  }
+
+ private:
+  struct SendHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool reached = false;
+    bool open = false;
+  } sendHold_;
 };
 
 // The control shows again what the unit holds, and the status line says
@@ -763,6 +805,33 @@ TEST_F(NotTakenTest, ACommandTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
   Settle();
   EXPECT_NE(Motor().speed, 50);
   EXPECT_EQ(Status(), "");
+}
+
+// "Set ID" not taken while the user types another ID: the outcome leaves
+// what is typed as it is (the status line says what was not taken), and
+// Escape takes it back to the ID the unit holds, sending nothing.
+TEST_F(NotTakenTest, ASetIdNotTakenLeavesWhatIsTypedMeanwhileAndEscapeTakesItBack) {
+  wxSpinCtrl* id = panel_->GetUnitIdSpinForTesting();
+  unit_->GetPacketEngine()->retries = 0;
+  emulated_.pod().RefuseNext("SetIDCommand", -1);
+  ASSERT_NO_FATAL_FAILURE(TypeAndEnter(id, "5"));
+  HoldTheNextSend();
+  ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Panel::kSetIdId)));
+  ASSERT_TRUE(WaitUntil([&] { return TheSendIsHeld(); }));
+  ASSERT_TRUE(jex::test::ClickIntoText(id));
+  for (unsigned long key : {XK_End, XK_BackSpace, XK_9}) ASSERT_TRUE(jex::test::KeyInto(id, key));
+  ASSERT_EQ(Text(id), "9");
+  LetTheSendGo();
+  ASSERT_TRUE(emulated_.pod().WaitForReceived("SetIDCommand", 1, std::chrono::seconds(60)));
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !Status().empty(); }));
+  EXPECT_EQ(Status(), "The 5790 did not take the unit ID 5.");
+  EXPECT_EQ(Text(id), "9") << "the refusal wrote over what is typed";
+  ASSERT_TRUE(jex::test::KeyInto(id, XK_Escape));
+  EXPECT_EQ(Text(id), "0");
+  Settle();
+  EXPECT_EQ(emulated_.pod().CountReceived("SetIDCommand"), 1);
+  emulated_.pod().RefuseNext("SetIDCommand", 0);
 }
 
 // A report from the unit's own keys while a speed is on its way is what the

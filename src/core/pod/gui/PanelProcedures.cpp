@@ -5,6 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/window.h>
 
+#include "core/util/LogWriter.h"
+#include "platform/modal/ModalSeam.h"
+
 void PanelProcedures::Context::Progress(const wxString& text) const {
   PanelProcedures* owner = owner_;
   Deliver([owner, text]() {
@@ -90,6 +93,7 @@ void PanelProcedures::Finish() {
   progress_.clear();
   ShowStatus(pending_.empty() ? note_ : pending_.front().what);
   UpdateRacingWindows();
+  if (!IsSending()) GoOn(sentWaiters_);
   if (pending_.empty()) BecameIdle();
 }
 
@@ -108,9 +112,20 @@ void PanelProcedures::Cancel() {
 
 void PanelProcedures::BecameIdle() {
   if (onBusyChanged) onBusyChanged(false);
+  GoOn(sentWaiters_);
+  GoOn(idleWaiters_);
+}
+
+void PanelProcedures::GoOn(std::vector<std::function<void()>>& waiters) {
   // From the event loop: a waiter may take the unit away, which cancels
   // here, and must not do so inside the result that ended the last one.
-  for (std::function<void()>& then : std::exchange(idleWaiters_, {})) owner_->CallAfter(std::move(then));
+  for (std::function<void()>& then : std::exchange(waiters, {})) owner_->CallAfter(std::move(then));
+}
+
+bool PanelProcedures::IsSending() const {
+  for (const Pending& pending : pending_)
+    if (pending.sends) return true;
+  return false;
 }
 
 std::vector<wxString> PanelProcedures::UnfinishedSends() const {
@@ -125,12 +140,24 @@ std::vector<wxString> PanelProcedures::UnfinishedSends() const {
   return unfinished;
 }
 
-void PanelProcedures::WhenIdle(std::function<void()> then) {
+void PanelProcedures::WhenIdle(std::function<void()> then) { Await(IsBusy(), idleWaiters_, std::move(then)); }
+
+void PanelProcedures::WhenSent(std::function<void()> then) { Await(IsSending(), sentWaiters_, std::move(then)); }
+
+void PanelProcedures::Await(bool waits, std::vector<std::function<void()>>& waiters, std::function<void()> then) {
   if (!then) return;
-  if (IsBusy())
-    idleWaiters_.push_back(std::move(then));
+  if (waits)
+    waiters.push_back(std::move(then));
   else
     then();
+}
+
+void PanelProcedures::Tell(const wxString& message, const wxString& caption, long style, const wxString& logged) {
+  LogWriter::Instance().WriteLogLineString(logged.utf8_string());
+  wxWindow* owner = owner_;
+  // Dropped with the window, not with a cancel: the outcome stays told
+  // over a window whose unit was let go meanwhile.
+  owner_->CallAfter([owner, message, caption, style] { jex::modal::MessageBox(message, caption, style, owner); });
 }
 
 void PanelProcedures::Note(const wxString& text) {

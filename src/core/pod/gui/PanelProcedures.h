@@ -4,7 +4,9 @@
 // waits its turn, the window shows it: the status line names the procedure,
 // and the windows that would race with a reading procedure are disabled.
 // Once idle it shows what the window noted of a command the unit did not
-// take, until the next procedure is posted.
+// take, until the next procedure is posted. What a result tells in a box
+// opens once that result is delivered (Tell), so nobody who waits for the
+// window to be done waits for the user's answer.
 //
 // Lifetime: Cancel() (which the holder of the unit calls before it takes the
 // unit away, and the destructor calls) ends the running procedure at once,
@@ -99,6 +101,8 @@ class PanelProcedures {
   void Cancel();
   // A procedure runs or waits, or its result is not yet delivered (GUI thread).
   bool IsBusy() const { return !pending_.empty(); }
+  // Of those, one that sends (UnfinishedSends is not empty).
+  bool IsSending() const;
   // What a Cancel now would keep from the unit: the procedures that send,
   // the running one with the progress it last showed (GUI thread).
   std::vector<wxString> UnfinishedSends() const;
@@ -106,6 +110,9 @@ class PanelProcedures {
   // when none does, else from the event loop after the last result was
   // delivered or after a Cancel. Dropped with the window.
   void WhenIdle(std::function<void()> then);
+  // The same once no procedure that sends runs or waits: what only reads
+  // may still run then.
+  void WhenSent(std::function<void()> then);
   // Called on the GUI thread whenever the window becomes busy or idle.
   std::function<void(bool busy)> onBusyChanged;
   // Whether any window's procedures are busy (GUI thread): tests and
@@ -116,6 +123,14 @@ class PanelProcedures {
   // idle; notes made before the next procedure is posted go together. The
   // next procedure posted, or a Cancel, ends them (GUI thread).
   void Note(const wxString& text);
+  // A result's word to the user in a message box (as jex::modal::MessageBox
+  // takes it, over the window): `logged` goes to the run log at once, and
+  // the box opens from the event loop, after the result that tells it is
+  // delivered. The window is then no longer busy with that procedure: what
+  // waits for it (WhenIdle, WhenSent) goes on while the box is open. A box
+  // that the program's end answers unshown, or ends, loses nothing: the log
+  // has it. GUI thread.
+  void Tell(const wxString& message, const wxString& caption, long style, const wxString& logged);
 
   // The commands of one kind sent on the worker (a slider sends one per
   // step): of several on their way, only the outcome of the last sent
@@ -141,6 +156,10 @@ class PanelProcedures {
             bool sends);
   // The list emptied: the waiters for an idle window go on.
   void BecameIdle();
+  // `then` joins `waiters` while the window `waits`, else runs now.
+  static void Await(bool waits, std::vector<std::function<void()>>& waiters, std::function<void()> then);
+  // Each of `waiters` from the event loop.
+  void GoOn(std::vector<std::function<void()>>& waiters);
   // On the GUI thread: the oldest pending procedure delivered its result.
   void Finish();
   void ShowStatus(const wxString& text);
@@ -151,6 +170,7 @@ class PanelProcedures {
   std::deque<Pending> pending_;  // GUI thread
   wxString progress_;            // the running procedure's last progress (GUI thread)
   std::vector<std::function<void()>> idleWaiters_;  // GUI thread
+  std::vector<std::function<void()>> sentWaiters_;  // GUI thread
   wxStaticText* status_ = nullptr;
   wxString note_;  // GUI thread
   std::vector<wxWindow*> racing_;

@@ -8,6 +8,10 @@
 
 #include "core/pod/PodCancel.h"
 #include "core/pod/gui/PanelProcedures.h"
+#include "core/util/LogWriter.h"
+#include "platform/modal/ModalSeam.h"
+#include "support/FileBytes.h"
+#include "support/TestPaths.h"
 #include "support/GuiTest.h"
 #include "support/Wait.h"
 #include "support/WidgetTest.h"
@@ -144,6 +148,60 @@ TEST_F(PanelProceduresTest, WhatACancelWouldCutIsToldAndAWaitForIdleGoesOnAfterT
   EXPECT_EQ(ran.size(), 2u) << "ran inside the cancel";
   ASSERT_TRUE(jex::test::PumpUntil([&] { return ran.size() == 3; }));
   EXPECT_EQ(ran.back(), "after a cancel");
+}
+
+// A wait for what the window sends goes on once the last procedure that
+// sends is done, while one that only reads still runs.
+TEST_F(PanelProceduresTest, AWaitForWhatIsSentGoesOnWhileAReadingStillRuns) {
+  holder_->procedures.Run<int>("Setting the speed", [](const PanelProcedures::Context&) { return 1; });
+  RunHeld("Reading the unit", true);
+  EXPECT_TRUE(holder_->procedures.IsSending());
+  bool sent = false;
+  holder_->procedures.WhenSent([&] { sent = true; });
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return sent; }));
+  EXPECT_FALSE(holder_->procedures.IsSending());
+  EXPECT_TRUE(holder_->procedures.IsBusy()) << "the reading is done";
+  gate_.open = true;
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !holder_->procedures.IsBusy(); }));
+}
+
+// What a result tells in a box is in the run log before the box opens, and
+// the box opens once the result is delivered: whoever waits for the window
+// goes on while it is open.
+TEST_F(PanelProceduresTest, AResultsBoxIsLoggedAndHoldsUpNobodyWhoWaitsForTheWindow) {
+  jex::test::TempDir dir;
+  const std::string logPath = dir.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  bool idle = false, sent = false;
+  struct Open {
+    wxString message;
+    std::string log;
+    bool busy = true;
+    bool waitersWentOn = false;
+  };
+  std::vector<Open> boxes;
+  const jex::modal::MessageBoxHandler before =
+      jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+        Open open{message, jex::test::ReadFileBytes(logPath), holder_->procedures.IsBusy()};
+        open.waitersWentOn = jex::test::PumpUntil([&] { return idle && sent; });
+        boxes.push_back(open);
+        return wxOK;
+      });
+  holder_->procedures.Run<int>(
+      "Setting the clock", [](const PanelProcedures::Context&) { return 1; },
+      [this](const int&) {
+        holder_->procedures.Tell("clock set", "Message", wxOK, "The unit's clock was set.");
+      });
+  holder_->procedures.WhenIdle([&] { idle = true; });
+  holder_->procedures.WhenSent([&] { sent = true; });
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !boxes.empty(); }));
+  jex::modal::SetMessageBoxHandler(before);
+  LogWriter::Instance().Close();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message, "clock set");
+  EXPECT_NE(boxes[0].log.find("The unit's clock was set."), std::string::npos) << boxes[0].log;
+  EXPECT_FALSE(boxes[0].busy);
+  EXPECT_TRUE(boxes[0].waitersWentOn);
 }
 
 }  // namespace
