@@ -467,6 +467,9 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     uint16_t speed = 0;
     ASSERT_EQ(unit->GetMotorSpeed(&speed), kPodOk);
     if (c.yoke) {
+      // The speed read is passed on to the yoked unit: asked after it, that
+      // unit has answered all it was sent.
+      ASSERT_TRUE(yoked.pod().WaitForReceived("SetMotorSpeed", 1, 30s));
       ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
     }
     // A unit that does not take the motor off is given 4 x 100 ms.
