@@ -23,6 +23,9 @@
 // workers: the panel is busy while any of the three is, and whoever lets the
 // unit go waits for that (WhenIdle) or is told what the unit did not get.
 //
+// What the unit's yoked unit did not take is said on the status line as
+// well (the unit's yoke tells it once, from its own thread).
+//
 // A command the unit does not take (no answer, or refused) is not left
 // shown as taken: once the last command of its kind has its outcome, the
 // control shows again what the unit holds (as last read, taken or reported
