@@ -23,37 +23,32 @@ void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 std::string HourName(int hour) { return "period_" + std::to_string(hour); }
 
+// How the run log names a unit, and a unit yoked to another.
+constexpr const char* kUnitName = "5790";
+std::string YokedUnitName(const PodDevice& unit) {
+  const std::string serial = unit.GetConnectionSerial();
+  return std::string("yoked ") + kUnitName + (serial.empty() ? "" : " (" + serial + ")");
+}
+
 }  // namespace
 
-// A forwarding in progress to the yoked unit: while it lives, that unit
-// cannot finish its destructor.
-class Rotavex::YokeUse {
- public:
-  explicit YokeUse(Rotavex& leader) {
-    PlainLock lock(yokeLock_);
-    unit_ = leader.yoked_;
-    if (unit_) ++unit_->forwardsIn_;
-  }
-  ~YokeUse() {
-    if (!unit_) return;
-    PlainLock lock(yokeLock_);
-    --unit_->forwardsIn_;
-    YokeReleased().notify_all();
-  }
-  YokeUse(const YokeUse&) = delete;
-  YokeUse& operator=(const YokeUse&) = delete;
+Rotavex::YokeUse::YokeUse(Rotavex& leader) {
+  PlainLock lock(yokeLock_);
+  unit_ = leader.yoked_;
+  if (unit_) ++unit_->forwardsIn_;
+}
 
-  Rotavex* operator->() const { return unit_; }
-  explicit operator bool() const { return unit_ != nullptr; }
-
- private:
-  Rotavex* unit_ = nullptr;
-};
+Rotavex::YokeUse::~YokeUse() {
+  if (!unit_) return;
+  PlainLock lock(yokeLock_);
+  --unit_->forwardsIn_;
+  YokeReleased().notify_all();
+}
 
 PlainMutex Rotavex::yokeLock_;
 
 Rotavex::Rotavex(std::unique_ptr<IOConnection> connection) : PodDevice("Razoz Ivi Unit", false) {
-  SetUnitName("5790");
+  SetUnitName(kUnitName);
   AddCommandTable();
   GetPacketEngine()->replyTimeout.store(kReplyTimeoutMs);
   RegisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
@@ -70,6 +65,8 @@ Rotavex::Rotavex(std::unique_ptr<IOConnection> connection) : PodDevice("Razoz Iv
 
 Rotavex::~Rotavex() {
   LeaveLeader();
+  // What waits for the yoked unit goes to it, unwaited, while it is still yoked.
+  yoke_.Stop();
   UnlinkYoke();
   UnregisterPacketCallback(kPodAnyId, &Rotavex::OnPacket, this);
   DetachConnection();
@@ -132,9 +129,28 @@ PodResult Rotavex::QueryAndKeep(const std::string& name, T value, std::type_iden
   return result;
 }
 
-void Rotavex::KeepSpeed(uint16_t speed) {
+void Rotavex::KeepSpeed(uint16_t speed, bool command) {
   speed_.store(speed);
-  if (speed != 0) lastNonzeroSpeed_.store(speed);
+  if (speed != 0) {
+    lastNonzeroSpeed_.store(speed);
+    speedKnown_.store(true);
+  }
+  yoke_.PassSpeed(speed, command);
+}
+
+void Rotavex::KeepLastNonzeroSpeed(uint16_t speed) {
+  lastNonzeroSpeed_.store(speed);
+  speedKnown_.store(true);
+}
+
+void Rotavex::SetLastNonzeroSpeed(uint16_t speed) {
+  KeepLastNonzeroSpeed(speed);
+  yoke_.PassSpeed(speed, false);
+}
+
+void Rotavex::SetMotorStateField(uint16_t state) {
+  motorState_.store(state);
+  yoke_.PassState(state, false);
 }
 
 PodResult Rotavex::SetMotorDirection(uint16_t direction) {
@@ -158,54 +174,72 @@ PodResult Rotavex::GetMode(uint8_t* mode) {
 
 PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
-  return QueryAndKeep("SetMotorSpeed", speed, nullptr, [this](uint16_t s) {
-    KeepSpeed(s);
-    if (YokeUse yoked{*this}) yoked->SetMotorSpeed(s);
-  });
+  return QueryAndKeep("SetMotorSpeed", speed, nullptr, [this](uint16_t s) { KeepSpeed(s, true); });
 }
 
 bool Rotavex::SendMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
   const bool written = SendCommand("SetMotorSpeed", &speed);
-  if (written) {
-    KeepSpeed(speed);
-    if (YokeUse yoked{*this}) yoked->SendMotorSpeed(speed);
-  }
+  if (written) KeepSpeed(speed, true);
   return written;
 }
 
-PodResult Rotavex::SetMotorState(uint16_t state) { return SetMotorStateWaited(state, -1, false, nullptr); }
-
-PodResult Rotavex::SetMotorStateWaited(uint16_t state, int onceWithinMs, bool mustReach, YokedAnswer* answer) {
+PodResult Rotavex::SetMotorState(uint16_t state) {
   motorState_.store(state);
-  const PodResult result =
-      onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state);
-  // A wait cut short may have ended before the state went out (a cancel
-  // seen before the send sends nothing).
-  if (mustReach && result == kPodCancelled) SendCommand("SetMotorState", &state);
-  YokeUse yoked{*this};
-  if (answer) *answer = YokedAnswer{static_cast<bool>(yoked)};
-  if (!yoked || (result != kPodOk && !mustReach)) return result;
-  const PodResult followed = yoked->SetMotorState(state);
-  if (mustReach && followed == kPodCancelled) yoked->SendMotorState(state);
-  if (answer) {
-    answer->asked = true;
-    answer->result = followed;
-    answer->waitMs = yoked->QueryWaitBoundMs("SetMotorState");
-  }
-  return result;
+  yoke_.PassState(state, true);
+  return Query("SetMotorState", &state);
 }
 
 bool Rotavex::SendMotorState(uint16_t state) {
   const bool written = SendCommand("SetMotorState", &state);
-  if (YokeUse yoked{*this}) yoked->SendMotorState(state);
+  yoke_.PassState(state, true);
   return written;
 }
 
 bool Rotavex::SendMotorOn() { return SendMotorState(1); }
 bool Rotavex::SendMotorOff() { return SendMotorState(0); }
-PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* yoked) {
-  return SetMotorStateWaited(0, onceWithinMs, true, yoked);
+
+namespace {
+
+// The yoke sends nothing while the motor off waits for the yoked unit here.
+class YokeHold {
+ public:
+  YokeHold(RotavexYoke& yoke, uint16_t state) : yoke_(yoke) { yoke_.Hold(state); }
+  ~YokeHold() { yoke_.Release(answered); }
+  YokeHold(const YokeHold&) = delete;
+  YokeHold& operator=(const YokeHold&) = delete;
+  bool answered = true;  // the yoked unit answered (or none is yoked)
+
+ private:
+  RotavexYoke& yoke_;
+};
+
+}  // namespace
+
+PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* answer) {
+  uint16_t state = 0;
+  motorState_.store(state);
+  YokeHold hold(yoke_, state);
+  const PodResult result =
+      onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state);
+  // A wait cut short may have ended before the state went out (a cancel
+  // seen before the send sends nothing).
+  if (result == kPodCancelled) SendCommand("SetMotorState", &state);
+  YokeUse yoked{*this};
+  if (answer) *answer = YokedAnswer{};
+  if (!yoked) return result;
+  const PodResult followed = yoked->SetMotorState(state);
+  if (followed == kPodCancelled) yoked->SendMotorState(state);
+  // A wait cut short went out again above: only silence is not taken.
+  hold.answered = !PodResultIsNoAnswer(followed);
+  if (answer) {
+    answer->yoked = true;
+    answer->asked = true;
+    answer->result = followed;
+    answer->waitMs = yoked->QueryWaitBoundMs("SetMotorState");
+    answer->name = yoked->GetUnitName();
+  }
+  return result;
 }
 
 PodResult Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
@@ -233,11 +267,11 @@ PodResult Rotavex::GetRandomReverse(bool* reverse) {
 }
 
 PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
-  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) { KeepSpeed(s); });
+  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) { KeepSpeed(s, false); });
 }
 
 PodResult Rotavex::GetMotorState(uint16_t* state) {
-  return QueryAndKeep("GetMotorState", uint16_t{0}, state, [this](uint16_t s) { motorState_.store(s); });
+  return QueryAndKeep("GetMotorState", uint16_t{0}, state, [this](uint16_t s) { SetMotorStateField(s); });
 }
 
 PodResult Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
@@ -328,6 +362,7 @@ bool Rotavex::ParseReverseTimeEvent(const PodPacket* packet, uint16_t* event) {
 
 bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
   cpMutexLocker change(yokeChange_);
+  const std::string name = unit ? YokedUnitName(*unit) : std::string();
   Rotavex* previous = nullptr;
   {
     PlainLock lock(yokeLock_);
@@ -339,20 +374,21 @@ bool Rotavex::SetYokedUnit(Rotavex* unit, bool deletePrevious) {
         if (p == this || ++steps > 1000) return false;
     }
     previous = yoked_;
-    if (previous && previous != unit) previous->leader_ = nullptr;
+    if (previous && previous != unit) {
+      previous->leader_ = nullptr;
+      previous->SetUnitName(kUnitName);
+    }
     yoked_ = unit;
-    if (unit) unit->leader_ = this;
+    if (unit) {
+      unit->leader_ = this;
+      unit->SetUnitName(name);
+    }
   }
+  // What waited for the unit before goes, and a wait for it ends; a new unit
+  // gets PC control and this unit's record on the yoke's thread.
+  yoke_.Restart(unit != nullptr);
   // Its destructor waits for any forwarding to it still in progress.
   if (deletePrevious && previous && previous != unit) PodDeviceDeleter()(previous);
-  if (!unit) return true;
-
-  YokeUse yoked{*this};
-  if (!yoked) return true;
-  uint8_t pcControl = 1;
-  if (yoked->Query("SetMode", &pcControl) == kPodOk) yoked->mode_.store(1);
-  yoked->SetMotorSpeed(lastNonzeroSpeed_.load());
-  yoked->SetMotorState(motorState_.load());
   return true;
 }
 
@@ -361,17 +397,33 @@ Rotavex* Rotavex::GetYokedUnit() const {
   return yoked_;
 }
 
+std::string Rotavex::GetYokedUnitName() const {
+  PlainLock lock(yokeLock_);
+  return yoked_ ? yoked_->GetUnitName() : std::string();
+}
+
+void Rotavex::SetYokeListener(std::function<void(const std::string& text)> listener) {
+  yoke_.SetListener(std::move(listener));
+}
+
 Rotavex* Rotavex::UnlinkYoke() {
   PlainLock lock(yokeLock_);
   Rotavex* previous = yoked_;
   yoked_ = nullptr;
-  if (previous && previous->leader_ == this) previous->leader_ = nullptr;
+  if (previous && previous->leader_ == this) {
+    previous->leader_ = nullptr;
+    previous->SetUnitName(kUnitName);
+  }
   return previous;
 }
 
 void Rotavex::LeaveLeader() {
   PlainLock lock(yokeLock_);
-  if (leader_ && leader_->yoked_ == this) leader_->yoked_ = nullptr;
+  if (leader_ && leader_->yoked_ == this) {
+    leader_->yoked_ = nullptr;
+    // Its wait for this unit ends: the wait below is short.
+    leader_->yoke_.Restart(false);
+  }
   leader_ = nullptr;
   while (forwardsIn_ != 0) YokeReleased().wait(yokeLock_);
 }
@@ -381,19 +433,27 @@ void Rotavex::LeaveLeader() {
 void Rotavex::OnPacket(PodEvent* event) {
   auto* self = static_cast<Rotavex*>(event ? event->GetContext() : nullptr);
   if (!self || !event->packet) return;
+  if (event->status == kPodOk) self->Heard();
   self->HandlePacket(*event->packet);
+}
+
+void Rotavex::Heard() {
+  // A yoked unit that did not take what its leader passed on is brought
+  // into line by the leader's yoke once it speaks again.
+  PlainLock lock(yokeLock_);
+  if (leader_) leader_->yoke_.Heard();
 }
 
 void Rotavex::HandlePacket(const PodPacket& packet) {
   if (packet.id == kLcdSetMotorStateId) {
     uint16_t state = 0;
     if (ParseReply(&packet, "LCDSetMotorState", &state)) motorState_.store(state);
-    if (YokeUse yoked{*this}) yoked->SetMotorState(motorState_.load());
+    yoke_.PassState(motorState_.load(), true);
   } else if (packet.id == kLcdSetMotorSpeedId) {
     uint16_t speed = lastNonzeroSpeed_.load();
     // A speed of 0 from the unit's panel is no "last nonzero speed".
-    if (ParseReply(&packet, "LCDSetMotorSpeed", &speed) && speed != 0) lastNonzeroSpeed_.store(speed);
-    if (YokeUse yoked{*this}) yoked->SetMotorSpeed(speed);
+    if (ParseReply(&packet, "LCDSetMotorSpeed", &speed) && speed != 0) KeepLastNonzeroSpeed(speed);
+    yoke_.PassSpeed(speed, true);
   }
 }
 
@@ -402,12 +462,22 @@ void Rotavex::HandlePacket(const PodPacket& packet) {
 void Rotavex::RestoreState() {
   // A reopened link comes back at the rate it was first opened with.
   ApplyBaudRate(bootload_.load() ? kBootloadBaudRate : kBaudRate);
-  const uint16_t state = motorState_.load();
-  SendCommand("SetMotorState", &state);
-  if (YokeUse yoked{*this}) yoked->SendMotorState(state);
-  Pause(50);
   // The last nonzero speed follows the unit's own keys as well as the PC.
-  SendMotorSpeed(lastNonzeroSpeed_.load());
+  uint16_t state = motorState_.load();
+  uint16_t speed = lastNonzeroSpeed_.load();
+  {
+    // A yoked unit holds what its leader holds now, not what it was sent last.
+    PlainLock lock(yokeLock_);
+    if (leader_) {
+      state = leader_->motorState_.load();
+      if (leader_->speedKnown_.load()) speed = leader_->lastNonzeroSpeed_.load();
+    }
+  }
+  motorState_.store(state);
+  SendCommand("SetMotorState", &state);
+  yoke_.PassState(state, true);
+  Pause(50);
+  SendMotorSpeed(speed);
 }
 
 void Rotavex::ApplyBaudRate(int baudRate) {

@@ -3,18 +3,28 @@
 // boot loader works at 9,600).
 //
 // It keeps the motor settings it last sent or heard, drives a second, yoked
-// unit that repeats its motor commands (speed, state, on/off, restore and
-// what the user sets on the unit's LCD), restores the motor after a
-// reconnection and switches the baud rate around the boot loader.
+// unit that follows its motor (speed, state and restore), restores the
+// motor after a reconnection and switches the baud rate around the boot
+// loader.
 //
 // The yoke. A unit is never yoked to itself or to a unit that leads back to
 // it, and a unit follows one leader at a time: SetYokedUnit refuses those
-// (false, nothing changed). While this unit forwards a command (on the
-// caller's thread, the packet thread or the watchdog's), its yoked unit
-// cannot go away: SetYokedUnit and the yoked unit's own destructor wait for
+// (false, nothing changed). The yoked unit is given PC control and then
+// follows this unit's record, its kept motor state and last nonzero speed,
+// whenever that changes, whatever changes it (a command's outcome, a
+// reading, the unit's keys, a restore, the setters below), and every speed
+// or state this unit is sent; all of it goes from the yoke's own thread
+// (RotavexYoke), so that no caller here waits for the yoked unit, the end's
+// motor off (TurnMotorOff) excepted. A yoked unit heard again after a
+// silence, and one restored by its watchdog, is given the leader's present
+// record rather than its own. The run log names the yoked unit "yoked 5790
+// (<serial number>)". While this unit forwards to its yoked unit (on the
+// yoke's thread or in TurnMotorOff), that unit cannot go away: SetYokedUnit
+// and the yoked unit's own destructor cut the yoke's wait short and wait for
 // the forwarding in progress, then unlink it. A unit being destroyed leaves
-// its leader's yoke first and never touches its own yoked unit. Do not
-// change the yoke from a packet callback of this unit or of its yoked unit.
+// its leader's yoke first, and sends its own yoked unit what still waits
+// unwaited before it lets go of it. Do not change the yoke from a packet
+// callback of this unit or of its yoked unit.
 //
 // Waiting operations return the query's PodResult (kPodOk answered);
 // the operations that do not wait return whether the packet was written.
@@ -24,11 +34,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 
 #include "core/pod/PodDevice.h"
 #include "core/util/PlainMutex.h"
+#include "units/RotavexYoke.h"
 
 class Rotavex : public PodDevice {
  public:
@@ -63,12 +75,12 @@ class Rotavex : public PodDevice {
   PodResult SetMode(uint8_t mode);
   PodResult GetMode(uint8_t* mode);
   // Speeds above 100 are sent as 100. On success keeps the speed (and as the
-  // last nonzero speed unless 0), then the yoked unit gets the same.
+  // last nonzero speed unless 0), and the yoked unit is given the same.
   PodResult SetMotorSpeed(uint16_t speed);
   bool SendMotorSpeed(uint16_t speed);
-  // Keeps the state first, then sends; on success the yoked unit follows.
+  // Keeps the state first, and the yoked unit is given it; then sends.
   PodResult SetMotorState(uint16_t state);
-  // Sends without waiting; the yoked unit follows whether or not it was
+  // Sends without waiting; the yoked unit is given it whether or not it was
   // written; the kept state does not change.
   bool SendMotorState(uint16_t state);
   bool SendMotorOn();
@@ -76,9 +88,10 @@ class Rotavex : public PodDevice {
   // What the yoked unit came to when a waited motor state was forwarded to it.
   struct YokedAnswer {
     bool yoked = false;  // a unit was yoked to this one
-    bool asked = false;  // it was sent the state and waited for (by SetMotorState only once this unit answered)
+    bool asked = false;  // it was sent the state and waited for
     PodResult result = kPodOk;
     int64_t waitMs = 0;  // the longest its answer was waited for
+    std::string name;    // how the run log names it
   };
   // SetMotorState with 0, but the yoked unit is switched off (waited for)
   // also when this unit did not answer: a unit that stops answering must not
@@ -88,6 +101,8 @@ class Rotavex : public PodDevice {
   // the send sends nothing. With `onceWithinMs` of 0 or more the state is
   // sent once and waited that long (a unit known not to answer), not
   // resent; `yoked` (may be null) receives what the yoked unit answered.
+  // The yoke sends the yoked unit nothing meanwhile, and cuts short what it
+  // waited for: only this wait is waited for the yoked unit.
   PodResult TurnMotorOff(int onceWithinMs = -1, YokedAnswer* yoked = nullptr);
   PodResult SetReverseParams(uint16_t base, uint16_t max);
   PodResult GetReverseParams(uint16_t* base, uint16_t* max);
@@ -128,20 +143,28 @@ class Rotavex : public PodDevice {
 
   // ---- yoke
   // See the header comment. With deletePrevious the unit yoked so far is
-  // deleted once nothing forwards to it. A new unit is put under PC control
-  // (mode 1) and given this unit's last nonzero speed and motor state.
+  // deleted once nothing forwards to it. Waits for no unit: a new unit is
+  // put under PC control (mode 1) and given this unit's last nonzero speed
+  // (none before this unit has one) and motor state on the yoke's thread.
   bool SetYokedUnit(Rotavex* unit, bool deletePrevious);
   Rotavex* GetYokedUnit() const;
+  // How the run log names the yoked unit; empty when none is yoked.
+  std::string GetYokedUnitName() const;
+  // Hears, on the yoke's thread, what the yoked unit did not take (told
+  // once until it takes something again; the run log has it as well).
+  // Null: nobody; returns once no call of the one before runs.
+  void SetYokeListener(std::function<void(const std::string& text)> listener);
 
-  // ---- kept fields (the panels read and set them as well)
+  // ---- kept fields (the panels read and set them as well). A change of
+  // the last nonzero speed or the motor state set here reaches the yoked unit.
   uint16_t GetDirection() const { return direction_.load(); }
   void SetDirectionField(uint16_t direction) { direction_.store(direction); }
   uint16_t GetSpeed() const { return speed_.load(); }
   void SetSpeedField(uint16_t speed) { speed_.store(speed); }
   uint16_t GetLastNonzeroSpeed() const { return lastNonzeroSpeed_.load(); }
-  void SetLastNonzeroSpeed(uint16_t speed) { lastNonzeroSpeed_.store(speed); }
+  void SetLastNonzeroSpeed(uint16_t speed);
   uint16_t GetMotorStateField() const { return motorState_.load(); }
-  void SetMotorStateField(uint16_t state) { motorState_.store(state); }
+  void SetMotorStateField(uint16_t state);
   uint8_t GetModeField() const { return mode_.load(); }
   void SetModeField(uint8_t mode) { mode_.store(mode); }
   uint8_t GetLastMode() const { return lastMode_.load(); }
@@ -150,7 +173,8 @@ class Rotavex : public PodDevice {
   // ---- PodDevice
   // Puts the link back at the unit's working rate, re-sends the motor state
   // (the yoked unit follows), waits 50 ms and re-sends the last nonzero
-  // speed, set from the PC or at the unit's own keys.
+  // speed, set from the PC or at the unit's own keys. A yoked unit is sent
+  // its leader's state and last nonzero speed instead, and keeps them.
   void RestoreState() override;
   // 9,600 baud and the boot loader's reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
@@ -159,9 +183,26 @@ class Rotavex : public PodDevice {
   std::atomic<int> bootloadReplyTimeout{kBootloadReplyTimeoutMs};
 
  private:
-  class YokeUse;
+  // A forwarding in progress to the yoked unit: while it lives, that unit
+  // cannot finish its destructor.
+  class YokeUse {
+   public:
+    explicit YokeUse(Rotavex& leader);
+    ~YokeUse();
+    YokeUse(const YokeUse&) = delete;
+    YokeUse& operator=(const YokeUse&) = delete;
+    Rotavex* operator->() const { return unit_; }
+    Rotavex& operator*() const { return *unit_; }
+    explicit operator bool() const { return unit_ != nullptr; }
+
+   private:
+    Rotavex* unit_ = nullptr;
+  };
+  friend class RotavexYoke;
   static void OnPacket(PodEvent* event);
   void HandlePacket(const PodPacket& packet);
+  // A packet came from this unit: its leader's yoke may bring it into line.
+  void Heard();
   void AddCommandTable();
   void SwitchLink(int baudRate, int replyTimeoutMs);
   void ApplyBaudRate(int baudRate);
@@ -173,14 +214,15 @@ class Rotavex : public PodDevice {
   // it goes to `out` (may be null).
   template <typename T, typename Keep>
   PodResult QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep);
-  // A speed the unit has taken, and as the last nonzero speed unless 0.
-  void KeepSpeed(uint16_t speed);
-  // SetMotorState's body; with `mustReach` TurnMotorOff's (see there for the other arguments).
-  PodResult SetMotorStateWaited(uint16_t state, int onceWithinMs, bool mustReach, YokedAnswer* yoked);
+  // A speed the unit has taken, and as the last nonzero speed unless 0; the
+  // yoked unit is given it (a command's even when it was given it last).
+  void KeepSpeed(uint16_t speed, bool command);
+  void KeepLastNonzeroSpeed(uint16_t speed);
 
   std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};
   std::atomic<uint16_t> lastNonzeroSpeed_{1};
+  std::atomic<bool> speedKnown_{false};  // the last nonzero speed was taken, read or reported
   std::atomic<uint16_t> motorState_{0};
   std::atomic<uint8_t> mode_{0};
   std::atomic<uint8_t> lastMode_{0};
@@ -192,4 +234,6 @@ class Rotavex : public PodDevice {
   Rotavex* leader_ JEX_GUARDED_BY(yokeLock_) = nullptr;
   int forwardsIn_ JEX_GUARDED_BY(yokeLock_) = 0;  // forwardings of the leader to this unit in progress
   cpMutex yokeChange_;                            // one SetYokedUnit at a time on this unit
+  // Last: its thread, which reads the fields above, ends first.
+  RotavexYoke yoke_{*this};
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "core/pod/PodBootloader.h"
@@ -33,10 +34,21 @@ class RotavexTest : public ::testing::Test {
     first.reset();
     second.reset();
   }
+  // Yoked, and done with the yoking: it ends with the motor state (no speed
+  // is known yet), which the speed asked after it waits for.
   void Yoke() {
     ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+    ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", 1, 30s));
+    uint16_t speed = 0;
+    ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
     emuFirst.pod().ClearReceived();
     emuSecond.pod().ClearReceived();
+  }
+  bool SecondHolds(uint16_t state, uint16_t speed) {
+    return WaitUntil([&] {
+      const Motor m = emuSecond.unit->GetMotor();
+      return m.state == state && m.speed == speed;
+    });
   }
 
   Emulated5790Unit emuFirst, emuSecond;
@@ -63,12 +75,15 @@ TEST_F(RotavexTest, YokingPutsTheSecondUnderPcControlAndInStep) {
   ASSERT_EQ(first->SetMotorSpeed(35), kPodOk);
   ASSERT_EQ(first->SetMotorState(1), kPodOk);
   ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
-  const Motor m = emuSecond.unit->GetMotor();
-  EXPECT_EQ(m.mode, 1);
-  EXPECT_EQ(m.speed, 35);
-  EXPECT_EQ(m.state, 1);
-  EXPECT_EQ(second->GetModeField(), 1);
+  EXPECT_TRUE(SecondHolds(1, 35));
+  EXPECT_EQ(emuSecond.unit->GetMotor().mode, 1);
+  EXPECT_TRUE(WaitUntil([&] { return second->GetModeField() == 1; }));
   EXPECT_EQ(first->GetYokedUnit(), second.get());
+  EXPECT_EQ(first->GetYokedUnitName(), "yoked 5790 (" + emuSecond.serial + ")");
+  // Released, it is the 5790 it was in the run log.
+  ASSERT_TRUE(first->SetYokedUnit(nullptr, false));
+  EXPECT_EQ(second->GetUnitName(), "5790");
+  EXPECT_EQ(first->GetYokedUnitName(), "");
 }
 
 TEST_F(RotavexTest, SpeedIsLimitedAndZeroKeepsTheLastNonzeroSpeed) {
@@ -80,13 +95,13 @@ TEST_F(RotavexTest, SpeedIsLimitedAndZeroKeepsTheLastNonzeroSpeed) {
   EXPECT_EQ(sent[0].data, "0064");
   EXPECT_EQ(first->GetSpeed(), 100);
   EXPECT_EQ(first->GetLastNonzeroSpeed(), 100);
-  EXPECT_EQ(emuSecond.unit->GetMotor().speed, 100);
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 100; }));
 
   ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
   EXPECT_EQ(emuFirst.unit->GetMotor().speed, 0);
   EXPECT_EQ(first->GetSpeed(), 0);
   EXPECT_EQ(first->GetLastNonzeroSpeed(), 100);
-  EXPECT_EQ(emuSecond.unit->GetMotor().speed, 0);
+  EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 0; }));
 
   EXPECT_TRUE(first->SendMotorSpeed(130));
   EXPECT_TRUE(WaitUntil([&] { return emuSecond.unit->GetMotor().speed == 100; }));
@@ -273,6 +288,108 @@ TEST_F(RotavexTest, DeletingTheYokedUnitWhileForwarding) {
   sender.join();
   user.join();
   restorer.join();
+}
+
+// Whoever drives the leader waits only for the leader: the yoking, the
+// slider's steps and a motor state return while the yoked unit is held, and
+// a yoke released with the unit deleted while a forward to it waits ends at
+// once (that wait cut short, the deleted unit touched no more). A caller
+// that did wait is let go (the unit answers) before the test fails.
+TEST_F(RotavexTest, AHeldYokedUnitHoldsUpNobody) {
+  const auto returns = [this](std::future<bool>& call) {
+    const bool returned = call.wait_for(jex::test::kWaitTimeout) == std::future_status::ready;
+    emuSecond.pod().Hold(false);
+    return returned && call.get();
+  };
+  second->GetPacketEngine()->replyTimeout = 120000;  // silent for as long as the test holds it
+  emuSecond.pod().Hold(true);
+  auto drive = std::async(std::launch::async, [&] {
+    if (!first->SetYokedUnit(second.get(), false)) return false;
+    for (uint16_t speed : {10, 20, 30, 40, 50})
+      if (first->SetMotorSpeed(speed) != kPodOk) return false;
+    return first->SetMotorState(1) == kPodOk && first->SetYokedUnit(nullptr, false);
+  });
+  ASSERT_TRUE(returns(drive)) << "the leader's caller waited for the yoked unit";
+  EXPECT_EQ(emuFirst.unit->GetMotor().speed, 50);
+
+  // Yoked again, held, and deleted while the yoking waits for it.
+  emuSecond.pod().Hold(true);
+  const int modes = emuSecond.pod().CountReceived("SetMode");
+  ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMode", modes + 1, 30s));
+  auto release = std::async(std::launch::async, [&] { return first->SetYokedUnit(nullptr, true); });
+  ASSERT_TRUE(returns(release)) << "the release waited for the yoked unit";
+  second.release();  // deleted with the yoke
+  EXPECT_EQ(first->SetMotorState(0), kPodOk);
+}
+
+// A yoked unit that does not take a motor state: the run log names it (the
+// packet engine's line and the yoke's, told once); once it is heard again
+// it holds what the leader holds.
+TEST_F(RotavexTest, WhatTheYokedUnitDidNotTakeIsToldOnceAndItCatchesUpWhenHeard) {
+  Yoke();
+  CapturedLog log;
+  const std::string yoked = "yoked 5790 (" + emuSecond.serial + ")";
+  second->GetPacketEngine()->replyTimeout = 50;
+  emuSecond.pod().RefuseNext("SetMotorState", -1);
+  ASSERT_EQ(first->SetMotorSpeed(30), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("The " + yoked + " did not take the motor on:") == 1; })) << log.Text();
+  EXPECT_EQ(log.Count("Packet engine: the " + yoked + " did not answer \"SetMotorState\" within"), 1) << log.Text();
+  // Meanwhile what follows goes unwaited, and is not told again.
+  const int states = emuSecond.pod().CountReceived("SetMotorState");
+  ASSERT_EQ(first->SetMotorState(0), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", states + 2, 30s));
+  EXPECT_EQ(log.Count("did not take"), 1) << log.Text();
+  EXPECT_EQ(emuSecond.unit->GetMotor().state, 0) << "it refused them all";
+
+  // It answers again: its next packet (an answer here) brings it the leader's record.
+  emuSecond.pod().RefuseNext("SetMotorState", 0);
+  second->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  uint16_t speed = 0;
+  ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
+  EXPECT_TRUE(SecondHolds(1, 30));
+}
+
+// The yoked unit silent until its watchdog reconnects it: its restore gives
+// it what the leader holds now. The state: the motor on from User Set, off
+// from Rule Trigger's decision (sent, as the engine sends it), then User Set
+// again, which sends nothing. The speed: changed while its link is cut.
+TEST_F(RotavexTest, AYokedUnitReconnectedByItsWatchdogHoldsWhatTheLeaderHolds) {
+  Yoke();
+  CapturedLog log;
+  second->GetWatchdog()->pingInterval = 20;
+  const std::string reconnected = "WatchDog of yoked 5790 (" + emuSecond.serial + ") - ";
+  // Cut until the watchdog has found it silent, then back until it reconnected it.
+  const auto silence = [&](const std::function<void()>& meanwhile) {
+    const int before = log.Count(": Ping: Reconnecting, OK");
+    emuSecond.pod().DropLink();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(reconnected) > 0 && log.Count(": Ping: Reconnecting, Fail") > 0; }));
+    meanwhile();
+    emuSecond.pod().ClearReceived();
+    emuSecond.pod().RestoreLink();
+    // The watchdog logs it once the restore was sent: asked after it, the
+    // unit has taken the restore.
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, OK") > before; })) << log.Text();
+    uint16_t speed = 0;
+    ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
+    ASSERT_GE(emuSecond.pod().CountReceived("SetMotorSpeed"), 1);
+  };
+
+  ASSERT_EQ(first->SetMotorSpeed(10), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  ASSERT_TRUE(SecondHolds(1, 10));
+  ASSERT_TRUE(first->SendMotorOff());
+  first->SetMotorStateField(0);
+  ASSERT_TRUE(SecondHolds(0, 10));
+  ASSERT_NO_FATAL_FAILURE(silence([] {}));
+  for (const auto& sent : emuSecond.pod().ReceivedValues("SetMotorState")) EXPECT_EQ(sent.at(0).integer, 0);
+  EXPECT_TRUE(SecondHolds(0, 10));
+
+  ASSERT_NO_FATAL_FAILURE(silence([&] { ASSERT_EQ(first->SetMotorSpeed(30), kPodOk); }));
+  for (const auto& sent : emuSecond.pod().ReceivedValues("SetMotorSpeed")) EXPECT_EQ(sent.at(0).integer, 30);
+  EXPECT_TRUE(SecondHolds(0, 30));
 }
 
 TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {

@@ -4,13 +4,18 @@ namespace {
 
 std::string Level(uint8_t level) { return std::to_string(level); }
 
+// "the 5790's motor off", "the motor off of the yoked 5790 (123)".
+std::string Owned(const std::string& unit, const std::string& thing) {
+  return !unit.empty() && unit.back() == ')' ? "the " + thing + " of " + unit : unit + "'s " + thing;
+}
+
 // Why a unit's motor off is not known to have been taken.
 std::string MotorOffUnknown(const MotorOffAnswer& answer, const std::string& unit) {
   if (answer.result == kPodTimeout)
     return unit + " did not answer the motor off within " + std::to_string(answer.waitMs) + " ms";
-  if (answer.result == kPodCancelled) return unit + "'s motor off was not confirmed (the end was cut short)";
-  if (!answer.waited) return unit + "'s motor off was not waited for";
-  return unit + "'s motor off could not be sent (" + PodResultText(answer.result) + ")";
+  if (answer.result == kPodCancelled) return Owned(unit, "motor off") + " was not confirmed (the end was cut short)";
+  if (!answer.waited) return Owned(unit, "motor off") + " was not waited for";
+  return Owned(unit, "motor off") + " could not be sent (" + PodResultText(answer.result) + ")";
 }
 
 bool SwitchedOff(const MotorOffAnswer& answer) { return answer.result == kPodOk && answer.waited; }
@@ -62,15 +67,15 @@ std::string DescribeOffLevel(const OffLevelReport& report) {
 
 std::string DescribeMotorOff(const MotorOffReport& report) {
   const bool yokeOff = report.yoked && SwitchedOff(*report.yoked);
+  const std::string yoked = "the " + (report.yokedName.empty() ? std::string("yoked 5790") : report.yokedName);
   if (SwitchedOff(report.unit)) {
     if (!report.yoked) return "the 5790's motor switched off";
-    if (yokeOff) return "the 5790's motor and its yoked unit's switched off";
-    return "the 5790's motor switched off; " + MotorOffUnknown(*report.yoked, "its yoked unit") +
-           ": its motor may still run";
+    if (yokeOff) return "the 5790's motor and that of " + yoked + " switched off";
+    return "the 5790's motor switched off; " + MotorOffUnknown(*report.yoked, yoked) + ": its motor may still run";
   }
   std::string line = MotorOffUnknown(report.unit, "the 5790") + ": its motor";
   if (report.yoked) {
-    line += yokeOff ? " may still run (its yoked unit's switched off)" : " and its yoked unit's may still run";
+    line += yokeOff ? " may still run (that of " + yoked + " switched off)" : " and that of " + yoked + " may still run";
   } else {
     line += " may still run";
   }

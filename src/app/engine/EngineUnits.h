@@ -78,6 +78,7 @@ struct MotorOffAnswer {
 struct MotorOffReport {
   MotorOffAnswer unit;
   std::optional<MotorOffAnswer> yoked;  // none: no unit was yoked to it
+  std::string yokedName;                // how the run log names it ("yoked 5790 (123)")
 };
 
 // The sleep-deprivation unit (model 5790), with its yoked unit behind it.

@@ -256,9 +256,13 @@ class RotavexUnit : public DeprivationUnit {
     } else {
       unit.SendMotorOff();  // nobody waits for its answer any more
       report.unit = {kPodCancelled, 0, false};
-      yoked.yoked = unit.GetYokedUnit() != nullptr;
+      yoked.name = unit.GetYokedUnitName();
+      yoked.yoked = !yoked.name.empty();
     }
-    if (yoked.yoked) report.yoked = MotorOffAnswer{yoked.result, yoked.waitMs, yoked.asked};
+    if (yoked.yoked) {
+      report.yoked = MotorOffAnswer{yoked.result, yoked.waitMs, yoked.asked};
+      report.yokedName = yoked.name;
+    }
     return report;
   }
   void TellMotorOff(const MotorOffReport& report) {

@@ -104,6 +104,14 @@ std::string PodDevice::GetConnectionDescription() const {
   return settings ? settings->GetDescription() : "Error";
 }
 
+std::string PodDevice::GetConnectionSerial() const {
+  cpMutexLocker lock(connectionLock_);
+  if (!connection_) return "";
+  std::unique_ptr<IOConnectionSettings> settings = connection_->GetSettings();
+  const auto* ftdi = dynamic_cast<const FTDI_ConnectionSettings*>(settings.get());
+  return ftdi ? ftdi->GetSerialMask() : "";
+}
+
 bool PodDevice::ReopenConnection() { return asyncConnection_.Reopen(); }
 
 void PodDevice::SetPingEnabled(bool on) {

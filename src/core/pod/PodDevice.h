@@ -100,6 +100,9 @@ class PodDevice : public DataStreamController {
   // "Not Connected" without a connection, "Error" when it keeps no
   // settings, otherwise its settings' one-line description.
   std::string GetConnectionDescription() const;
+  // The serial number (as text) of the FTDI device the connection was
+  // opened with; empty for other connections, or none.
+  std::string GetConnectionSerial() const;
   // Closes and opens the connection again with its settings; false without one.
   bool ReopenConnection();
 

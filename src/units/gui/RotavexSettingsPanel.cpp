@@ -222,11 +222,18 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
   procedures_.Cancel();
   if (unit_ && unit_->GetPacketEngine())
     unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
+  if (unit_) unit_->SetYokeListener(nullptr);
   reportingUnit_.store(nullptr);
   unit_ = unit;
   takenUnitId_.reset();
   if (unit_) {
     reportingUnit_.store(unit_);
+    // What its yoked unit did not take is said on the status line as well.
+    unit_->SetYokeListener([this, attached = unit_](const std::string& text) {
+      CallAfter([this, attached, text] {
+        if (unit_ == attached) procedures_.Note(wxString::FromUTF8(text));
+      });
+    });
     if (unit_->GetPacketEngine())
       unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
     uint32_t serial = 0;

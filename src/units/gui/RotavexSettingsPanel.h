@@ -26,6 +26,9 @@
 // taken) opens once that result is delivered, so a box left open holds up
 // nobody who waits for the panel.
 //
+// What the unit's yoked unit did not take is said on the status line as
+// well (the unit's yoke tells it once, from its own thread).
+//
 // A command the unit does not take (no answer, or refused) is not left
 // shown as taken: once the last command of its kind has its outcome, the
 // control shows again what the unit holds (as last read, taken or reported

@@ -419,28 +419,25 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
   };
   const Case cases[] = {
       {"answered", Fault::kNone, false, "the 5790's motor switched off", true, true},
-      {"answered by both", Fault::kNone, true, "the 5790's motor and its yoked unit's switched off", true, true},
+      {"answered by both", Fault::kNone, true, "the 5790's motor and that of %Y switched off", true, true},
       {"not taken at the end", Fault::kNotTaken, false,
        "the 5790 did not answer the motor off within 400 ms: its motor may still run", false, true},
       {"not taken, with a yoked unit", Fault::kNotTaken, true,
-       "the 5790 did not answer the motor off within 400 ms: its motor may still run (its yoked unit's switched "
-       "off)",
+       "the 5790 did not answer the motor off within 400 ms: its motor may still run (that of %Y switched off)",
        false, true},
       {"silent for a while before", Fault::kKnownSilent, false,
        "the 5790 did not answer the motor off within 200 ms: its motor may still run", false, true},
       {"the yoked unit does not take it", Fault::kYokeNotTaken, true,
-       "the 5790's motor switched off; its yoked unit did not answer the motor off within 400 ms: its motor may "
-       "still run",
+       "the 5790's motor switched off; %Y did not answer the motor off within 400 ms: its motor may still run",
        true, false},
       {"the end cut short", Fault::kCutShort, false,
        "the 5790's motor off was not confirmed (the end was cut short): its motor may still run", true, true},
       {"the end cut short, with a yoked unit", Fault::kCutShort, true,
-       "the 5790's motor off was not confirmed (the end was cut short): its motor and its yoked unit's may still "
-       "run",
+       "the 5790's motor off was not confirmed (the end was cut short): its motor and that of %Y may still run",
        true, true},
       {"the end cut short once the unit answered, before its yoked unit's turn", Fault::kCutShortBeforeTheYoke, true,
-       "the 5790's motor switched off; its yoked unit's motor off was not confirmed (the end was cut short): its "
-       "motor may still run",
+       "the 5790's motor switched off; the motor off of %Y was not confirmed (the end was cut short): its motor "
+       "may still run",
        true, true},
   };
   for (const Case& c : cases) {
@@ -467,6 +464,9 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
     uint16_t speed = 0;
     ASSERT_EQ(unit->GetMotorSpeed(&speed), kPodOk);
     if (c.yoke) {
+      // The speed read is passed on to the yoked unit: asked after it, that
+      // unit has answered all it was sent.
+      ASSERT_TRUE(yoked.pod().WaitForReceived("SetMotorSpeed", 1, 30s));
       ASSERT_EQ(follower->GetMotorSpeed(&speed), kPodOk);
     }
     // A unit that does not take the motor off is given 4 x 100 ms.
@@ -519,7 +519,11 @@ TEST_F(ExperimentEndTest, TheEndTellsTheMotorAsThe5790sAnsweredTheMotorOff) {
       }
     }
     ASSERT_TRUE(engine_->GetLastMotorOff());
-    EXPECT_EQ(DescribeMotorOff(*engine_->GetLastMotorOff()), c.told);
+    // The log names the yoked unit by its serial number.
+    std::string told = c.told;
+    if (const size_t at = told.find("%Y"); at != std::string::npos)
+      told.replace(at, 2, "the yoked 5790 (" + yoked.usb->GetSerialNumber() + ")");
+    EXPECT_EQ(DescribeMotorOff(*engine_->GetLastMotorOff()), told);
     EXPECT_EQ(rotor.Motor() == 0, c.unitOff);
     if (c.yoke) {
       EXPECT_EQ(yoked.Motor() == 0, c.yokeOff);

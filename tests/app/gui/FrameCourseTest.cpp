@@ -17,6 +17,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -852,6 +853,75 @@ TEST_F(FrameCourseTest, EndWaitsUntilThe5790TookTheWeeklyPlanItsPageSent) {
   EXPECT_NE(rotor.deprivation->GetDaySchedule(6), plan[6]) << "the plan was sent whole";
   EXPECT_FALSE(rotor.usb->IsOpen());
   jex::modal::StopEndingModalDialogsForTesting();
+}
+
+// A run with a yoked 5790 that falls silent: each of five steps of the
+// 5790's speed slider takes only the 5790's answer, and End sends the yoked
+// unit its motor off while it is still silent, waiting for nothing passed
+// on to it before (here nothing it was passed on would ever be answered
+// before the test lets it go). The end's line names the yoked unit.
+TEST_F(FrameCourseTest, ASilentYokedUnitHoldsUpNeitherTheSliderNorTheEnd) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  EmulatedPodOnUsb yoke(PodKind::k5790);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    SetChecked(dialog->GetUseYokeBoxForTesting(), true);
+    PickLine(dialog->YokeSlotForTesting().GetList(), yoke.ListLine());
+    PickLine(dialog->AcquisitionSlotForTesting().GetList(), mouse.ListLine());
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    EDFSettingsPanel* file = dialog->GetEDFSettingsPanelForTesting();
+    file->GetFileControl()->GetTextCtrl()->SetValue(wxString::FromUTF8(dir_.File("run.edf")));
+    file->GetEpochControlForTesting()->GetTextCtrl()->ChangeValue("1");
+    PressOk(dialog);
+    return dialog->GetReturnCode();
+  });
+  const std::string logPath = dir_.File("run.log");
+  LogWriter::Instance().AttachFile(std::fopen(logPath.c_str(), "w"));
+  Command(frame::kNewExperimentId);
+  ASSERT_TRUE(Engine().IsRunning());
+  // "User Set": the engine sends the units nothing of its own.
+  frame_->ApplyMotorMode(kMotorModeUserSet);
+  const FrameWindows& windows = frame_->GetWindows();
+  RotavexSettingsPanel* panel = windows.deprivationPanel;
+  windows.notebook->GetNotebook()->SetSelection(2);
+  windows.controlNotebook->SetSelection(0);  // "Motor Control"
+  frame_->Raise();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
+  Rotavex* yoked = dialog->GetYokeUnit();
+  ASSERT_NE(yoked, nullptr);
+  ASSERT_TRUE(jex::test::WaitUntil([&] { return yoke.deprivation->GetMotor().mode == 1; }));
+
+  // Silent for as long as the test holds it, however slow the machine (and
+  // not reconnected meanwhile by its watchdog, which would end any wait).
+  yoked->GetPacketEngine()->replyTimeout = 120000;
+  yoked->SetPingEnabled(false);
+  yoke.emulated->Hold(true);
+  wxSlider* slider = panel->GetSpeedSliderForTesting();
+  // The unit's 50 % shown (the slider at its middle) before the keys move it.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return slider->GetValue() == 5; }));
+  ASSERT_TRUE(jex::test::FocusOn(slider));
+  for (int step = 0; step < 5; ++step) ASSERT_TRUE(jex::test::KeyInto(slider, XK_Right));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); })) << "a step waited for the yoked unit";
+  EXPECT_NE(panel->GetSpeed(), 50);
+  EXPECT_EQ(rotor.deprivation->GetMotor().speed, panel->GetSpeed());
+
+  const int states = yoke.emulated->CountReceived("SetMotorState");
+  MenuCommand(static_cast<wxWindow*>(frame_), frame::kEndExperimentId);
+  EXPECT_TRUE(yoke.emulated->WaitForReceived("SetMotorState", states + 1, std::chrono::seconds(60)))
+      << "the end waited for what the yoked unit was passed on before";
+  EXPECT_EQ(yoke.emulated->ReceivedValues("SetMotorState").back().at(0).integer, 0);
+  yoke.emulated->Hold(false);
+  ASSERT_TRUE(WaitForCourse(frame_));
+  EXPECT_FALSE(Engine().IsRunning());
+  EXPECT_EQ(yoke.deprivation->GetMotor().state, 0);
+  LogWriter::Instance().Close();
+  const std::string log = jex::test::ReadFileBytes(logPath);
+  EXPECT_NE(log.find("the 5790's motor and that of the yoked 5790 (" + yoke.serial + ") switched off"),
+            std::string::npos)
+      << log;
 }
 
 // A playback's end, from the End command or the window's close, waits in

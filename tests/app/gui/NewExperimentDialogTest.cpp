@@ -739,7 +739,7 @@ TEST_F(NewExperimentDialogTest, TheYokeIsLentWhicheverComesFirstAndGoesWithUseYo
   Pick(Deprivation(), deprivation_);
   ASSERT_NE(dialog_->GetDeprivationUnit(), nullptr);
   EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), dialog_->GetYokeUnit());
-  EXPECT_EQ(yoke_.deprivation->GetMotor().mode, 1);  // the yoke follows the PC
+  EXPECT_TRUE(jex::test::WaitUntil([&] { return yoke_.deprivation->GetMotor().mode == 1; }));  // the yoke follows the PC
   ASSERT_EQ(dialog_->GetDeprivationUnit()->SetMotorState(1), kPodOk);
   EXPECT_TRUE(jex::test::WaitUntil([&] { return yoke_.deprivation->GetMotor().state == 1; }));
 
@@ -760,6 +760,42 @@ TEST_F(NewExperimentDialogTest, TheYokeIsLentWhicheverComesFirstAndGoesWithUseYo
   SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
   EXPECT_TRUE(dialog_->GetYokePanelForTesting()->IsEnabled());
   EXPECT_EQ(dialog_->GetYokeUnit(), nullptr);
+}
+
+// The yoke picked first, then the 5790: once the 5790's page has read it,
+// the yoked unit holds the speed and motor state the 5790 holds, in this
+// experiment and in the next ones, where the same yoke stays and the 5790
+// is picked anew.
+TEST_F(NewExperimentDialogTest, TheYokedUnitHoldsWhatThe5790IsReadHolding) {
+  struct Case {
+    const char* what;
+    uint16_t speed, state;
+  };
+  const Case cases[] = {
+      {"30 %, its motor off", 30, 0},
+      {"the next experiment: 30 %, its motor on", 30, 1},
+      {"the one after: 70 %, its motor off", 70, 0},
+  };
+  SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
+  Pick(Yoke(), yoke_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    podsim::Emulated5790::Motor motor;
+    motor.speed = c.speed;
+    motor.state = c.state;
+    deprivation_.deprivation->SetMotor(motor);
+    Click(Deprivation().GetRefreshButton());
+    Pick(Deprivation(), deprivation_);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), dialog_->GetYokeUnit());
+    EXPECT_TRUE(jex::test::WaitUntil([&] {
+      const podsim::Emulated5790::Motor held = yoke_.deprivation->GetMotor();
+      return held.speed == c.speed && held.state == c.state && held.mode == 1;
+    })) << "the yoked unit holds " << yoke_.deprivation->GetMotor().speed << " %, state "
+        << yoke_.deprivation->GetMotor().state;
+    // The experiment takes the 5790 and lets it go at its end.
+    EXPECT_NE(dialog_->TakeDeprivationUnit(), nullptr);
+  }
 }
 
 TEST_F(NewExperimentDialogTest, CancelKeepsTheUnitsAndTheDialogsEndReleasesThemAll) {

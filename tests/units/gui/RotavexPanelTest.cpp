@@ -834,6 +834,27 @@ TEST_F(NotTakenTest, ASetIdNotTakenLeavesWhatIsTypedMeanwhileAndEscapeTakesItBac
   emulated_.pod().RefuseNext("SetIDCommand", 0);
 }
 
+// What the unit's yoked unit did not take is said on the status line,
+// naming the yoked unit, never in a box.
+TEST_F(NotTakenTest, WhatTheYokedUnitDidNotTakeIsSaidOnTheStatusLine) {
+  Emulated5790Unit emuYoked;
+  PodDevicePtr<Rotavex> yoked = MakePodDevice<Rotavex>(OpenFtdi(emuYoked.usb, Rotavex::kBaudRate));
+  Shorten(*yoked, jex::test::kReplyWaitMs);
+  jex::test::MessageBoxRecorder boxes;
+  ASSERT_TRUE(unit_->SetYokedUnit(yoked.get(), false));
+  ASSERT_TRUE(WaitUntil([&] { return emuYoked.unit->GetMotor().speed == 50 && emuYoked.unit->GetMotor().mode == 1; }));
+  yoked->GetPacketEngine()->replyTimeout = 50;
+  emuYoked.pod().RefuseNext("SetMotorSpeed", -1);
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+  Settle();
+  EXPECT_TRUE(jex::test::PumpUntil([&] {
+    return Status().starts_with("The yoked 5790 (" + emuYoked.serial + ") did not take the speed " +
+                                std::to_string(Motor().speed) + " %:");
+  })) << Status();
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().message;
+  ASSERT_TRUE(unit_->SetYokedUnit(nullptr, false));
+}
+
 // A report from the unit's own keys while a speed is on its way is what the
 // unit holds: the speed it did not take gives way to it.
 TEST_F(NotTakenTest, ASpeedReportedWhileOneIsNotTakenIsWhatShows) {
