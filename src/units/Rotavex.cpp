@@ -57,7 +57,7 @@ Rotavex::Rotavex(std::unique_ptr<IOConnection> connection) : PodDevice("Razoz Iv
   uint8_t mode = 0;
   if (Query("GetMode", &mode) == kPodOk) {
     lastMode_.store(mode);
-    mode_.store(mode);
+    Hold([mode](Held& held) { held.mode = mode; });
   } else {
     lastMode_.store(0);
   }
@@ -117,6 +117,35 @@ void Rotavex::AddCommandTable() {
   }
 }
 
+// ---- what the unit holds
+
+template <typename Change>
+void Rotavex::Hold(Change change) {
+  PlainLock lock(heldLock_);
+  const Held before = held_;
+  change(held_);
+  // The same value again moves nothing: a window repaints for a change only.
+  if (held_ != before) heldVersion_.fetch_add(1);
+}
+
+Rotavex::Held Rotavex::GetHeld() const {
+  PlainLock lock(heldLock_);
+  return held_;
+}
+
+uint16_t Rotavex::GetDirection() const { return GetHeld().direction.value_or(3); }
+
+uint8_t Rotavex::GetModeField() const { return GetHeld().mode.value_or(0); }
+
+template <typename Keep>
+PodResult Rotavex::Settle(PodResult result, Keep keep) {
+  if (result == kPodOk)
+    Hold(keep);
+  else if (result == kPodTimeout || result == kPodCancelled)
+    MarkUnconfirmedSend();  // it may have reached the unit all the same
+  return result;
+}
+
 // ---- motor
 
 template <typename T, typename Keep>
@@ -154,31 +183,39 @@ void Rotavex::SetMotorStateField(uint16_t state) {
 }
 
 PodResult Rotavex::SetMotorDirection(uint16_t direction) {
-  return QueryAndKeep("SetMotorDirection", direction, nullptr, [this](uint16_t d) { direction_.store(d); });
+  return Settle(Query("SetMotorDirection", &direction), [direction](Held& held) { held.direction = direction; });
 }
 
 PodResult Rotavex::GetMotorDirection(uint16_t* direction) {
-  return QueryAndKeep("GetMotorDirection", uint16_t{0}, direction, [this](uint16_t d) { direction_.store(d); });
+  return QueryAndKeep("GetMotorDirection", uint16_t{0}, direction,
+                      [this](uint16_t d) { Hold([d](Held& held) { held.direction = d; }); });
 }
 
 PodResult Rotavex::SetMode(uint8_t mode) {
-  return QueryAndKeep("SetMode", mode, nullptr, [this](uint8_t m) {
-    mode_.store(m);
-    if (m != 1) lastMode_.store(m);
-  });
+  const PodResult result = Settle(Query("SetMode", &mode), [mode](Held& held) { held.mode = mode; });
+  if (result == kPodOk && mode != 1) lastMode_.store(mode);
+  return result;
+}
+
+bool Rotavex::SendMode(uint8_t mode) {
+  MarkUnconfirmedSend();
+  return SendCommand("SetMode", &mode);
 }
 
 PodResult Rotavex::GetMode(uint8_t* mode) {
-  return QueryAndKeep("GetMode", uint8_t{0}, mode, [this](uint8_t m) { mode_.store(m); });
+  return QueryAndKeep("GetMode", uint8_t{0}, mode, [this](uint8_t m) { Hold([m](Held& held) { held.mode = m; }); });
 }
 
 PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
-  return QueryAndKeep("SetMotorSpeed", speed, nullptr, [this](uint16_t s) { KeepSpeed(s, true); });
+  const PodResult result = Settle(Query("SetMotorSpeed", &speed), [speed](Held& held) { held.speed = speed; });
+  if (result == kPodOk) KeepSpeed(speed, true);
+  return result;
 }
 
 bool Rotavex::SendMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
+  MarkUnconfirmedSend();
   const bool written = SendCommand("SetMotorSpeed", &speed);
   if (written) KeepSpeed(speed, true);
   return written;
@@ -187,11 +224,12 @@ bool Rotavex::SendMotorSpeed(uint16_t speed) {
 PodResult Rotavex::SetMotorState(uint16_t state) {
   motorState_.store(state);
   yoke_.PassState(state, true);
-  return Query("SetMotorState", &state);
+  return Settle(Query("SetMotorState", &state), [state](Held& held) { held.motorState = state; });
 }
 
 bool Rotavex::SendMotorState(uint16_t state) {
   const bool written = SendCommand("SetMotorState", &state);
+  if (written) Hold([state](Held& held) { held.motorState = state; });
   yoke_.PassState(state, true);
   return written;
 }
@@ -221,7 +259,8 @@ PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* answer) {
   motorState_.store(state);
   YokeHold hold(yoke_, state);
   const PodResult result =
-      onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state);
+      Settle(onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state),
+             [state](Held& held) { held.motorState = state; });
   // A wait cut short may have ended before the state went out (a cancel
   // seen before the send sends nothing).
   if (result == kPodCancelled) SendCommand("SetMotorState", &state);
@@ -242,12 +281,21 @@ PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* answer) {
   return result;
 }
 
-PodResult Rotavex::SetReverseParams(uint16_t base, uint16_t max) { return Query("SetReverseParams", &base, &max); }
+PodResult Rotavex::SetReverseParams(uint16_t base, uint16_t max) {
+  return Settle(Query("SetReverseParams", &base, &max), [base, max](Held& held) {
+    held.reverseBase = base;
+    held.reverseRandom = max;
+  });
+}
 
 PodResult Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
   uint16_t b = 0, m = 0;
   const PodResult result = Query("GetReverseParams", &b, &m);
   if (result == kPodOk) {
+    Hold([b, m](Held& held) {
+      held.reverseBase = b;
+      held.reverseRandom = m;
+    });
     if (base) *base = b;
     if (max) *max = m;
   }
@@ -256,22 +304,31 @@ PodResult Rotavex::GetReverseParams(uint16_t* base, uint16_t* max) {
 
 PodResult Rotavex::SetRandomReverse(bool reverse) {
   const uint8_t value = reverse ? 1 : 0;
-  return Query("SetRandomReverse", &value);
+  return Settle(Query("SetRandomReverse", &value), [reverse](Held& held) { held.randomReverse = reverse; });
 }
 
 PodResult Rotavex::GetRandomReverse(bool* reverse) {
   uint8_t value = 0;
   const PodResult result = Query("GetRandomReverse", &value);
-  if (result == kPodOk && reverse) *reverse = value != 0;
+  if (result == kPodOk) {
+    Hold([value](Held& held) { held.randomReverse = value != 0; });
+    if (reverse) *reverse = value != 0;
+  }
   return result;
 }
 
 PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
-  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) { KeepSpeed(s, false); });
+  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) {
+    Hold([s](Held& held) { held.speed = s; });
+    KeepSpeed(s, false);
+  });
 }
 
 PodResult Rotavex::GetMotorState(uint16_t* state) {
-  return QueryAndKeep("GetMotorState", uint16_t{0}, state, [this](uint16_t s) { SetMotorStateField(s); });
+  return QueryAndKeep("GetMotorState", uint16_t{0}, state, [this](uint16_t s) {
+    Hold([s](Held& held) { held.motorState = s; });
+    SetMotorStateField(s);
+  });
 }
 
 PodResult Rotavex::SetToggleTime(uint32_t time) { return Query("SetToggleTime", &time); }
@@ -280,7 +337,9 @@ PodResult Rotavex::GetToggleTime(uint32_t* time) {
   return QueryAndKeep("GetToggleTime", uint32_t{0}, time, [](uint32_t) {});
 }
 
-PodResult Rotavex::SetUnitId(uint16_t id) { return Query("SetIDCommand", &id); }
+PodResult Rotavex::SetUnitId(uint16_t id) {
+  return Settle(Query("SetIDCommand", &id), [id](Held& held) { held.unitId = id; });
+}
 
 // ---- clock and schedule
 
@@ -447,12 +506,19 @@ void Rotavex::Heard() {
 void Rotavex::HandlePacket(const PodPacket& packet) {
   if (packet.id == kLcdSetMotorStateId) {
     uint16_t state = 0;
-    if (ParseReply(&packet, "LCDSetMotorState", &state)) motorState_.store(state);
+    if (ParseReply(&packet, "LCDSetMotorState", &state)) {
+      motorState_.store(state);
+      Hold([state](Held& held) { held.motorState = state; });
+    }
     yoke_.PassState(motorState_.load(), true);
   } else if (packet.id == kLcdSetMotorSpeedId) {
     uint16_t speed = lastNonzeroSpeed_.load();
-    // A speed of 0 from the unit's panel is no "last nonzero speed".
-    if (ParseReply(&packet, "LCDSetMotorSpeed", &speed) && speed != 0) KeepLastNonzeroSpeed(speed);
+    if (ParseReply(&packet, "LCDSetMotorSpeed", &speed)) {
+      // What the unit's keys set is what it holds; the speed field keeps the
+      // one last set from here, and a 0 is no "last nonzero speed".
+      Hold([speed](Held& held) { held.speed = speed; });
+      if (speed != 0) KeepLastNonzeroSpeed(speed);
+    }
     yoke_.PassSpeed(speed, true);
   }
 }
@@ -462,6 +528,8 @@ void Rotavex::HandlePacket(const PodPacket& packet) {
 void Rotavex::RestoreState() {
   // A reopened link comes back at the rate it was first opened with.
   ApplyBaudRate(bootload_.load() ? kBootloadBaudRate : kBaudRate);
+  // Nothing here waits for the unit: what it holds afterwards is read back.
+  MarkUnconfirmedSend();
   // The last nonzero speed follows the unit's own keys as well as the PC.
   uint16_t state = motorState_.load();
   uint16_t speed = lastNonzeroSpeed_.load();

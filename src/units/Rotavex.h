@@ -29,12 +29,25 @@
 // Waiting operations return the query's PodResult (kPodOk answered);
 // the operations that do not wait return whether the packet was written.
 // The motor fields are atomic: any thread may read them.
+//
+// What the unit holds. Besides the fields the operations keep for their own
+// use (the state and speed a restore sends again), the unit keeps a record
+// of what it holds as far as its answers and reports tell (Held): every
+// outcome of a setting or a question writes it as it comes, whoever asked
+// (a panel, the experiment engine, the yoke, a read-back), and so do the
+// unit's own reports. A setting whose outcome is not known (no answer, a
+// wait cut short, or a send that waits for none, a restore's among them)
+// changes nothing there and is marked instead (MarkUnconfirmedSend): the
+// settings panel reads the unit back once it answers again. A motor state
+// sent without waiting counts as held once written: the experiment repeats
+// it every 500 ms and tells a unit that stops answering.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -60,6 +73,20 @@ class Rotavex : public PodDevice {
 
   using ScheduleRow = std::array<uint8_t, kScheduleHours>;
 
+  // What the unit holds as far as its answers and reports tell; a value is
+  // unset until one told it.
+  struct Held {
+    std::optional<uint16_t> speed;
+    std::optional<uint16_t> motorState;
+    std::optional<uint8_t> mode;
+    std::optional<uint16_t> reverseBase;
+    std::optional<uint16_t> reverseRandom;
+    std::optional<bool> randomReverse;
+    std::optional<uint16_t> direction;  // meant while random reverse is off
+    std::optional<uint16_t> unitId;     // the unit cannot be asked it: the one it last took
+    bool operator==(const Held&) const = default;
+  };
+
   // Builds the unit on the connection (owned from now; may be null) and asks
   // it its mode.
   explicit Rotavex(std::unique_ptr<IOConnection> connection = nullptr);
@@ -73,6 +100,9 @@ class Rotavex : public PodDevice {
   // Modes: 0 manual, 1 PC control, 2 stand-alone schedule. On success keeps
   // the mode, and as the last mode when it is not 1.
   PodResult SetMode(uint8_t mode);
+  // The mode without waiting for the answer (a unit known not to answer):
+  // its outcome is not known.
+  bool SendMode(uint8_t mode);
   PodResult GetMode(uint8_t* mode);
   // Speeds above 100 are sent as 100. On success keeps the speed (and as the
   // last nonzero speed unless 0), and the yoked unit is given the same.
@@ -155,18 +185,23 @@ class Rotavex : public PodDevice {
   // Null: nobody; returns once no call of the one before runs.
   void SetYokeListener(std::function<void(const std::string& text)> listener);
 
+  // ---- what the unit holds (see the header comment); any thread
+  Held GetHeld() const;
+  // Moves at every change of the record: a window repaints when it moved.
+  uint64_t GetHeldVersion() const { return heldVersion_.load(); }
+
   // ---- kept fields (the panels read and set them as well). A change of
   // the last nonzero speed or the motor state set here reaches the yoked unit.
-  uint16_t GetDirection() const { return direction_.load(); }
-  void SetDirectionField(uint16_t direction) { direction_.store(direction); }
+  // The direction held (3 until one is known).
+  uint16_t GetDirection() const;
   uint16_t GetSpeed() const { return speed_.load(); }
   void SetSpeedField(uint16_t speed) { speed_.store(speed); }
   uint16_t GetLastNonzeroSpeed() const { return lastNonzeroSpeed_.load(); }
   void SetLastNonzeroSpeed(uint16_t speed);
   uint16_t GetMotorStateField() const { return motorState_.load(); }
   void SetMotorStateField(uint16_t state);
-  uint8_t GetModeField() const { return mode_.load(); }
-  void SetModeField(uint8_t mode) { mode_.store(mode); }
+  // The mode held (0 until one is known).
+  uint8_t GetModeField() const;
   uint8_t GetLastMode() const { return lastMode_.load(); }
   bool IsInBootloadMode() const { return bootload_.load(); }
 
@@ -218,14 +253,23 @@ class Rotavex : public PodDevice {
   // yoked unit is given it (a command's even when it was given it last).
   void KeepSpeed(uint16_t speed, bool command);
   void KeepLastNonzeroSpeed(uint16_t speed);
+  // Writes what the unit holds.
+  template <typename Change>
+  void Hold(Change change);
+  // A waited setting's outcome: on success `keep` writes what it holds;
+  // without an answer the setting is marked unconfirmed.
+  template <typename Keep>
+  PodResult Settle(PodResult result, Keep keep);
 
-  std::atomic<uint16_t> direction_{3};
   std::atomic<uint16_t> speed_{0};
   std::atomic<uint16_t> lastNonzeroSpeed_{1};
   std::atomic<bool> speedKnown_{false};  // the last nonzero speed was taken, read or reported
   std::atomic<uint16_t> motorState_{0};
-  std::atomic<uint8_t> mode_{0};
   std::atomic<uint8_t> lastMode_{0};
+  // A leaf lock: nothing else is taken while it is held.
+  mutable PlainMutex heldLock_;
+  Held held_ JEX_GUARDED_BY(heldLock_);
+  std::atomic<uint64_t> heldVersion_{0};
   std::atomic<bool> bootload_{false};
 
   // The yoke links of every unit and the counts of forwardings in progress.

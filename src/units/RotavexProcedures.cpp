@@ -45,28 +45,34 @@ RotavexSettingsReading ReadRotavexSettings(Rotavex& unit, const std::function<vo
   return reading;
 }
 
-RotavexDirectionSent SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted,
-                                         RotavexSettingsReading::Direction before) {
+RotavexSettingsReading::Direction HeldDirection(const Rotavex::Held& held) {
   using Direction = RotavexSettingsReading::Direction;
-  if (wanted == Direction::kAuto) {
-    const bool taken = unit.SetRandomReverse(true) == kPodOk;
-    return {taken, taken ? Direction::kAuto : before};
-  }
-  const PodResult randomOff = unit.SetRandomReverse(false);
-  bool randomReverse = before == Direction::kAuto;
-  const PodResult asked = unit.GetRandomReverse(&randomReverse);
-  if (randomOff == kPodOk && asked != kPodOk) randomReverse = false;
+  if (!held.randomReverse) return Direction::kUnknown;
+  if (*held.randomReverse) return Direction::kAuto;
+  if (held.direction == 1) return Direction::kClockwise;
+  if (held.direction == 0) return Direction::kCounterClockwise;
+  return Direction::kUnknown;
+}
+
+bool SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted) {
+  using Direction = RotavexSettingsReading::Direction;
+  if (wanted == Direction::kAuto) return unit.SetRandomReverse(true) == kPodOk;
+  unit.SetRandomReverse(false);
+  // Asked back: the record holds what the unit answered.
+  unit.GetRandomReverse(nullptr);
   const PodResult set = unit.SetMotorDirection(wanted == Direction::kClockwise ? 1 : 0);
-  // The unit keeps the direction it last took or told.
-  const uint16_t direction = unit.GetDirection();
-  Direction holds = Direction::kUnknown;
-  if (randomReverse)
-    holds = Direction::kAuto;
-  else if (direction == 1)
-    holds = Direction::kClockwise;
-  else if (direction == 0)
-    holds = Direction::kCounterClockwise;
-  return {set == kPodOk && holds == wanted, holds};
+  return set == kPodOk && HeldDirection(unit.GetHeld()) == wanted;
+}
+
+bool ReadBackRotavex(Rotavex& unit, bool motorState) {
+  uint16_t value = 0, random = 0;
+  uint8_t mode = 0;
+  bool reverse = false;
+  if (unit.GetMotorSpeed(&value) != kPodOk || unit.GetMode(&mode) != kPodOk ||
+      unit.GetReverseParams(&value, &random) != kPodOk || unit.GetRandomReverse(&reverse) != kPodOk)
+    return false;
+  if (!reverse && unit.GetMotorDirection(&value) != kPodOk) return false;
+  return !motorState || unit.GetMotorState(&value) == kPodOk;
 }
 
 std::vector<int> SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,

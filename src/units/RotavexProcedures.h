@@ -11,8 +11,7 @@
 
 #include "core/pod/PodResult.h"
 #include "units/DaySchedule.h"
-
-class Rotavex;
+#include "units/Rotavex.h"
 
 // What the panel shows of the motor: speed, reverse times, motor state and
 // firmware (0.0.0 when it cannot be read). Unset: the unit did not answer.
@@ -49,18 +48,21 @@ RotavexSettingsReading ReadRotavexSettings(Rotavex& unit, const std::function<vo
 // how many came (7: all).
 int ReadRotavexSchedule(Rotavex& unit, DaySchedule* schedule);
 
-// A direction sent, and what the unit holds afterwards as far as its
-// answers tell.
-struct RotavexDirectionSent {
-  bool taken = false;  // it holds the direction sent
-  RotavexSettingsReading::Direction holds = RotavexSettingsReading::Direction::kUnknown;
-};
+// The direction the unit holds as the panel names it: "Auto" while random
+// reverse is on, else the motor direction (1 clockwise, 0 counter-clockwise).
+RotavexSettingsReading::Direction HeldDirection(const Rotavex::Held& held);
 
 // "Auto": random reverse on. "Clockwise" or "Counter Clockwise": random
-// reverse off, asked back, then the direction. `before` is what the unit
-// held, kept where an answer does not tell otherwise.
-RotavexDirectionSent SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted,
-                                         RotavexSettingsReading::Direction before);
+// reverse off, asked back, then the direction. Whether the unit holds the
+// direction sent afterwards (as its record tells, Rotavex::GetHeld).
+bool SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted);
+
+// What the unit can report of its settings, read back once it answers again
+// after a silence: speed, mode, reverse times, direction and, when asked,
+// the motor state; only readings, in that order, each kept in the unit's
+// record as it comes (Rotavex::GetHeld). It stops at the first reading not
+// answered: false then.
+bool ReadBackRotavex(Rotavex& unit, bool motorState);
 
 // Sends the seven days with a pause after each (the unit stores each day
 // before it takes the next); `progress` hears each day before it goes. The

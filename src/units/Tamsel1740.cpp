@@ -163,7 +163,18 @@ PodResult Tamsel1740::GetConfig(uint16_t* eegLowpass, uint8_t* eegGain, uint16_t
                    sampleFrequency, nullptr, nullptr, nullptr, nullptr);
 }
 
-PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) { return WriteTtlAndWait(on, waitMs); }
+namespace {
+
+// A setting that got no answer (or whose wait was cut short) may have
+// reached the unit all the same: marked, so that it is read back.
+PodResult MarkedUnlessAnswered(PodDevice& unit, PodResult result) {
+  if (result == kPodTimeout || result == kPodCancelled) unit.MarkUnconfirmedSend();
+  return result;
+}
+
+}  // namespace
+
+PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) { return MarkedUnlessAnswered(*this, WriteTtlAndWait(on, waitMs)); }
 
 PodResult Tamsel1740::GetTTLOut(bool* on) {
   uint64_t sent = 0;
@@ -255,7 +266,9 @@ PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
   return ttlAnswers_.Wait(ticket, timeoutMs, kSetTTLOutId, "the " + GetUnitName() + "'s answer to \"SetTTLOut\"");
 }
 
-PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) { return Query(kEnableTTLEvents, &mask); }
+PodResult Tamsel1740::EnableTTLEvents(uint8_t mask) {
+  return MarkedUnlessAnswered(*this, Query(kEnableTTLEvents, &mask));
+}
 
 PodResult Tamsel1740::GetEnabledTTLEvents(uint8_t* mask) {
   uint8_t value = 0;

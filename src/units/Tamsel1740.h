@@ -97,7 +97,8 @@ class Tamsel1740 : public PodDevice {
   // packet thread (nothing sent), kPodReopened when the link was reopened
   // meanwhile, kPodCancelled when the calling thread's cancel token ended the
   // wait (the level is sent all the same). An answer to an earlier level
-  // still on its way is not taken for this one's.
+  // still on its way is not taken for this one's. A level without its
+  // answer is marked as unconfirmed (MarkUnconfirmedSend).
   PodResult SetTTLOut(bool on, int waitMs = -1);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
   // true when the packet was written.
@@ -115,7 +116,8 @@ class Tamsel1740 : public PodDevice {
   // GetTTLOut it keeps nothing: the level a restore sends stays the one
   // wanted. On success the caller's flag becomes reply byte == 1.
   PodResult ReadTTLOut(bool* on, int waitMs = -1);
-  // "EnableTTLEvents" (bit 0: rising input, bit 1: falling) and its query.
+  // "EnableTTLEvents" (bit 0: rising input, bit 1: falling), marked as
+  // unconfirmed without an answer, and its query.
   PodResult EnableTTLEvents(uint8_t mask);
   PodResult GetEnabledTTLEvents(uint8_t* mask);
 

@@ -19,6 +19,16 @@ TamselReading ReadTamsel(Tamsel1740& unit, bool stopStreaming, bool ttl) {
   return reading;
 }
 
+TamselReading ReadTamselTtl(Tamsel1740& unit) {
+  TamselReading reading;
+  uint8_t events = 0;
+  if (unit.GetEnabledTTLEvents(&events) != kPodOk) return reading;
+  reading.ttlEvents = events;
+  bool out = false;
+  if (unit.GetTTLOut(&out) == kPodOk) reading.ttlOut = out;
+  return reading;
+}
+
 PodResult ApplyTamselSettings(Tamsel1740& unit, const TamselSettings& settings) {
   if (settings.eegGain >= Tamsel1740::kGainSteps.size() || settings.emgGain >= Tamsel1740::kGainSteps.size())
     return kPodValueMismatch;

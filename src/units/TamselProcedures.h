@@ -30,6 +30,9 @@ struct TamselReading {
 
 // Streaming off first when asked, then "GetStatus"; the TTL settings when asked.
 TamselReading ReadTamsel(Tamsel1740& unit, bool stopStreaming, bool ttl);
+// The TTL settings only (events, then output), stopping at the first not
+// answered: a read-back once the unit answers again.
+TamselReading ReadTamselTtl(Tamsel1740& unit);
 
 // A configuration checked by the panel: sent with "SetConfig"; once the
 // unit took it, its three streams get their gain (the gain step x the

@@ -176,10 +176,7 @@ class RotavexUnit : public DeprivationUnit {
   }
   PodResult SetMode(uint8_t mode) override {
     Post([this, mode](Rotavex& unit, bool wait) {
-      if (!wait || !Waited(unit.SetMode(mode))) {
-        uint8_t value = mode;
-        unit.SendCommand("SetMode", &value);
-      }
+      if (!wait || !Waited(unit.SetMode(mode))) unit.SendMode(mode);
     });
     return kPodOk;
   }

@@ -217,6 +217,13 @@ class PodDevice : public DataStreamController {
   void SetConfigured(bool configured) { configured_.store(configured); }
   CoreVariableSet& GetConfiguration() { return configuration_; }
   double GetGapValue() const { return gapValue_; }
+  // A setting went to the device without a known outcome: it did not
+  // answer, or the setting went out without a wait for the answer (a
+  // restore's). The device may hold it or not until it is read back; a
+  // window counts on these marks to read it back once it answers again
+  // (UnitAnswersAgain). Any thread.
+  void MarkUnconfirmedSend() { unconfirmedSends_.fetch_add(1); }
+  uint64_t GetUnconfirmedSends() const { return unconfirmedSends_.load(); }
 
   // ---- annotations
   // Publishes the text with its channel and time to the annotation
@@ -261,6 +268,7 @@ class PodDevice : public DataStreamController {
   std::atomic<bool> streaming_{false};
   std::atomic<bool> typeKnown_{false};
   std::atomic<uint16_t> deviceType_{0};
+  std::atomic<uint64_t> unconfirmedSends_{0};
 
   CoreVariable annotationVariable_;
   data_stream_event_t annotationEvent_;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -14,7 +17,6 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
-#include "core/pod/PodEvent.h"
 #include "core/util/BcdClock.h"
 #include "core/util/LogWriter.h"
 #include "core/widgets/RadioButtons.h"
@@ -63,6 +65,35 @@ wxString DirectionName(RotavexSettingsReading::Direction direction) {
     case Direction::kUnknown: break;
   }
   return wxString();
+}
+
+wxString ModeName(uint8_t mode) {
+  const char* names[] = {"Manual", "PC Control", "Stand Alone Schedule"};
+  return mode < std::size(names) ? wxString(names[mode]) : wxString::Format("mode %u", static_cast<unsigned>(mode));
+}
+
+wxString Percent(uint16_t speed) { return wxString::Format("%u %%", static_cast<unsigned>(speed)); }
+
+wxString ReverseTimes(uint16_t base, uint16_t random) { return SecondsText(base) + " s + " + SecondsText(random) + " s"; }
+
+// What a read-back found the unit to hold, as the status line says it:
+// "The 5790 answers again: it holds Manual, motor on at 70 %, ...".
+wxString AnswersAgain(const Rotavex::Held& held, bool motor) {
+  wxString first = held.mode ? ModeName(*held.mode) : wxString();
+  if (motor && held.motorState) first += (first.empty() ? "" : ", ") + wxString(*held.motorState ? "motor on" : "motor off");
+  if (held.speed) first += (first.empty() ? "" : " at ") + Percent(*held.speed);
+  wxString text = "The 5790 answers again: it holds " + first;
+  const wxString direction = DirectionName(HeldDirection(held));
+  if (!direction.empty()) text += ", " + direction;
+  if (held.reverseBase && held.reverseRandom) text += ", reverse time " + ReverseTimes(*held.reverseBase, *held.reverseRandom);
+  return text + ".";
+}
+
+// Whether what a read-back reads differs between the two records.
+bool ReadBackDiffers(const Rotavex::Held& a, const Rotavex::Held& b, bool motor) {
+  return a.speed != b.speed || a.mode != b.mode || a.reverseBase != b.reverseBase ||
+         a.reverseRandom != b.reverseRandom || HeldDirection(a) != HeldDirection(b) ||
+         (motor && a.motorState != b.motorState);
 }
 
 }  // namespace
@@ -220,35 +251,31 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     for (PanelProcedures* procedures : AllProcedures())
       for (const wxString& what : procedures->UnfinishedSends()) unfinished.push_back(what);
   procedures_.Cancel();
-  if (unit_ && unit_->GetPacketEngine())
-    unit_->GetPacketEngine()->UnregisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
   if (unit_) unit_->SetYokeListener(nullptr);
-  reportingUnit_.store(nullptr);
+  readBackQueued_ = false;
   unit_ = unit;
-  takenUnitId_.reset();
+  answersAgain_.Watch(unit_);
+  // Shown once read.
+  shown_ = Rotavex::Held{};
+  shownVersion_ = unit_ ? unit_->GetHeldVersion() : 0;
   if (unit_) {
-    reportingUnit_.store(unit_);
     // What its yoked unit did not take is said on the status line as well.
     unit_->SetYokeListener([this, attached = unit_](const std::string& text) {
       CallAfter([this, attached, text] {
         if (unit_ == attached) procedures_.Note(wxString::FromUTF8(text));
       });
     });
-    if (unit_->GetPacketEngine())
-      unit_->GetPacketEngine()->RegisterCallback(kPodAnyId, &RotavexSettingsPanel::OnPacket, this);
     uint32_t serial = 0;
     connection_->SetLabel(unit_->ReadSerialNumber(&serial) ? wxString::Format("%u", serial) : wxString("Unknown"));
-    // Only a unit's reports ask for a repaint from another thread: without
-    // one the tick would wake the idle window twenty times a second.
+    // Only an attached unit's record can move: without one the tick would
+    // wake the idle window twenty times a second.
     if (!refreshTimer_.IsRunning()) refreshTimer_.Start(kRefreshMs);
-    seenUnitMode_ = unit_->GetModeField();
   } else {
     refreshTimer_.Stop();
     connection_->SetLabel("Unconnected");
     // Nothing of the last unit stays shown as if it were attached.
     firmware_->SetLabel("?.?.?");
-    motorState_.store(0);
-    refreshPending_.store(false);
+    toldMotorState_ = 0;
   }
   lcdPanel_->SetDevice(unit_);
   dayPanel_->SetUnit(unit_);
@@ -308,16 +335,37 @@ void RotavexSettingsPanel::TellCutShort(const std::vector<wxString>& unfinished)
 }
 
 void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {
-  ShowDirection(reading.direction);
-  if (reading.mode) ShowMode(*reading.mode);
   for (int day = 0; day < reading.scheduleDays; ++day) schedule_[day] = reading.schedule[day];
   dayPanel_->UpdateButtons();
-  ShowMotor(reading.motor);
+  ShowFirmware(reading.motor);
+  ShowHeld(true);
+}
+
+void RotavexSettingsPanel::ShowHeld(bool all) {
+  if (!unit_ || readBackQueued_) return;
+  const uint64_t version = unit_->GetHeldVersion();
+  if (!all && version == shownVersion_) return;
+  const Rotavex::Held held = unit_->GetHeld();
+  const Rotavex::Held before = all ? Rotavex::Held{} : shown_;
+  shown_ = held;
+  shownVersion_ = version;
+  // Only what moved: a control the user just changed keeps what it shows
+  // until its own outcome comes.
+  if (held.speed && held.speed != before.speed) speed_ = *held.speed;
+  if (held.reverseBase && held.reverseRandom &&
+      (held.reverseBase != before.reverseBase || held.reverseRandom != before.reverseRandom)) {
+    reverseBaseTime_ = *held.reverseBase;
+    reverseRandomTime_ = *held.reverseRandom;
+  }
+  if (HeldDirection(held) != HeldDirection(before)) ShowDirection(HeldDirection(held));
+  if (held.mode && held.mode != before.mode)
+    ShowMode(*held.mode);  // refreshes
+  else
+    RefreshDisplay();
 }
 
 void RotavexSettingsPanel::ShowDirection(RotavexSettingsReading::Direction direction) {
   using Direction = RotavexSettingsReading::Direction;
-  heldDirection_ = direction;
   switch (direction) {
     case Direction::kAuto: direction_->SetSelection(kAutoId); break;
     case Direction::kClockwise: direction_->SetSelection(kClockwiseId); break;
@@ -337,21 +385,45 @@ void RotavexSettingsPanel::UpdateFromDevice() {
   Rotavex* attached = unit_;
   procedures_.Run<RotavexMotorReading>(
       "Reading the motor", [attached](const PanelProcedures::Context&) { return ReadRotavexMotor(*attached); },
-      [this](const RotavexMotorReading& reading) { ShowMotor(reading); });
+      [this](const RotavexMotorReading& reading) {
+        ShowFirmware(reading);
+        ShowHeld();
+      },
+      false, false);
 }
 
-void RotavexSettingsPanel::ShowMotor(const RotavexMotorReading& reading) {
-  if (reading.speed) {
-    PlainLock lock(speedLock_);
-    speed_ = heldSpeed_ = *reading.speed;
-  }
-  if (reading.reverseBase && reading.reverseRandom) {
-    reverseBaseTime_ = heldBaseTime_ = *reading.reverseBase;
-    reverseRandomTime_ = heldRandomTime_ = *reading.reverseRandom;
-  }
-  if (reading.motorState) motorState_.store(*reading.motorState);
+void RotavexSettingsPanel::ShowFirmware(const RotavexMotorReading& reading) {
   firmware_->SetLabel(wxString::Format("%d.%d.%d", reading.major, reading.minor, reading.build));
-  refreshPending_.store(true);
+}
+
+void RotavexSettingsPanel::ReadBack() {
+  if (!unit_ || readBackQueued_) return;
+  readBackQueued_ = true;
+  Rotavex* attached = unit_;
+  const bool motor = motorButtonAllowed_;
+  // What the unit was known to hold before, and what it holds as read back.
+  using Read = std::pair<Rotavex::Held, Rotavex::Held>;
+  procedures_.RunQuietly<Read>(
+      "Reading back the 5790",
+      [this, attached, motor](const PanelProcedures::Context& context) {
+        const Rotavex::Held before = attached->GetHeld();
+        // A setting sent meanwhile without a known outcome (a restore's, the
+        // engine's) may change what was read: read again, a few times at most.
+        for (int round = 0; round < 3 && !context.IsCancelled(); ++round) {
+          const uint64_t marks = answersAgain_.Seen();
+          if (!ReadBackRotavex(*attached, motor) || attached->GetUnconfirmedSends() == marks) break;
+        }
+        return Read(before, attached->GetHeld());
+      },
+      [this, motor](const Read& read) { ReadBackDone(read.first, read.second, motor); });
+}
+
+void RotavexSettingsPanel::ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead) {
+  readBackQueued_ = false;
+  ShowHeld();
+  // What was shown, and said of a setting not taken, may have been untrue
+  // since: the unit may have worked off what it received, or been restored.
+  if (ReadBackDiffers(before, read, motorRead)) procedures_.ReplaceNote(AnswersAgain(read, motorRead));
 }
 
 void RotavexSettingsPanel::ShowLCDSettings(bool show) {
@@ -364,7 +436,8 @@ void RotavexSettingsPanel::ShowLCDSettings(bool show) {
 
 void RotavexSettingsPanel::EnableMotorButton(bool enable) {
   motorButtonAllowed_ = enable;
-  UpdateControlStates();
+  // The button shows what the unit holds, or what the holder told it.
+  RefreshDisplay();
 }
 
 void RotavexSettingsPanel::EnableModeChoice(bool enable) {
@@ -379,7 +452,15 @@ void RotavexSettingsPanel::EnableDirectionChoice(bool enable) {
 
 void RotavexSettingsPanel::ShowMotorState(bool on) {
   const uint16_t state = on ? 1 : 0;
-  if (motorState_.exchange(state) != state) RefreshDisplay();
+  if (std::exchange(toldMotorState_, state) != state) RefreshDisplay();
+}
+
+uint16_t RotavexSettingsPanel::GetMotorState() const {
+  return motorButtonAllowed_ ? shown_.motorState.value_or(0) : toldMotorState_;
+}
+
+bool RotavexSettingsPanel::IsRefreshPendingForTesting() const {
+  return unit_ && unit_->GetHeldVersion() != shownVersion_;
 }
 
 void RotavexSettingsPanel::UpdateControlStates() {
@@ -397,47 +478,30 @@ void RotavexSettingsPanel::UpdateControlStates() {
 
 void RotavexSettingsPanel::ToggleMotor() {
   // The state to leave is taken when the command goes, after those before it.
-  procedures_.RunOn<Rotavex>(unit_, "Switching the motor", [this](Rotavex& unit) {
-    const uint16_t next = motorState_.load() == 1 ? 0 : 1;
-    const PodResult result = unit.SetMotorState(next);
-    if (result == kPodOk) motorState_.store(next);
-    refreshPending_.store(true);
-    return result;
-  });
-}
-
-uint16_t RotavexSettingsPanel::GetSpeed() const {
-  PlainLock lock(speedLock_);
-  return speed_;
+  procedures_.RunOn<Rotavex>(
+      unit_, "Switching the motor",
+      [](Rotavex& unit) { return unit.SetMotorState(unit.GetHeld().motorState.value_or(0) == 1 ? 0 : 1); },
+      [this](PodResult) { ShowHeld(); });
 }
 
 void RotavexSettingsPanel::SetSpeedFromSlider() {
   if (!unit_) return;
   // The slider is inverse: its value 10 lies at the left end, speed 0.
   const uint16_t speed = static_cast<uint16_t>(10 * (kSliderSteps - speedSlider_->GetValue()));
-  uint64_t reports = 0;
-  {
-    PlainLock lock(speedLock_);
-    speed_ = speed;
-    reports = speedReports_;
-  }
+  speed_ = speed;
   const uint64_t turn = speedTurns_.Next();
   procedures_.RunOn<Rotavex>(
       unit_, "Setting the speed", [speed](Rotavex& unit) { return unit.SetMotorSpeed(speed); },
-      [this, speed, turn, reports](PodResult result) { SpeedAnswered(speed, turn, reports, result); });
+      [this, turn](PodResult result) { SpeedAnswered(turn, result); });
 }
 
-void RotavexSettingsPanel::SpeedAnswered(uint16_t speed, uint64_t turn, uint64_t reportsBefore, PodResult result) {
-  uint16_t held = 0;
-  {
-    PlainLock lock(speedLock_);
-    // A speed the unit reported meanwhile is the one it holds.
-    if (result == kPodOk && speedReports_ == reportsBefore) heldSpeed_ = speed;
-    if (result == kPodOk || !speedTurns_.IsLast(turn)) return;
-    speed_ = held = heldSpeed_;
-  }
+void RotavexSettingsPanel::SpeedAnswered(uint64_t turn, PodResult result) {
+  if (result == kPodOk || !speedTurns_.IsLast(turn) || !unit_) return;
+  // A speed the unit reported meanwhile is the one it holds.
+  const std::optional<uint16_t> held = unit_->GetHeld().speed;
+  if (held) speed_ = *held;
   RefreshDisplay();
-  procedures_.Note(NotTaken("speed", wxString::Format("%u %%", static_cast<unsigned>(held))));
+  procedures_.Note(held ? NotTaken("speed", Percent(*held)) : wxString("The 5790 did not take the speed."));
 }
 
 void RotavexSettingsPanel::SetReverseFromSpins() {
@@ -453,22 +517,21 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
   const uint64_t turn = reverseTurns_.Next();
   procedures_.RunOn<Rotavex>(
       unit_, "Setting the reverse time", [base, random](Rotavex& unit) { return unit.SetReverseParams(base, random); },
-      [this, base, random, turn](PodResult result) { ReverseAnswered(base, random, turn, result); });
+      [this, turn](PodResult result) { ReverseAnswered(turn, result); });
 }
 
-void RotavexSettingsPanel::ReverseAnswered(uint16_t base, uint16_t random, uint64_t turn, PodResult result) {
-  if (result == kPodOk) {
-    heldBaseTime_ = base;
-    heldRandomTime_ = random;
+void RotavexSettingsPanel::ReverseAnswered(uint64_t turn, PodResult result) {
+  if (result == kPodOk || !reverseTurns_.IsLast(turn) || !unit_) return;
+  const Rotavex::Held held = unit_->GetHeld();
+  if (!held.reverseBase || !held.reverseRandom) {
+    procedures_.Note("The 5790 did not take the reverse time.");
     return;
   }
-  if (!reverseTurns_.IsLast(turn)) return;
   // Not over what the user is typing: Escape takes that back to these.
-  reverseBaseTime_ = heldBaseTime_;
-  reverseRandomTime_ = heldRandomTime_;
+  reverseBaseTime_ = *held.reverseBase;
+  reverseRandomTime_ = *held.reverseRandom;
   ShowReverseTimes();
-  procedures_.Note(
-      NotTaken("reverse time", SecondsText(heldBaseTime_) + " s + " + SecondsText(heldRandomTime_) + " s"));
+  procedures_.Note(NotTaken("reverse time", ReverseTimes(reverseBaseTime_, reverseRandomTime_)));
 }
 
 bool RotavexSettingsPanel::DropTypedReverseTimes() {
@@ -498,23 +561,20 @@ void RotavexSettingsPanel::SelectMode() {
 
 void RotavexSettingsPanel::ModeAnswered(uint64_t turn, PodResult result) {
   if (result == kPodOk || !modeTurns_.IsLast(turn) || !unit_) return;
-  // The unit keeps the mode it last took or told.
-  const uint8_t held = unit_->GetModeField();
-  ShowMode(held);
-  procedures_.Note(NotTaken("mode", held < modeChoice_->GetCount()
-                                        ? modeChoice_->GetString(held)
-                                        : wxString::Format("%u", static_cast<unsigned>(held))));
+  const std::optional<uint8_t> held = unit_->GetHeld().mode;
+  if (!held) {
+    procedures_.Note("The 5790 did not take the mode.");
+    return;
+  }
+  ShowMode(*held);
+  procedures_.Note(NotTaken("mode", ModeName(*held)));
 }
 
 void RotavexSettingsPanel::ReadMode() {
   if (!unit_) return;
-  auto mode = std::make_shared<uint8_t>(0);
   procedures_.RunOn<Rotavex>(
-      unit_, "Reading the mode", [mode](Rotavex& unit) { return unit.GetMode(mode.get()); },
-      [this, mode](PodResult result) {
-        if (result == kPodOk) ShowMode(*mode);  // the unit keeps it too
-      },
-      false, false);
+      unit_, "Reading the mode", [](Rotavex& unit) { return unit.GetMode(nullptr); },
+      [this](PodResult) { ShowHeld(); }, false, false);
 }
 
 void RotavexSettingsPanel::SyncClock() {
@@ -560,16 +620,13 @@ void RotavexSettingsPanel::SendUnitId() {
 }
 
 void RotavexSettingsPanel::UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result) {
-  if (result == kPodOk) {
-    takenUnitId_ = id;
-    return;
-  }
-  if (!unitIdTurns_.IsLast(turn)) return;
-  // The unit does not tell its ID: the field shows the one it last took
-  // from here, or 0 as before any.
-  ShowUnitId(takenUnitId_.value_or(0));
-  procedures_.Note(takenUnitId_ ? NotTaken("unit ID", wxString::Format("%u", static_cast<unsigned>(*takenUnitId_)))
-                                : wxString::Format("The 5790 did not take the unit ID %u.", static_cast<unsigned>(id)));
+  if (result == kPodOk || !unitIdTurns_.IsLast(turn) || !unit_) return;
+  // The unit does not tell its ID: the field shows the one it last took,
+  // or 0 as before any.
+  const std::optional<uint16_t> taken = unit_->GetHeld().unitId;
+  ShowUnitId(taken.value_or(0));
+  procedures_.Note(taken ? NotTaken("unit ID", wxString::Format("%u", static_cast<unsigned>(*taken)))
+                         : wxString::Format("The 5790 did not take the unit ID %u.", static_cast<unsigned>(id)));
 }
 
 void RotavexSettingsPanel::ShowUnitId(uint16_t id) {
@@ -592,65 +649,27 @@ void RotavexSettingsPanel::SelectDirection(int id) {
   const Direction wanted = id == kAutoId        ? Direction::kAuto
                            : id == kClockwiseId ? Direction::kClockwise
                                                 : Direction::kCounterClockwise;
-  const Direction before = heldDirection_;
   const uint64_t turn = directionTurns_.Next();
   Rotavex* attached = unit_;
-  procedures_.Run<RotavexDirectionSent>(
+  procedures_.Run<bool>(
       "Setting the direction",
-      [attached, wanted, before](const PanelProcedures::Context&) {
-        return SetRotavexDirection(*attached, wanted, before);
-      },
-      [this, turn](const RotavexDirectionSent& sent) { DirectionAnswered(sent, turn); });
+      [attached, wanted](const PanelProcedures::Context&) { return SetRotavexDirection(*attached, wanted); },
+      [this, turn](const bool& taken) { DirectionAnswered(taken, turn); });
 }
 
-void RotavexSettingsPanel::DirectionAnswered(const RotavexDirectionSent& sent, uint64_t turn) {
-  if (sent.taken || !directionTurns_.IsLast(turn)) {
-    heldDirection_ = sent.holds;
-    return;
-  }
-  ShowDirection(sent.holds);
-  const wxString held = DirectionName(sent.holds);
-  procedures_.Note(held.empty() ? wxString("The 5790 did not take the direction.") : NotTaken("direction", held));
+void RotavexSettingsPanel::DirectionAnswered(bool taken, uint64_t turn) {
+  if (taken || !directionTurns_.IsLast(turn) || !unit_) return;
+  const RotavexSettingsReading::Direction held = HeldDirection(unit_->GetHeld());
+  ShowDirection(held);
+  const wxString name = DirectionName(held);
+  procedures_.Note(name.empty() ? wxString("The 5790 did not take the direction.") : NotTaken("direction", name));
 }
 
-void RotavexSettingsPanel::OnPacket(PodEvent* event) {
-  auto* panel = static_cast<RotavexSettingsPanel*>(event->GetContext());
-  Rotavex* unit = panel ? panel->reportingUnit_.load() : nullptr;
-  if (!unit || !event->packet) return;
-  const PodPacket& packet = *event->packet;
-  uint16_t value = 0;
-  bool changed = false;
-  if (packet.id == Rotavex::kLcdSetMotorStateId && unit->ParseReply(&packet, "LCDSetMotorState", &value)) {
-    changed = panel->motorState_.exchange(value) != value;
-  } else if (packet.id == Rotavex::kLcdSetMotorSpeedId && unit->ParseReply(&packet, "LCDSetMotorSpeed", &value)) {
-    PlainLock lock(panel->speedLock_);
-    changed = panel->speed_ != value;
-    panel->speed_ = panel->heldSpeed_ = value;
-    ++panel->speedReports_;
-  }
-  // Whoever changes a value shown asks for the repaint: the answers to the
-  // watchdog's Pings change nothing.
-  if (changed) panel->refreshPending_.store(true);
-}
-
-void RotavexSettingsPanel::OnRefreshTimer(wxTimerEvent&) {
-  FollowUnitMode();
-  if (refreshPending_.exchange(false)) RefreshDisplay();
-}
-
-void RotavexSettingsPanel::FollowUnitMode() {
-  // The unit keeps a mode only once it took it, from whoever sent it.
-  if (!unit_) return;
-  const uint8_t mode = unit_->GetModeField();
-  if (mode == seenUnitMode_) return;
-  seenUnitMode_ = mode;
-  ShowMode(mode);
-}
+void RotavexSettingsPanel::OnRefreshTimer(wxTimerEvent&) { ShowHeld(); }
 
 void RotavexSettingsPanel::RefreshDisplay() {
-  const int speed = GetSpeed();
-  speedSlider_->SetValue(std::clamp(kSliderSteps - (speed + 5) / 10, 0, kSliderSteps));
-  motorButton_->SetLabel(motorState_.load() != 0 ? "Turn Off" : "Turn On");
+  speedSlider_->SetValue(std::clamp(kSliderSteps - (speed_ + 5) / 10, 0, kSliderSteps));
+  motorButton_->SetLabel(GetMotorState() != 0 ? "Turn Off" : "Turn On");
   ShowReverseTimes();
   // An unknown mode leaves the controls as they were.
   if (mode_ == kManualMode || mode_ == kPcControlMode || mode_ == kStandAloneMode)
@@ -672,7 +691,7 @@ void RotavexSettingsPanel::ShowReverseTimes() {
 
 void RotavexSettingsPanel::PaintMotorButton() {
   // Its own colours hide the toolkit's look of a disabled button: grey text says it.
-  const bool on = motorState_.load() != 0;
+  const bool on = GetMotorState() != 0;
   motorButton_->SetBackgroundColour(on ? wxColour(70, 70, 70) : wxColour(212, 212, 212));
   motorButton_->SetForegroundColour(!motorButton_->IsThisEnabled() ? wxColour(150, 150, 150)
                                     : on                           ? wxColour(255, 255, 255)

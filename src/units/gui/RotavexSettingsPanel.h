@@ -4,16 +4,25 @@
 // "Stand Alone Schedule" (the weekly plan) and "LCD Settings" (the LCD's
 // firmware upload).
 //
-// What the unit reports by itself (a motor state or speed changed at its own
-// keys) arrives on the unit's packet thread, which only notes the new values
-// and raises a flag when they change; the panel's 50 ms refresh timer
-// repaints on the GUI thread. A repaint leaves a reverse time the user is
-// typing as it is: what is typed goes to the unit once taken (Enter, or the
-// field left); Escape takes it back, and the field shows again what the unit
-// holds (the key goes no further then). The panel holds its unit without
-// owning it; the holder gives it null before the unit goes away (the packet
-// callback is gone then, and no procedure of the panel uses the unit any
-// longer).
+// What the controls show of the unit is what it holds, drawn from one
+// place: the unit's own record (Rotavex::GetHeld), which the outcomes of
+// every command (the panel's and the experiment engine's), the readings and
+// the unit's own reports (a motor state or speed changed at its keys) write
+// on whatever thread they come. The panel's 50 ms refresh timer shows the
+// record on the GUI thread once it moved. A repaint leaves a reverse time
+// the user is typing as it is: what is typed goes to the unit once taken
+// (Enter, or the field left); Escape takes it back, and the field shows
+// again what the unit holds (the key goes no further then). The panel holds
+// its unit without owning it; the holder gives it null before the unit goes
+// away (no procedure or callback of the panel uses the unit any longer).
+//
+// Once the unit answers again after a setting went to it without a known
+// outcome (no answer, or a restore after its link came back), the panel
+// reads back what the unit can report (speed, mode, reverse times,
+// direction, and the motor state while the holder lets the user drive the
+// motor) and shows it; where that differs from what was shown, the status
+// line says what the unit now holds. The read-back only reads, stops at its
+// first unanswered reading, and holds up nobody (IsBusy does not count it).
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
@@ -37,24 +46,21 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 #include <wx/timer.h>
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
-#include "core/util/PlainMutex.h"
+#include "core/pod/gui/UnitAnswersAgain.h"
 #include "core/widgets/ShownText.h"
 #include "units/DaySchedule.h"
+#include "units/Rotavex.h"
 #include "units/RotavexProcedures.h"
 
-class PodEvent;
 class RVX_Amulet_LCD_Panel;
 class RadioButtons;
-class Rotavex;
 class RotavexSetDayPanel;
 class wxButton;
 class wxComboBox;
@@ -127,19 +133,26 @@ class RotavexSettingsPanel : public PodControlPanel {
   void SelectMode();
   // Asks the unit its mode and shows it; nothing changes when it does not answer.
   void ReadMode();
+  // Reads back what the unit can report, once it answers again after a
+  // silence (see the header comment).
+  void ReadBack();
   void SyncClock();
   void SendUnitId();
   void SelectDirection(int id);
 
-  // What the refresh timer does each tick: repaints when something changed.
+  // What the refresh timer does each tick: shows what the unit holds once
+  // its record moved.
   void OnRefreshTimer(wxTimerEvent& event);
-  bool IsRefreshPendingForTesting() const { return refreshPending_.load(); }
-  // Shows the panel's copies of the unit's values.
+  // The unit's record moved since it was last shown.
+  bool IsRefreshPendingForTesting() const;
+  // Shows the panel's values.
   void RefreshDisplay();
 
-  uint16_t GetMotorState() const { return motorState_.load(); }
+  // The motor state the button shows: what the unit holds while the holder
+  // lets the user drive the motor, else what the holder told it.
+  uint16_t GetMotorState() const;
   // The speed the slider shows (percent).
-  uint16_t GetSpeed() const;
+  uint16_t GetSpeed() const { return speed_; }
   uint8_t GetMode() const { return mode_; }
 
   wxButton* GetMotorButtonForTesting() const { return motorButton_; }
@@ -174,17 +187,24 @@ class RotavexSettingsPanel : public PodControlPanel {
   void CreateMotorSection(wxWindow* parent);
   void CreateScheduleSection(wxWindow* parent);
   void ShowReading(const RotavexSettingsReading& reading);
-  void ShowMotor(const RotavexMotorReading& reading);
+  void ShowFirmware(const RotavexMotorReading& reading);
+  // Shows what the unit's record holds where it moved since last shown
+  // (`all`: everything it knows), but not while a read-back is on its way:
+  // that shows what it read once it is done.
+  void ShowHeld(bool all = false);
   // Shows the direction the unit holds.
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
-  // The outcome of a command of each kind: what the unit took is what it
-  // holds; when the last of its kind was not taken, its control shows
+  // The read-back is done: shows what the unit holds, and says so where it
+  // differs from what it was known to hold before.
+  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead);
+  // The outcome of a command of each kind: what the unit took is in its
+  // record; when the last of its kind was not taken, its control shows
   // again what the unit holds and the status line says so.
-  void SpeedAnswered(uint16_t speed, uint64_t turn, uint64_t reportsBefore, PodResult result);
-  void ReverseAnswered(uint16_t base, uint16_t random, uint64_t turn, PodResult result);
+  void SpeedAnswered(uint64_t turn, PodResult result);
+  void ReverseAnswered(uint64_t turn, PodResult result);
   void ModeAnswered(uint64_t turn, PodResult result);
-  void DirectionAnswered(const RotavexDirectionSent& sent, uint64_t turn);
+  void DirectionAnswered(bool taken, uint64_t turn);
   void UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result);
   // The unit ID field shows `id`, but not over what the user is typing:
   // the field keeps what is typed as the reverse time fields do (it goes
@@ -196,8 +216,6 @@ class RotavexSettingsPanel : public PodControlPanel {
   void UpdateControlStates();
   // The motor button's colours: its state, and whether it can be pressed.
   void PaintMotorButton();
-  // Shows a mode the unit took from someone else (the experiment engine).
-  void FollowUnitMode();
   // Shows the kept reverse times, but in a field the user is typing in.
   void ShowReverseTimes();
   // Each reverse time field, what it was last given, and the time kept.
@@ -209,15 +227,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   std::array<ReverseField, 2> ReverseFields();
 
   void BindControls();
-  static void OnPacket(PodEvent* event);
   // The procedures of the panel and of its two sections.
   std::array<PanelProcedures*, 3> AllProcedures();
   // What was cut short on its way to a unit let go, to the run log and the user.
   void TellCutShort(const std::vector<wxString>& unfinished);
 
   Rotavex* unit_ = nullptr;
-  // The unit whose packets the callback decodes; set only while registered.
-  std::atomic<Rotavex*> reportingUnit_{nullptr};
   wxWindowShade* scheduleShade_ = nullptr;
   DaySchedule schedule_;
   RotavexSetDayPanel* dayPanel_ = nullptr;
@@ -229,24 +244,20 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxSpinCtrl* reverseBase_ = nullptr;
   wxSpinCtrl* reverseRandom_ = nullptr;
   wxSpinCtrl* unitId_ = nullptr;
-  // The panel's copies of the unit's values; the packet thread writes the
-  // motor state, and the speed under its lock.
-  std::atomic<uint16_t> motorState_{0};
-  // The speed the slider shows, the one the unit holds (percent), and how
-  // many speeds the unit reported by itself: a report sets all three.
-  mutable PlainMutex speedLock_;
-  uint16_t speed_ JEX_GUARDED_BY(speedLock_) = 0;
-  uint16_t heldSpeed_ JEX_GUARDED_BY(speedLock_) = 0;
-  uint64_t speedReports_ JEX_GUARDED_BY(speedLock_) = 0;
-  // The reverse times the fields show (what is sent), and those the unit
-  // holds.
+  // The unit's record as last shown, and its version then (GUI thread,
+  // as every field of the panel).
+  Rotavex::Held shown_;
+  uint64_t shownVersion_ = 0;
+  // The motor state the holder told (the experiment's decision).
+  uint16_t toldMotorState_ = 0;
+  // The speed the slider shows (percent): what was last sent from it, or
+  // what the unit holds.
+  uint16_t speed_ = 0;
+  // The reverse times the fields show (what is sent, or what the unit holds).
   uint16_t reverseBaseTime_ = 10;
   uint16_t reverseRandomTime_ = 10;
-  uint16_t heldBaseTime_ = 10;
-  uint16_t heldRandomTime_ = 10;
-  // The direction the unit holds; the unit ID it last took from here.
-  RotavexSettingsReading::Direction heldDirection_ = RotavexSettingsReading::Direction::kUnknown;
-  std::optional<uint16_t> takenUnitId_;
+  // A read-back is queued or runs.
+  bool readBackQueued_ = false;
   // The unit ID the field shows when nothing is typed (the one sent, until
   // an outcome says otherwise), and what it was last given.
   uint16_t unitIdShownValue_ = 0;
@@ -264,7 +275,6 @@ class RotavexSettingsPanel : public PodControlPanel {
   wxButton* syncClock_ = nullptr;
   wxButton* setId_ = nullptr;
   wxTimer refreshTimer_;
-  std::atomic<bool> refreshPending_{false};
   uint8_t mode_ = kPcControlMode;
   // The mode lets the user drive the motor (not "Stand Alone Schedule").
   bool modeAllowsMotor_ = true;
@@ -272,8 +282,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   bool motorButtonAllowed_ = true;
   bool directionAllowed_ = true;
   bool modeChoiceAllowed_ = true;
-  // The unit's kept mode as last seen here: a change shows at the next tick.
-  uint8_t seenUnitMode_ = kPcControlMode;
+  // Hears the unit answer again after a setting without a known outcome.
+  UnitAnswersAgain answersAgain_{this, [this] { ReadBack(); }};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-panel"};
 };

@@ -136,7 +136,9 @@ void Tamsel_1740_SettingsPanel::BindControls() {
 
 void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   procedures_.Cancel();
+  readBackQueued_ = false;
   unit_ = unit;
+  answersAgain_.Watch(unit_);
   Enable(unit_ != nullptr);
   if (!unit_) {
     firmware_->SetLabel("?.?.?");
@@ -305,6 +307,39 @@ void Tamsel_1740_SettingsPanel::TtlOutAnswered(bool on, uint64_t turn, PodResult
   if (!ttlOutTurns_.IsLast(turn)) return;
   ttlOut_->SetValue(heldTtlOut_);
   procedures_.Note("The 5730 did not take the TTL output: it stays " + OnOff(heldTtlOut_) + ".");
+}
+
+void Tamsel_1740_SettingsPanel::ReadBackTtl() {
+  if (!unit_ || readBackQueued_) return;
+  readBackQueued_ = true;
+  Tamsel1740* attached = unit_;
+  // A box changed after this was asked is decided by its own command.
+  const uint64_t eventsTurn = ttlEventsTurns_.Last(), outTurn = ttlOutTurns_.Last();
+  procedures_.RunQuietly<TamselReading>(
+      "Reading back the TTL settings",
+      [this, attached](const PanelProcedures::Context&) {
+        answersAgain_.Seen();
+        return ReadTamselTtl(*attached);
+      },
+      [this, eventsTurn, outTurn](const TamselReading& reading) {
+        readBackQueued_ = false;
+        bool changed = false;
+        if (reading.ttlEvents && ttlEventsTurns_.IsLast(eventsTurn)) {
+          changed = changed || (*reading.ttlEvents & 3) != heldTtlEvents_;
+          heldTtlEvents_ = *reading.ttlEvents & 3;
+          ttlRise_->SetValue(heldTtlEvents_ & 1);
+          ttlFall_->SetValue(heldTtlEvents_ & 2);
+        }
+        if (reading.ttlOut && ttlOutTurns_.IsLast(outTurn)) {
+          changed = changed || *reading.ttlOut != heldTtlOut_;
+          heldTtlOut_ = *reading.ttlOut;
+          ttlOut_->SetValue(heldTtlOut_);
+        }
+        // What was said of a setting not taken may be untrue since.
+        if (changed)
+          procedures_.ReplaceNote("The 5730 answers again: it holds TTL events rise " + OnOff(heldTtlEvents_ & 1) +
+                                  ", fall " + OnOff(heldTtlEvents_ & 2) + ", TTL output " + OnOff(heldTtlOut_) + ".");
+      });
 }
 
 void Tamsel_1740_SettingsPanel::StoreChannelName(int channel) {

@@ -10,7 +10,10 @@
 // the window never waits, and shows what is read or sent. A TTL setting the
 // unit does not take is not left shown as taken: once the last of its kind
 // has its outcome, its boxes show again what the unit holds, and the status
-// line says what was not taken until the next command goes.
+// line says what was not taken until the next command goes. One that got no
+// answer may still be taken later: once the unit answers again, the panel
+// reads its TTL settings back and shows them, and the status line says what
+// it holds where that differs from what was shown.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/pod/gui/UnitAnswersAgain.h"
 #include "units/TamselProcedures.h"
 
 class Tamsel1740;
@@ -111,6 +115,9 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   void SendTtlOut();
   void TtlEventsAnswered(uint8_t mask, uint64_t turn, PodResult result);
   void TtlOutAnswered(bool on, uint64_t turn, PodResult result);
+  // Reads the TTL settings back once the unit answers again (a quiet
+  // reading that holds nobody up), and shows them.
+  void ReadBackTtl();
   void StoreChannelName(int channel);
 
   Tamsel1740* unit_ = nullptr;
@@ -130,6 +137,8 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   uint8_t heldTtlEvents_ = 0;
   bool heldTtlOut_ = false;
   PanelProcedures::Turns ttlEventsTurns_, ttlOutTurns_;
+  bool readBackQueued_ = false;
+  UnitAnswersAgain answersAgain_{this, [this] { ReadBackTtl(); }};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5730-panel"};
 };

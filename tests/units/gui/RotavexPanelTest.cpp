@@ -150,8 +150,8 @@ TEST_F(RotavexPanelTest, AttachingReadsTheUnit) {
   EXPECT_EQ(panel_->GetModeChoiceForTesting()->GetSelection(), 1);
   EXPECT_EQ(panel_->GetSchedule()[3][10], 0xA8);
   EXPECT_NE(panel_->GetFirmwareTextForTesting()->GetLabel(), "?.?.?");
-  EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
-  Refresh();
+  // Shown once read.
+  EXPECT_FALSE(panel_->IsRefreshPendingForTesting());
   EXPECT_EQ(ButtonLabel(), "Turn Off");
   EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 4);
   EXPECT_EQ(panel_->GetReverseBaseSpinForTesting()->GetValue(), 25);
@@ -305,18 +305,18 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   ASSERT_FALSE(panel_->IsRefreshPendingForTesting());
 
   emulated_.unit->UserSetsMotorState(1);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetMotorState() == 1 && panel_->IsRefreshPendingForTesting(); }));
+  ASSERT_TRUE(WaitUntil([&] { return unit_->GetHeld().motorState == 1 && panel_->IsRefreshPendingForTesting(); }));
   EXPECT_EQ(ButtonLabel(), "Turn On");  // nothing repaints before the tick
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn Off");
 
   // Speeds are shown to the nearest ten.
   emulated_.unit->UserSetsMotorSpeed(44);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 44 && panel_->IsRefreshPendingForTesting(); }));
+  ASSERT_TRUE(WaitUntil([&] { return unit_->GetHeld().speed == 44 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
   EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 6);
   emulated_.unit->UserSetsMotorSpeed(45);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 45 && panel_->IsRefreshPendingForTesting(); }));
+  ASSERT_TRUE(WaitUntil([&] { return unit_->GetHeld().speed == 45 && panel_->IsRefreshPendingForTesting(); }));
   Refresh();
   EXPECT_EQ(panel_->GetSpeedSliderForTesting()->GetValue(), 5);
 
@@ -337,7 +337,6 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   unit_->GetPacketEngine()->retries = 0;
 
   Press(panel_->GetMotorButtonForTesting());
-  EXPECT_TRUE(panel_->IsRefreshPendingForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn On");
 
@@ -444,6 +443,8 @@ class ReverseTimeTypingTest : public RotavexPanelTest {
       ASSERT_TRUE(jex::test::PumpUntil([&] { return panel_->GetSpeedSliderForTesting()->GetValue() == slider; }));
     } else {
       shownOn_ = !shownOn_;
+      // The holder drives the motor (the experiment outside "User Set").
+      panel_->EnableMotorButton(false);
       panel_->ShowMotorState(shownOn_);
       ASSERT_EQ(ButtonLabel(), shownOn_ ? "Turn Off" : "Turn On");
     }
@@ -863,7 +864,7 @@ TEST_F(NotTakenTest, ASpeedReportedWhileOneIsNotTakenIsWhatShows) {
   ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
   ASSERT_TRUE(emulated_.pod().WaitForReceived("SetMotorSpeed", 1, std::chrono::seconds(60)));
   emulated_.unit->UserSetsMotorSpeed(80);
-  ASSERT_TRUE(WaitUntil([&] { return panel_->GetSpeed() == 80; }));
+  ASSERT_TRUE(WaitUntil([&] { return unit_->GetHeld().speed == 80; }));
   Settle();
   emulated_.pod().RefuseNext("SetMotorSpeed", 0);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
@@ -933,6 +934,82 @@ TEST_F(NotTakenTest, ASpeedStepNotTakenAndALaterOneTakenLeavesTheLaterShown) {
   EXPECT_EQ(Motor().speed, 10 * (10 - taken));
   EXPECT_EQ(Slider()->GetValue(), taken);
   EXPECT_EQ(Status(), "");
+}
+
+// After a silence the page shows what the unit holds: once the unit answers
+// again, what it took meanwhile (worked off, or put back by the watchdog's
+// restore after its link came back) is read back and shown, and the status
+// line says so in place of what it said before.
+class ReadBackTest : public NotTakenTest {
+ protected:
+  // The link cut while `meanwhile` runs, then back: the watchdog, pinging
+  // every 50 ms, reopens it and restores the unit.
+  void CutTheLinkForAWhile(std::function<void()> meanwhile) {
+    unit_->GetWatchdog()->pingInterval = 50;
+    unit_->GetPacketEngine()->retries = 0;
+    emulated_.pod().DropLink();
+    meanwhile();
+    const int restores = emulated_.pod().CountReceived("SetMotorState");
+    emulated_.pod().RestoreLink();
+    ASSERT_TRUE(emulated_.pod().WaitForReceived("SetMotorState", restores + 1, std::chrono::seconds(60)))
+        << "no restore";
+  }
+  std::string Answers(const std::string& holds) { return "The 5790 answers again: it holds " + holds + "."; }
+};
+
+// "Turn On" with the link cut goes nowhere; the restore once it is back
+// sends the state kept, and the unit runs: the button offers "Turn Off".
+TEST_F(ReadBackTest, AMotorStateARestoreSendsIsShownOnceTheUnitRuns) {
+  ASSERT_EQ(ButtonLabel(), "Turn On");
+  ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([&] {
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    Settle();
+    EXPECT_EQ(ButtonLabel(), "Turn On");
+  }));
+  ASSERT_TRUE(WaitUntil([&] { return Motor().state == 1; })) << "the restore did not run the motor";
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == "Turn Off"; }));
+  EXPECT_EQ(Status(), Answers("PC Control, motor on at 50 %, Clockwise, reverse time 25 s + 34 s"));
+}
+
+// The slider at 0 % (taken), then a silence: the restore puts the last
+// speed above 0 back, and the slider shows it.
+TEST_F(ReadBackTest, TheSpeedARestorePutsBackIsShown) {
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_End));  // the slider's last value: 0 %
+  Settle();
+  ASSERT_EQ(Motor().speed, 0);
+  ASSERT_EQ(Slider()->GetValue(), 10);
+  ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([] {}));
+  ASSERT_TRUE(WaitUntil([&] { return Motor().speed == 50; })) << "the restore did not send the last speed";
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return Slider()->GetValue() == 5; }));
+  EXPECT_EQ(panel_->GetSpeed(), 50);
+  EXPECT_EQ(Status(), Answers("PC Control, motor off at 50 %, Clockwise, reverse time 25 s + 34 s"));
+}
+
+// A reverse time the stalled unit did not answer, worked off once it goes
+// on: the field shows what it holds, and no note says otherwise. What the
+// user is typing into the other field meanwhile stays as typed.
+TEST_F(ReadBackTest, AReverseTimeTheUnitWorkedOffIsShownAndWhatIsTypedStays) {
+  unit_->GetPacketEngine()->retries = 0;
+  emulated_.pod().Hold(true);
+  ASSERT_NO_FATAL_FAILURE(TypeAndEnter(Base(), "44"));
+  Settle();
+  ASSERT_EQ(Text(Base()), "25");
+  ASSERT_EQ(Status(), "The 5790 did not take the reverse time: it keeps 25 s + 34 s.");
+  // Typed, not taken.
+  ASSERT_TRUE(jex::test::ClickIntoText(Random()));
+  ASSERT_TRUE(jex::test::KeyInto(Random(), XK_End));
+  ASSERT_TRUE(jex::test::KeyInto(Random(), XK_BackSpace));
+  ASSERT_TRUE(jex::test::KeyInto(Random(), XK_BackSpace));
+  ASSERT_TRUE(jex::test::KeyInto(Random(), XK_7));
+  const int reads = emulated_.pod().CountReceived("GetReverseParams");
+  emulated_.pod().Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return Motor().reverseBase == 44; }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return emulated_.pod().CountReceived("GetReverseParams") > reads; }))
+      << "not read back";
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return Text(Base()) == "44"; }));
+  EXPECT_EQ(Text(Random()), "7");
+  EXPECT_EQ(Status(), Answers("PC Control, motor off at 50 %, Clockwise, reverse time 44 s + 34 s"));
+  EXPECT_EQ(Motor().reverseMax, 34) << "nothing but readings was sent";
 }
 
 }  // namespace

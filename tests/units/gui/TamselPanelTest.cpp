@@ -348,6 +348,37 @@ TEST_F(TamselPanelTest, ATtlSettingTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
   EXPECT_EQ(panel_->GetProcedures().GetStatusLine()->GetLabel(), "");
 }
 
+// TTL settings the stalled unit did not answer, worked off once it goes on:
+// once it answers again the boxes show what it holds, and the status line
+// says so in place of "did not take".
+TEST_F(TamselPanelTest, TtlSettingsTheUnitWorkedOffAreShownOnceItAnswersAgain) {
+  ASSERT_EQ(unit_->EnableTTLEvents(2), kPodOk);
+  ASSERT_EQ(unit_->SetTTLOut(true), kPodOk);
+  panel_->SetDevice(unit_.get());
+  Settle(panel_);
+  frame_->Raise();
+  unit_->GetPacketEngine()->retries = 0;
+  wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  emulated_.pod().Hold(true);
+  ASSERT_TRUE(jex::test::ClickByHand(rise));
+  ASSERT_TRUE(jex::test::ClickByHand(out));
+  Settle(panel_);
+  ASSERT_FALSE(rise->GetValue());
+  ASSERT_TRUE(out->GetValue());
+  ASSERT_EQ(status->GetLabel(),
+            "The 5730 did not take the TTL events: it keeps rise off, fall on. "
+            "The 5730 did not take the TTL output: it stays on.");
+  const int reads = emulated_.pod().CountReceived("GetTTLOut");
+  emulated_.pod().Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return emulated_.unit->GetEnabledTtlEvents() == 3 && !emulated_.unit->GetTtlOut(); }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return emulated_.pod().CountReceived("GetTTLOut") > reads; }))
+      << "not read back";
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return rise->GetValue() && !out->GetValue(); }));
+  EXPECT_EQ(status->GetLabel(), "The 5730 answers again: it holds TTL events rise on, fall on, TTL output off.");
+}
+
 TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
   panel_->SetDevice(unit_.get());
   Settle(panel_);

@@ -64,14 +64,15 @@ wxStaticText* PanelProcedures::CreateStatusLine(wxWindow* parent) {
 }
 
 void PanelProcedures::Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done,
-                           bool reading, bool sends) {
+                           bool reading, bool sends, bool quiet) {
   const bool wasBusy = IsBusy();
   // A new command: what was noted of the earlier ones is past.
-  note_.clear();
-  pending_.push_back({what, reading, sends});
-  if (pending_.size() == 1) ShowStatus(what);
+  if (!quiet) note_.clear();
+  pending_.push_back({what, reading, sends, quiet});
+  if (!quiet) ++busy_;
+  ShowPending();
   UpdateRacingWindows();
-  if (!wasBusy && onBusyChanged) onBusyChanged(true);
+  if (!wasBusy && IsBusy() && onBusyChanged) onBusyChanged(true);
 
   const uint64_t generation = generation_.load();
   runner_->Post([this, generation, work = std::move(work), done = std::move(done)]() {
@@ -89,12 +90,24 @@ void PanelProcedures::Post(const wxString& what, std::function<void(const Contex
 
 void PanelProcedures::Finish() {
   if (pending_.empty()) return;
+  const bool quiet = pending_.front().quiet;
   pending_.pop_front();
+  if (!quiet) --busy_;
   progress_.clear();
-  ShowStatus(pending_.empty() ? note_ : pending_.front().what);
+  ShowPending();
   UpdateRacingWindows();
   if (!IsSending()) GoOn(sentWaiters_);
-  if (pending_.empty()) BecameIdle();
+  if (!quiet && !IsBusy()) BecameIdle();
+}
+
+void PanelProcedures::ShowPending() {
+  for (const Pending& pending : pending_) {
+    if (pending.quiet) continue;
+    // The running one shows its progress.
+    ShowStatus(&pending == &pending_.front() && !progress_.empty() ? progress_ : pending.what);
+    return;
+  }
+  ShowStatus(note_);
 }
 
 void PanelProcedures::Cancel() {
@@ -104,10 +117,12 @@ void PanelProcedures::Cancel() {
   note_.clear();
   ShowStatus(wxString());
   if (pending_.empty()) return;
+  const bool wasBusy = IsBusy();
   pending_.clear();
+  busy_ = 0;
   progress_.clear();
   UpdateRacingWindows();
-  BecameIdle();
+  if (wasBusy) BecameIdle();
 }
 
 void PanelProcedures::BecameIdle() {
@@ -165,6 +180,11 @@ void PanelProcedures::Note(const wxString& text) {
   if (!IsBusy()) ShowStatus(note_);
 }
 
+void PanelProcedures::ReplaceNote(const wxString& text) {
+  note_ = text;
+  if (!IsBusy()) ShowStatus(note_);
+}
+
 void PanelProcedures::ShowStatus(const wxString& text) {
   if (!status_ || status_->GetLabel() == text) return;
   status_->SetLabel(text);
@@ -174,7 +194,7 @@ void PanelProcedures::ShowStatus(const wxString& text) {
 
 void PanelProcedures::UpdateRacingWindows() {
   bool reading = false;
-  for (const Pending& pending : pending_) reading = reading || pending.reading;
+  for (const Pending& pending : pending_) reading = reading || (pending.reading && !pending.quiet);
   if (reading == racingDisabled_) return;
   racingDisabled_ = reading;
   for (wxWindow* window : racing_) window->Enable(!reading);

@@ -81,6 +81,22 @@ class PanelProcedures {
         reading, sends.value_or(!reading));
   }
 
+  // A reading that holds nothing up: it runs in turn as any other, but the
+  // window does not count as busy for it (IsBusy, WhenIdle), shows nothing
+  // of it and keeps what it noted; it sends nothing a cancel would keep
+  // from the unit. A read-back after a silence, say.
+  template <typename Result>
+  void RunQuietly(const wxString& what, std::function<Result(const Context&)> work,
+                  std::function<void(const Result&)> done) {
+    auto result = std::make_shared<Result>();
+    Post(
+        what, [work = std::move(work), result](const Context& context) { *result = work(context); },
+        [done = std::move(done), result]() {
+          if (done) done(*result);
+        },
+        false, false, true);
+  }
+
   // One command (or a short series) on `device` (nothing without one); `done`
   // hears its result on the GUI thread.
   template <typename Device>
@@ -99,8 +115,9 @@ class PanelProcedures {
   // Cancels the running procedure and drops the queued ones; returns once
   // none runs. Their results never arrive; the window is idle afterwards.
   void Cancel();
-  // A procedure runs or waits, or its result is not yet delivered (GUI thread).
-  bool IsBusy() const { return !pending_.empty(); }
+  // A procedure runs or waits, or its result is not yet delivered (GUI
+  // thread); quiet ones do not count.
+  bool IsBusy() const { return busy_ > 0; }
   // Of those, one that sends (UnfinishedSends is not empty).
   bool IsSending() const;
   // What a Cancel now would keep from the unit: the procedures that send,
@@ -131,6 +148,8 @@ class PanelProcedures {
   // that the program's end answers unshown, or ends, loses nothing: the log
   // has it. GUI thread.
   void Tell(const wxString& message, const wxString& caption, long style, const wxString& logged);
+  // What is noted now gives way to this text (a later reading showed it untrue).
+  void ReplaceNote(const wxString& text);
 
   // The commands of one kind sent on the worker (a slider sends one per
   // step): of several on their way, only the outcome of the last sent
@@ -140,6 +159,7 @@ class PanelProcedures {
     // A command of this kind is sent: its turn.
     uint64_t Next() { return ++last_; }
     bool IsLast(uint64_t turn) const { return turn == last_; }
+    uint64_t Last() const { return last_; }
 
    private:
     uint64_t last_ = 0;
@@ -150,10 +170,13 @@ class PanelProcedures {
     wxString what;
     bool reading;
     bool sends;
+    bool quiet;
   };
 
   void Post(const wxString& what, std::function<void(const Context&)> work, std::function<void()> done, bool reading,
-            bool sends);
+            bool sends, bool quiet = false);
+  // The status line as the list is: the first procedure that shows, else what was noted.
+  void ShowPending();
   // The list emptied: the waiters for an idle window go on.
   void BecameIdle();
   // `then` joins `waiters` while the window `waits`, else runs now.
@@ -168,6 +191,7 @@ class PanelProcedures {
   wxWindow* owner_;
   std::atomic<uint64_t> generation_{0};
   std::deque<Pending> pending_;  // GUI thread
+  size_t busy_ = 0;              // the pending ones that are not quiet (GUI thread)
   wxString progress_;            // the running procedure's last progress (GUI thread)
   std::vector<std::function<void()>> idleWaiters_;  // GUI thread
   std::vector<std::function<void()>> sentWaiters_;  // GUI thread

@@ -1,0 +1,53 @@
+// Tells a window that its unit answers again after a setting went to it
+// without a known outcome (PodDevice::MarkUnconfirmedSend): the window then
+// reads back what the unit holds, so that what it shows is what the unit
+// holds once the unit worked off what it had received, or once a restore
+// sent its kept settings again.
+//
+// Any packet of the unit counts as an answer, a watchdog Ping's included.
+// The packet thread only compares two counts and, the first time they
+// differ, hands the news to the window's event loop (CallAfter); the window
+// hears it on the GUI thread. A read-back takes the marks made until it
+// starts as seen (Seen), so that its own answers tell nothing new; a mark
+// made later is told at the next packet.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "core/pod/PodEvent.h"
+
+class PodDevice;
+class wxWindow;
+
+class UnitAnswersAgain {
+ public:
+  // `answered` runs on the GUI thread; never after Watch(nullptr) or the
+  // destructor. Make this object a member of `owner`.
+  UnitAnswersAgain(wxWindow* owner, std::function<void()> answered);
+  ~UnitAnswersAgain();
+  UnitAnswersAgain(const UnitAnswersAgain&) = delete;
+  UnitAnswersAgain& operator=(const UnitAnswersAgain&) = delete;
+
+  // The unit whose packets count (null: none). What was marked before
+  // counts as seen. GUI thread.
+  void Watch(PodDevice* unit);
+  // The marks of the watched unit up to now are taken as seen, and
+  // returned: a read-back starts (any thread).
+  uint64_t Seen();
+
+ private:
+  static void OnPacket(PodEvent* event);
+  void Heard();
+
+  wxWindow* const owner_;
+  const std::function<void()> answered_;
+  PodDevice* unit_ = nullptr;  // GUI thread
+  // The unit while its callback is registered; the marks seen; whether
+  // the news is on its way to the window; which watch it belongs to.
+  std::atomic<PodDevice*> watched_{nullptr};
+  std::atomic<uint64_t> seen_{0};
+  std::atomic<bool> told_{false};
+  std::atomic<uint64_t> generation_{0};
+};
