@@ -892,7 +892,12 @@ TEST_F(FrameCourseTest, ASilentYokedUnitHoldsUpNeitherTheSliderNorTheEnd) {
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }));
   Rotavex* yoked = dialog->GetYokeUnit();
   ASSERT_NE(yoked, nullptr);
-  ASSERT_TRUE(jex::test::WaitUntil([&] { return yoke.deprivation->GetMotor().mode == 1; }));
+  // The yoking ends with the motor state: asked after it, the yoked unit has
+  // answered all of it.
+  ASSERT_TRUE(yoke.emulated->WaitForReceived("SetMotorState", 1, std::chrono::seconds(60)));
+  uint16_t speed = 0;
+  ASSERT_EQ(yoked->GetMotorSpeed(&speed), kPodOk);
+  ASSERT_EQ(yoke.deprivation->GetMotor().mode, 1);
 
   // Silent for as long as the test holds it, however slow the machine (and
   // not reconnected meanwhile by its watchdog, which would end any wait).

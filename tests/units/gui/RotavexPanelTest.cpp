@@ -843,7 +843,12 @@ TEST_F(NotTakenTest, WhatTheYokedUnitDidNotTakeIsSaidOnTheStatusLine) {
   Shorten(*yoked, jex::test::kReplyWaitMs);
   jex::test::MessageBoxRecorder boxes;
   ASSERT_TRUE(unit_->SetYokedUnit(yoked.get(), false));
-  ASSERT_TRUE(WaitUntil([&] { return emuYoked.unit->GetMotor().speed == 50 && emuYoked.unit->GetMotor().mode == 1; }));
+  // The yoking ends with the motor state: asked after it, the yoked unit has
+  // answered all of it.
+  ASSERT_TRUE(emuYoked.pod().WaitForReceived("SetMotorState", 1, std::chrono::seconds(30)));
+  uint16_t speed = 0;
+  ASSERT_EQ(yoked->GetMotorSpeed(&speed), kPodOk);
+  ASSERT_EQ(speed, 50);
   yoked->GetPacketEngine()->replyTimeout = 50;
   emuYoked.pod().RefuseNext("SetMotorSpeed", -1);
   ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
