@@ -58,6 +58,16 @@ class TamselPanelTest : public unitgui::PanelFrame {
     if (error && taken == false) *error = why;
     return taken.value_or(false);
   }
+  // The unit holding falling-edge events and its output on, shown by the
+  // panel; a command it does not answer fails after one reply time-out.
+  void ShowFallEventsAndOutputOn() {
+    ASSERT_EQ(unit_->EnableTTLEvents(2), kPodOk);
+    ASSERT_EQ(unit_->SetTTLOut(true), kPodOk);
+    panel_->SetDevice(unit_.get());
+    Settle(panel_);
+    frame_->Raise();
+    unit_->GetPacketEngine()->retries = 0;
+  }
   double StreamGain(const char* name) {
     return dynamic_cast<AnalogDataStream*>(unit_->FindStream(name))->GetAnalogProperties().gain;
   }
@@ -301,13 +311,7 @@ TEST_F(TamselPanelTest, TtlBoxesAndChannelNames) {
 // answer shows again what the unit holds (falling-edge events and the
 // output on), and the status line says what was not taken.
 TEST_F(TamselPanelTest, ATtlSettingTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
-  ASSERT_EQ(unit_->EnableTTLEvents(2), kPodOk);
-  ASSERT_EQ(unit_->SetTTLOut(true), kPodOk);
-  panel_->SetDevice(unit_.get());
-  Settle(panel_);
-  frame_->Raise();
-  // Each refused command fails after one reply time-out.
-  unit_->GetPacketEngine()->retries = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
   wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
   wxCheckBox* fall = panel_->GetTtlFallBoxForTesting();
   wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
@@ -352,12 +356,7 @@ TEST_F(TamselPanelTest, ATtlSettingTheUnitDoesNotAnswerShowsAgainWhatItHolds) {
 // once it answers again the boxes show what it holds, and the status line
 // says so in place of "did not take".
 TEST_F(TamselPanelTest, TtlSettingsTheUnitWorkedOffAreShownOnceItAnswersAgain) {
-  ASSERT_EQ(unit_->EnableTTLEvents(2), kPodOk);
-  ASSERT_EQ(unit_->SetTTLOut(true), kPodOk);
-  panel_->SetDevice(unit_.get());
-  Settle(panel_);
-  frame_->Raise();
-  unit_->GetPacketEngine()->retries = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
   wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
   wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
   wxStaticText* status = panel_->GetProcedures().GetStatusLine();
