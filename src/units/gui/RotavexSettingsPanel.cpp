@@ -251,6 +251,8 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     for (PanelProcedures* procedures : AllProcedures())
       for (const wxString& what : procedures->UnfinishedSends()) unfinished.push_back(what);
   procedures_.Cancel();
+  for (PanelProcedures::Turns* turns : {&speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
+    turns->Dropped();
   if (unit_) unit_->SetYokeListener(nullptr);
   readBackQueued_ = false;
   unit_ = unit;
@@ -349,16 +351,18 @@ void RotavexSettingsPanel::ShowHeld(bool all) {
   const Rotavex::Held before = all ? Rotavex::Held{} : shown_;
   shown_ = held;
   shownVersion_ = version;
-  // Only what moved: a control the user just changed keeps what it shows
-  // until its own outcome comes.
-  if (held.speed && held.speed != before.speed) speed_ = *held.speed;
-  if (held.reverseBase && held.reverseRandom &&
+  // Only what moved, and not on a control whose own command is on its way:
+  // that keeps what the user asked for until the outcome comes (a slider's
+  // earlier step taken meanwhile does not pull it back).
+  if (held.speed && held.speed != before.speed && !speedTurns_.Waiting()) speed_ = *held.speed;
+  if (held.reverseBase && held.reverseRandom && !reverseTurns_.Waiting() &&
       (held.reverseBase != before.reverseBase || held.reverseRandom != before.reverseRandom)) {
     reverseBaseTime_ = *held.reverseBase;
     reverseRandomTime_ = *held.reverseRandom;
   }
-  if (HeldDirection(held) != HeldDirection(before)) ShowDirection(HeldDirection(held));
-  if (held.mode && held.mode != before.mode)
+  if (HeldDirection(held) != HeldDirection(before) && !directionTurns_.Waiting())
+    ShowDirection(HeldDirection(held));
+  if (held.mode && held.mode != before.mode && !modeTurns_.Waiting())
     ShowMode(*held.mode);  // refreshes
   else
     RefreshDisplay();
@@ -496,11 +500,13 @@ void RotavexSettingsPanel::SetSpeedFromSlider() {
 }
 
 void RotavexSettingsPanel::SpeedAnswered(uint64_t turn, PodResult result) {
-  if (result == kPodOk || !speedTurns_.IsLast(turn) || !unit_) return;
-  // A speed the unit reported meanwhile is the one it holds.
+  speedTurns_.Answered(turn);
+  if (!speedTurns_.IsLast(turn) || !unit_) return;
+  // The speed taken, or one the unit reported meanwhile, is the one it holds.
   const std::optional<uint16_t> held = unit_->GetHeld().speed;
   if (held) speed_ = *held;
   RefreshDisplay();
+  if (result == kPodOk) return;
   procedures_.Note(held ? NotTaken("speed", Percent(*held)) : wxString("The 5790 did not take the speed."));
 }
 
@@ -521,6 +527,7 @@ void RotavexSettingsPanel::SetReverseFromSpins() {
 }
 
 void RotavexSettingsPanel::ReverseAnswered(uint64_t turn, PodResult result) {
+  reverseTurns_.Answered(turn);
   if (result == kPodOk || !reverseTurns_.IsLast(turn) || !unit_) return;
   const Rotavex::Held held = unit_->GetHeld();
   if (!held.reverseBase || !held.reverseRandom) {
@@ -560,6 +567,7 @@ void RotavexSettingsPanel::SelectMode() {
 }
 
 void RotavexSettingsPanel::ModeAnswered(uint64_t turn, PodResult result) {
+  modeTurns_.Answered(turn);
   if (result == kPodOk || !modeTurns_.IsLast(turn) || !unit_) return;
   const std::optional<uint8_t> held = unit_->GetHeld().mode;
   if (!held) {
@@ -620,6 +628,7 @@ void RotavexSettingsPanel::SendUnitId() {
 }
 
 void RotavexSettingsPanel::UnitIdAnswered(uint16_t id, uint64_t turn, PodResult result) {
+  unitIdTurns_.Answered(turn);
   if (result == kPodOk || !unitIdTurns_.IsLast(turn) || !unit_) return;
   // The unit does not tell its ID: the field shows the one it last took,
   // or 0 as before any.
@@ -658,6 +667,7 @@ void RotavexSettingsPanel::SelectDirection(int id) {
 }
 
 void RotavexSettingsPanel::DirectionAnswered(bool taken, uint64_t turn) {
+  directionTurns_.Answered(turn);
   if (taken || !directionTurns_.IsLast(turn) || !unit_) return;
   const RotavexSettingsReading::Direction held = HeldDirection(unit_->GetHeld());
   ShowDirection(held);

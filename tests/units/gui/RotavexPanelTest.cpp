@@ -708,8 +708,32 @@ class NotTakenTest : public RotavexPanelTest {
     ASSERT_TRUE(jex::test::KeyInto(control, keysym));
   }
   void TearDown() override {
-    LetTheSendGo();  // nothing waits for a hold the test failed to end
+    // Nothing waits for a hold the test failed to end.
+    LetTheSendGo();
+    for (size_t gate = 0; gate < gates_.size(); ++gate) LetTheWorkerGo(gate);
     RotavexPanelTest::TearDown();
+  }
+  // The panel's worker is held, once what is queued before has run, by a
+  // procedure of the test's queued now (the next gate), until LetTheWorkerGo.
+  void HoldTheWorker() {
+    auto gate = std::make_shared<Gate>();
+    gates_.push_back(gate);
+    panel_->GetProcedures().Run<int>("Held by the test", [gate](const PanelProcedures::Context&) {
+      std::unique_lock lock(gate->mutex);
+      gate->reached = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+      return 0;
+    });
+  }
+  bool TheWorkerIsHeld(size_t gate) {
+    std::lock_guard lock(gates_.at(gate)->mutex);
+    return gates_[gate]->reached;
+  }
+  void LetTheWorkerGo(size_t gate) {
+    std::lock_guard lock(gates_.at(gate)->mutex);
+    gates_[gate]->open = true;
+    gates_[gate]->changed.notify_all();
   }
   // The next command the panel sends is held on its worker as it goes out,
   // its reply's time-out counting (the unit's packet thread waits for it
@@ -739,6 +763,13 @@ class NotTakenTest : public RotavexPanelTest {
     bool reached = false;
     bool open = false;
   } sendHold_;
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+  };
+  std::vector<std::shared_ptr<Gate>> gates_;
 };
 
 // The control shows again what the unit holds, and the status line says
@@ -881,64 +912,54 @@ TEST_F(NotTakenTest, ASpeedReportedWhileOneIsNotTakenIsWhatShows) {
 // later one shows, and nothing is said. The panel's worker is held by the
 // test until both steps are queued, and between them.
 TEST_F(NotTakenTest, ASpeedStepNotTakenAndALaterOneTakenLeavesTheLaterShown) {
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    bool open = false;
-  };
-  std::vector<std::shared_ptr<Gate>> gates;
-  const auto hold = [&] {
-    auto gate = std::make_shared<Gate>();
-    gates.push_back(gate);
-    panel_->GetProcedures().Run<int>("Held by the test", [gate](const PanelProcedures::Context&) {
-      std::unique_lock lock(gate->mutex);
-      gate->reached = true;
-      gate->changed.notify_all();
-      gate->changed.wait(lock, [&] { return gate->open; });
-      return 0;
-    });
-  };
-  const auto open = [](Gate& gate) {
-    std::lock_guard lock(gate.mutex);
-    gate.open = true;
-    gate.changed.notify_all();
-  };
-  const auto reached = [](Gate& gate) {
-    std::lock_guard lock(gate.mutex);
-    return gate.reached;
-  };
-  // Nothing waits for a gate the test failed to open.
-  struct OpenAll {
-    std::vector<std::shared_ptr<Gate>>& gates;
-    std::function<void(Gate&)> open;
-    ~OpenAll() {
-      for (auto& gate : gates) open(*gate);
-    }
-  } openAll{gates, open};
-
   unit_->GetPacketEngine()->retries = 0;
-  hold();
+  HoldTheWorker();
   ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
   const int refused = Slider()->GetValue();
   ASSERT_NE(refused, 5);
-  hold();
+  HoldTheWorker();
   ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
   const int taken = Slider()->GetValue();
   ASSERT_NE(taken, refused);
 
   // The first step's commands go unanswered; the second's are answered.
   emulated_.pod().RefuseNext("SetMotorSpeed", -1);
-  open(*gates[0]);
-  ASSERT_TRUE(jex::test::PumpUntil([&] { return reached(*gates[1]); }));
+  LetTheWorkerGo(0);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return TheWorkerIsHeld(1); }));
   emulated_.pod().RefuseNext("SetMotorSpeed", 0);
-  open(*gates[1]);
+  LetTheWorkerGo(1);
   Settle();
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
   jex::test::PumpEvents();
   EXPECT_EQ(Motor().speed, 10 * (10 - taken));
   EXPECT_EQ(Slider()->GetValue(), taken);
   EXPECT_EQ(Status(), "");
+}
+
+// Steps of the slider on their way one after the other: a step the unit
+// takes while a later one waits does not pull the slider back to it, and the
+// last step taken is what shows. The panel's worker is held by the test
+// between the steps.
+TEST_F(NotTakenTest, ASpeedStepTakenWhileALaterOneWaitsLeavesTheLaterShown) {
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Right));
+  const int first = Slider()->GetValue();
+  HoldTheWorker();
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Right));
+  const int second = Slider()->GetValue();
+  ASSERT_NE(first, 5);
+  ASSERT_NE(second, first);
+  // The first step is taken, the second waits behind the test's hold, and
+  // the panel has drawn what the unit holds now.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return TheWorkerIsHeld(0); }));
+  ASSERT_EQ(Motor().speed, 10 * (10 - first));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
+  EXPECT_EQ(Slider()->GetValue(), second) << "pulled back to the step taken before";
+  LetTheWorkerGo(0);
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->IsRefreshPendingForTesting(); }));
+  EXPECT_EQ(Motor().speed, 10 * (10 - second));
+  EXPECT_EQ(Slider()->GetValue(), second);
+  EXPECT_EQ(panel_->GetSpeed(), Motor().speed);
 }
 
 // After a silence the page shows what the unit holds: once the unit answers

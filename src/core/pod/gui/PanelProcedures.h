@@ -16,6 +16,7 @@
 // then go with the window's pending events.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -160,9 +161,17 @@ class PanelProcedures {
     uint64_t Next() { return ++last_; }
     bool IsLast(uint64_t turn) const { return turn == last_; }
     uint64_t Last() const { return last_; }
+    // Its outcome came (they come in the order they were sent).
+    void Answered(uint64_t turn) { answered_ = std::max(answered_, turn); }
+    // None will come: the procedures were cancelled.
+    void Dropped() { answered_ = last_; }
+    // A command is on its way: its control shows what the user asked for
+    // until that outcome comes, not what the unit held before.
+    bool Waiting() const { return answered_ < last_; }
 
    private:
     uint64_t last_ = 0;
+    uint64_t answered_ = 0;
   };
 
  private:
