@@ -9,7 +9,9 @@
 // every command (the panel's and the experiment engine's), the readings and
 // the unit's own reports (a motor state or speed changed at its keys) write
 // on whatever thread they come. The panel's 50 ms refresh timer shows the
-// record on the GUI thread once it moved. A repaint leaves a reverse time
+// record on the GUI thread once it moved; a control whose own command is
+// still on its way (a slider's later step) keeps what the user asked for
+// until that outcome comes. A repaint leaves a reverse time
 // the user is typing as it is: what is typed goes to the unit once taken
 // (Enter, or the field left); Escape takes it back, and the field shows
 // again what the unit holds (the key goes no further then). The panel holds
@@ -189,8 +191,9 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowReading(const RotavexSettingsReading& reading);
   void ShowFirmware(const RotavexMotorReading& reading);
   // Shows what the unit's record holds where it moved since last shown
-  // (`all`: everything it knows), but not while a read-back is on its way:
-  // that shows what it read once it is done.
+  // (`all`: everything it knows), but not while a read-back is on its way
+  // (that shows what it read once it is done), nor on a control whose own
+  // command is on its way (its last outcome shows the record).
   void ShowHeld(bool all = false);
   // Shows the direction the unit holds.
   void ShowDirection(RotavexSettingsReading::Direction direction);
