@@ -174,7 +174,13 @@ PodResult MarkedUnlessAnswered(PodDevice& unit, PodResult result) {
 
 }  // namespace
 
-PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) { return MarkedUnlessAnswered(*this, WriteTtlAndWait(on, waitMs)); }
+PodResult Tamsel1740::SetTTLOut(bool on, int waitMs) {
+  const PodResult result = WriteTtlAndWait(on, waitMs);
+  // Kept as the one wanted, a level the cut link did not carry goes out
+  // with the restore once the link is back: the unit may hold it then.
+  if (result == kPodNotConnected) MarkUnconfirmedSend();
+  return MarkedUnlessAnswered(*this, result);
+}
 
 PodResult Tamsel1740::GetTTLOut(bool* on) {
   uint64_t sent = 0;
@@ -250,7 +256,7 @@ bool Tamsel1740::WriteTtlLocked(bool on, bool waited, int answerWithinMs, PodWri
   return true;
 }
 
-PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
+PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs, bool markWritten) {
   AsyncPod* engine = GetPacketEngine();
   if (!engine) return kPodNoEngine;
   // The answer comes on the packet thread: a wait there would never end.
@@ -263,6 +269,9 @@ PodResult Tamsel1740::WriteTtlAndWait(std::optional<bool> on, int waitMs) {
     PlainLock lock(ttlLock_);
     if (!WriteTtlLocked(on ? *on : GetKeptTTLOut(), true, timeoutMs, &ticket)) return kPodNotConnected;
   }
+  // Marked only now: a read-back started by an earlier packet must not
+  // take this level as seen before the unit could hold it.
+  if (markWritten) MarkUnconfirmedSend();
   return ttlAnswers_.Wait(ticket, timeoutMs, kSetTTLOutId, "the " + GetUnitName() + "'s answer to \"SetTTLOut\"");
 }
 
@@ -348,8 +357,10 @@ void Tamsel1740::RestoreState() {
   }
   if (configured) SetConfig(c.eegFilter, c.eegGain, c.emgFilter, c.emgGain, c.dataRate);
   // The level wanted now, not when the restore began: a pulse may have
-  // ended while the configuration waited for its answer.
-  WriteTtlAndWait(std::nullopt);
+  // ended while the configuration waited for its answer. Whatever its
+  // answer, a window that showed the level the unit held before reads the
+  // unit back (the level may be one the user asked for over the cut link).
+  WriteTtlAndWait(std::nullopt, -1, true);
   SetStreaming(IsStreaming());
 }
 

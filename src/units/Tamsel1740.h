@@ -98,7 +98,8 @@ class Tamsel1740 : public PodDevice {
   // meanwhile, kPodCancelled when the calling thread's cancel token ended the
   // wait (the level is sent all the same). An answer to an earlier level
   // still on its way is not taken for this one's. A level without its
-  // answer is marked as unconfirmed (MarkUnconfirmedSend).
+  // answer is marked as unconfirmed (MarkUnconfirmedSend), and so is one
+  // the link did not carry: the restore sends it once the link is back.
   PodResult SetTTLOut(bool on, int waitMs = -1);
   // "SetTTLOut" without waiting for the reply (safe on the packet thread);
   // true when the packet was written.
@@ -155,7 +156,8 @@ class Tamsel1740 : public PodDevice {
   // The configuration (once it holds the unit's values), the TTL output and
   // the streaming state, in that order; results ignored. The TTL level is
   // the one wanted as it stands when it is sent: a level set while the
-  // configuration went out is not undone.
+  // configuration went out is not undone. It counts as unconfirmed
+  // (MarkUnconfirmedSend) once it went out, answered or not.
   void RestoreState() override;
 
  private:
@@ -170,8 +172,9 @@ class Tamsel1740 : public PodDevice {
   bool WriteTtlLocked(bool on, bool waited, int answerWithinMs, PodWriteAnswers::Ticket* ticket)
       JEX_REQUIRES(ttlLock_);
   // Writes the level (none: the one wanted now) and waits for the answer
-  // (`waitMs` -1: one reply time-out).
-  PodResult WriteTtlAndWait(std::optional<bool> on, int waitMs = -1);
+  // (`waitMs` -1: one reply time-out); with `markWritten` the level counts
+  // as unconfirmed once written.
+  PodResult WriteTtlAndWait(std::optional<bool> on, int waitMs = -1, bool markWritten = false);
 
   cpMutex deviceMutex_;  // held per packet and while the streams go away
   std::array<std::unique_ptr<AnalogDataStream>, kChannels> channels_;

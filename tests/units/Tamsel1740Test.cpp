@@ -232,6 +232,33 @@ TEST_F(Tamsel1740Test, TheLevelReadBackIsAskedOnceAndNeverKept) {
   EXPECT_EQ(emu.pod().CountReceived("GetTTLOut"), 2);
 }
 
+// A level whose outcome the unit did not tell is marked, so that a window
+// reads the unit back once it answers again: one not answered, one the cut
+// link did not carry (kept, the restore sends it later), and the restore's
+// own once it went out, before its answer.
+TEST_F(Tamsel1740Test, ALevelWithoutAKnownOutcomeIsMarked) {
+  device->GetWatchdog()->pingEnabled = false;  // the only restore is the test's
+  uint64_t marks = device->GetUnconfirmedSends();
+  ASSERT_EQ(device->SetTTLOut(true), kPodOk);
+  EXPECT_EQ(device->GetUnconfirmedSends(), marks) << "an answered level";
+  emu.pod().RefuseNext("SetTTLOut");
+  EXPECT_EQ(device->SetTTLOut(false, 100), kPodTimeout);
+  EXPECT_EQ(device->GetUnconfirmedSends(), ++marks) << "a level not answered";
+
+  emu.pod().Hold(true);
+  std::thread restore([&] { device->RestoreState(); });
+  EXPECT_TRUE(WaitUntil([&] { return device->GetUnconfirmedSends() == marks + 1; })) << "the restore's level";
+  emu.pod().Hold(false);
+  restore.join();
+  EXPECT_FALSE(emu.unit->GetTtlOut());
+  EXPECT_EQ(device->GetUnconfirmedSends(), ++marks);
+
+  emu.usb->Unplug();
+  EXPECT_EQ(device->SetTTLOut(true), kPodNotConnected);
+  EXPECT_TRUE(device->GetKeptTTLOut());
+  EXPECT_EQ(device->GetUnconfirmedSends(), ++marks) << "a level the link did not carry";
+}
+
 TEST_F(Tamsel1740Test, RestoreSendsNoConfigurationBeforeItHasOne) {
   device->RestoreState();
   EXPECT_TRUE(emu.pod().WaitForReceived("SetTTLOut", 1, std::chrono::seconds(30)));
