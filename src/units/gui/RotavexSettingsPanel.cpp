@@ -254,7 +254,6 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
   for (PanelProcedures::Turns* turns : {&speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
     turns->Dropped();
   if (unit_) unit_->SetYokeListener(nullptr);
-  readBackQueued_ = false;
   unit_ = unit;
   answersAgain_.Watch(unit_);
   // Shown once read.
@@ -344,7 +343,7 @@ void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {
 }
 
 void RotavexSettingsPanel::ShowHeld(bool all) {
-  if (!unit_ || readBackQueued_) return;
+  if (!unit_ || procedures_.IsQuietlyPending()) return;
   const uint64_t version = unit_->GetHeldVersion();
   if (!all && version == shownVersion_) return;
   const Rotavex::Held held = unit_->GetHeld();
@@ -401,10 +400,11 @@ void RotavexSettingsPanel::ShowFirmware(const RotavexMotorReading& reading) {
 }
 
 void RotavexSettingsPanel::ReadBack() {
-  if (!unit_ || readBackQueued_) return;
-  readBackQueued_ = true;
+  if (!unit_ || procedures_.IsQuietlyPending()) return;
   Rotavex* attached = unit_;
   const bool motor = motorButtonAllowed_;
+  // A command posted after this speaks for itself once its outcome comes.
+  const uint64_t posted = procedures_.Posted();
   // What the unit was known to hold before, and what it holds as read back.
   using Read = std::pair<Rotavex::Held, Rotavex::Held>;
   procedures_.RunQuietly<Read>(
@@ -415,19 +415,24 @@ void RotavexSettingsPanel::ReadBack() {
         // engine's) may change what was read: read again, a few times at most.
         for (int round = 0; round < 3 && !context.IsCancelled(); ++round) {
           const uint64_t marks = answersAgain_.Seen();
-          if (!ReadBackRotavex(*attached, motor) || attached->GetUnconfirmedSends() == marks) break;
+          if (!ReadBackRotavex(*attached, motor)) {
+            // Cut short: read again once the unit is heard again.
+            answersAgain_.NotReadBack();
+            break;
+          }
+          if (attached->GetUnconfirmedSends() == marks) break;
         }
         return Read(before, attached->GetHeld());
       },
-      [this, motor](const Read& read) { ReadBackDone(read.first, read.second, motor); });
+      [this, motor, posted](const Read& read) { ReadBackDone(read.first, read.second, motor, posted); });
 }
 
-void RotavexSettingsPanel::ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead) {
-  readBackQueued_ = false;
+void RotavexSettingsPanel::ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead,
+                                        uint64_t posted) {
   ShowHeld();
   // What was shown, and said of a setting not taken, may have been untrue
   // since: the unit may have worked off what it received, or been restored.
-  if (ReadBackDiffers(before, read, motorRead)) procedures_.ReplaceNote(AnswersAgain(read, motorRead));
+  if (ReadBackDiffers(before, read, motorRead)) procedures_.ReplaceNote(AnswersAgain(read, motorRead), posted);
 }
 
 void RotavexSettingsPanel::ShowLCDSettings(bool show) {

@@ -23,8 +23,12 @@
 // reads back what the unit can report (speed, mode, reverse times,
 // direction, and the motor state while the holder lets the user drive the
 // motor) and shows it; where that differs from what was shown, the status
-// line says what the unit now holds. The read-back only reads, stops at its
-// first unanswered reading, and holds up nobody (IsBusy does not count it).
+// line says what the unit now holds, unless a command of the panel was
+// posted after the read-back was asked for (its outcome speaks then). The
+// read-back only reads, stops at its first unanswered reading (and is asked
+// for again at a later packet of the unit, twice at most until the next
+// setting without a known outcome), and holds up nobody (IsBusy does not
+// count it).
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
@@ -199,8 +203,9 @@ class RotavexSettingsPanel : public PodControlPanel {
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
   // The read-back is done: shows what the unit holds, and says so where it
-  // differs from what it was known to hold before.
-  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead);
+  // differs from what it was known to hold before, unless a command was
+  // posted since the count `posted` (PanelProcedures::Posted).
+  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead, uint64_t posted);
   // The outcome of a command of each kind: what the unit took is in its
   // record; when the last of its kind was not taken, its control shows
   // again what the unit holds and the status line says so.
@@ -259,8 +264,6 @@ class RotavexSettingsPanel : public PodControlPanel {
   // The reverse times the fields show (what is sent, or what the unit holds).
   uint16_t reverseBaseTime_ = 10;
   uint16_t reverseRandomTime_ = 10;
-  // A read-back is queued or runs.
-  bool readBackQueued_ = false;
   // The unit ID the field shows when nothing is typed (the one sent, until
   // an outcome says otherwise), and what it was last given.
   uint16_t unitIdShownValue_ = 0;

@@ -136,7 +136,6 @@ void Tamsel_1740_SettingsPanel::BindControls() {
 
 void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   procedures_.Cancel();
-  readBackQueued_ = false;
   unit_ = unit;
   answersAgain_.Watch(unit_);
   Enable(unit_ != nullptr);
@@ -310,19 +309,22 @@ void Tamsel_1740_SettingsPanel::TtlOutAnswered(bool on, uint64_t turn, PodResult
 }
 
 void Tamsel_1740_SettingsPanel::ReadBackTtl() {
-  if (!unit_ || readBackQueued_) return;
-  readBackQueued_ = true;
+  if (!unit_ || procedures_.IsQuietlyPending()) return;
   Tamsel1740* attached = unit_;
-  // A box changed after this was asked is decided by its own command.
+  // A box changed after this was asked is decided by its own command, and
+  // says what it says of its outcome.
   const uint64_t eventsTurn = ttlEventsTurns_.Last(), outTurn = ttlOutTurns_.Last();
+  const uint64_t posted = procedures_.Posted();
   procedures_.RunQuietly<TamselReading>(
       "Reading back the TTL settings",
       [this, attached](const PanelProcedures::Context&) {
         answersAgain_.Seen();
-        return ReadTamselTtl(*attached);
+        TamselReading reading = ReadTamselTtl(*attached);
+        // Cut short: read again once the unit is heard again.
+        if (!reading.ttlEvents || !reading.ttlOut) answersAgain_.NotReadBack();
+        return reading;
       },
-      [this, eventsTurn, outTurn](const TamselReading& reading) {
-        readBackQueued_ = false;
+      [this, eventsTurn, outTurn, posted](const TamselReading& reading) {
         bool changed = false;
         if (reading.ttlEvents && ttlEventsTurns_.IsLast(eventsTurn)) {
           changed = changed || (*reading.ttlEvents & 3) != heldTtlEvents_;
@@ -338,7 +340,9 @@ void Tamsel_1740_SettingsPanel::ReadBackTtl() {
         // What was said of a setting not taken may be untrue since.
         if (changed)
           procedures_.ReplaceNote("The 5730 answers again: it holds TTL events rise " + OnOff(heldTtlEvents_ & 1) +
-                                  ", fall " + OnOff(heldTtlEvents_ & 2) + ", TTL output " + OnOff(heldTtlOut_) + ".");
+                                      ", fall " + OnOff(heldTtlEvents_ & 2) + ", TTL output " + OnOff(heldTtlOut_) +
+                                      ".",
+                                  posted);
       });
 }
 

@@ -11,9 +11,13 @@
 // unit does not take is not left shown as taken: once the last of its kind
 // has its outcome, its boxes show again what the unit holds, and the status
 // line says what was not taken until the next command goes. One that got no
-// answer may still be taken later: once the unit answers again, the panel
-// reads its TTL settings back and shows them, and the status line says what
-// it holds where that differs from what was shown.
+// answer may still be taken later, and a TTL output the cut link did not
+// carry goes out with the restore once the link is back: once the unit
+// answers again, the panel reads its TTL settings back and shows them, and
+// the status line says what it holds where that differs from what was shown
+// (not over the outcome of a command given after the read-back was asked
+// for). A read-back cut short by a reading not answered is asked for again
+// at a later packet, twice at most until the next such setting.
 #pragma once
 
 #include <cstdint>
@@ -116,7 +120,7 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   void TtlEventsAnswered(uint8_t mask, uint64_t turn, PodResult result);
   void TtlOutAnswered(bool on, uint64_t turn, PodResult result);
   // Reads the TTL settings back once the unit answers again (a quiet
-  // reading that holds nobody up), and shows them.
+  // reading that holds nobody up), and shows them; one at a time.
   void ReadBackTtl();
   void StoreChannelName(int channel);
 
@@ -137,7 +141,6 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   uint8_t heldTtlEvents_ = 0;
   bool heldTtlOut_ = false;
   PanelProcedures::Turns ttlEventsTurns_, ttlOutTurns_;
-  bool readBackQueued_ = false;
   UnitAnswersAgain answersAgain_{this, [this] { ReadBackTtl(); }};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5730-panel"};

@@ -710,31 +710,14 @@ class NotTakenTest : public RotavexPanelTest {
   void TearDown() override {
     // Nothing waits for a hold the test failed to end.
     LetTheSendGo();
-    for (size_t gate = 0; gate < gates_.size(); ++gate) LetTheWorkerGo(gate);
+    for (const auto& gate : gates_) gate->Open();
     RotavexPanelTest::TearDown();
   }
   // The panel's worker is held, once what is queued before has run, by a
   // procedure of the test's queued now (the next gate), until LetTheWorkerGo.
-  void HoldTheWorker() {
-    auto gate = std::make_shared<Gate>();
-    gates_.push_back(gate);
-    panel_->GetProcedures().Run<int>("Held by the test", [gate](const PanelProcedures::Context&) {
-      std::unique_lock lock(gate->mutex);
-      gate->reached = true;
-      gate->changed.notify_all();
-      gate->changed.wait(lock, [&] { return gate->open; });
-      return 0;
-    });
-  }
-  bool TheWorkerIsHeld(size_t gate) {
-    std::lock_guard lock(gates_.at(gate)->mutex);
-    return gates_[gate]->reached;
-  }
-  void LetTheWorkerGo(size_t gate) {
-    std::lock_guard lock(gates_.at(gate)->mutex);
-    gates_[gate]->open = true;
-    gates_[gate]->changed.notify_all();
-  }
+  void HoldTheWorker() { gates_.push_back(std::make_unique<unitgui::WorkerGate>(panel_->GetProcedures())); }
+  bool TheWorkerIsHeld(size_t gate) { return gates_.at(gate)->Reached(); }
+  void LetTheWorkerGo(size_t gate) { gates_.at(gate)->Open(); }
   // The next command the panel sends is held on its worker as it goes out,
   // its reply's time-out counting (the unit's packet thread waits for it
   // too), until LetTheSendGo: what the user does meanwhile comes before its
@@ -763,13 +746,7 @@ class NotTakenTest : public RotavexPanelTest {
     bool reached = false;
     bool open = false;
   } sendHold_;
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    bool open = false;
-  };
-  std::vector<std::shared_ptr<Gate>> gates_;
+  std::vector<std::unique_ptr<unitgui::WorkerGate>> gates_;
 };
 
 // The control shows again what the unit holds, and the status line says
@@ -982,6 +959,69 @@ class ReadBackTest : public NotTakenTest {
   }
   std::string Answers(const std::string& holds) { return "The 5790 answers again: it holds " + holds + "."; }
 };
+
+// The read-back's first reading goes unanswered once: a later packet of
+// the unit reads it again, and the field shows what it holds. A reading the
+// unit never answers: two more read-backs, then none while it answers its
+// pings.
+TEST_F(ReadBackTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
+  unit_->GetPacketEngine()->retries = 0;
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  // Typed while the unit stalls (its pings unanswered too few times for a
+  // reconnection); worked off once it goes on, and then pinged often, so
+  // that a read-back asked again comes soon.
+  const auto typeWhileHeld = [&](const std::string& seconds) {
+    watchdog.pingInterval = 2000;
+    pod.Hold(true);
+    ASSERT_NO_FATAL_FAILURE(TypeAndEnter(Base(), seconds));
+    Settle();
+    watchdog.pingInterval = 50;
+  };
+  ASSERT_NO_FATAL_FAILURE(typeWhileHeld("44"));
+  ASSERT_EQ(Text(Base()), "25");
+  ASSERT_EQ(Status(), "The 5790 did not take the reverse time: it keeps 25 s + 34 s.");
+  pod.RefuseNext("GetMotorSpeed");  // the read-back's first reading
+  int reads = pod.CountReceived("GetMotorSpeed");
+  pod.Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return Motor().reverseBase == 44; }));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return Text(Base()) == "44"; })) << "not read again";
+  EXPECT_EQ(pod.CountReceived("GetMotorSpeed"), reads + 2);
+  EXPECT_EQ(Status(), Answers("PC Control, motor off at 50 %, Clockwise, reverse time 44 s + 34 s"));
+
+  ASSERT_NO_FATAL_FAILURE(typeWhileHeld("45"));
+  unit_->GetPacketEngine()->replyTimeout = 100;
+  pod.RefuseNext("GetMotorSpeed", -1);
+  reads = pod.CountReceived("GetMotorSpeed");
+  pod.Hold(false);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetMotorSpeed") == reads + 3; }));
+  unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
+  EXPECT_EQ(pod.CountReceived("GetMotorSpeed"), reads + 3);
+  pod.RefuseNext("GetMotorSpeed", 0);
+}
+
+// After a cut link the read-back waits its turn while the user moves the
+// slider to 100 %: the unit takes it and the slider shows it, the button
+// what the restore put back, and the status line says nothing of the
+// read-back, which read the unit before the slider's step went.
+TEST_F(ReadBackTest, AReadBackSaysNothingOverACommandGivenAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([&] {
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    Settle();
+    HoldTheWorker();
+  }));
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return panel_->GetProcedures().IsQuietlyPending(); }))
+      << "no read-back asked for";
+  ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Home));  // the slider's first value: 100 %
+  LetTheWorkerGo(0);
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
+  EXPECT_EQ(Motor().speed, 100);
+  EXPECT_EQ(Slider()->GetValue(), 0);
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == "Turn Off"; }));
+  EXPECT_EQ(Status(), "");
+}
 
 // "Turn On" with the link cut goes nowhere; the restore once it is back
 // sends the state kept, and the unit runs: the button offers "Turn Off".

@@ -378,6 +378,130 @@ TEST_F(TamselPanelTest, TtlSettingsTheUnitWorkedOffAreShownOnceItAnswersAgain) {
   EXPECT_EQ(status->GetLabel(), "The 5730 answers again: it holds TTL events rise on, fall on, TTL output off.");
 }
 
+// "TTL Out" changed by a click while the 5730's link is cut goes nowhere,
+// and the box shows again what the unit holds. The watchdog's restore once
+// the link is back sends the level the user asked for, and the unit takes
+// it: the box comes to show it, and no note says the unit keeps the other.
+TEST_F(TamselPanelTest, ATtlOutputClickedOverACutLinkShowsWhatTheRestorePutOnTheLine) {
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+  for (const bool from : {true, false}) {
+    SCOPED_TRACE(from ? "on, then off over the cut link" : "off, then on over the cut link");
+    ASSERT_EQ(unit_->SetTTLOut(from), kPodOk);
+    panel_->SetDevice(unit_.get());
+    Settle(panel_);
+    frame_->Raise();
+    ASSERT_EQ(out->GetValue(), from);
+    unit_->GetPacketEngine()->retries = 0;
+    unit_->GetWatchdog()->pingInterval = 50;
+    emulated_.pod().DropLink();
+    ASSERT_TRUE(jex::test::ClickByHand(out));
+    Settle(panel_);
+    EXPECT_EQ(out->GetValue(), from);
+    EXPECT_EQ(status->GetLabel().utf8_string(), "The 5730 did not take the TTL output: it stays " + onOff(from) + ".");
+    const int restores = emulated_.pod().CountReceived("SetTTLOut");
+    emulated_.pod().RestoreLink();
+    ASSERT_TRUE(emulated_.pod().WaitForReceived("SetTTLOut", restores + 1, std::chrono::seconds(60))) << "no restore";
+    ASSERT_TRUE(WaitUntil([&] { return emulated_.unit->GetTtlOut() == !from; }));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return out->GetValue() == !from; })) << "the box shows what the line is not";
+    EXPECT_EQ(status->GetLabel().utf8_string(),
+              "The 5730 answers again: it holds TTL events rise off, fall off, TTL output " + onOff(!from) + ".");
+  }
+}
+
+// The read-back after a silence stops at a reading the unit does not
+// answer. A later packet reads the unit again, so the box comes to show
+// what it holds; a unit that never answers that reading is read again
+// twice, then no more until the next setting without an answer.
+TEST_F(TamselPanelTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
+  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  // The output clicked while the unit stalls (its pings unanswered too few
+  // times for a reconnection); worked off once it goes on, and then pinged
+  // often, so that a read-back asked again comes soon.
+  const auto clickWhileHeld = [&] {
+    watchdog.pingInterval = 2000;
+    pod.Hold(true);
+    ASSERT_TRUE(jex::test::ClickByHand(out));
+    Settle(panel_);
+    watchdog.pingInterval = 50;
+  };
+  ASSERT_NO_FATAL_FAILURE(clickWhileHeld());
+  ASSERT_TRUE(out->GetValue());
+  // The read-back's first reading goes unanswered once.
+  pod.RefuseNext("GetEnabledTTLEvents");
+  int reads = pod.CountReceived("GetEnabledTTLEvents");
+  pod.Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return !emulated_.unit->GetTtlOut(); }));
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return !out->GetValue(); })) << "not read again";
+  EXPECT_EQ(pod.CountReceived("GetEnabledTTLEvents"), reads + 2);
+  EXPECT_EQ(status->GetLabel(), "The 5730 answers again: it holds TTL events rise off, fall on, TTL output off.");
+
+  // The reading never answered: three read-backs, then none while the unit
+  // answers its pings.
+  ASSERT_NO_FATAL_FAILURE(clickWhileHeld());
+  unit_->GetPacketEngine()->replyTimeout = 100;
+  pod.RefuseNext("GetEnabledTTLEvents", -1);
+  reads = pod.CountReceived("GetEnabledTTLEvents");
+  pod.Hold(false);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetEnabledTTLEvents") == reads + 3; }));
+  unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
+  EXPECT_EQ(pod.CountReceived("GetEnabledTTLEvents"), reads + 3);
+  pod.RefuseNext("GetEnabledTTLEvents", 0);
+}
+
+// A command posted while a read-back waits its turn: once both are done,
+// the box shows what the unit took, and no note of the read-back (which
+// read before the command went) stands over the command's outcome. A
+// cancel of the panel's procedures (New Experiment's Cancel) leaves it able
+// to read back again.
+TEST_F(TamselPanelTest, AReadBackSaysNothingOverACommandGivenAfterItAndACancelDropsIt) {
+  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  PanelProcedures& procedures = panel_->GetProcedures();
+  const auto offNotAnswered = [&] {
+    pod.Hold(true);
+    ASSERT_TRUE(jex::test::ClickByHand(out));
+    Settle(panel_);
+    ASSERT_TRUE(out->GetValue());
+    ASSERT_EQ(status->GetLabel(), "The 5730 did not take the TTL output: it stays on.");
+  };
+  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  {
+    unitgui::WorkerGate gate(procedures);
+    pod.Hold(false);
+    ASSERT_TRUE(WaitUntil([&] { return !emulated_.unit->GetTtlOut(); }));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return procedures.IsQuietlyPending(); })) << "no read-back asked for";
+    // The box shows on: the click asks for off again.
+    ASSERT_TRUE(jex::test::ClickByHand(out));
+  }
+  Settle(panel_);
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !procedures.IsQuietlyPending(); }));
+  EXPECT_FALSE(out->GetValue());
+  EXPECT_FALSE(emulated_.unit->GetTtlOut());
+  EXPECT_EQ(status->GetLabel(), "");
+
+  // Cancelled while its read-back waits: a later silence is read back.
+  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
+  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  {
+    unitgui::WorkerGate gate(procedures);
+    pod.Hold(false);
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return procedures.IsQuietlyPending(); })) << "no read-back asked for";
+    procedures.Cancel();
+  }
+  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  pod.Hold(false);
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return !out->GetValue(); })) << "not read back after the cancel";
+}
+
 TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
   panel_->SetDevice(unit_.get());
   Settle(panel_);

@@ -67,7 +67,10 @@ void PanelProcedures::Post(const wxString& what, std::function<void(const Contex
                            bool reading, bool sends, bool quiet) {
   const bool wasBusy = IsBusy();
   // A new command: what was noted of the earlier ones is past.
-  if (!quiet) note_.clear();
+  if (!quiet) {
+    note_.clear();
+    ++posted_;
+  }
   pending_.push_back({what, reading, sends, quiet});
   if (!quiet) ++busy_;
   ShowPending();
@@ -75,15 +78,18 @@ void PanelProcedures::Post(const wxString& what, std::function<void(const Contex
   if (!wasBusy && IsBusy() && onBusyChanged) onBusyChanged(true);
 
   const uint64_t generation = generation_.load();
-  runner_->Post([this, generation, work = std::move(work), done = std::move(done)]() {
+  runner_->Post([this, generation, quiet, work = std::move(work), done = std::move(done)]() {
     if (generation != generation_.load()) return;
     const Context context(this, generation);
     work(context);
-    owner_->CallAfter([this, generation, done]() {
+    owner_->CallAfter([this, generation, done, quiet]() {
       if (generation != generation_.load()) return;
+      // A quiet one is no longer pending when its result is heard: what
+      // it read may be shown then.
+      if (quiet) Finish();
       done();
       // `done` may have cancelled (and so emptied the list) itself.
-      if (generation == generation_.load()) Finish();
+      if (!quiet && generation == generation_.load()) Finish();
     });
   });
 }
@@ -137,6 +143,10 @@ void PanelProcedures::GoOn(std::vector<std::function<void()>>& waiters) {
   for (std::function<void()>& then : std::exchange(waiters, {})) owner_->CallAfter(std::move(then));
 }
 
+bool PanelProcedures::IsQuietlyPending() const {
+  return std::any_of(pending_.begin(), pending_.end(), [](const Pending& pending) { return pending.quiet; });
+}
+
 bool PanelProcedures::IsSending() const {
   for (const Pending& pending : pending_)
     if (pending.sends) return true;
@@ -180,7 +190,8 @@ void PanelProcedures::Note(const wxString& text) {
   if (!IsBusy()) ShowStatus(note_);
 }
 
-void PanelProcedures::ReplaceNote(const wxString& text) {
+void PanelProcedures::ReplaceNote(const wxString& text, uint64_t since) {
+  if (posted_ != since) return;
   note_ = text;
   if (!IsBusy()) ShowStatus(note_);
 }

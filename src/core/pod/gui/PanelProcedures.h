@@ -85,7 +85,8 @@ class PanelProcedures {
   // A reading that holds nothing up: it runs in turn as any other, but the
   // window does not count as busy for it (IsBusy, WhenIdle), shows nothing
   // of it and keeps what it noted; it sends nothing a cancel would keep
-  // from the unit. A read-back after a silence, say.
+  // from the unit. A read-back after a silence, say. It counts as pending
+  // (IsQuietlyPending) until just before `done` hears its result.
   template <typename Result>
   void RunQuietly(const wxString& what, std::function<Result(const Context&)> work,
                   std::function<void(const Result&)> done) {
@@ -119,6 +120,8 @@ class PanelProcedures {
   // A procedure runs or waits, or its result is not yet delivered (GUI
   // thread); quiet ones do not count.
   bool IsBusy() const { return busy_ > 0; }
+  // A quiet one runs or waits (GUI thread); a Cancel drops it.
+  bool IsQuietlyPending() const;
   // Of those, one that sends (UnfinishedSends is not empty).
   bool IsSending() const;
   // What a Cancel now would keep from the unit: the procedures that send,
@@ -149,8 +152,14 @@ class PanelProcedures {
   // that the program's end answers unshown, or ends, loses nothing: the log
   // has it. GUI thread.
   void Tell(const wxString& message, const wxString& caption, long style, const wxString& logged);
-  // What is noted now gives way to this text (a later reading showed it untrue).
-  void ReplaceNote(const wxString& text);
+  // What is noted now gives way to this text (a later reading showed it
+  // untrue), unless a procedure that is not quiet was posted since the
+  // count `since` of Posted: its own outcome, or nothing, is then what the
+  // status line says (a reading queued before a command says nothing over
+  // the command's outcome).
+  void ReplaceNote(const wxString& text, uint64_t since);
+  // How many procedures that are not quiet were posted so far (GUI thread).
+  uint64_t Posted() const { return posted_; }
 
   // The commands of one kind sent on the worker (a slider sends one per
   // step): of several on their way, only the outcome of the last sent
@@ -201,6 +210,7 @@ class PanelProcedures {
   std::atomic<uint64_t> generation_{0};
   std::deque<Pending> pending_;  // GUI thread
   size_t busy_ = 0;              // the pending ones that are not quiet (GUI thread)
+  uint64_t posted_ = 0;          // the ones that are not quiet posted so far (GUI thread)
   wxString progress_;            // the running procedure's last progress (GUI thread)
   std::vector<std::function<void()>> idleWaiters_;  // GUI thread
   std::vector<std::function<void()>> sentWaiters_;  // GUI thread

@@ -17,9 +17,12 @@ void UnitAnswersAgain::Watch(PodDevice* unit) {
   // News of the unit before is dropped on its way.
   ++generation_;
   told_.store(false);
+  unread_.store(false);
+  retries_.store(0);
   unit_ = unit;
   if (!unit_) return;
   seen_.store(unit_->GetUnconfirmedSends());
+  retriedFrom_.store(seen_.load());
   watched_.store(unit_);
   if (unit_->GetPacketEngine()) unit_->RegisterPacketCallback(kPodAnyId, &UnitAnswersAgain::OnPacket, this);
 }
@@ -28,8 +31,17 @@ uint64_t UnitAnswersAgain::Seen() {
   PodDevice* unit = watched_.load();
   if (!unit) return seen_.load();
   const uint64_t marks = unit->GetUnconfirmedSends();
+  // A new mark: the read-backs cut short before count no more.
+  if (retriedFrom_.exchange(marks) != marks) retries_.store(0);
   seen_.store(marks);
+  unread_.store(false);
   return marks;
+}
+
+void UnitAnswersAgain::NotReadBack() {
+  if (!watched_.load() || retries_.load() >= kRetries) return;
+  retries_.fetch_add(1);
+  unread_.store(true);
 }
 
 void UnitAnswersAgain::OnPacket(PodEvent* event) {
@@ -40,7 +52,7 @@ void UnitAnswersAgain::OnPacket(PodEvent* event) {
 
 void UnitAnswersAgain::Heard() {
   PodDevice* unit = watched_.load();
-  if (!unit || unit->GetUnconfirmedSends() == seen_.load() || told_.exchange(true)) return;
+  if (!unit || (unit->GetUnconfirmedSends() == seen_.load() && !unread_.load()) || told_.exchange(true)) return;
   const uint64_t generation = generation_.load();
   owner_->CallAfter([this, generation] {
     if (generation != generation_.load()) return;

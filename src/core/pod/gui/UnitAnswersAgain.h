@@ -9,7 +9,10 @@
 // differ, hands the news to the window's event loop (CallAfter); the window
 // hears it on the GUI thread. A read-back takes the marks made until it
 // starts as seen (Seen), so that its own answers tell nothing new; a mark
-// made later is told at the next packet.
+// made later is told at the next packet. A read-back cut short by a reading
+// the unit did not answer leaves the unit as not yet read back (NotReadBack):
+// a later packet tells the window again, a few times at most, so that a
+// unit that answers pings but never a reading is not read without end.
 #pragma once
 
 #include <atomic>
@@ -34,8 +37,14 @@ class UnitAnswersAgain {
   // counts as seen. GUI thread.
   void Watch(PodDevice* unit);
   // The marks of the watched unit up to now are taken as seen, and
-  // returned: a read-back starts (any thread).
+  // returned: a read-back starts (its worker thread).
   uint64_t Seen();
+  // The read-back begun with the last Seen stopped at a reading the unit
+  // did not answer: the next packet tells the window again, unless this
+  // happened kRetries times since the unit was last marked (the same
+  // thread as Seen).
+  void NotReadBack();
+  static constexpr int kRetries = 2;
 
  private:
   static void OnPacket(PodEvent* event);
@@ -45,9 +54,14 @@ class UnitAnswersAgain {
   const std::function<void()> answered_;
   PodDevice* unit_ = nullptr;  // GUI thread
   // The unit while its callback is registered; the marks seen; whether
-  // the news is on its way to the window; which watch it belongs to.
+  // the last read-back was cut short, how often in a row, and the marks it
+  // counted from; whether the news is on its way to the window; which
+  // watch it belongs to.
   std::atomic<PodDevice*> watched_{nullptr};
   std::atomic<uint64_t> seen_{0};
+  std::atomic<bool> unread_{false};
+  std::atomic<int> retries_{0};
+  std::atomic<uint64_t> retriedFrom_{0};
   std::atomic<bool> told_{false};
   std::atomic<uint64_t> generation_{0};
 };
