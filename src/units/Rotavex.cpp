@@ -355,7 +355,10 @@ PodResult Rotavex::SetDaySchedule(uint8_t day, const ScheduleRow& hours) {
   cpMutexLocker lock(GetCommands().GetLock());
   command->SetArgument("day", &day);
   for (int h = 0; h < kScheduleHours; ++h) command->SetArgument(HourName(h), &hours[static_cast<size_t>(h)]);
-  return Transact(command);
+  const PodResult result = Transact(command);
+  // Not answered in time, the day may have reached the unit all the same.
+  if (result == kPodTimeout || result == kPodCancelled) MarkUnconfirmedSend();
+  return result;
 }
 
 PodResult Rotavex::GetDaySchedule(uint8_t day, ScheduleRow* hours) {

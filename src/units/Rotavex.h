@@ -151,7 +151,8 @@ class Rotavex : public PodDevice {
   PodResult SetTime(const uint8_t bcd[8]);
   // One day (0 Sunday .. 6 Saturday) of the schedule: 0 off, else 0x80 plus
   // the speed. 3 when the unit's table lacks the command; days above 6 are
-  // refused with kPodValueMismatch before anything is sent.
+  // refused with kPodValueMismatch before anything is sent. A day without
+  // its answer is marked as unconfirmed (MarkUnconfirmedSend).
   PodResult SetDaySchedule(uint8_t day, const ScheduleRow& hours);
   PodResult GetDaySchedule(uint8_t day, ScheduleRow* hours);
   // The same through a table of seven row pointers.

@@ -75,13 +75,31 @@ bool ReadBackRotavex(Rotavex& unit, bool motorState) {
   return !motorState || unit.GetMotorState(&value) == kPodOk;
 }
 
-std::vector<int> SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,
-                                     const std::function<void(int day)>& progress) {
-  std::vector<int> refused;
+RotavexScheduleSent SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,
+                                        const std::function<void(int day)>& progress) {
+  RotavexScheduleSent sent;
   for (int day = 0; day < kScheduleDays; ++day) {
     progress(day);
-    if (unit.SetDaySchedule(static_cast<uint8_t>(day), schedule[day]) != kPodOk) refused.push_back(day);
+    const PodResult result = unit.SetDaySchedule(static_cast<uint8_t>(day), schedule[day]);
+    if (result == kPodTimeout || result == kPodCancelled)
+      sent.notAnswered.push_back(day);
+    else if (result != kPodOk)
+      sent.notTaken.push_back(day);
     PodPause(pauseMs);
   }
-  return refused;
+  return sent;
+}
+
+RotavexScheduleReadBack ReadBackRotavexSchedule(Rotavex& unit, const std::vector<int>& days,
+                                                const DaySchedule& schedule) {
+  RotavexScheduleReadBack read;
+  for (int day : days) {
+    Rotavex::ScheduleRow row{};
+    if (day < 0 || day >= kScheduleDays || unit.GetDaySchedule(static_cast<uint8_t>(day), &row) != kPodOk) {
+      read.complete = false;
+      break;
+    }
+    (row == schedule[day] ? read.held : read.notHeld).push_back(day);
+  }
+  return read;
 }

@@ -64,8 +64,27 @@ bool SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted
 // answered: false then.
 bool ReadBackRotavex(Rotavex& unit, bool motorState);
 
+// The days of a plan sent that the unit did not answer, each in order.
+struct RotavexScheduleSent {
+  // Its answer did not come in time (or the wait was cut short): the unit
+  // may take it still, or may have taken it.
+  std::vector<int> notAnswered;
+  // Refused, or never carried by the link: the unit did not take it.
+  std::vector<int> notTaken;
+};
+
 // Sends the seven days with a pause after each (the unit stores each day
-// before it takes the next); `progress` hears each day before it goes. The
-// days the unit did not take, in order.
-std::vector<int> SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,
-                                     const std::function<void(int day)>& progress);
+// before it takes the next); `progress` hears each day before it goes.
+RotavexScheduleSent SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,
+                                        const std::function<void(int day)>& progress);
+
+// Reads each of `days` back ("GetDaySchedule"), in order, and tells which
+// the unit holds as `schedule` has them; it stops at the first reading not
+// answered (`complete` false then: the days after it stay unread).
+struct RotavexScheduleReadBack {
+  std::vector<int> held;
+  std::vector<int> notHeld;
+  bool complete = true;
+};
+RotavexScheduleReadBack ReadBackRotavexSchedule(Rotavex& unit, const std::vector<int>& days,
+                                                const DaySchedule& schedule);

@@ -1,6 +1,8 @@
 #include "units/gui/RotavexSetDayPanel.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -8,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/util/LogWriter.h"
 #include "core/widgets/WidgetEvents.h"
 #include "platform/modal/ModalSeam.h"
 #include "units/Rotavex.h"
@@ -15,6 +18,13 @@
 #include "units/gui/RotavexHourBitmapButton.h"
 
 namespace {
+
+// "Sunday, Monday, Tuesday".
+wxString DayList(const std::vector<int>& days) {
+  wxString list;
+  for (int day : days) list += (list.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
+  return list;
+}
 
 // A button whose clicks run `action`, taken at its parent.
 wxButton* SmallButton(wxWindow* parent, int id, const wxString& label, std::function<void()> action) {
@@ -98,7 +108,9 @@ void RotavexSetDayPanel::ToggleHour(int hour) {
 
 void RotavexSetDayPanel::SetUnit(Rotavex* unit) {
   procedures_.Cancel();
+  unanswered_.clear();
   unit_ = unit;
+  answersAgain_.Watch(unit_);
 }
 
 void RotavexSetDayPanel::ReadFromUnit() {
@@ -128,24 +140,74 @@ void RotavexSetDayPanel::SendSchedule() {
   Rotavex* unit = unit_;
   const DaySchedule schedule = *schedule_;
   const int pauseMs = dayPauseMs;
-  procedures_.Run<std::vector<int>>(
+  // Every day goes again: what an earlier "Set" left unanswered is past.
+  unanswered_.clear();
+  heardWhileSetting_ = false;
+  procedures_.Run<RotavexScheduleSent>(
       "Setting Schedule",
       [unit, schedule, pauseMs](const PanelProcedures::Context& context) {
         return SendRotavexSchedule(*unit, schedule, pauseMs, [&context](int day) {
           context.Progress("Setting " + wxString::FromUTF8(ScheduleDayName(day)));
         });
       },
-      [this](const std::vector<int>& refused) {
+      [this, schedule](const RotavexScheduleSent& sent) {
         UpdateButtons();
-        if (refused.empty()) return;
-        wxString days;
-        for (int day : refused) days += (days.empty() ? "" : ", ") + wxString::FromUTF8(ScheduleDayName(day));
+        sent_ = schedule;
+        unanswered_ = sent.notAnswered;
+        // The box names the unit as "the unit", the run log as the 5790.
+        wxString message, logged;
+        const auto say = [&](const wxString& text) {
+          message += (message.empty() ? "The unit " : " The unit ") + text;
+          logged += (logged.empty() ? "The 5790 " : " The 5790 ") + text;
+        };
+        if (!sent.notTaken.empty()) say("did not take the schedule of " + DayList(sent.notTaken) + ".");
+        if (!sent.notAnswered.empty())
+          say("did not answer in time: it may still take the schedule of " + DayList(sent.notAnswered) + ".");
         // Told once "Set" is done: a box left open holds up nobody who
         // waits for the plan to reach the unit (an end lets the unit go).
-        procedures_.Tell("The unit did not take the schedule of " + days + ".", "Message", wxOK | wxCENTRE,
-                         "The 5790 did not take the schedule of " + days + ".");
+        if (!message.empty()) procedures_.Tell(message, "Message", wxOK | wxCENTRE, logged);
+        // The unit answered again while the later days went out.
+        if (std::exchange(heardWhileSetting_, false)) ReadBackDays();
       },
       true, true);
+}
+
+void RotavexSetDayPanel::ReadBackDays() {
+  if (!unit_ || procedures_.IsQuietlyPending()) return;
+  if (unanswered_.empty()) {
+    // Not known yet: "Set" tells them once it is done.
+    if (procedures_.IsSending()) heardWhileSetting_ = true;
+    return;
+  }
+  Rotavex* unit = unit_;
+  const std::vector<int> days = unanswered_;
+  const DaySchedule sent = sent_;
+  // A "Set" (or "Get") posted after this speaks for itself.
+  const uint64_t posted = procedures_.Posted();
+  procedures_.RunQuietly<RotavexScheduleReadBack>(
+      "Reading back the schedule",
+      [this, unit, days, sent](const PanelProcedures::Context&) {
+        answersAgain_.Seen();
+        RotavexScheduleReadBack read = ReadBackRotavexSchedule(*unit, days, sent);
+        // Cut short: the days left are read once the unit is heard again.
+        if (!read.complete) answersAgain_.NotReadBack();
+        return read;
+      },
+      [this, posted](const RotavexScheduleReadBack& read) {
+        std::erase_if(unanswered_, [&read](int day) {
+          return std::find(read.held.begin(), read.held.end(), day) != read.held.end() ||
+                 std::find(read.notHeld.begin(), read.notHeld.end(), day) != read.notHeld.end();
+        });
+        wxString text;
+        if (!read.held.empty()) text = "The 5790 holds the schedule of " + DayList(read.held) + " as sent.";
+        if (!read.notHeld.empty())
+          text += (text.empty() ? "" : " ") + wxString("The 5790 does not hold the schedule of ") +
+                  DayList(read.notHeld) + " as sent.";
+        if (text.empty()) return;
+        LogWriter::Instance().WriteLogLineString(text.utf8_string());
+        // Not over the outcome of a command posted meanwhile.
+        if (procedures_.Posted() == posted) procedures_.Note(text);
+      });
 }
 
 void RotavexSetDayPanel::OnSave() {

@@ -7,13 +7,21 @@
 // the unit back before it goes away). "Get" and "Set" run on the panel's
 // worker (the window never waits for the unit); meanwhile the hour buttons
 // and the unit's buttons are disabled and the status line tells the day.
+//
+// A day whose answer did not come in time may still reach the unit: "Set"
+// says so, and once the unit answers again those days are read back, as a
+// quiet reading that holds nobody up; the run log and the status line then
+// say which of them the unit holds as sent and which not. The read-back
+// changes no hour: the grid is the user's plan.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <wx/panel.h>
 
 #include "core/pod/gui/PanelProcedures.h"
+#include "core/pod/gui/UnitAnswersAgain.h"
 #include "units/DaySchedule.h"
 
 class Rotavex;
@@ -52,8 +60,12 @@ class RotavexSetDayPanel : public wxPanel {
   // day it does not deliver, the later days left as they were) and shows them.
   void ReadFromUnit();
   // Sends the seven days to the unit, pausing between days, the status line
-  // telling each; then tells the user which days the unit did not take.
+  // telling each; then tells the user which days the unit did not take and
+  // which it did not answer in time.
   void SendSchedule();
+  // Reads back the days of the last "Set" that were not answered in time
+  // (see the header comment); one read-back at a time.
+  void ReadBackDays();
   // What "Save" and "Load" do: ask for a file, then write or read it (a
   // loaded plan goes to the unit at once).
   void OnSave();
@@ -75,6 +87,15 @@ class RotavexSetDayPanel : public wxPanel {
   Rotavex* unit_ = nullptr;
   std::array<RotavexHourBitmapButton*, kScheduleHours> hours_{};
   wxComboBox* dayChoice_ = nullptr;
+  // The plan the last "Set" sent, and its days the unit did not answer in
+  // time and that were not read back yet.
+  DaySchedule sent_;
+  std::vector<int> unanswered_;
+  // The unit was heard again after a setting without its answer while a
+  // "Set" still went out.
+  bool heardWhileSetting_ = false;
+  // Hears the unit answer again after a day went without its answer.
+  UnitAnswersAgain answersAgain_{this, [this] { ReadBackDays(); }};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-schedule"};
 };

@@ -609,8 +609,13 @@ void RotavexSettingsPanel::SyncClock() {
           procedures_.Tell(message, "Message", wxOK | wxCENTRE, logged);
         };
         const wxString silent = "The 5790 is not answering: its clock was not set.";
+        // The time went out but its answer did not come: it may be taken late.
+        const wxString late =
+            "The 5790 did not answer \"Sync Clock\" in time: its clock may be set late or not at all.";
         if (result == kPodOk)
           tell("clock syncronized", "The 5790's clock was synchronized.");
+        else if (result == kPodTimeout || result == kPodCancelled)
+          tell(late, late);
         else if (PodResultIsNoAnswer(result))
           tell(silent, silent);
         else

@@ -982,7 +982,7 @@ TEST_F(FrameCourseTest, APlaybacksEndAndCloseWaitUntilThe5790TookTheWeeklyPlan) 
 }
 
 // A box the 5790's page opens while an end waits for what the page sends
-// (the weekly plan with a day the unit did not take; the clock set) holds up
+// (the weekly plan with a day the unit did not answer; the clock set) holds up
 // nothing: New Experiment's end ends the run, switches the motor off and lets
 // the unit go while the box is open, the box's word is in the run log by
 // then, and New Experiment's dialog opens only once the box is answered.
@@ -1032,7 +1032,7 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
     const char* logged;
   };
   const Row rows[] = {
-      {"the weekly plan, Monday not taken",
+      {"the weekly plan, Monday not answered",
        [&] { return panel->GetDayPanelForTesting()->FindWindow(RotavexSetDayPanel::kSetId); }, "SetDaySchedule",
        [&] {
          // Monday, sent next, goes unanswered; the days after it are taken.
@@ -1041,7 +1041,8 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
          rotor.emulated->RefuseNext("SetDaySchedule");
          rotor.emulated->Hold(false);
        },
-       "The unit did not take the schedule of Monday.", "The 5790 did not take the schedule of Monday."},
+       "The unit did not answer in time: it may still take the schedule of Monday.",
+       "The 5790 did not answer in time: it may still take the schedule of Monday."},
       {"the clock", [&] { return wxWindow::FindWindowByLabel("Sync Clock", panel); }, "SetTime",
        [&] { rotor.emulated->Hold(false); }, "clock syncronized", "The 5790's clock was synchronized."},
   };

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
+#include <wx/stattext.h>
 
 #include "platform/modal/ModalSeam.h"
 #include "support/FocusKeys.h"
@@ -298,16 +300,72 @@ TEST_F(DayPanelUnitTest, LoadSendsTheSevenDaysAndGetReadsThemBack) {
   EXPECT_EQ(panel_->GetHourButtonForTesting(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
 }
 
-TEST_F(DayPanelUnitTest, SetTellsWhichDaysTheUnitDidNotTake) {
-  emulated_.unit->SetSilent(true);
-  unit_->GetPacketEngine()->replyTimeout = 20;
-  unit_->GetPacketEngine()->retries = 0;
-  jex::test::MessageBoxRecorder boxes;
-  panel_->SendSchedule();
-  Settle();
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_NE(boxes.shown()[0].message.Find("Sunday"), wxNOT_FOUND);
-  EXPECT_NE(boxes.shown()[0].message.Find("Saturday"), wxNOT_FOUND);
+// "Set" clicked while the unit does not answer, three ways. Held (it takes
+// each day at once and answers late), or with one day refused: the box
+// says it did not answer in time and may still take those days; once it
+// answers again they are read back, and the run log and the status line say
+// which it holds as sent. Nothing of that changes an hour: the grid is the
+// user's plan. With the link cut the box says it did not take them.
+TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  engine.retries = 0;
+  // No ping: what the unit answers here is what the panel asked of it.
+  unit_->GetWatchdog()->pingEnabled = false;
+  const std::string week = "Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday";
+  struct Row {
+    const char* name;
+    std::function<void()> silence, back;
+    std::string told;      // after "The unit " in the box, "The 5790 " in the run log
+    std::string readBack;  // the run log and the status line once it answers again
+    int daysRead;          // by the read-back
+  };
+  const Row rows[] = {
+      {"held",
+       [&] {
+         pod.Hold(true);
+         engine.replyTimeout = 100;
+       },
+       [&] {
+         engine.replyTimeout = jex::test::kReplyWaitMs;
+         pod.Hold(false);
+       },
+       "did not answer in time: it may still take the schedule of " + week + ".",
+       "The 5790 holds the schedule of " + week + " as sent.", 7},
+      {"Sunday refused", [&] { pod.RefuseNext("SetDaySchedule"); }, [] {},
+       "did not answer in time: it may still take the schedule of Sunday.",
+       "The 5790 does not hold the schedule of Sunday as sent.", 1},
+      {"the link cut", [&] { pod.DropLink(); }, [&] { pod.RestoreLink(); },
+       "did not take the schedule of " + week + ".", "", 0},
+  };
+  frame_->Raise();
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const Row& row = rows[n];
+    SCOPED_TRACE(row.name);
+    CapturedLog log;
+    jex::test::MessageBoxRecorder boxes;
+    // A plan whose Sunday the unit does not hold yet.
+    schedule_[0][n] = ScheduleOnByte(30);
+    panel_->UpdateButtons();
+    const DaySchedule plan = schedule_;
+    const int reads = pod.CountReceived("GetDaySchedule");
+    row.silence();
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Day::kSetId)));
+    Settle();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !boxes.shown().empty(); }));
+    EXPECT_EQ(boxes.shown()[0].message.utf8_string(), "The unit " + row.told);
+    EXPECT_EQ(log.Count("The 5790 " + row.told), 1) << log.Text();
+    row.back();
+    if (!row.readBack.empty()) {
+      wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+      EXPECT_TRUE(jex::test::PumpUntil([&] { return status->GetLabel().utf8_string() == row.readBack; }))
+          << status->GetLabel();
+      EXPECT_EQ(log.Count(row.readBack), 1) << log.Text();
+    }
+    EXPECT_EQ(schedule_, plan);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(pod.CountReceived("GetDaySchedule") - reads, row.daysRead);
+  }
 }
 
 }  // namespace

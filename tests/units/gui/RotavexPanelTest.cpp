@@ -329,22 +329,45 @@ TEST_F(RotavexPanelTest, ReportsFromTheUnitRepaintAtTheNextTick) {
   EXPECT_FALSE(panel_->IsRefreshPendingForTesting());
 }
 
+// What a command without an answer is said to have come to. A unit held
+// (it takes each request at once and answers late) may take the time still,
+// or have taken it: it did not answer in time. With the link cut the time
+// never went: the clock was not set.
 TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   Attach();
   Refresh();
-  emulated_.unit->SetSilent(true);
-  unit_->GetPacketEngine()->replyTimeout = 20;
+  podsim::EmulatedPod& pod = emulated_.pod();
+  unit_->GetPacketEngine()->replyTimeout = 100;
   unit_->GetPacketEngine()->retries = 0;
-
+  pod.Hold(true);
   Press(panel_->GetMotorButtonForTesting());
   Refresh();
   EXPECT_EQ(ButtonLabel(), "Turn On");
+  pod.Hold(false);
 
-  jex::test::MessageBoxRecorder boxes;
-  Press(panel_->FindWindow(Panel::kSyncClockId));
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  // A unit that did not answer is said to be not answering.
-  EXPECT_EQ(boxes.shown()[0].message, "The 5790 is not answering: its clock was not set.");
+  struct Row {
+    const char* name;
+    std::function<void()> silence, back;
+    const char* box;
+    bool taken;  // the unit took the time
+  };
+  const Row rows[] = {
+      {"held", [&] { pod.Hold(true); }, [&] { pod.Hold(false); },
+       "The 5790 did not answer \"Sync Clock\" in time: its clock may be set late or not at all.", true},
+      {"the link cut", [&] { pod.DropLink(); }, [&] { pod.RestoreLink(); },
+       "The 5790 is not answering: its clock was not set.", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int times = emulated_.unit->SetTimeCount();
+    jex::test::MessageBoxRecorder boxes;
+    row.silence();
+    Press(panel_->FindWindow(Panel::kSyncClockId));
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return !boxes.shown().empty(); }));
+    EXPECT_EQ(boxes.shown()[0].message, row.box);
+    EXPECT_EQ(emulated_.unit->SetTimeCount() > times, row.taken);
+    row.back();
+  }
 }
 
 TEST_F(RotavexPanelTest, TheLcdSectionUploadsAFirmwareFile) {
