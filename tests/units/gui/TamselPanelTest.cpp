@@ -456,50 +456,54 @@ TEST_F(TamselPanelTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
 }
 
 // A command posted while a read-back waits its turn: once both are done,
-// the box shows what the unit took, and no note of the read-back (which
-// read before the command went) stands over the command's outcome. A
-// cancel of the panel's procedures (New Experiment's Cancel) leaves it able
-// to read back again.
+// the boxes show what the unit took, and the read-back's note (it read the
+// unit before the command went) does not stand over the command's outcome.
+// A cancel of the panel's procedures (New Experiment's Cancel) leaves it
+// able to read back again.
 TEST_F(TamselPanelTest, AReadBackSaysNothingOverACommandGivenAfterItAndACancelDropsIt) {
   ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
+  wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
   wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
   wxStaticText* status = panel_->GetProcedures().GetStatusLine();
   podsim::EmulatedPod& pod = emulated_.pod();
   PanelProcedures& procedures = panel_->GetProcedures();
-  const auto offNotAnswered = [&] {
+  // A click on `box` while the unit stalls: not answered.
+  const auto notAnswered = [&](wxCheckBox* box, const char* said) {
     pod.Hold(true);
-    ASSERT_TRUE(jex::test::ClickByHand(out));
+    ASSERT_TRUE(jex::test::ClickByHand(box));
     Settle(panel_);
-    ASSERT_TRUE(out->GetValue());
-    ASSERT_EQ(status->GetLabel(), "The 5730 did not take the TTL output: it stays on.");
+    ASSERT_EQ(status->GetLabel(), said);
   };
-  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  ASSERT_NO_FATAL_FAILURE(notAnswered(rise, "The 5730 did not take the TTL events: it keeps rise off, fall on."));
   {
     unitgui::WorkerGate gate(procedures);
     pod.Hold(false);
-    ASSERT_TRUE(WaitUntil([&] { return !emulated_.unit->GetTtlOut(); }));
+    ASSERT_TRUE(WaitUntil([&] { return emulated_.unit->GetEnabledTtlEvents() == 3; }));
     ASSERT_TRUE(jex::test::PumpUntil([&] { return procedures.IsQuietlyPending(); })) << "no read-back asked for";
-    // The box shows on: the click asks for off again.
+    // Read before this goes, the output is on.
     ASSERT_TRUE(jex::test::ClickByHand(out));
   }
   Settle(panel_);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !procedures.IsQuietlyPending(); }));
+  EXPECT_TRUE(rise->GetValue());
   EXPECT_FALSE(out->GetValue());
   EXPECT_FALSE(emulated_.unit->GetTtlOut());
   EXPECT_EQ(status->GetLabel(), "");
 
   // Cancelled while its read-back waits: a later silence is read back.
-  ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
-  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  ASSERT_NO_FATAL_FAILURE(notAnswered(out, "The 5730 did not take the TTL output: it stays off."));
   {
     unitgui::WorkerGate gate(procedures);
     pod.Hold(false);
     ASSERT_TRUE(jex::test::PumpUntil([&] { return procedures.IsQuietlyPending(); })) << "no read-back asked for";
     procedures.Cancel();
   }
-  ASSERT_NO_FATAL_FAILURE(offNotAnswered());
+  // The unit worked the output on off; the box, not read back, shows off.
+  ASSERT_TRUE(WaitUntil([&] { return emulated_.unit->GetTtlOut(); }));
+  ASSERT_NO_FATAL_FAILURE(notAnswered(out, "The 5730 did not take the TTL output: it stays off."));
   pod.Hold(false);
-  EXPECT_TRUE(jex::test::PumpUntil([&] { return !out->GetValue(); })) << "not read back after the cancel";
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return out->GetValue(); })) << "not read back after the cancel";
+  EXPECT_TRUE(emulated_.unit->GetTtlOut());
 }
 
 TEST_F(TamselPanelTest, StateThreeDisablesOnlyTheRateBox) {
