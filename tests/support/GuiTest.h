@@ -23,6 +23,11 @@ void PumpEvents(int maxMilliseconds = 200);
 // with WaitUntil, the default bound only ends a wait for what never comes.
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 30000);
 
+// Handles the events posted so far (CallAfter among them) up to a marker
+// posted now: what they led to has happened when it returns, so that
+// nothing more came of them is seen then. False if the marker never came.
+bool RunPostedSoFar();
+
 // Shows a top-level window and waits until the X server mapped it. A
 // window hidden before its map notice arrived is taken for shown again
 // when the notice comes, so a test that shows and soon hides a window

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -109,6 +110,12 @@ void FitWhenStyled(wxWindow* top) {
       steady.Start();
     }
   }
+}
+
+bool RunPostedSoFar() {
+  auto reached = std::make_shared<bool>(false);
+  wxTheApp->CallAfter([reached] { *reached = true; });
+  return PumpUntil([reached] { return *reached; });
 }
 
 bool ShowOnScreen(wxWindow* top) {

@@ -12,6 +12,9 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 namespace jex::modal {
 namespace {
@@ -46,14 +49,86 @@ std::vector<Shown> g_shown;
 // Those already asked to close, by their close box as the user would.
 std::vector<wxDialog*> g_closeAsked;
 bool g_ending = false;
-// Calls of this seam's pop-ups that have not returned yet (GUI thread).
-int g_seamCalls = 0;
+// Calls of this seam's pop-ups that have not returned yet, innermost last
+// (GUI thread): the dialog each shows, or null for a box or a file selector.
+std::vector<const wxDialog*> g_seamCalls;
 
-// Counts one call of the seam's pop-ups while it runs.
+// Boxes waiting their turn (MessageBoxInTurn), in the order asked (GUI thread).
+struct Waiting {
+  wxString message;
+  wxString caption;
+  long style = 0;
+  wxWeakRef<wxWindow> parent;
+};
+std::vector<Waiting> g_waiting;
+
+// How soon a box that waits only for a yield looks again: a yield has no end to hear.
+constexpr int kYieldLookMs = 20;
+
+void GiveTurn();
+
+// A waiting box is looked at from the event loop once whatever it may wait
+// for has returned.
+void PostTurn() {
+  if (!g_waiting.empty() && wxTheApp) wxTheApp->CallAfter(&GiveTurn);
+}
+
+class YieldLook : public wxTimer {
+  void Notify() override { GiveTurn(); }
+};
+
+void LookAfterTheYield() {
+  // Never deleted: it lives as long as the program, and a delete at exit would come after the toolkit's end.
+  static YieldLook* timer = new YieldLook;
+  if (!timer->IsRunning()) timer->StartOnce(kYieldLookMs);
+}
+
+bool IsYielding() {
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  return active && active->IsYielding();
+}
+
+// The box has nobody left to tell: its window is gone, going or hidden (the
+// caller said it elsewhere too).
+bool IsForNobody(const Waiting& box) {
+  if (!box.parent || box.parent->IsBeingDeleted()) return true;
+  const wxWindow* top = wxGetTopLevelParent(box.parent);
+  return !top || top->IsBeingDeleted() || !top->IsShown();
+}
+
+// A pop-up open now other than `own` (the modal dialog a box's window is
+// in, or its frame, which is never one) and what is inside it.
+bool IsOtherPopUpOpen(const wxWindow* own) {
+  if (!g_seamCalls.empty() && g_seamCalls.back() != own) return true;
+  return !g_shown.empty() && g_shown.back().dialog != own;
+}
+
+// Opens the first waiting box that may open now; the rest wait for what
+// holds them up to return (its return gives the next turn).
+void GiveTurn() {
+  std::erase_if(g_waiting, IsForNobody);
+  for (auto box = g_waiting.begin(); box != g_waiting.end(); ++box) {
+    if (IsOtherPopUpOpen(wxGetTopLevelParent(box->parent))) continue;
+    if (IsYielding()) {
+      LookAfterTheYield();
+      return;
+    }
+    const Waiting open = std::move(*box);
+    g_waiting.erase(box);
+    MessageBox(open.message, open.caption, open.style, open.parent);
+    return;
+  }
+}
+
+// Keeps one call of the seam's pop-ups while it runs; its return gives a
+// waiting box its turn.
 class SeamCall {
  public:
-  SeamCall() { ++g_seamCalls; }
-  ~SeamCall() { --g_seamCalls; }
+  explicit SeamCall(const wxDialog* dialog = nullptr) { g_seamCalls.push_back(dialog); }
+  ~SeamCall() {
+    g_seamCalls.pop_back();
+    PostTurn();
+  }
   SeamCall(const SeamCall&) = delete;
   SeamCall& operator=(const SeamCall&) = delete;
 };
@@ -69,6 +144,7 @@ class ShownDialogs : public wxModalDialogHook {
   void Exit(wxDialog* dialog) override {
     std::erase_if(g_shown, [dialog](const Shown& shown) { return shown.dialog == dialog; });
     std::erase(g_closeAsked, dialog);
+    PostTurn();
   }
 };
 
@@ -107,6 +183,7 @@ void TrackModalDialogs() {
 
 void EndModalDialogs() {
   g_ending = true;
+  g_waiting.clear();
   if (g_shown.empty()) return;
   const Shown innermost = g_shown.back();
   if (innermost.dialog) {
@@ -128,8 +205,8 @@ size_t ShownModalDialogCount() {
 }
 
 bool IsPopUpOpen() {
-  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-  return g_seamCalls > 0 || !g_shown.empty() || (active && active->IsYielding());
+  std::erase_if(g_waiting, IsForNobody);
+  return !g_seamCalls.empty() || !g_shown.empty() || IsYielding() || !g_waiting.empty();
 }
 
 bool IsMenuOpen(const wxMenuBar* bar) {
@@ -145,6 +222,7 @@ ShowingPopupMenu::ShowingPopupMenu(wxMenu* menu) : menu_(menu) { g_shown.push_ba
 
 ShowingPopupMenu::~ShowingPopupMenu() {
   std::erase_if(g_shown, [this](const Shown& shown) { return shown.menu == menu_; });
+  PostTurn();
 }
 
 int MessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
@@ -152,6 +230,12 @@ int MessageBox(const wxString& message, const wxString& caption, long style, wxW
   SeamCall open;
   if (auto handler = Current(g_messageBox)) return handler(message, caption, style, parent);
   return wxMessageBox(message, caption, style, parent);
+}
+
+void MessageBoxInTurn(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
+  if (g_ending || !parent) return;
+  g_waiting.push_back({message, caption, style, parent});
+  PostTurn();
 }
 
 int DefaultAnswer(long style) {
@@ -180,21 +264,21 @@ wxString FileSelector(const wxString& message, const wxString& defaultPath, cons
 
 int ShowModal(wxDialog* dialog) {
   if (g_ending) return wxID_CANCEL;
-  SeamCall open;
+  SeamCall open(dialog);
   if (auto handler = Current(g_showModal)) return handler(dialog);
   return dialog->ShowModal();
 }
 
 int ShowModal(wxDialog* dialog, const std::function<int()>& show) {
   if (g_ending) return wxID_CANCEL;
-  SeamCall open;
+  SeamCall open(dialog);
   if (auto handler = Current(g_showModal)) return handler(dialog);
   return show();
 }
 
 int ShowFileDialog(wxFileDialog* dialog, wxString* path) {
   if (g_ending) return wxID_CANCEL;
-  SeamCall open;
+  SeamCall open(dialog);
   if (auto handler = Current(g_fileDialog)) return handler(dialog, path);
   const int result = ShowModal(dialog);
   if (result == wxID_OK) *path = dialog->GetPath();

@@ -37,6 +37,18 @@ using ShowModalHandler = std::function<int(wxDialog* dialog)>;
 int MessageBox(const wxString& message, const wxString& caption = "Message", long style = wxOK | wxCENTRE,
                wxWindow* parent = nullptr);
 
+// A box that tells of something that came by itself (a unit's answer), not
+// in answer to what the user does in the window now: it opens from the
+// event loop, and only once no pop-up is open but the modal dialog that
+// `parent` is in (a box of a dialog's page opens over that dialog, never
+// over a question, a file chooser or another dialog of the program). Until
+// then it waits and counts as open (IsPopUpOpen), so that whoever waits for
+// the pop-ups to return sees it opened first. Boxes open one at a time, in
+// the order asked. It is dropped unshown once `parent` is gone or its
+// window no longer shows, and at the program's end (EndModalDialogs): say
+// what it says elsewhere too (the run log) when it must not be lost. GUI thread.
+void MessageBoxInTurn(const wxString& message, const wxString& caption, long style, wxWindow* parent);
+
 // The answer a message box of this style gives to the Return key: its
 // default button, as the toolkit's box sets it from wxNO_DEFAULT and
 // wxCANCEL_DEFAULT. Escape gives wxCANCEL.
@@ -79,7 +91,7 @@ void TrackModalDialogs();
 // cancelled (the ones around it end as the caller asks again, each once the
 // one inside it has returned), and every pop-up asked for from now on is
 // answered at once as cancelled (wxCANCEL, wxID_CANCEL, an empty path)
-// without being shown. GUI thread.
+// without being shown; boxes waiting their turn are dropped. GUI thread.
 void EndModalDialogs();
 bool IsEndingModalDialogs();
 // Tests whose process goes on after a window's end: pop-ups are shown (or
@@ -89,7 +101,8 @@ void StopEndingModalDialogsForTesting();
 size_t ShownModalDialogCount();
 // A pop-up is open now: one of the functions here has not returned yet
 // (shown, or answered by a handler), a tracked modal dialog or a pop-up menu
-// shows, or a yield runs (a progress dialog's). GUI thread.
+// shows, a yield runs (a progress dialog's), or a box waits its turn
+// (MessageBoxInTurn). GUI thread.
 bool IsPopUpOpen();
 
 // A menu of this menu bar shows now (the toolkit runs no loop of its own for it).

@@ -39,7 +39,8 @@ class ProgressObserver : public LcdUploadObserver {
   void Tell(const std::string& message) override {
     RVX_Amulet_LCD_Panel* panel = panel_;
     const wxString text = wxString::FromUTF8(message);
-    context_.Deliver([panel, text]() { jex::modal::MessageBox(text, "Message", wxOK | wxCENTRE, panel); });
+    // In its turn: the upload runs long, and the frame may ask a question meanwhile.
+    context_.Deliver([panel, text]() { jex::modal::MessageBoxInTurn(text, "Message", wxOK | wxCENTRE, panel); });
   }
 
  private:

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -15,7 +14,6 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
-#include <wx/weakref.h>
 
 #include "core/util/BcdClock.h"
 #include "core/util/LogWriter.h"
@@ -326,13 +324,9 @@ void RotavexSettingsPanel::TellCutShort(const std::vector<wxString>& unfinished)
   const wxString text =
       "The 5790 was let go before it got everything sent to it. Cut short: " + list + ".";
   LogWriter::Instance().WriteLogLineString(text.utf8_string());
-  // From the event loop, and only over a window that still shows: a panel
-  // let go of as its window closes (or as it goes itself) leaves the word
-  // in the log alone.
-  wxWeakRef<wxWindow> window(wxGetTopLevelParent(this));
-  wxTheApp->CallAfter([window, text] {
-    if (window && window->IsShown()) jex::modal::MessageBox(text, "Message", wxOK | wxICON_WARNING | wxCENTRE, window);
-  });
+  // In its turn, and only over a window that still shows: a panel let go of
+  // as its window closes (or as it goes itself) leaves the word in the log alone.
+  jex::modal::MessageBoxInTurn(text, "Message", wxOK | wxICON_WARNING | wxCENTRE, wxGetTopLevelParent(this));
 }
 
 void RotavexSettingsPanel::ShowReading(const RotavexSettingsReading& reading) {

@@ -1076,6 +1076,91 @@ TEST_F(FrameCourseTest, ABoxOfThe5790sPageOpenedAsTheEndWaitsHoldsUpNothing) {
   LogWriter::Instance().Close();
 }
 
+// A box of the 5790's page made while the frame asks whether to end the run
+// (New Experiment, Play Back Experiment) waits for the question, so that a
+// click aimed at its Yes cannot answer the box: it opens once the question
+// has returned, before the dialog the command goes on with, which opens only
+// once the box is answered. A box of New Experiment's own 5790 page opens
+// over New Experiment.
+TEST_F(FrameCourseTest, ABoxOfThe5790sPageWaitsForTheFramesQuestion) {
+  EmulatedPodOnUsb mouse(PodKind::k5730);
+  EmulatedPodOnUsb rotor(PodKind::k5790);
+  NewExperimentDialog* dialog = frame_->GetNewExperimentDialog();
+  dialog->identifier.replyTimeoutMs = jex::test::kReplyWaitMs;
+  RotavexSettingsPanel* panel = frame_->GetWindows().deprivationPanel;
+  std::vector<std::string> seen;  // the pop-ups in the order they opened, and the question's answer
+  int runs = 0;
+  bool start = false;
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (start && shown == dialog) return StartFromDialog(dialog, mouse, rotor, "run" + std::to_string(++runs) + ".edf");
+    seen.push_back(shown == dialog ? "New Experiment" : dynamic_cast<PlaybackDialog*>(shown) ? "Play Back" : "?");
+    return wxID_CANCEL;
+  });
+  jex::test::MessageBoxRecorder guards;  // put back at the end
+  jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+    seen.push_back(message.utf8_string());
+    if (!message.StartsWith("An experiment is running.")) return wxOK;
+    // The unit answers the clock while the question is open, and the page tells it.
+    rotor.emulated->Hold(false);
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !panel->IsBusy(); }, 120000));
+    EXPECT_TRUE(jex::test::RunPostedSoFar());
+    seen.push_back("Yes");
+    return wxYES;
+  });
+  struct Row {
+    int command;
+    const char* name;
+    const char* dialog;  // as the handler names it
+  };
+  const Row rows[] = {{frame::kNewExperimentId, "New Experiment", "New Experiment"},
+                      {frame::kPlayBackId, "Play Back Experiment", "Play Back"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start = true;
+    Command(frame::kNewExperimentId);
+    start = false;
+    ASSERT_TRUE(Engine().IsRunning());
+    ASSERT_EQ(ShowThe5790Page(), panel);
+    // Held is silent for as long as the test holds it, however slow the machine.
+    panel->GetDevice()->GetPacketEngine()->replyTimeout = 120000;
+    rotor.emulated->Hold(true);
+    const int sent = rotor.emulated->CountReceived("SetTime");
+    ASSERT_TRUE(ClickInView(wxWindow::FindWindowByLabel("Sync Clock", panel)));
+    ASSERT_TRUE(rotor.emulated->WaitForReceived("SetTime", sent + 1, std::chrono::seconds(60)));
+    seen.clear();
+    MenuCommand(static_cast<wxWindow*>(frame_), row.command);
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return seen.size() >= 4; }, 120000)) << "the command never went on";
+    const std::string question =
+        "An experiment is running. End it (its last record is written) and go on with " + std::string(row.name) + "?";
+    EXPECT_EQ(seen, (std::vector<std::string>{question, "Yes", "clock syncronized", row.dialog}));
+    ASSERT_TRUE(WaitForCourse(frame_));
+    EXPECT_FALSE(Engine().IsRunning());
+  }
+
+  // New Experiment's own page: its box opens while the dialog is open.
+  seen.clear();
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    if (shown != dialog) return wxID_CANCEL;
+    EXPECT_TRUE(jex::test::ShowOnScreen(dialog));
+    PickLine(dialog->DeprivationSlotForTesting().GetList(), rotor.ListLine());
+    RotavexSettingsPanel* page = dialog->GetDeprivationPanelForTesting();
+    dialog->GetNotebookForTesting()->SetSelection(2);
+    dialog->Raise();
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return page->GetDevice() && !page->IsBusy(); }, 120000));
+    const int sent = rotor.emulated->CountReceived("SetTime");
+    EXPECT_TRUE(ClickInView(wxWindow::FindWindowByLabel("Sync Clock", page)));
+    EXPECT_TRUE(rotor.emulated->WaitForReceived("SetTime", sent + 1, std::chrono::seconds(60)));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !page->IsBusy(); }, 120000));
+    EXPECT_TRUE(jex::test::RunPostedSoFar());
+    seen.push_back("New Experiment cancelled");
+    Click(OwnChild(dialog, wxID_CANCEL));
+    EXPECT_TRUE(jex::test::PumpUntil([&] { return !dialog->IsShown(); }));
+    return dialog->GetReturnCode();
+  });
+  Command(frame::kNewExperimentId);
+  EXPECT_EQ(seen, (std::vector<std::string>{"clock syncronized", "New Experiment cancelled"}));
+}
+
 // A playback's end lets its 5790 go as an experiment's end does, however
 // the playback ends: the motor off is waited for (a unit that does not
 // answer, for its reply time-out), and the run log says the motor is off

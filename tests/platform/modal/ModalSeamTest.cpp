@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <string>
+#include <vector>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 
 #include "platform/modal/ModalSeam.h"
 #include "support/GuiTest.h"
@@ -94,6 +99,111 @@ TEST(ModalSeamTest, ModalDialogsCanBeAnsweredWithoutBlocking) {
   auto previous = jex::modal::SetShowModalHandler([](wxDialog*) { return static_cast<int>(wxID_OK); });
   EXPECT_EQ(jex::modal::ShowModal(&dialog), wxID_OK);
   jex::modal::SetShowModalHandler(previous);
+}
+
+// A box in its turn (what a unit answered, told by its page) opens over no
+// pop-up but the modal dialog its page is in: not over a question, a file
+// selector or a dialog of another window, nor inside a yield. It opens once
+// they have returned, and until then counts as open, so that what waits for
+// the pop-ups waits for it. The program's end drops it, and so does its
+// window's going.
+TEST(ModalSeamTest, ABoxInItsTurnOpensOverNoPopUpButTheDialogItsPageIsIn) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "frame", wxPoint(0, 0), wxSize(320, 200));
+  auto* page = new wxPanel(frame);
+  auto* dialog = new wxDialog(frame, wxID_ANY, "dialog");
+  auto* dialogPage = new wxPanel(dialog);
+  frame->Show();
+  jex::test::PumpEvents();
+  const auto tell = [](const char* text, wxWindow* parent) {
+    jex::modal::MessageBoxInTurn(text, "Message", wxOK, parent);
+  };
+  std::vector<std::string> seen;  // boxes opened and pop-ups returned, in order
+  std::function<void()> inQuestion;
+  jex::test::MessageBoxRecorder guards;  // put back at the end
+  jex::modal::SetMessageBoxHandler([&](const wxString& message, const wxString&, long, wxWindow*) -> int {
+    seen.push_back(message.utf8_string());
+    if (message != "End it?") return wxOK;
+    inQuestion();
+    seen.push_back("question returned");
+    return wxYES;
+  });
+
+  // Made while the frame asks: opened after the answer.
+  inQuestion = [&] {
+    tell("frame box", page);
+    EXPECT_TRUE(jex::test::RunPostedSoFar());
+  };
+  jex::modal::MessageBox("End it?", "Question", wxYES_NO, frame);
+  EXPECT_TRUE(jex::modal::IsPopUpOpen()) << "a box waiting its turn is not counted";
+  EXPECT_TRUE(jex::test::RunPostedSoFar());
+  EXPECT_EQ(seen, (std::vector<std::string>{"End it?", "question returned", "frame box"}));
+  EXPECT_FALSE(jex::modal::IsPopUpOpen());
+
+  // A dialog shown modally: its page's box opens over it (before the frame's
+  // box made earlier), but not over a file selector opened from it.
+  seen.clear();
+  jex::modal::SetFileSelectorHandler(
+      [&](const wxString&, const wxString&, const wxString&, const wxString&, const wxString&, int, wxWindow*) {
+        seen.push_back("file selector");
+        tell("dialog box 2", dialogPage);
+        EXPECT_TRUE(jex::test::RunPostedSoFar());
+        seen.push_back("file selector returned");
+        return wxString();
+      });
+  jex::modal::SetShowModalHandler([&](wxDialog* shown) -> int {
+    EXPECT_TRUE(jex::test::ShowOnScreen(shown));
+    seen.push_back("dialog");
+    tell("frame box", page);
+    tell("dialog box", dialogPage);
+    EXPECT_TRUE(jex::test::RunPostedSoFar());
+    jex::modal::FileSelector("Open", "", "", "", "*", 0, shown);
+    EXPECT_TRUE(jex::test::RunPostedSoFar());
+    seen.push_back("dialog returned");
+    shown->Hide();
+    return wxID_OK;
+  });
+  EXPECT_EQ(jex::modal::ShowModal(dialog), wxID_OK);
+  EXPECT_TRUE(jex::test::RunPostedSoFar());
+  EXPECT_EQ(seen, (std::vector<std::string>{"dialog", "dialog box", "file selector", "file selector returned",
+                                            "dialog box 2", "dialog returned", "frame box"}));
+
+  // A yield runs no box: it opens once the yield is over.
+  seen.clear();
+  tell("after the yield", page);
+  bool inYield = false;
+  wxTheApp->CallAfter([&] { inYield = wxEventLoopBase::GetActive()->IsYielding(); });
+  wxTheApp->Yield(true);
+  seen.push_back("yield returned");
+  ASSERT_TRUE(inYield) << "the yield ran no event posted before it: it shows nothing";
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return seen.size() == 2; })) << "the box waits for ever";
+  EXPECT_EQ(seen, (std::vector<std::string>{"yield returned", "after the yield"}));
+
+  // Nobody left to tell: a box of a hidden dialog's page, of a window gone.
+  seen.clear();
+  tell("hidden", dialogPage);
+  auto* gone = new wxPanel(frame);
+  tell("gone", gone);
+  gone->Destroy();
+  EXPECT_FALSE(jex::modal::IsPopUpOpen());
+  EXPECT_TRUE(jex::test::RunPostedSoFar());
+  EXPECT_TRUE(seen.empty()) << seen.front();
+
+  // The program's end: a box waiting its turn is dropped, and so is one
+  // made after it; nothing is left open for the end to wait for.
+  seen.clear();
+  inQuestion = [&] {
+    tell("frame box", page);
+    jex::modal::EndModalDialogs();
+    tell("after the end", page);
+  };
+  jex::modal::MessageBox("End it?", "Question", wxYES_NO, frame);
+  EXPECT_FALSE(jex::modal::IsPopUpOpen());
+  EXPECT_TRUE(jex::test::RunPostedSoFar());
+  jex::modal::StopEndingModalDialogsForTesting();
+  EXPECT_TRUE(jex::test::RunPostedSoFar());
+  EXPECT_EQ(seen, (std::vector<std::string>{"End it?", "question returned"}));
+  frame->Destroy();
+  jex::test::PumpEvents();
 }
 
 TEST(ModalSeamTest, AFrameRendersUnderXvfb) {

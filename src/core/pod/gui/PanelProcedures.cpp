@@ -179,10 +179,9 @@ void PanelProcedures::Await(bool waits, std::vector<std::function<void()>>& wait
 
 void PanelProcedures::Tell(const wxString& message, const wxString& caption, long style, const wxString& logged) {
   LogWriter::Instance().WriteLogLineString(logged.utf8_string());
-  wxWindow* owner = owner_;
   // Dropped with the window, not with a cancel: the outcome stays told
   // over a window whose unit was let go meanwhile.
-  owner_->CallAfter([owner, message, caption, style] { jex::modal::MessageBox(message, caption, style, owner); });
+  jex::modal::MessageBoxInTurn(message, caption, style, owner_);
 }
 
 void PanelProcedures::Note(const wxString& text) {

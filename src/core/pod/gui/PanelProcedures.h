@@ -147,10 +147,11 @@ class PanelProcedures {
   // A result's word to the user in a message box (as jex::modal::MessageBox
   // takes it, over the window): `logged` goes to the run log at once, and
   // the box opens from the event loop, after the result that tells it is
-  // delivered. The window is then no longer busy with that procedure: what
-  // waits for it (WhenIdle, WhenSent) goes on while the box is open. A box
-  // that the program's end answers unshown, or ends, loses nothing: the log
-  // has it. GUI thread.
+  // delivered, once no other pop-up than the dialog the window is in is
+  // open (jex::modal::MessageBoxInTurn). The window is then no longer busy
+  // with that procedure: what waits for it (WhenIdle, WhenSent) goes on
+  // while the box waits or is open. A box that the program's end drops,
+  // answers unshown, or ends, loses nothing: the log has it. GUI thread.
   void Tell(const wxString& message, const wxString& caption, long style, const wxString& logged);
   // What is noted now gives way to this text (a later reading showed it
   // untrue), unless a procedure that is not quiet was posted since the
