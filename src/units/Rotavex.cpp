@@ -160,21 +160,8 @@ PodResult Rotavex::QueryAndKeep(const std::string& name, T value, std::type_iden
 
 void Rotavex::KeepSpeed(uint16_t speed, bool command) {
   speed_.store(speed);
-  if (speed != 0) {
-    lastNonzeroSpeed_.store(speed);
-    speedKnown_.store(true);
-  }
+  if (speed != 0) lastNonzeroSpeed_.store(speed);
   yoke_.PassSpeed(speed, command);
-}
-
-void Rotavex::KeepLastNonzeroSpeed(uint16_t speed) {
-  lastNonzeroSpeed_.store(speed);
-  speedKnown_.store(true);
-}
-
-void Rotavex::SetLastNonzeroSpeed(uint16_t speed) {
-  KeepLastNonzeroSpeed(speed);
-  yoke_.PassSpeed(speed, false);
 }
 
 void Rotavex::SetMotorStateField(uint16_t state) {
@@ -520,7 +507,7 @@ void Rotavex::HandlePacket(const PodPacket& packet) {
       // What the unit's keys set is what it holds; the speed field keeps the
       // one last set from here, and a 0 is no "last nonzero speed".
       Hold([speed](Held& held) { held.speed = speed; });
-      if (speed != 0) KeepLastNonzeroSpeed(speed);
+      if (speed != 0) lastNonzeroSpeed_.store(speed);
     }
     yoke_.PassSpeed(speed, true);
   }
@@ -535,20 +522,25 @@ void Rotavex::RestoreState() {
   MarkUnconfirmedSend();
   // The last nonzero speed follows the unit's own keys as well as the PC.
   uint16_t state = motorState_.load();
-  uint16_t speed = lastNonzeroSpeed_.load();
+  std::optional<uint16_t> speed = lastNonzeroSpeed_.load();
+  bool yoked = false;
   {
-    // A yoked unit holds what its leader holds now, not what it was sent last.
+    // A yoked unit holds what its leader holds now, 0 % included, not what
+    // it was sent last.
     PlainLock lock(yokeLock_);
     if (leader_) {
+      yoked = true;
       state = leader_->motorState_.load();
-      if (leader_->speedKnown_.load()) speed = leader_->lastNonzeroSpeed_.load();
+      speed = leader_->yoke_.LeaderSpeed();
     }
   }
+  // Back from a loss of power, it may be in another mode.
+  if (yoked) SendMode(1);
   motorState_.store(state);
   SendCommand("SetMotorState", &state);
   yoke_.PassState(state, true);
   Pause(50);
-  SendMotorSpeed(speed);
+  if (speed) SendMotorSpeed(*speed);
 }
 
 void Rotavex::ApplyBaudRate(int baudRate) {

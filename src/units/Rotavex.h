@@ -10,18 +10,19 @@
 // The yoke. A unit is never yoked to itself or to a unit that leads back to
 // it, and a unit follows one leader at a time: SetYokedUnit refuses those
 // (false, nothing changed). The yoked unit is given PC control and then
-// follows this unit's record, its kept motor state and last nonzero speed,
-// whenever that changes, whatever changes it (a command's outcome, a
-// reading, the unit's keys, a restore, the setters below), and every speed
-// or state this unit is sent; all of it goes from the yoke's own thread
-// (RotavexYoke), so that no caller here waits for the yoked unit, the end's
-// motor off (TurnMotorOff) excepted. A yoked unit heard again after a
-// silence, and one restored by its watchdog, is given the leader's present
-// record rather than its own. The run log names the yoked unit "yoked 5790
-// (<serial number>)". While this unit forwards to its yoked unit (on the
-// yoke's thread or in TurnMotorOff), that unit cannot go away: SetYokedUnit
-// and the yoked unit's own destructor cut the yoke's wait short and wait for
-// the forwarding in progress, then unlink it. A unit being destroyed leaves
+// follows this unit's record, its kept motor state and the speed it holds
+// (0 % included), whenever that changes, whatever changes it (a command's
+// outcome, a reading, the unit's keys, a restore, the state's setter
+// below), and every speed or state this unit is sent; all of it goes from
+// the yoke's own thread (RotavexYoke), so that no caller here waits for the
+// yoked unit, the end's motor off (TurnMotorOff) excepted. A yoked unit
+// heard again after a silence, and one restored by its watchdog, is given
+// PC control again and the leader's present record rather than its own.
+// The run log names the yoked unit "yoked 5790 (<serial number>)". While
+// this unit forwards to its yoked unit (on the yoke's thread or in
+// TurnMotorOff), that unit cannot go away: SetYokedUnit and the yoked
+// unit's own destructor cut the yoke's wait short and wait for the
+// forwarding in progress, then unlink it. A unit being destroyed leaves
 // its leader's yoke first, and sends its own yoked unit what still waits
 // unwaited before it lets go of it. Do not change the yoke from a packet
 // callback of this unit or of its yoked unit.
@@ -175,8 +176,8 @@ class Rotavex : public PodDevice {
   // ---- yoke
   // See the header comment. With deletePrevious the unit yoked so far is
   // deleted once nothing forwards to it. Waits for no unit: a new unit is
-  // put under PC control (mode 1) and given this unit's last nonzero speed
-  // (none before this unit has one) and motor state on the yoke's thread.
+  // put under PC control (mode 1) and given the speed this unit holds (none
+  // before one is known) and its motor state on the yoke's thread.
   bool SetYokedUnit(Rotavex* unit, bool deletePrevious);
   Rotavex* GetYokedUnit() const;
   // How the run log names the yoked unit; empty when none is yoked.
@@ -191,14 +192,15 @@ class Rotavex : public PodDevice {
   // Moves at every change of the record: a window repaints when it moved.
   uint64_t GetHeldVersion() const { return heldVersion_.load(); }
 
-  // ---- kept fields (the panels read and set them as well). A change of
-  // the last nonzero speed or the motor state set here reaches the yoked unit.
+  // ---- kept fields (the panels read and set them as well). A motor state
+  // set here reaches the yoked unit; the last nonzero speed is only what a
+  // restore sends (the yoked unit follows once it is sent).
   // The direction held (3 until one is known).
   uint16_t GetDirection() const;
   uint16_t GetSpeed() const { return speed_.load(); }
   void SetSpeedField(uint16_t speed) { speed_.store(speed); }
   uint16_t GetLastNonzeroSpeed() const { return lastNonzeroSpeed_.load(); }
-  void SetLastNonzeroSpeed(uint16_t speed);
+  void SetLastNonzeroSpeed(uint16_t speed) { lastNonzeroSpeed_.store(speed); }
   uint16_t GetMotorStateField() const { return motorState_.load(); }
   void SetMotorStateField(uint16_t state);
   // The mode held (0 until one is known).
@@ -210,7 +212,8 @@ class Rotavex : public PodDevice {
   // Puts the link back at the unit's working rate, re-sends the motor state
   // (the yoked unit follows), waits 50 ms and re-sends the last nonzero
   // speed, set from the PC or at the unit's own keys. A yoked unit is sent
-  // its leader's state and last nonzero speed instead, and keeps them.
+  // PC control first, then its leader's state and the speed its leader
+  // holds (0 % included; none while not known) instead, and keeps them.
   void RestoreState() override;
   // 9,600 baud and the boot loader's reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
@@ -253,7 +256,6 @@ class Rotavex : public PodDevice {
   // A speed the unit has taken, and as the last nonzero speed unless 0; the
   // yoked unit is given it (a command's even when it was given it last).
   void KeepSpeed(uint16_t speed, bool command);
-  void KeepLastNonzeroSpeed(uint16_t speed);
   // Writes what the unit holds.
   template <typename Change>
   void Hold(Change change);
@@ -264,7 +266,6 @@ class Rotavex : public PodDevice {
 
   std::atomic<uint16_t> speed_{0};
   std::atomic<uint16_t> lastNonzeroSpeed_{1};
-  std::atomic<bool> speedKnown_{false};  // the last nonzero speed was taken, read or reported
   std::atomic<uint16_t> motorState_{0};
   std::atomic<uint8_t> lastMode_{0};
   // A leaf lock: nothing else is taken while it is held.

@@ -50,6 +50,7 @@ void RotavexYoke::PassSpeed(uint16_t speed, bool repeat) { Pass(kSpeed, speed, r
 void RotavexYoke::Pass(Kind kind, uint16_t value, bool repeat) {
   {
     PlainLock lock(mutex_);
+    if (kind == kSpeed) leaderSpeed_ = value;
     Slot& slot = slots_[kind];
     if (!repeat && slot.passed == value) return;
     if (!hasUnit_ || stop_) {
@@ -65,10 +66,16 @@ void RotavexYoke::Heard() {
   {
     PlainLock lock(mutex_);
     if (!failed_ || !hasUnit_ || stop_) return;
-    failed_ = false;
+    // Silent meanwhile, it may have lost power and come back in another mode.
+    failed_ = modeTaken_ = false;
     PendRecord();
   }
   wake_.notify_all();
+}
+
+std::optional<uint16_t> RotavexYoke::LeaderSpeed() {
+  PlainLock lock(mutex_);
+  return leaderSpeed_;
 }
 
 void RotavexYoke::Hold(uint16_t state) {
@@ -99,7 +106,7 @@ void RotavexYoke::Pend(Kind kind, uint16_t value) {
 
 void RotavexYoke::PendRecord() {
   if (!modeTaken_) Pend(kMode, 1);
-  if (leader_.speedKnown_.load()) Pend(kSpeed, leader_.lastNonzeroSpeed_.load());
+  if (leaderSpeed_) Pend(kSpeed, *leaderSpeed_);
   Pend(kState, leader_.motorState_.load());
 }
 

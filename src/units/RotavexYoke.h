@@ -4,8 +4,14 @@
 // only. The yoked unit is waited for while it answers. What it did not take
 // is told once (the run log and the listener) until it takes something
 // again; meanwhile what follows goes without a wait, and the first packet
-// heard from it brings it the 5790's present record: its kept motor state
-// and last nonzero speed.
+// heard from it brings it PC control again (it may have come back from a
+// loss of power in another mode) and the 5790's present record.
+//
+// The 5790's record: its kept motor state, and the speed it holds, 0 %
+// included: the last speed the yoke was handed (one the 5790 took, was read
+// at, reported from its keys or was sent by its restore). It outlives a
+// change of the yoke, so a unit yoked later holds it too; before the 5790
+// holds a known speed, none is sent.
 //
 // The end's motor off waits for the yoked unit on the caller's thread
 // (Rotavex::TurnMotorOff): Hold cuts a wait of the yoke short and starts
@@ -37,7 +43,7 @@ class RotavexYoke {
 
   // The yoke changed: what waited for the unit before is dropped and a wait
   // for it cut short. A unit now yoked (`yoked`) is given PC control and the
-  // leader's record (no speed before the leader has one).
+  // leader's record.
   void Restart(bool yoked);
   // The yoked unit is to hold this state or speed. A command (`repeat`)
   // goes also when it is what was passed on last, a kept value only when
@@ -46,6 +52,9 @@ class RotavexYoke {
   void PassSpeed(uint16_t speed, bool repeat);
   // A packet came from the yoked unit.
   void Heard();
+  // The speed the leader holds, as the yoked unit is to hold it (none
+  // while not known).
+  std::optional<uint16_t> LeaderSpeed();
   // The caller sends the yoked unit this state itself and waits for it: the
   // states waiting here go, a wait in progress is cut short and none starts
   // until Release, told whether the unit answered (one that did not is
@@ -78,7 +87,7 @@ class RotavexYoke {
   Item Take() JEX_REQUIRES(mutex_);
   void Pend(Kind kind, uint16_t value) JEX_REQUIRES(mutex_);
   void Pass(Kind kind, uint16_t value, bool repeat);
-  // The leader's kept state and last nonzero speed, and PC control unless taken.
+  // PC control unless taken, the speed the leader holds and its kept state.
   void PendRecord() JEX_REQUIRES(mutex_);
   // Waited while the unit answers; unwaited ones come to kPodOk when written.
   static PodResult Send(Rotavex& unit, const Item& item);
@@ -86,14 +95,15 @@ class RotavexYoke {
   static std::string Describe(const Item& item);
 
   Rotavex& leader_;
-  // Taken after Rotavex's yoke lock (the yoke changing, a packet heard) and
-  // before cancel_'s lock (whose cancel takes the yoked unit's packet
-  // engine's locks), never the other way round; the listener is called
-  // under it.
+  // Taken after Rotavex's yoke lock (the yoke changing, a packet heard, a
+  // yoked unit's restore) and before cancel_'s lock (whose cancel takes the
+  // yoked unit's packet engine's locks), never the other way round; the
+  // listener is called under it.
   PlainMutex mutex_;
   std::condition_variable wake_;  // waits on mutex_.native()
   std::array<Slot, kKinds> slots_ JEX_GUARDED_BY(mutex_);
-  uint64_t generation_ JEX_GUARDED_BY(mutex_) = 0;  // one per yoke change
+  std::optional<uint16_t> leaderSpeed_ JEX_GUARDED_BY(mutex_);  // the last speed handed here
+  uint64_t generation_ JEX_GUARDED_BY(mutex_) = 0;              // one per yoke change
   bool hasUnit_ JEX_GUARDED_BY(mutex_) = false;
   int holds_ JEX_GUARDED_BY(mutex_) = 0;
   bool failed_ JEX_GUARDED_BY(mutex_) = false;     // it did not take something, and was not heard since

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "core/pod/PodBootloader.h"
@@ -49,6 +52,44 @@ class RotavexTest : public ::testing::Test {
       const Motor m = emuSecond.unit->GetMotor();
       return m.state == state && m.speed == speed;
     });
+  }
+  // The yoked unit silent until its watchdog reconnects it: its link cut
+  // until the watchdog found it silent, `meanwhile`, and back until the
+  // watchdog reconnected it. The watchdog logs that once the restore was
+  // sent: a reading asked after it finds the restore taken.
+  void SilentUntilReconnected(const CapturedLog& log, const std::function<void()>& meanwhile) {
+    second->GetWatchdog()->pingInterval = 20;
+    const int failed = log.Count(": Ping: Reconnecting, Fail");
+    const int reconnected = log.Count(": Ping: Reconnecting, OK");
+    emuSecond.pod().DropLink();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, Fail") > failed; })) << log.Text();
+    ASSERT_GT(log.Count("WatchDog of yoked 5790 (" + emuSecond.serial + ") - "), 0) << log.Text();
+    meanwhile();
+    emuSecond.pod().ClearReceived();
+    emuSecond.pod().RestoreLink();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, OK") > reconnected; })) << log.Text();
+    uint16_t speed = 0;
+    ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
+    ASSERT_GE(emuSecond.pod().CountReceived("SetMotorSpeed"), 1);
+  }
+  // The yoked unit holds its answers back (its watchdog does not ping) until
+  // the yoke's wait for the leader's motor off ended without one, and is
+  // sent the motor on unwaited meanwhile; `meanwhile` runs while it is
+  // held. Then it answers, and is heard again.
+  void SilentUntilHeardAgain(const CapturedLog& log, const std::function<void()>& meanwhile) {
+    second->GetWatchdog()->pingEnabled = false;
+    second->GetPacketEngine()->replyTimeout = 50;
+    emuSecond.pod().Hold(true);
+    ASSERT_EQ(first->SetMotorState(0), kPodOk);
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(" did not take the motor off:") == 1; })) << log.Text();
+    const int states = emuSecond.pod().CountReceived("SetMotorState");
+    ASSERT_EQ(first->SetMotorState(1), kPodOk);
+    ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", states + 1, 30s));
+    meanwhile();
+    second->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+    emuSecond.pod().Hold(false);
+    uint16_t speed = 0;
+    ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
   }
 
   Emulated5790Unit emuFirst, emuSecond;
@@ -359,37 +400,91 @@ TEST_F(RotavexTest, WhatTheYokedUnitDidNotTakeIsToldOnceAndItCatchesUpWhenHeard)
 TEST_F(RotavexTest, AYokedUnitReconnectedByItsWatchdogHoldsWhatTheLeaderHolds) {
   Yoke();
   CapturedLog log;
-  second->GetWatchdog()->pingInterval = 20;
-  const std::string reconnected = "WatchDog of yoked 5790 (" + emuSecond.serial + ") - ";
-  // Cut until the watchdog has found it silent, then back until it reconnected it.
-  const auto silence = [&](const std::function<void()>& meanwhile) {
-    const int before = log.Count(": Ping: Reconnecting, OK");
-    emuSecond.pod().DropLink();
-    ASSERT_TRUE(WaitUntil([&] { return log.Count(reconnected) > 0 && log.Count(": Ping: Reconnecting, Fail") > 0; }));
-    meanwhile();
-    emuSecond.pod().ClearReceived();
-    emuSecond.pod().RestoreLink();
-    // The watchdog logs it once the restore was sent: asked after it, the
-    // unit has taken the restore.
-    ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, OK") > before; })) << log.Text();
-    uint16_t speed = 0;
-    ASSERT_EQ(second->GetMotorSpeed(&speed), kPodOk);
-    ASSERT_GE(emuSecond.pod().CountReceived("SetMotorSpeed"), 1);
-  };
-
   ASSERT_EQ(first->SetMotorSpeed(10), kPodOk);
   ASSERT_EQ(first->SetMotorState(1), kPodOk);
   ASSERT_TRUE(SecondHolds(1, 10));
   ASSERT_TRUE(first->SendMotorOff());
   first->SetMotorStateField(0);
   ASSERT_TRUE(SecondHolds(0, 10));
-  ASSERT_NO_FATAL_FAILURE(silence([] {}));
+  ASSERT_NO_FATAL_FAILURE(SilentUntilReconnected(log, [] {}));
   for (const auto& sent : emuSecond.pod().ReceivedValues("SetMotorState")) EXPECT_EQ(sent.at(0).integer, 0);
   EXPECT_TRUE(SecondHolds(0, 10));
 
-  ASSERT_NO_FATAL_FAILURE(silence([&] { ASSERT_EQ(first->SetMotorSpeed(30), kPodOk); }));
+  ASSERT_NO_FATAL_FAILURE(SilentUntilReconnected(log, [&] { ASSERT_EQ(first->SetMotorSpeed(30), kPodOk); }));
   for (const auto& sent : emuSecond.pod().ReceivedValues("SetMotorSpeed")) EXPECT_EQ(sent.at(0).integer, 30);
   EXPECT_TRUE(SecondHolds(0, 30));
+}
+
+// The leader on at 0 % after 10 %: however the yoked unit is brought into
+// line, it holds 0 % and the motor on, under PC control, also when it came
+// back in manual mode (set by hand during its silence, as after a loss of
+// power: the emulated unit keeps its mode over a cut link). Meanwhile it
+// was left off at 60 %, so that only what brings it into line gives it
+// the leader's motor.
+struct IntoLine {
+  enum Way { kYoking, kWatchdog, kHeardAgain };
+  const char* name;
+  Way way;
+  uint8_t modeMeanwhile;
+};
+
+void PrintTo(const IntoLine& way, std::ostream* out) { *out << way.name; }
+
+class RotavexIntoLineTest : public RotavexTest, public ::testing::WithParamInterface<IntoLine> {};
+
+TEST_P(RotavexIntoLineTest, TheYokedUnitHoldsTheLeadersSpeedAt0UnderPcControl) {
+  const IntoLine& c = GetParam();
+  CapturedLog log;
+  Motor meanwhile;
+  meanwhile.speed = 60;
+  meanwhile.mode = c.modeMeanwhile;
+  const auto leaderOnAt0 = [&] {
+    ASSERT_EQ(first->SetMotorSpeed(10), kPodOk);
+    ASSERT_EQ(first->SetMotorState(1), kPodOk);
+    ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
+  };
+  if (c.way == IntoLine::kYoking) {
+    ASSERT_NO_FATAL_FAILURE(leaderOnAt0());
+    emuSecond.unit->SetMotor(meanwhile);
+    ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  } else {
+    Yoke();
+    ASSERT_NO_FATAL_FAILURE(leaderOnAt0());
+    ASSERT_TRUE(SecondHolds(1, 0));
+    const auto silent = [&] { emuSecond.unit->SetMotor(meanwhile); };
+    if (c.way == IntoLine::kWatchdog) {
+      ASSERT_NO_FATAL_FAILURE(SilentUntilReconnected(log, silent));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(SilentUntilHeardAgain(log, silent));
+    }
+  }
+  EXPECT_TRUE(SecondHolds(1, 0)) << "it holds " << emuSecond.unit->GetMotor().speed << " %, state "
+                                 << emuSecond.unit->GetMotor().state;
+  // PC control goes before the speed.
+  EXPECT_EQ(emuSecond.unit->GetMotor().mode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RotavexIntoLineTest,
+                         ::testing::Values(IntoLine{"YokedInManualMode", IntoLine::kYoking, 0},
+                                           IntoLine{"RestoredByItsWatchdog", IntoLine::kWatchdog, 1},
+                                           IntoLine{"RestoredInManualMode", IntoLine::kWatchdog, 0},
+                                           IntoLine{"HeardAgain", IntoLine::kHeardAgain, 1},
+                                           IntoLine{"HeardAgainInManualMode", IntoLine::kHeardAgain, 0}),
+                         [](const ::testing::TestParamInfo<IntoLine>& row) { return std::string(row.param.name); });
+
+// Before the leader's speed is known the yoking sends none (the state goes
+// last); the first speed it holds, a reading of 0 % too, follows.
+TEST_F(RotavexTest, BeforeTheLeadersSpeedIsKnownTheYokingSendsNoneAndItsFirstReadingFollows) {
+  Motor stopped;
+  stopped.speed = 0;
+  emuFirst.unit->SetMotor(stopped);
+  ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  ASSERT_TRUE(emuSecond.pod().WaitForReceived("SetMotorState", 1, 30s));
+  EXPECT_EQ(emuSecond.pod().CountReceived("SetMotorSpeed"), 0);
+  uint16_t speed = 1;
+  ASSERT_EQ(first->GetMotorSpeed(&speed), kPodOk);
+  ASSERT_EQ(speed, 0);
+  EXPECT_TRUE(SecondHolds(0, 0)) << "it holds " << emuSecond.unit->GetMotor().speed << " %";
 }
 
 TEST_F(RotavexTest, BaudRateAndTimeOutsAroundBootLoadMode) {

@@ -87,9 +87,16 @@ bool UnitSlot::Claims(const std::string& description, const std::string& serial)
 bool UnitSlot::IsIdentifying() const { return procedures_ && procedures_->IsBusy(); }
 
 void UnitSlot::CancelIdentification() {
+  // The line of the dropped pick shows what is held: one click picks it again.
+  if (DropIdentification()) ReselectHeld();
+}
+
+bool UnitSlot::DropIdentification() {
+  const bool identifying = IsIdentifying();
   if (procedures_) procedures_->Cancel();
   askedDescription_.clear();
   askedSerial_.clear();
+  return identifying;
 }
 
 wxString UnitSlot::HeldElsewhere(const FTDI_ConnectionSettings& settings,
@@ -117,11 +124,12 @@ void UnitSlot::Connect(const std::vector<const UnitSlot*>& others) {
   FTDI_ConnectionSettings* settings = list_->GetSelectedSettings();
   if (!settings) return;
   // The last pick counts: the one still being asked is dropped.
-  CancelIdentification();
+  DropIdentification();
   const std::string description = settings->GetDescriptionMask();
   const std::string serial = settings->GetSerialMask();
-  // The device this slot holds must be closed before it can be asked again.
-  if (Holds(description, serial)) Release();
+  // The device this slot holds must be closed before it can be asked again;
+  // its line stays picked.
+  if (Holds(description, serial)) Drop();
   settings->SetBaudRate(PodWorkingBaudRate(kind_.type));
   const wxString held = HeldElsewhere(*settings, others);
   if (!held.empty()) {
@@ -191,7 +199,14 @@ void UnitSlot::ReselectHeld() {
 }
 
 void UnitSlot::Release() {
-  CancelIdentification();
+  Drop();
+  // With none held, none is selected: a selected line would take no click,
+  // and one click on the line picks it again.
+  list_->SetSelection(wxNOT_FOUND);
+}
+
+void UnitSlot::Drop() {
+  DropIdentification();
   if (!unit_) return;
   if (onReleasing) onReleasing(unit_.get());
   {

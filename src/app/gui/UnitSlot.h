@@ -15,6 +15,10 @@
 // device being identified and Refresh and Upload New Firmware are disabled.
 // Another pick, Disconnect, CancelIdentification and the slot's end drop the
 // identification in progress; its answer never arrives.
+//
+// A line is selected only while the slot holds its device or is asking it:
+// a unit let go (Disconnect, the yoke given up, a pick dropped) leaves its
+// line unselected, so that one click on the line picks it again.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +84,11 @@ class UnitSlot {
   void Connect(const std::vector<const UnitSlot*>& others);
   // A pod is being identified for the slot.
   bool IsIdentifying() const;
-  // Drops the identification in progress, if any: the slot keeps what it held.
+  // Drops the identification in progress, if any: the slot keeps what it
+  // held, and the list shows its line (or none) again.
   void CancelIdentification();
   // Drops an identification and deletes the held unit (the Disconnect
-  // button); "Not Connected".
+  // button); "Not Connected", and no line selected.
   void Release();
   // Hands the held unit to the caller: the list's line is deselected, the
   // buttons disabled and the label says none is held. Null when empty.
@@ -109,6 +114,11 @@ class UnitSlot {
   // On the GUI thread, with what the worker found.
   void Finish(const std::string& description, const std::string& serial, PodIdentifier::Opening opening);
   void Hold(const std::string& description, const std::string& serial, PodDevicePtr<> unit);
+  // Drops the identification in progress, leaving the list as it is;
+  // whether one was in progress.
+  bool DropIdentification();
+  // Release, leaving the list as it is (a new pick of the line follows).
+  void Drop();
   // Null when no other slot holds the device; otherwise what to tell the user.
   wxString HeldElsewhere(const FTDI_ConnectionSettings& settings, const std::vector<const UnitSlot*>& others) const;
   // What to tell the user when the device did not open as this slot's unit.

@@ -20,6 +20,7 @@
 #include "core/widgets/WidgetEvents.h"
 #include "support/GuiTest.h"
 #include "support/HandClick.h"
+#include "support/IdlePaint.h"
 #include "support/ScreenshotChecks.h"
 
 namespace dialogtest {
@@ -122,6 +123,30 @@ inline bool ClickInView(wxWindow* control) {
   const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
   return jex::test::BringPointerOver(control, middle, [control] { ScrollIntoView(control); }) &&
          jex::test::ClickByHand(control, middle);
+}
+
+// Clicks the list's line by hand, through the X server, where the toolkit
+// shows it (scrolled into view first), and waits as the user does until
+// what the click started is done. False when the line is not listed or the
+// click never arrived.
+inline bool ClickLine(wxListBox* list, const std::string& line) {
+  const int index = list->FindString(wxString::FromUTF8(line), true);
+  if (index == wxNOT_FOUND) return false;
+  list->EnsureVisible(index);
+  ScrollIntoView(list);
+  if (!jex::test::DrawUntilStill(list)) return false;
+  // The line's rows of pixels, as the toolkit tells them, and their middle.
+  const wxSize size = list->GetClientSize();
+  int top = -1, bottom = -1;
+  for (int y = 0; y < size.y; ++y) {
+    if (list->HitTest(wxPoint(size.x / 2, y)) != index) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return false;
+  if (!jex::test::ClickByHand(list, wxPoint(size.x / 2, (top + bottom) / 2))) return false;
+  jex::test::PumpEvents();
+  return jex::test::PumpUntil([] { return !PanelProcedures::AnyBusy(); }, 60000);
 }
 
 // Presses the dialog's OK; the user then waits until what it started on

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -760,6 +761,47 @@ TEST_F(NewExperimentDialogTest, TheYokeIsLentWhicheverComesFirstAndGoesWithUseYo
   SetChecked(dialog_->GetUseYokeBoxForTesting(), true);
   EXPECT_TRUE(dialog_->GetYokePanelForTesting()->IsEnabled());
   EXPECT_EQ(dialog_->GetYokeUnit(), nullptr);
+}
+
+// A unit let go leaves its line unselected, so that one click on the line
+// picks it again: the yoke given up with "Use Yoke" and taken again, and
+// the 5790 after Disconnect. All of it by hand, through the X server.
+TEST_F(NewExperimentDialogTest, OneClickOnTheLineOfAUnitLetGoPicksItAgain) {
+  ShowDeprivationPage();
+  wxCheckBox* useYoke = dialog_->GetUseYokeBoxForTesting();
+  const auto connected = [&](UnitSlot& slot, const EmulatedPodOnUsb& pod) {
+    return slot.GetUnit() != nullptr && pod.usb->IsOpen() && Label(slot) == Named(pod);
+  };
+  // The toolkit tells a check box or a button of the page no pointer
+  // motion (only its entry), so the hand's click is shown by what it did.
+  // The page is laid out first: a label just changed may move the control.
+  const auto clickByHand = [](wxWindow* control, const std::function<bool()>& done) {
+    ScrollIntoView(control);
+    if (!jex::test::DrawUntilStill(control)) return false;
+    const wxSize size = control->GetClientSize();
+    return jex::test::ClickOver(control, wxPoint(size.x / 2, size.y / 2)) && jex::test::PumpUntil(done);
+  };
+  const auto tick = [&](bool use) {
+    return clickByHand(useYoke, [&] { return dialog_->GetYokePanelForTesting()->IsEnabled() == use; });
+  };
+
+  ASSERT_TRUE(tick(true));
+  ASSERT_TRUE(ClickLine(Yoke().GetList(), yoke_.ListLine()));
+  ASSERT_TRUE(connected(Yoke(), yoke_));
+  ASSERT_TRUE(tick(false));
+  EXPECT_FALSE(yoke_.usb->IsOpen());
+  EXPECT_EQ(Label(Yoke()), "Not Connected");
+  EXPECT_EQ(Yoke().GetList()->GetSelection(), wxNOT_FOUND);
+  ASSERT_TRUE(tick(true));
+  ASSERT_TRUE(ClickLine(Yoke().GetList(), yoke_.ListLine()));
+  EXPECT_TRUE(connected(Yoke(), yoke_)) << "the yoke's line took no click: " << Label(Yoke());
+  EXPECT_EQ(dialog_->GetDeprivationUnit()->GetYokedUnit(), dialog_->GetYokeUnit());
+
+  ASSERT_TRUE(connected(Deprivation(), deprivation_));
+  ASSERT_TRUE(clickByHand(Deprivation().GetDisconnectButton(), [&] { return !deprivation_.usb->IsOpen(); }));
+  EXPECT_EQ(Deprivation().GetList()->GetSelection(), wxNOT_FOUND);
+  ASSERT_TRUE(ClickLine(Deprivation().GetList(), deprivation_.ListLine()));
+  EXPECT_TRUE(connected(Deprivation(), deprivation_)) << "the 5790's line took no click: " << Label(Deprivation());
 }
 
 // The yoke picked first, then the 5790: once the 5790's page has read it,

@@ -190,10 +190,14 @@ TEST_F(SilentUnitSlotsTest, AnotherPickOkCancelAndTheDialogsEndDropTheLateAnswer
   EXPECT_EQ(boxes.shown()[0].message,
             "The 5790 deprivation unit is still being identified: press OK once it is done.");
   EXPECT_TRUE(dialog_->IsShown());
-  // Cancel drops it: the slot keeps the unit it held.
+  // Cancel drops it: the slot keeps the unit it held, and its list shows
+  // that unit's line again, so that a click on the dropped one picks it.
   Click(OwnChild(dialog_, wxID_CANCEL));
   jex::test::PumpEvents();
   EXPECT_FALSE(slot.IsIdentifying());
+  const int line = slot.GetList()->GetSelection();
+  EXPECT_EQ(line == wxNOT_FOUND ? std::string() : slot.GetList()->GetString(static_cast<unsigned>(line)).utf8_string(),
+            answering.ListLine());
   silent.emulated->Hold(false);
   jex::test::PumpEvents(300);
   EXPECT_EQ(slot.GetUnit(), held);
