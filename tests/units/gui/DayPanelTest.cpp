@@ -335,7 +335,13 @@ TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
       {"Sunday refused", [&] { pod.RefuseNext("SetDaySchedule"); }, [] {},
        "did not answer in time: it may still take the schedule of Sunday.",
        "The 5790 does not hold the schedule of Sunday as sent.", 1},
-      {"the link cut", [&] { pod.DropLink(); }, [&] { pod.RestoreLink(); },
+      {"the link cut",
+       [&] {
+         pod.DropLink();
+         // Known as cut: what is asked now is not sent.
+         ASSERT_TRUE(WaitUntil([&] { return !unit_->GetConnection()->IsConnected(); }));
+       },
+       [&] { pod.RestoreLink(); },
        "did not take the schedule of " + week + ".", "", 0},
   };
   frame_->Raise();

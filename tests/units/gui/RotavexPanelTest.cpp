@@ -354,7 +354,13 @@ TEST_F(RotavexPanelTest, FailuresAreShownForWhatTheyAre) {
   const Row rows[] = {
       {"held", [&] { pod.Hold(true); }, [&] { pod.Hold(false); },
        "The 5790 did not answer \"Sync Clock\" in time: its clock may be set late or not at all.", true},
-      {"the link cut", [&] { pod.DropLink(); }, [&] { pod.RestoreLink(); },
+      {"the link cut",
+       [&] {
+         pod.DropLink();
+         // Known as cut: what is asked now is not sent.
+         ASSERT_TRUE(WaitUntil([&] { return !unit_->GetConnection()->IsConnected(); }));
+       },
+       [&] { pod.RestoreLink(); },
        "The 5790 is not answering: its clock was not set.", false},
   };
   for (const Row& row : rows) {
