@@ -38,8 +38,9 @@
 // workers: the panel is busy while any of the three is, and whoever lets the
 // unit go waits for what they send (WhenSent) or is told what the unit did
 // not get. What a result tells in a box (the clock, the plan's days not
-// taken) opens once that result is delivered, so a box left open holds up
-// nobody who waits for the panel.
+// taken or not answered) opens once that result is delivered, so a box left
+// open holds up nobody who waits for the panel, and never over the window's
+// own question or another dialog (it waits for that to return).
 //
 // What the unit's yoked unit did not take is said on the status line as
 // well (the unit's yoke tells it once, from its own thread).

@@ -5,8 +5,8 @@
 // and the windows that would race with a reading procedure are disabled.
 // Once idle it shows what the window noted of a command the unit did not
 // take, until the next procedure is posted. What a result tells in a box
-// opens once that result is delivered (Tell), so nobody who waits for the
-// window to be done waits for the user's answer.
+// opens once that result is delivered, in its turn (Tell), so nobody who
+// waits for the window to be done waits for the user's answer.
 //
 // Lifetime: Cancel() (which the holder of the unit calls before it takes the
 // unit away, and the destructor calls) ends the running procedure at once,
