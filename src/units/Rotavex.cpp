@@ -10,6 +10,7 @@
 
 #include "core/io/FTDI_IOConnection.h"
 #include "core/io/SerialIOConnection.h"
+#include "core/util/LogWriter.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ std::condition_variable_any& YokeReleased() {
 }
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The longest a restore's speed waits for a speed on its way to the unit:
+// far beyond any command's own wait, so that only a lost outcome ends it.
+constexpr int kRestoreSpeedWaitMs = 60000;
 
 std::string HourName(int hour) { return "period_" + std::to_string(hour); }
 
@@ -195,21 +200,43 @@ PodResult Rotavex::GetMode(uint8_t* mode) {
 
 PodResult Rotavex::SetMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
-  const PodResult result = Settle(Query("SetMotorSpeed", &speed), [speed](Held& held) { held.speed = speed; });
-  if (result == kPodOk) KeepSpeed(speed, true);
+  {
+    // On its way from now: a restore's speed waits for its outcome.
+    PlainLock order(sendOrder_);
+    ++speedSends_;
+    lastSpeedSent_ = speed;
+    ++speedsOnTheirWay_;
+  }
+  const PodResult result = Query("SetMotorSpeed", &speed);
+  {
+    // Kept in the order taken, before a restore waiting for it goes on.
+    PlainLock order(sendOrder_);
+    Settle(result, [speed](Held& held) { held.speed = speed; });
+    if (result == kPodOk) KeepSpeed(speed, true);
+    --speedsOnTheirWay_;
+  }
+  speedSettled_.notify_all();
   return result;
 }
 
 bool Rotavex::SendMotorSpeed(uint16_t speed) {
   if (speed > 100) speed = 100;
   MarkUnconfirmedSend();
+  PlainLock order(sendOrder_);
   const bool written = SendCommand("SetMotorSpeed", &speed);
-  if (written) KeepSpeed(speed, true);
-  return written;
+  if (!written) return false;
+  ++speedSends_;
+  lastSpeedSent_ = speed;
+  KeepSpeed(speed, true);
+  return true;
 }
 
 PodResult Rotavex::SetMotorState(uint16_t state) {
-  motorState_.store(state);
+  {
+    // Kept before it goes: a restore from now on sends this state.
+    PlainLock order(sendOrder_);
+    motorState_.store(state);
+  }
   yoke_.PassState(state, true);
   return Settle(Query("SetMotorState", &state), [state](Held& held) { held.motorState = state; });
 }
@@ -243,7 +270,10 @@ class YokeHold {
 
 PodResult Rotavex::TurnMotorOff(int onceWithinMs, YokedAnswer* answer) {
   uint16_t state = 0;
-  motorState_.store(state);
+  {
+    PlainLock order(sendOrder_);
+    motorState_.store(state);
+  }
   YokeHold hold(yoke_, state);
   const PodResult result =
       Settle(onceWithinMs >= 0 ? QueryOnce(onceWithinMs, "SetMotorState", &state) : Query("SetMotorState", &state),
@@ -305,7 +335,16 @@ PodResult Rotavex::GetRandomReverse(bool* reverse) {
 }
 
 PodResult Rotavex::GetMotorSpeed(uint16_t* speed) {
-  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this](uint16_t s) {
+  uint64_t asked = 0;
+  {
+    PlainLock order(sendOrder_);
+    asked = speedSends_;
+  }
+  return QueryAndKeep("GetMotorSpeed", uint16_t{0}, speed, [this, asked](uint16_t s) {
+    // A speed sent since it was asked came after the answer: what it read
+    // is past, and neither kept nor passed on over the speed sent.
+    PlainLock order(sendOrder_);
+    if (speedSends_ != asked) return;
     Hold([s](Held& held) { held.speed = s; });
     KeepSpeed(s, false);
   });
@@ -520,27 +559,89 @@ void Rotavex::RestoreState() {
   ApplyBaudRate(bootload_.load() ? kBootloadBaudRate : kBaudRate);
   // Nothing here waits for the unit: what it holds afterwards is read back.
   MarkUnconfirmedSend();
-  // The last nonzero speed follows the unit's own keys as well as the PC.
-  uint16_t state = motorState_.load();
-  std::optional<uint16_t> speed = lastNonzeroSpeed_.load();
+  uint64_t begun = 0;
+  {
+    PlainLock order(sendOrder_);
+    begun = speedSends_;
+  }
   bool yoked = false;
   {
-    // A yoked unit holds what its leader holds now, 0 % included, not what
-    // it was sent last.
     PlainLock lock(yokeLock_);
-    if (leader_) {
-      yoked = true;
-      state = leader_->motorState_.load();
-      speed = leader_->yoke_.LeaderSpeed();
-    }
+    yoked = leader_ != nullptr;
   }
   // Back from a loss of power, it may be in another mode.
   if (yoked) SendMode(1);
+  yoke_.PassState(RestoreMotorState(), true);
+  Pause(50);
+  RestoreHook(RestorePoint::kSpeedDue);
+  RestoreSpeed(begun);
+  RestoreHook(RestorePoint::kDone);
+}
+
+uint16_t Rotavex::RestoreMotorState() {
+  PlainLock order(sendOrder_);
+  uint16_t state = motorState_.load();
+  {
+    // A yoked unit holds what its leader holds now, not what it was sent last.
+    PlainLock lock(yokeLock_);
+    if (leader_) state = leader_->yoke_.LeaderState();
+  }
   motorState_.store(state);
   SendCommand("SetMotorState", &state);
-  yoke_.PassState(state, true);
-  Pause(50);
-  if (speed) SendMotorSpeed(*speed);
+  return state;
+}
+
+void Rotavex::RestoreSpeed(uint64_t begun) {
+  PlainWaitLock order(sendOrder_);
+  bool yoked = false;
+  {
+    PlainLock lock(yokeLock_);
+    yoked = leader_ != nullptr;
+  }
+  // A speed sent since the restore began stands: above 0 (what its sender
+  // wanted the unit to run at), or any the yoke passed (the leader's).
+  const auto standing = [&]() JEX_NO_THREAD_SAFETY_ANALYSIS {
+    return speedSends_ != begun && (yoked || lastSpeedSent_ != 0);
+  };
+  // A speed on its way may land after anything written now: its outcome first.
+  const bool settled = speedSettled_.wait_for(order.native(), std::chrono::milliseconds(kRestoreSpeedWaitMs),
+                                              [&]() JEX_NO_THREAD_SAFETY_ANALYSIS {
+                                                return speedsOnTheirWay_ == 0 || standing();
+                                              });
+  if (standing()) return;
+  if (!settled) {
+    LogWriter::Instance().WriteLogLineString("The " + GetUnitName() +
+                                             " was restored without its speed: a speed sent to it had no outcome.");
+    return;
+  }
+  // The last nonzero speed follows the unit's own keys as well as the PC; a
+  // yoked unit holds what its leader holds now, 0 % included.
+  std::optional<uint16_t> speed = lastNonzeroSpeed_.load();
+  {
+    PlainLock lock(yokeLock_);
+    if (leader_) speed = leader_->yoke_.LeaderSpeed();
+  }
+  if (!speed) return;
+  uint16_t value = std::min<uint16_t>(*speed, 100);
+  MarkUnconfirmedSend();
+  if (!SendCommand("SetMotorSpeed", &value)) return;
+  ++speedSends_;
+  lastSpeedSent_ = value;
+  KeepSpeed(value, true);
+}
+
+void Rotavex::SetRestoreHookForTesting(std::function<void(RestorePoint)> hook) {
+  PlainLock lock(hookLock_);
+  restoreHook_ = std::move(hook);
+}
+
+void Rotavex::RestoreHook(RestorePoint point) {
+  std::function<void(RestorePoint)> hook;
+  {
+    PlainLock lock(hookLock_);
+    hook = restoreHook_;
+  }
+  if (hook) hook(point);
 }
 
 void Rotavex::ApplyBaudRate(int baudRate) {

@@ -10,8 +10,8 @@
 // The yoke. A unit is never yoked to itself or to a unit that leads back to
 // it, and a unit follows one leader at a time: SetYokedUnit refuses those
 // (false, nothing changed). The yoked unit is given PC control and then
-// follows this unit's record, its kept motor state and the speed it holds
-// (0 % included), whenever that changes, whatever changes it (a command's
+// follows this unit's record, the motor state and the speed it holds (0 %
+// included), whenever that changes, whatever changes it (a command's
 // outcome, a reading, the unit's keys, a restore, the state's setter
 // below), and every speed or state this unit is sent; all of it goes from
 // the yoke's own thread (RotavexYoke), so that no caller here waits for the
@@ -46,6 +46,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -211,15 +212,33 @@ class Rotavex : public PodDevice {
   // ---- PodDevice
   // Puts the link back at the unit's working rate, re-sends the motor state
   // (the yoked unit follows), waits 50 ms and re-sends the last nonzero
-  // speed, set from the PC or at the unit's own keys. A yoked unit is sent
-  // PC control first, then its leader's state and the speed its leader
-  // holds (0 % included; none while not known) instead, and keeps them.
+  // speed, set from the PC or at the unit's own keys, as it stands when the
+  // speed is written. A yoked unit is sent PC control first, then the state
+  // and the speed its leader holds (0 % included; none while not known)
+  // instead, and keeps them.
+  //
+  // A later command stands: the restore's speed waits for the speeds still
+  // on their way to the unit (sent, their answer not yet come), and is
+  // decided as it is written, so that no speed sent after the restore began
+  // is followed by an older one. A speed above 0 sent meanwhile (by a panel,
+  // the yoke) is what the unit keeps and the restore sends none; a 0 % gives
+  // way to the last nonzero speed, as a unit that held 0 % before its
+  // silence is restored. A yoked unit's restore sends none once the yoke
+  // passed it a speed meanwhile.
   void RestoreState() override;
   // 9,600 baud and the boot loader's reply time-out, and back to 19,200 and 500 ms.
   void EnterBootloadMode() override;
   void LeaveBootloadMode() override;
   // The reply time-out (ms) in boot-load mode; tests on a loaded machine widen it.
   std::atomic<int> bootloadReplyTimeout{kBootloadReplyTimeoutMs};
+
+  // Where a restore meets the commands sent beside it; a test's hook may
+  // stop the watchdog's thread there.
+  enum class RestorePoint {
+    kSpeedDue,  // the state went out and the pause passed; the speed is not yet decided
+    kDone,      // everything the restore sends went out
+  };
+  void SetRestoreHookForTesting(std::function<void(RestorePoint)> hook);
 
  private:
   // A forwarding in progress to the yoked unit: while it lives, that unit
@@ -255,7 +274,15 @@ class Rotavex : public PodDevice {
   PodResult QueryAndKeep(const std::string& name, T value, std::type_identity_t<T>* out, Keep keep);
   // A speed the unit has taken, and as the last nonzero speed unless 0; the
   // yoked unit is given it (a command's even when it was given it last).
-  void KeepSpeed(uint16_t speed, bool command);
+  // In the order of the speeds sent.
+  void KeepSpeed(uint16_t speed, bool command) JEX_REQUIRES(sendOrder_);
+  // The speed a restore sends, decided as it is written (see RestoreState):
+  // none when a speed sent since `begun` (a count of speedSends_) stands.
+  void RestoreSpeed(uint64_t begun);
+  // The restore's motor state, chosen and written at once: its leader's for
+  // a yoked unit, else the one kept. What it wrote.
+  uint16_t RestoreMotorState();
+  void RestoreHook(RestorePoint point);
   // Writes what the unit holds.
   template <typename Change>
   void Hold(Change change);
@@ -263,6 +290,19 @@ class Rotavex : public PodDevice {
   // without an answer the setting is marked unconfirmed.
   template <typename Keep>
   PodResult Settle(PodResult result, Keep keep);
+
+  // The speeds sent to the unit in the order they went, for a restore
+  // (see RestoreState): every speed sent is counted as it starts, a waited
+  // one stays on its way until its outcome. A restore's speed and state are
+  // chosen and written under it. Taken before yokeLock_ (a yoked unit's
+  // restore reads its leader's record under it), never the other way round.
+  PlainMutex sendOrder_;
+  std::condition_variable speedSettled_;  // waits on sendOrder_.native()
+  uint64_t speedSends_ JEX_GUARDED_BY(sendOrder_) = 0;
+  uint16_t lastSpeedSent_ JEX_GUARDED_BY(sendOrder_) = 0;
+  int speedsOnTheirWay_ JEX_GUARDED_BY(sendOrder_) = 0;
+  PlainMutex hookLock_;
+  std::function<void(RestorePoint)> restoreHook_ JEX_GUARDED_BY(hookLock_);
 
   std::atomic<uint16_t> speed_{0};
   std::atomic<uint16_t> lastNonzeroSpeed_{1};

@@ -51,6 +51,7 @@ void RotavexYoke::Pass(Kind kind, uint16_t value, bool repeat) {
   {
     PlainLock lock(mutex_);
     if (kind == kSpeed) leaderSpeed_ = value;
+    if (kind == kState) leaderState_ = value;
     Slot& slot = slots_[kind];
     if (!repeat && slot.passed == value) return;
     if (!hasUnit_ || stop_) {
@@ -78,9 +79,15 @@ std::optional<uint16_t> RotavexYoke::LeaderSpeed() {
   return leaderSpeed_;
 }
 
+uint16_t RotavexYoke::LeaderState() {
+  PlainLock lock(mutex_);
+  return leaderState_;
+}
+
 void RotavexYoke::Hold(uint16_t state) {
   PlainLock lock(mutex_);
   ++holds_;
+  leaderState_ = state;
   Slot& slot = slots_[kState];
   slot.pending.reset();
   slot.passed = state;
@@ -107,7 +114,7 @@ void RotavexYoke::Pend(Kind kind, uint16_t value) {
 void RotavexYoke::PendRecord() {
   if (!modeTaken_) Pend(kMode, 1);
   if (leaderSpeed_) Pend(kSpeed, *leaderSpeed_);
-  Pend(kState, leader_.motorState_.load());
+  Pend(kState, leaderState_);
 }
 
 bool RotavexYoke::HasWork() const {

@@ -7,11 +7,12 @@
 // heard from it brings it PC control again (it may have come back from a
 // loss of power in another mode) and the 5790's present record.
 //
-// The 5790's record: its kept motor state, and the speed it holds, 0 %
-// included: the last speed the yoke was handed (one the 5790 took, was read
-// at, reported from its keys or was sent by its restore). It outlives a
-// change of the yoke, so a unit yoked later holds it too; before the 5790
-// holds a known speed, none is sent.
+// The 5790's record: the motor state and the speed it holds, 0 % included:
+// the last of each the yoke was handed (one the 5790 took, was read at,
+// reported from its keys, was sent unwaited or by its restore). It outlives
+// a change of the yoke, so a unit yoked later holds it too; before the 5790
+// holds a known speed, none is sent; its state is off until one is handed
+// (as the 5790 keeps it when built).
 //
 // The end's motor off waits for the yoked unit on the caller's thread
 // (Rotavex::TurnMotorOff): Hold cuts a wait of the yoke short and starts
@@ -55,6 +56,8 @@ class RotavexYoke {
   // The speed the leader holds, as the yoked unit is to hold it (none
   // while not known).
   std::optional<uint16_t> LeaderSpeed();
+  // The motor state the leader holds, as the yoked unit is to hold it.
+  uint16_t LeaderState();
   // The caller sends the yoked unit this state itself and waits for it: the
   // states waiting here go, a wait in progress is cut short and none starts
   // until Release, told whether the unit answered (one that did not is
@@ -87,7 +90,7 @@ class RotavexYoke {
   Item Take() JEX_REQUIRES(mutex_);
   void Pend(Kind kind, uint16_t value) JEX_REQUIRES(mutex_);
   void Pass(Kind kind, uint16_t value, bool repeat);
-  // PC control unless taken, the speed the leader holds and its kept state.
+  // PC control unless taken, the speed and the state the leader holds.
   void PendRecord() JEX_REQUIRES(mutex_);
   // Waited while the unit answers; unwaited ones come to kPodOk when written.
   static PodResult Send(Rotavex& unit, const Item& item);
@@ -96,13 +99,15 @@ class RotavexYoke {
 
   Rotavex& leader_;
   // Taken after Rotavex's yoke lock (the yoke changing, a packet heard, a
-  // yoked unit's restore) and before cancel_'s lock (whose cancel takes the
+  // yoked unit's restore) and after its send order (a speed kept as it is
+  // sent or read), and before cancel_'s lock (whose cancel takes the
   // yoked unit's packet engine's locks), never the other way round; the
   // listener is called under it.
   PlainMutex mutex_;
   std::condition_variable wake_;  // waits on mutex_.native()
   std::array<Slot, kKinds> slots_ JEX_GUARDED_BY(mutex_);
   std::optional<uint16_t> leaderSpeed_ JEX_GUARDED_BY(mutex_);  // the last speed handed here
+  uint16_t leaderState_ JEX_GUARDED_BY(mutex_) = 0;             // the last state handed here
   uint64_t generation_ JEX_GUARDED_BY(mutex_) = 0;              // one per yoke change
   bool hasUnit_ JEX_GUARDED_BY(mutex_) = false;
   int holds_ JEX_GUARDED_BY(mutex_) = 0;

@@ -259,6 +259,95 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   EXPECT_EQ(RequestsOf(emuFirst.pod(), 136)[0].data, "0028");
 }
 
+// A restore never undoes a later command: a speed sent while it pauses
+// between the state and the speed (the restore held there by the test) is
+// what the unit holds once everything the restore sent has reached it. A
+// speed above 0 stands, also one still waiting for its answer when the
+// restore's speed is due (the unit held until the restore is done); a 0 %
+// gives way to the last nonzero speed. The yoked unit's restore leaves it
+// at the speed its leader took meanwhile (the yoke passed it on). Called
+// directly, or by the watchdog once the unit's cut link is back.
+struct LaterSpeed {
+  const char* name;
+  bool yoked;        // the yoked unit is restored, and its leader's speed changes
+  bool watchdog;     // restored by the watchdog after a cut link
+  uint16_t before;   // the speed taken before
+  uint16_t meanwhile;
+  bool answered;     // the speed sent meanwhile is answered before the restore goes on
+  uint16_t holds;
+};
+
+void PrintTo(const LaterSpeed& row, std::ostream* out) { *out << row.name; }
+
+class RotavexLaterSpeedTest : public RotavexTest, public ::testing::WithParamInterface<LaterSpeed> {};
+
+TEST_P(RotavexLaterSpeedTest, ARestoreLeavesTheSpeedSentDuringItsPause) {
+  const LaterSpeed& c = GetParam();
+  CapturedLog log;
+  if (c.yoked) {
+    ASSERT_NO_FATAL_FAILURE(Yoke());
+  }
+  ASSERT_EQ(first->SetMotorSpeed(c.before), kPodOk);
+  ASSERT_EQ(first->SetMotorState(1), kPodOk);
+  Rotavex& restored = c.yoked ? *second : *first;
+  Emulated5790Unit& emu = c.yoked ? emuSecond : emuFirst;
+  if (c.yoked) {
+    ASSERT_TRUE(SecondHolds(1, c.before));
+  }
+  // Let go before it is joined, whatever fails.
+  std::jthread direct;
+  RestoreGate gate(restored);
+  if (c.watchdog) {
+    restored.GetWatchdog()->pingInterval = 20;
+    const int failed = log.Count(": Ping: Reconnecting, Fail");
+    emu.pod().DropLink();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, Fail") > failed; })) << log.Text();
+    emu.pod().RestoreLink();
+  } else {
+    direct = std::jthread([&] { restored.RestoreState(); });
+  }
+  ASSERT_TRUE(WaitUntil([&] { return gate.Reached(); })) << "no restore";
+  const int states = emu.pod().CountReceived("SetMotorState");
+  ASSERT_GE(states, 1) << "the restore's state reached the unit before its pause";
+
+  // The speed sent in the pause; on a yoked unit, by the yoke.
+  std::future<PodResult> meanwhile;
+  if (c.yoked) {
+    ASSERT_EQ(first->SetMotorSpeed(c.meanwhile), kPodOk);
+    ASSERT_TRUE(SecondHolds(1, c.meanwhile));
+  } else if (c.answered) {
+    ASSERT_EQ(first->SetMotorSpeed(c.meanwhile), kPodOk);
+  } else {
+    emuFirst.pod().Hold(true);
+    const int speeds = emuFirst.pod().CountReceived("SetMotorSpeed");
+    meanwhile = std::async(std::launch::async, [&] { return first->SetMotorSpeed(c.meanwhile); });
+    ASSERT_TRUE(emuFirst.pod().WaitForReceived("SetMotorSpeed", speeds + 1, 30s));
+  }
+  gate.Open();
+  ASSERT_TRUE(WaitUntil([&] { return gate.Done() == 1; })) << "the restore did not end";
+  if (direct.joinable()) direct.join();
+  if (meanwhile.valid()) {
+    emuFirst.pod().Hold(false);
+    EXPECT_EQ(meanwhile.get(), kPodOk);
+  }
+  // Answered, a Ping shows that the unit has handled all written before it.
+  ASSERT_EQ(restored.Query("Ping"), kPodOk);
+  EXPECT_EQ(emu.unit->GetMotor().speed, c.holds);
+  EXPECT_EQ(emu.unit->GetMotor().state, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RotavexLaterSpeedTest,
+    ::testing::Values(LaterSpeed{"Own30", false, false, 50, 30, true, 30},
+                      LaterSpeed{"Own100", false, false, 50, 100, true, 100},
+                      LaterSpeed{"OwnNotYetAnswered", false, false, 50, 80, false, 80},
+                      LaterSpeed{"OwnZeroGivesWay", false, false, 50, 0, true, 50},
+                      LaterSpeed{"OwnByTheWatchdog", false, true, 50, 30, true, 30},
+                      LaterSpeed{"YokedTo0", true, false, 10, 0, true, 0},
+                      LaterSpeed{"YokedTo30", true, false, 10, 30, true, 30},
+                      LaterSpeed{"YokedByTheWatchdog", true, true, 10, 0, true, 0}),
+    [](const ::testing::TestParamInfo<LaterSpeed>& row) { return std::string(row.param.name); });
+
 TEST_F(RotavexTest, YokeRefusesItselfCyclesAndASecondLeader) {
   EXPECT_FALSE(first->SetYokedUnit(first.get(), false));
   ASSERT_TRUE(first->SetYokedUnit(second.get(), false));

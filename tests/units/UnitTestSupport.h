@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,56 @@ struct Emulated5790Unit {
   std::shared_ptr<podsim::Emulated5790> unit;
   std::string serial;
   std::shared_ptr<emulation::EmulatedDevice> usb;
+};
+
+// Stops a 5790's restore where its speed is due (its state sent, its pause
+// passed) until the test lets it go, and tells when the restore is done: a
+// test places a command inside the restore's pause.
+class RestoreGate {
+ public:
+  explicit RestoreGate(Rotavex& unit) : unit_(unit) {
+    unit_.SetRestoreHookForTesting([this](Rotavex::RestorePoint point) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (point == Rotavex::RestorePoint::kDone) {
+        ++done_;
+      } else {
+        ++reached_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+      }
+      changed_.notify_all();
+    });
+  }
+  ~RestoreGate() {
+    Open();
+    unit_.SetRestoreHookForTesting(nullptr);
+  }
+  RestoreGate(const RestoreGate&) = delete;
+  RestoreGate& operator=(const RestoreGate&) = delete;
+
+  // A restore waits where its speed is due.
+  bool Reached() { return Count(reached_) > 0; }
+  // Restores let go from now on.
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // How many restores are done.
+  int Done() { return Count(done_); }
+
+ private:
+  int Count(const int& counter) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counter;
+  }
+
+  Rotavex& unit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reached_ = 0;
+  int done_ = 0;
+  bool open_ = false;
 };
 
 // Short time-outs: replies within `replyMs`, a 10 ms watchdog tick.

@@ -1031,20 +1031,29 @@ TEST_F(ReadBackTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
 }
 
 // After a cut link the read-back waits its turn while the user moves the
-// slider to 100 %: the unit takes it and the slider shows it, the button
-// what the restore put back, and the status line says nothing of the
-// read-back, which read the unit before the slider's step went.
+// slider to 100 %, inside the restore's pause (the restore held by the test
+// once its state went out): the unit takes 100 % and keeps it once the
+// restore is done, the slider shows it, the button what the restore put
+// back, and the status line says nothing of the read-back, which read the
+// unit before the slider's step went.
 TEST_F(ReadBackTest, AReadBackSaysNothingOverACommandGivenAfterIt) {
+  RestoreGate restore(*unit_);
   ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([&] {
     ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
     Settle();
     HoldTheWorker();
   }));
+  ASSERT_TRUE(WaitUntil([&] { return restore.Reached(); })) << "the restore did not pause";
   ASSERT_TRUE(jex::test::PumpUntil([&] { return panel_->GetProcedures().IsQuietlyPending(); }))
       << "no read-back asked for";
   ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Home));  // the slider's first value: 100 %
   LetTheWorkerGo(0);
   Settle();
+  ASSERT_EQ(Motor().speed, 100) << "the slider's step was not taken in the restore's pause";
+  restore.Open();
+  ASSERT_TRUE(WaitUntil([&] { return restore.Done() == 1; })) << "the restore did not end";
+  // Answered, a Ping shows that the unit handled everything the restore sent.
+  ASSERT_EQ(unit_->Query("Ping"), kPodOk);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
   EXPECT_EQ(Motor().speed, 100);
   EXPECT_EQ(Slider()->GetValue(), 0);
