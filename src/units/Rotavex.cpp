@@ -237,8 +237,11 @@ PodResult Rotavex::SetMotorState(uint16_t state) {
     PlainLock order(sendOrder_);
     motorState_.store(state);
   }
-  yoke_.PassState(state, true);
-  return Settle(Query("SetMotorState", &state), [state](Held& held) { held.motorState = state; });
+  const PodResult result = Settle(Query("SetMotorState", &state), [state](Held& held) { held.motorState = state; });
+  // The yoked unit repeats what this unit took; a state without a known
+  // outcome reaches it with this unit's restore or reading.
+  if (result == kPodOk) yoke_.PassState(state, true);
+  return result;
 }
 
 bool Rotavex::SendMotorState(uint16_t state) {

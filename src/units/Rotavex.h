@@ -13,7 +13,10 @@
 // follows this unit's record, the motor state and the speed it holds (0 %
 // included), whenever that changes, whatever changes it (a command's
 // outcome, a reading, the unit's keys, a restore, the state's setter
-// below), and every speed or state this unit is sent; all of it goes from
+// below), and every speed or state this unit took or was sent unwaited: a
+// waited command this unit did not take leaves both units as they were
+// (its restore, or a reading of it, brings the yoked unit into line with
+// it). All of it goes from
 // the yoke's own thread (RotavexYoke), so that no caller here waits for the
 // yoked unit, the end's motor off (TurnMotorOff) excepted. A yoked unit
 // heard again after a silence, and one restored by its watchdog, is given
@@ -110,7 +113,8 @@ class Rotavex : public PodDevice {
   // last nonzero speed unless 0), and the yoked unit is given the same.
   PodResult SetMotorSpeed(uint16_t speed);
   bool SendMotorSpeed(uint16_t speed);
-  // Keeps the state first, and the yoked unit is given it; then sends.
+  // Keeps the state first (a restore sends it again), then sends; once this
+  // unit took it, the yoked unit is given it.
   PodResult SetMotorState(uint16_t state);
   // Sends without waiting; the yoked unit is given it whether or not it was
   // written; the kept state does not change.
@@ -239,6 +243,8 @@ class Rotavex : public PodDevice {
     kDone,      // everything the restore sends went out
   };
   void SetRestoreHookForTesting(std::function<void(RestorePoint)> hook);
+  // The yoke has sent the yoked unit all it was handed so far.
+  bool IsYokeIdleForTesting() { return yoke_.IsIdle(); }
 
  private:
   // A forwarding in progress to the yoked unit: while it lives, that unit

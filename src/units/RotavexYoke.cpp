@@ -117,6 +117,14 @@ void RotavexYoke::PendRecord() {
   Pend(kState, leaderState_);
 }
 
+bool RotavexYoke::IsIdle() {
+  PlainLock lock(mutex_);
+  if (sending_) return false;
+  for (const Slot& slot : slots_)
+    if (slot.pending) return false;
+  return true;
+}
+
 bool RotavexYoke::HasWork() const {
   if (!stop_ && (holds_ != 0 || !hasUnit_)) return false;
   for (const Slot& slot : slots_)
@@ -165,6 +173,7 @@ void RotavexYoke::Run() {
       wake_.wait(lock.native(), [this]() JEX_NO_THREAD_SAFETY_ANALYSIS { return stop_ || HasWork(); });
       if (!HasWork()) return;  // stopped, and everything went
       item = Take();
+      sending_ = true;
     }
     PodResult result = kPodCancelled;
     std::string name;
@@ -182,6 +191,8 @@ void RotavexYoke::Run() {
       }
     }
     if (!name.empty()) Outcome(item, result, name);
+    PlainLock lock(mutex_);
+    sending_ = false;
   }
 }
 

@@ -69,6 +69,9 @@ class RotavexYoke {
   // Hears what the yoked unit did not take, on the yoke's thread (null:
   // nobody); returns once no call of the one before runs.
   void SetListener(Listener listener);
+  // Everything handed here so far has gone to the yoked unit (or was
+  // dropped): nothing waits, and nothing is being sent.
+  bool IsIdle();
 
  private:
   enum Kind { kMode, kSpeed, kState, kKinds };
@@ -115,6 +118,7 @@ class RotavexYoke {
   bool told_ JEX_GUARDED_BY(mutex_) = false;       // that was told, and it took nothing since
   bool modeTaken_ JEX_GUARDED_BY(mutex_) = false;  // it is under PC control
   bool stop_ JEX_GUARDED_BY(mutex_) = false;
+  bool sending_ JEX_GUARDED_BY(mutex_) = false;  // an item taken is on its way
   Listener listener_ JEX_GUARDED_BY(mutex_);
   // Cuts the yoke's wait for the yoked unit short.
   PodCancelToken cancel_;

@@ -252,6 +252,8 @@ TEST_F(RotavexTest, RestoreResendsStateAndTheLastNonzeroSpeed) {
   EXPECT_EQ(first->GetSpeed(), 40);
 
   // Speed 0 is no nonzero speed: the restore sends the last one that was.
+  // (The restore's answers come first, or one is taken for the 0's.)
+  ASSERT_EQ(first->Query("Ping"), kPodOk);
   ASSERT_EQ(first->SetMotorSpeed(0), kPodOk);
   emuFirst.pod().ClearReceived();
   first->RestoreState();
@@ -347,6 +349,49 @@ INSTANTIATE_TEST_SUITE_P(
                       LaterSpeed{"YokedTo30", true, false, 10, 30, true, 30},
                       LaterSpeed{"YokedByTheWatchdog", true, true, 10, 0, true, 0}),
     [](const ::testing::TestParamInfo<LaterSpeed>& row) { return std::string(row.param.name); });
+
+// The yoked unit repeats a motor state once the leader took it. One the
+// leader did not take (its link cut) leaves both motors as they were, until
+// the leader's restore puts both to the state kept; one the leader took but
+// did not answer in time (held) reaches the yoked unit once the leader is
+// read back. A yoking meanwhile gives it the state the leader holds. The
+// yoke has sent all it was handed before the yoked unit is looked at.
+TEST_F(RotavexTest, TheYokedUnitRepeatsAMotorStateTheLeaderTook) {
+  CapturedLog log;
+  Yoke();
+  ASSERT_EQ(first->SetMotorSpeed(20), kPodOk);
+  ASSERT_TRUE(SecondHolds(0, 20));
+
+  first->GetWatchdog()->pingInterval = 20;
+  const int failed = log.Count(": Ping: Reconnecting, Fail");
+  emuFirst.pod().DropLink();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count(": Ping: Reconnecting, Fail") > failed; })) << log.Text();
+  EXPECT_NE(first->SetMotorState(1), kPodOk);
+  ASSERT_TRUE(WaitUntil([&] { return first->IsYokeIdleForTesting(); }));
+  EXPECT_EQ(emuSecond.unit->GetMotor().state, 0) << "the yoked unit ran while its leader did not";
+  // Yoked again meanwhile, it is given what the leader holds, not the state kept.
+  ASSERT_TRUE(first->SetYokedUnit(second.get(), false));
+  ASSERT_TRUE(WaitUntil([&] { return first->IsYokeIdleForTesting(); }));
+  EXPECT_EQ(emuSecond.unit->GetMotor().state, 0) << "the yoking ran the yoked unit";
+  emuFirst.pod().RestoreLink();
+  EXPECT_TRUE(WaitUntil([&] { return emuFirst.unit->GetMotor().state == 1; })) << "no restore";
+  EXPECT_TRUE(SecondHolds(1, 20));
+
+  first->GetWatchdog()->pingInterval = 60000;
+  // Answered, a Ping shows that the answers to the restore came before it.
+  ASSERT_EQ(first->Query("Ping"), kPodOk);
+  first->GetPacketEngine()->replyTimeout = 50;
+  emuFirst.pod().Hold(true);
+  EXPECT_EQ(first->SetMotorState(0), kPodTimeout);
+  ASSERT_TRUE(WaitUntil([&] { return first->IsYokeIdleForTesting(); }));
+  EXPECT_EQ(emuSecond.unit->GetMotor().state, 1) << "the yoked unit stopped before its leader answered";
+  first->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  emuFirst.pod().Hold(false);
+  uint16_t state = 1;
+  ASSERT_EQ(first->GetMotorState(&state), kPodOk);
+  ASSERT_EQ(state, 0);
+  EXPECT_TRUE(SecondHolds(0, 20));
+}
 
 TEST_F(RotavexTest, YokeRefusesItselfCyclesAndASecondLeader) {
   EXPECT_FALSE(first->SetYokedUnit(first.get(), false));
