@@ -28,7 +28,9 @@
 // read-back only reads, stops at its first unanswered reading (and is asked
 // for again at a later packet of the unit, twice at most until the next
 // setting without a known outcome), and holds up nobody (IsBusy does not
-// count it).
+// count it). Cut short, it says as held only what it read, and names what
+// could not be read (ReadBackNote): a control it did not read shows what the
+// unit's record had, and the note says why it may be untrue.
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
@@ -60,6 +62,7 @@
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/pod/gui/ReadBackNote.h"
 #include "core/pod/gui/UnitAnswersAgain.h"
 #include "core/widgets/ShownText.h"
 #include "units/DaySchedule.h"
@@ -203,10 +206,12 @@ class RotavexSettingsPanel : public PodControlPanel {
   // Shows the direction the unit holds.
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
-  // The read-back is done: shows what the unit holds, and says so where it
-  // differs from what it was known to hold before, unless a command was
-  // posted since the count `posted` (PanelProcedures::Posted).
-  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead, uint64_t posted);
+  // The read-back is done, having come as far as `back` says: shows what
+  // the unit holds, and says what it read where that differs from what it
+  // was known to hold before, or what could not be read, unless a command
+  // was posted since the count `posted` (PanelProcedures::Posted).
+  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, const RotavexReadBack& back,
+                    uint64_t posted);
   // The outcome of a command of each kind: what the unit took is in its
   // record; when the last of its kind was not taken, its control shows
   // again what the unit holds and the status line says so.
@@ -291,6 +296,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   bool modeChoiceAllowed_ = true;
   // Hears the unit answer again after a setting without a known outcome.
   UnitAnswersAgain answersAgain_{this, [this] { ReadBack(); }};
+  // What the read-backs said on the status line.
+  ReadBackNote readBackNote_{"5790"};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-panel"};
 };

@@ -1107,4 +1107,74 @@ TEST_F(ReadBackTest, AReverseTimeTheUnitWorkedOffIsShownAndWhatIsTypedStays) {
   EXPECT_EQ(Motor().reverseMax, 34) << "nothing but readings was sent";
 }
 
+// The unit held while "Turn On" or the slider's step to 100 % goes out
+// (not answered), then let go with a reading of the read-back refused: it
+// takes what it was sent. Refused for good, the note names as held only
+// what was read and says what could not be read, and the control not read
+// keeps what it showed; refused once, the read-back tried again comes to
+// what the unit holds and says so, even where that is what the read-back
+// cut short had read.
+TEST_F(ReadBackTest, AReadBackCutShortSaysAsHeldOnlyWhatItRead) {
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  engine.retries = 0;
+  const podsim::Emulated5790::Motor held = Motor();
+  struct Row {
+    const char* name;
+    bool turnOn, step;    // what goes out while the unit is held
+    const char* refused;  // the reading
+    int refusals;         // -1: for good
+    int reads;            // of it, once the last read-back is done
+    const char* button;
+    std::string said;
+  };
+  const std::string answers = "The 5790 answers again: it holds ";
+  const Row rows[] = {
+      {"Turn On and 100 %, the motor state refused for good", true, true, "GetMotorState", -1, 3, "Turn On",
+       answers + "PC Control at 100 %, Clockwise, reverse time 25 s + 34 s; its motor state could not be read."},
+      {"Turn On, the motor state refused for good", true, false, "GetMotorState", -1, 3, "Turn On",
+       answers + "PC Control at 50 %, Clockwise, reverse time 25 s + 34 s; its motor state could not be read."},
+      {"Turn On and 100 %, the speed refused once", true, true, "GetMotorSpeed", 1, 2, "Turn Off",
+       answers + "PC Control, motor on at 100 %, Clockwise, reverse time 25 s + 34 s."},
+      {"100 %, the motor state refused once", false, true, "GetMotorState", 1, 2, "Turn On",
+       answers + "PC Control, motor off at 100 %, Clockwise, reverse time 25 s + 34 s."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Pinged seldom while held (too few pings unanswered for a reconnection),
+    // often once let go, so that a read-back asked again comes soon.
+    watchdog.pingInterval = 2000;
+    engine.replyTimeout = 300;
+    pod.Hold(true);
+    if (row.turnOn) {
+      ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    }
+    if (row.step) {
+      ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Home));  // the slider's first value: 100 %
+    }
+    Settle();
+    engine.replyTimeout = jex::test::kReplyWaitMs;
+    pod.RefuseNext(row.refused, row.refusals);
+    const int reads = pod.CountReceived(row.refused);
+    watchdog.pingInterval = 50;
+    pod.Hold(false);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Motor().state == (row.turnOn ? 1 : 0) && Motor().speed == (row.step ? 100 : 50); }));
+    EXPECT_TRUE(jex::test::PumpUntil([&] {
+      return pod.CountReceived(row.refused) == reads + row.reads && !panel_->GetProcedures().IsQuietlyPending();
+    }));
+    EXPECT_EQ(Status(), row.said);
+    EXPECT_EQ(ButtonLabel(), row.button);
+    EXPECT_EQ(Slider()->GetValue(), row.step ? 0 : 5);
+
+    // The unit as before, read afresh.
+    pod.RefuseNext(row.refused, 0);
+    emulated_.unit->SetMotor(held);
+    panel_->SetDevice(unit_.get());
+    Settle();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == "Turn On" && Slider()->GetValue() == 5; }));
+  }
+}
+
 }  // namespace
