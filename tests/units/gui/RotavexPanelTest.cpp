@@ -1025,6 +1025,10 @@ TEST_F(ReadBackTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
   pod.Hold(false);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetMotorSpeed") == reads + 3; }));
   unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  // The third read-back has waited out its reading: a fourth would go now.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
+  EXPECT_EQ(Status(),
+            "The 5790 answers again, but its speed, mode, reverse time, direction and motor state could not be read.");
   ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
   EXPECT_EQ(pod.CountReceived("GetMotorSpeed"), reads + 3);
   pod.RefuseNext("GetMotorSpeed", 0);

@@ -450,6 +450,9 @@ TEST_F(TamselPanelTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
   pod.Hold(false);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetEnabledTTLEvents") == reads + 3; }));
   unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  // The third read-back has waited out its reading: a fourth would go now.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
+  EXPECT_EQ(status->GetLabel(), "The 5730 answers again, but its TTL events and TTL output could not be read.");
   ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
   EXPECT_EQ(pod.CountReceived("GetEnabledTTLEvents"), reads + 3);
   pod.RefuseNext("GetEnabledTTLEvents", 0);
