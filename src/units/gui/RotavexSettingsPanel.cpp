@@ -260,7 +260,8 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     for (PanelProcedures* procedures : AllProcedures())
       for (const wxString& what : procedures->UnfinishedSends()) unfinished.push_back(what);
   procedures_.Cancel();
-  for (PanelProcedures::Turns* turns : {&speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
+  for (PanelProcedures::Turns* turns :
+       {&motorTurns_, &speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
     turns->Dropped();
   readBackNote_.Forget();
   if (unit_) unit_->SetYokeListener(nullptr);
@@ -501,11 +502,35 @@ void RotavexSettingsPanel::UpdateControlStates() {
 }
 
 void RotavexSettingsPanel::ToggleMotor() {
-  // The state to leave is taken when the command goes, after those before it.
-  procedures_.RunOn<Rotavex>(
-      unit_, "Switching the motor",
-      [](Rotavex& unit) { return unit.SetMotorState(unit.GetHeld().motorState.value_or(0) == 1 ? 0 : 1); },
-      [this](PodResult) { ShowHeld(); });
+  if (!unit_) return;
+  Rotavex* attached = unit_;
+  const uint64_t turn = motorTurns_.Next();
+  // The state sent, and its outcome.
+  using Switched = std::pair<uint16_t, PodResult>;
+  procedures_.Run<Switched>(
+      "Switching the motor",
+      [attached](const PanelProcedures::Context&) {
+        // The state to leave is taken when the command goes, after those before it.
+        const uint16_t state = attached->GetHeld().motorState.value_or(0) == 1 ? 0 : 1;
+        return Switched(state, attached->SetMotorState(state));
+      },
+      [this, turn](const Switched& switched) { MotorAnswered(turn, switched.first, switched.second); });
+}
+
+void RotavexSettingsPanel::MotorAnswered(uint64_t turn, uint16_t state, PodResult result) {
+  motorTurns_.Answered(turn);
+  if (!motorTurns_.IsLast(turn) || !unit_) return;
+  ShowHeld();
+  if (result == kPodOk) return;
+  const auto motor = [](uint16_t on) { return wxString(on ? "motor on" : "motor off"); };
+  // Gone out without its answer: the unit may still take it (a read-back decides).
+  if (result == kPodTimeout || result == kPodCancelled) {
+    procedures_.Note("The 5790 did not answer in time: it may still take the " + motor(state) + ".");
+    return;
+  }
+  const std::optional<uint16_t> held = unit_->GetHeld().motorState;
+  procedures_.Note(held ? NotTaken(motor(state), "the " + motor(*held))
+                        : "The 5790 did not take the " + motor(state) + ".");
 }
 
 void RotavexSettingsPanel::SetSpeedFromSlider() {

@@ -50,8 +50,10 @@
 // A command the unit does not take (no answer, or refused) is not left
 // shown as taken: once the last command of its kind has its outcome, the
 // control shows again what the unit holds (as last read, taken or reported
-// by the unit), and the status line says what was not taken until the next
-// command goes.
+// by the unit), and the status line says what was not taken, or that the
+// unit did not answer in time and may still take it, until the next command
+// goes. The motor button shows only what the unit holds, never the state
+// asked for.
 #pragma once
 
 #include <array>
@@ -215,6 +217,7 @@ class RotavexSettingsPanel : public PodControlPanel {
   // The outcome of a command of each kind: what the unit took is in its
   // record; when the last of its kind was not taken, its control shows
   // again what the unit holds and the status line says so.
+  void MotorAnswered(uint64_t turn, uint16_t state, PodResult result);
   void SpeedAnswered(uint64_t turn, PodResult result);
   void ReverseAnswered(uint64_t turn, PodResult result);
   void ModeAnswered(uint64_t turn, PodResult result);
@@ -274,7 +277,7 @@ class RotavexSettingsPanel : public PodControlPanel {
   // an outcome says otherwise), and what it was last given.
   uint16_t unitIdShownValue_ = 0;
   jex::widgets::ShownText unitIdShown_{nullptr, ""};
-  PanelProcedures::Turns speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
+  PanelProcedures::Turns motorTurns_, speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
   // What the reverse time fields were last given (set with the fields).
   jex::widgets::ShownText reverseBaseShown_{nullptr, ""};
   jex::widgets::ShownText reverseRandomShown_{nullptr, ""};

@@ -1181,4 +1181,64 @@ TEST_F(ReadBackTest, AReadBackCutShortSaysAsHeldOnlyWhatItRead) {
   }
 }
 
+// "Turn On" or "Turn Off" that went nowhere says so, as the other controls
+// do: the unit held may still take it (of two clicks on their way only the
+// last speaks); over the cut link it did not take it, and keeps its state.
+// The button shows what the unit holds throughout.
+TEST_F(ReadBackTest, TheMotorButtonSaysWhatBecameOfAClickThatWentNowhere) {
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  engine.retries = 0;
+  const auto held = [&] {
+    watchdog.pingInterval = 2000;
+    engine.replyTimeout = 300;
+    pod.Hold(true);
+  };
+  const auto letGo = [&] {
+    engine.replyTimeout = jex::test::kReplyWaitMs;
+    watchdog.pingInterval = 50;
+    pod.Hold(false);
+  };
+  struct Row {
+    const char* name;
+    int clicks;
+    std::function<void()> silence, back;
+    std::string said;
+    const char* button;  // once the unit answers again
+  };
+  const Row rows[] = {
+      {"held, Turn On", 1, held, letGo, "The 5790 did not answer in time: it may still take the motor on.", "Turn Off"},
+      {"held, Turn Off clicked twice", 2, held, letGo,
+       "The 5790 did not answer in time: it may still take the motor off.", "Turn On"},
+      {"the link cut, Turn On", 1,
+       [&] {
+         watchdog.pingInterval = 50;
+         pod.DropLink();
+         // Known as cut: what is asked now is not sent.
+         ASSERT_TRUE(WaitUntil([&] { return !unit_->GetConnection()->IsConnected(); }));
+       },
+       [&] {
+         const int restores = pod.CountReceived("SetMotorState");
+         pod.RestoreLink();
+         ASSERT_TRUE(pod.WaitForReceived("SetMotorState", restores + 1, std::chrono::seconds(60))) << "no restore";
+       },
+       "The 5790 did not take the motor on: it keeps the motor off.", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const wxString shown = ButtonLabel();
+    ASSERT_NO_FATAL_FAILURE(row.silence());
+    for (int click = 0; click < row.clicks; ++click)
+      ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    Settle();
+    EXPECT_EQ(Status(), row.said);
+    EXPECT_EQ(ButtonLabel(), shown);
+    ASSERT_NO_FATAL_FAILURE(row.back());
+    if (row.button) {
+      EXPECT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == row.button; }));
+    }
+  }
+}
+
 }  // namespace
