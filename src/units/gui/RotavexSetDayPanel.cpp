@@ -175,8 +175,10 @@ void RotavexSetDayPanel::SendSchedule() {
 void RotavexSetDayPanel::ReadBackDays() {
   if (!unit_ || procedures_.IsQuietlyPending()) return;
   if (unanswered_.empty()) {
-    // Not known yet: "Set" tells them once it is done.
+    // Not known yet: "Set" reads them back once it is done.
     if (procedures_.IsSending()) heardWhileSetting_ = true;
+    // Nothing of the plan's to read: the unit's next packets need not say so again.
+    answersAgain_.NothingToReadBack();
     return;
   }
   Rotavex* unit = unit_;

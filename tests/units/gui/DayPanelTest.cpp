@@ -374,4 +374,27 @@ TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
   }
 }
 
+// Sunday not answered while the unit answers its pings through the rest of
+// "Set": what it hears meanwhile has nothing to read yet, and Sunday is
+// read back once "Set" is done.
+TEST_F(DayPanelUnitTest, ADayNotAnsweredIsReadBackAfterASetThroughWhichTheUnitAnswersItsPings) {
+  podsim::EmulatedPod& pod = emulated_.pod();
+  unit_->GetPacketEngine()->retries = 0;
+  unit_->GetWatchdog()->pingInterval = 50;
+  // The later days go slowly: pings are heard after Sunday went unanswered.
+  panel_->dayPauseMs = 300;
+  schedule_[0][3] = ScheduleOnByte(30);
+  jex::test::MessageBoxRecorder boxes;
+  pod.RefuseNext("SetDaySchedule");
+  frame_->Raise();
+  ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Day::kSetId)));
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !boxes.shown().empty(); }));
+  EXPECT_EQ(boxes.shown()[0].message, "The unit did not answer in time: it may still take the schedule of Sunday.");
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  EXPECT_TRUE(jex::test::PumpUntil([&] {
+    return status->GetLabel() == "The 5790 does not hold the schedule of Sunday as sent.";
+  })) << status->GetLabel();
+}
+
 }  // namespace

@@ -1241,4 +1241,45 @@ TEST_F(ReadBackTest, TheMotorButtonSaysWhatBecameOfAClickThatWentNowhere) {
   }
 }
 
+// After a setting without a known outcome that is not the plan's (a speed
+// the unit did not answer, a restore), the plan's page has nothing to read
+// back: the unit's pings wake it once at most.
+TEST_F(ReadBackTest, ThePlansPageIsWokenOnceAtMostWithNothingToReadBack) {
+  const UnitAnswersAgain& plan = panel_->GetDayPanelForTesting()->GetAnswersAgainForTesting();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  unit_->GetPacketEngine()->retries = 0;
+  struct Row {
+    const char* name;
+    std::function<void()> silence;
+  };
+  const Row rows[] = {
+      {"a speed not answered",
+       [&] {
+         pod.RefuseNext("SetMotorSpeed");
+         ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+         Settle();
+       }},
+      {"a restore",
+       [&] {
+         const int speeds = pod.CountReceived("SetMotorSpeed");
+         ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([] {}));
+         // The restore's last send, marked before it went.
+         ASSERT_TRUE(pod.WaitForReceived("SetMotorSpeed", speeds + 1, std::chrono::seconds(60)));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    unit_->GetWatchdog()->pingInterval = 50;
+    const uint64_t marks = unit_->GetUnconfirmedSends();
+    ASSERT_NO_FATAL_FAILURE(row.silence());
+    ASSERT_GT(unit_->GetUnconfirmedSends(), marks);
+    const uint64_t told = plan.ToldForTesting();
+    // A few seconds of pings, each of which could wake it.
+    const int pings = pod.CountReceived("Ping");
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("Ping") >= pings + 40; }));
+    ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetDayPanelForTesting()->GetProcedures(), *unit_, pod));
+    EXPECT_LE(plan.ToldForTesting() - told, 1u);
+  }
+}
+
 }  // namespace
