@@ -200,11 +200,13 @@ void RotavexSetDayPanel::ReadBackDays() {
           return std::find(read.held.begin(), read.held.end(), day) != read.held.end() ||
                  std::find(read.notHeld.begin(), read.notHeld.end(), day) != read.notHeld.end();
         });
+        // What the unit does not hold first: a narrow status line cuts the end.
         wxString text;
-        if (!read.held.empty()) text = "The 5790 holds the schedule of " + DayList(read.held) + " as sent.";
         if (!read.notHeld.empty())
-          text += (text.empty() ? "" : " ") + wxString("The 5790 does not hold the schedule of ") +
-                  DayList(read.notHeld) + " as sent.";
+          text = "The 5790 does not hold the schedule of " + DayList(read.notHeld) + " as sent.";
+        if (!read.held.empty())
+          text += (text.empty() ? "" : " ") + wxString("The 5790 holds the schedule of ") + DayList(read.held) +
+                  " as sent.";
         if (text.empty()) return;
         LogWriter::Instance().WriteLogLineString(text.utf8_string());
         // Not over the outcome of a command posted meanwhile.

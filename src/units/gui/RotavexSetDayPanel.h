@@ -11,9 +11,10 @@
 // A day whose answer did not come in time may still reach the unit: "Set"
 // says so, and once the unit answers again those days are read back, as a
 // quiet reading that holds nobody up; the run log and the status line then
-// say which of them the unit holds as sent and which not. The read-back
-// changes no hour: the grid is the user's plan. With no such day the unit
-// answering again is taken as heard, so its packets do not wake the panel.
+// say which of them the unit does not hold as sent, and then which it does.
+// The read-back changes no hour: the grid is the user's plan. With no such
+// day the unit answering again is taken as heard, so its packets do not
+// wake the panel.
 #pragma once
 
 #include <array>

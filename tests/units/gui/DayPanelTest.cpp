@@ -300,12 +300,13 @@ TEST_F(DayPanelUnitTest, LoadSendsTheSevenDaysAndGetReadsThemBack) {
   EXPECT_EQ(panel_->GetHourButtonForTesting(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
 }
 
-// "Set" clicked while the unit does not answer, three ways. Held (it takes
-// each day at once and answers late), or with one day refused: the box
-// says it did not answer in time and may still take those days; once it
-// answers again they are read back, and the run log and the status line say
-// which it holds as sent. Nothing of that changes an hour: the grid is the
-// user's plan. With the link cut the box says it did not take them.
+// "Set" clicked while the unit does not answer, four ways. Held (it takes
+// each day at once and answers late), held with Sunday refused, or with
+// Sunday refused: the box says it did not answer in time and may still take
+// those days; once it answers again they are read back, and the run log and
+// the status line say which it does not hold as sent, then which it does
+// (a narrow line cuts its end). Nothing of that changes an hour: the grid is
+// the user's plan. With the link cut the box says it did not take them.
 TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
   AsyncPod& engine = *unit_->GetPacketEngine();
   podsim::EmulatedPod& pod = emulated_.pod();
@@ -332,6 +333,20 @@ TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
        },
        "did not answer in time: it may still take the schedule of " + week + ".",
        "The 5790 holds the schedule of " + week + " as sent.", 7},
+      {"held, Sunday refused",
+       [&] {
+         pod.Hold(true);
+         pod.RefuseNext("SetDaySchedule");
+         engine.replyTimeout = 100;
+       },
+       [&] {
+         engine.replyTimeout = jex::test::kReplyWaitMs;
+         pod.Hold(false);
+       },
+       "did not answer in time: it may still take the schedule of " + week + ".",
+       "The 5790 does not hold the schedule of Sunday as sent. The 5790 holds the schedule of Monday, Tuesday, "
+       "Wednesday, Thursday, Friday, Saturday as sent.",
+       7},
       {"Sunday refused", [&] { pod.RefuseNext("SetDaySchedule"); }, [] {},
        "did not answer in time: it may still take the schedule of Sunday.",
        "The 5790 does not hold the schedule of Sunday as sent.", 1},
