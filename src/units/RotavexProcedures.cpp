@@ -1,5 +1,7 @@
 #include "units/RotavexProcedures.h"
 
+#include <functional>
+
 #include "core/pod/PodCancel.h"
 #include "units/Rotavex.h"
 
@@ -64,15 +66,23 @@ bool SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted
   return set == kPodOk && HeldDirection(unit.GetHeld()) == wanted;
 }
 
-bool ReadBackRotavex(Rotavex& unit, bool motorState) {
+RotavexReadBack ReadBackRotavex(Rotavex& unit, bool motorState) {
+  RotavexReadBack back;
+  back.asked = motorState ? RotavexReadBack::kReadings : RotavexReadBack::kMotorState;
   uint16_t value = 0, random = 0;
   uint8_t mode = 0;
   bool reverse = false;
-  if (unit.GetMotorSpeed(&value) != kPodOk || unit.GetMode(&mode) != kPodOk ||
-      unit.GetReverseParams(&value, &random) != kPodOk || unit.GetRandomReverse(&reverse) != kPodOk)
-    return false;
-  if (!reverse && unit.GetMotorDirection(&value) != kPodOk) return false;
-  return !motorState || unit.GetMotorState(&value) == kPodOk;
+  const std::function<bool()> readings[RotavexReadBack::kReadings] = {
+      [&] { return unit.GetMotorSpeed(&value) == kPodOk; },
+      [&] { return unit.GetMode(&mode) == kPodOk; },
+      [&] { return unit.GetReverseParams(&value, &random) == kPodOk; },
+      [&] {
+        return unit.GetRandomReverse(&reverse) == kPodOk && (reverse || unit.GetMotorDirection(&value) == kPodOk);
+      },
+      [&] { return unit.GetMotorState(&value) == kPodOk; },
+  };
+  while (back.read < back.asked && readings[back.read]()) ++back.read;
+  return back;
 }
 
 RotavexScheduleSent SendRotavexSchedule(Rotavex& unit, const DaySchedule& schedule, int pauseMs,

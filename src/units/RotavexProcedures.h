@@ -58,11 +58,20 @@ RotavexSettingsReading::Direction HeldDirection(const Rotavex::Held& held);
 bool SetRotavexDirection(Rotavex& unit, RotavexSettingsReading::Direction wanted);
 
 // What the unit can report of its settings, read back once it answers again
-// after a silence: speed, mode, reverse times, direction and, when asked,
-// the motor state; only readings, in that order, each kept in the unit's
-// record as it comes (Rotavex::GetHeld). It stops at the first reading not
-// answered: false then.
-bool ReadBackRotavex(Rotavex& unit, bool motorState);
+// after a silence: speed, mode, reverse times, direction (random reverse,
+// then the motor direction while that is off) and, when asked, the motor
+// state; only readings, in that order, each kept in the unit's record as it
+// comes (Rotavex::GetHeld). It stops at the first reading not answered, and
+// tells how far it came.
+struct RotavexReadBack {
+  enum Reading { kSpeed, kMode, kReverseTime, kDirection, kMotorState, kReadings };
+  // How many readings were answered, in order, of how many were asked.
+  int read = 0;
+  int asked = 0;
+  bool Complete() const { return read == asked; }
+  bool Read(Reading reading) const { return reading < read; }
+};
+RotavexReadBack ReadBackRotavex(Rotavex& unit, bool motorState);
 
 // The days of a plan sent that the unit did not answer, each in order.
 struct RotavexScheduleSent {

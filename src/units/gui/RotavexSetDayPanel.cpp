@@ -175,8 +175,10 @@ void RotavexSetDayPanel::SendSchedule() {
 void RotavexSetDayPanel::ReadBackDays() {
   if (!unit_ || procedures_.IsQuietlyPending()) return;
   if (unanswered_.empty()) {
-    // Not known yet: "Set" tells them once it is done.
+    // Not known yet: "Set" reads them back once it is done.
     if (procedures_.IsSending()) heardWhileSetting_ = true;
+    // Nothing of the plan's to read: the unit's next packets need not say so again.
+    answersAgain_.NothingToReadBack();
     return;
   }
   Rotavex* unit = unit_;
@@ -198,11 +200,13 @@ void RotavexSetDayPanel::ReadBackDays() {
           return std::find(read.held.begin(), read.held.end(), day) != read.held.end() ||
                  std::find(read.notHeld.begin(), read.notHeld.end(), day) != read.notHeld.end();
         });
+        // What the unit does not hold first: a narrow status line cuts the end.
         wxString text;
-        if (!read.held.empty()) text = "The 5790 holds the schedule of " + DayList(read.held) + " as sent.";
         if (!read.notHeld.empty())
-          text += (text.empty() ? "" : " ") + wxString("The 5790 does not hold the schedule of ") +
-                  DayList(read.notHeld) + " as sent.";
+          text = "The 5790 does not hold the schedule of " + DayList(read.notHeld) + " as sent.";
+        if (!read.held.empty())
+          text += (text.empty() ? "" : " ") + wxString("The 5790 holds the schedule of ") + DayList(read.held) +
+                  " as sent.";
         if (text.empty()) return;
         LogWriter::Instance().WriteLogLineString(text.utf8_string());
         // Not over the outcome of a command posted meanwhile.

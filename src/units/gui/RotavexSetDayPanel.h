@@ -11,8 +11,10 @@
 // A day whose answer did not come in time may still reach the unit: "Set"
 // says so, and once the unit answers again those days are read back, as a
 // quiet reading that holds nobody up; the run log and the status line then
-// say which of them the unit holds as sent and which not. The read-back
-// changes no hour: the grid is the user's plan.
+// say which of them the unit does not hold as sent, and then which it does.
+// The read-back changes no hour: the grid is the user's plan. With no such
+// day the unit answering again is taken as heard, so its packets do not
+// wake the panel.
 #pragma once
 
 #include <array>
@@ -80,6 +82,7 @@ class RotavexSetDayPanel : public wxPanel {
   wxComboBox* GetDayChoiceForTesting() const { return dayChoice_; }
   bool IsBusy() const { return procedures_.IsBusy(); }
   PanelProcedures& GetProcedures() { return procedures_; }
+  const UnitAnswersAgain& GetAnswersAgainForTesting() const { return answersAgain_; }
 
  private:
   uint8_t day_ = 0;

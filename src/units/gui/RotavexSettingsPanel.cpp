@@ -74,24 +74,35 @@ wxString Percent(uint16_t speed) { return wxString::Format("%u %%", static_cast<
 
 wxString ReverseTimes(uint16_t base, uint16_t random) { return SecondsText(base) + " s + " + SecondsText(random) + " s"; }
 
-// What a read-back found the unit to hold, as the status line says it:
-// "The 5790 answers again: it holds Manual, motor on at 70 %, ...".
-wxString AnswersAgain(const Rotavex::Held& held, bool motor) {
-  wxString first = held.mode ? ModeName(*held.mode) : wxString();
-  if (motor && held.motorState) first += (first.empty() ? "" : ", ") + wxString(*held.motorState ? "motor on" : "motor off");
-  if (held.speed) first += (first.empty() ? "" : " at ") + Percent(*held.speed);
-  wxString text = "The 5790 answers again: it holds " + first;
-  const wxString direction = DirectionName(HeldDirection(held));
-  if (!direction.empty()) text += ", " + direction;
-  if (held.reverseBase && held.reverseRandom) text += ", reverse time " + ReverseTimes(*held.reverseBase, *held.reverseRandom);
-  return text + ".";
+// What a read-back read the unit to hold, as the status line says it:
+// "Manual, motor on at 70 %, Clockwise, reverse time 44 s + 34 s".
+wxString ReadBackHolds(const Rotavex::Held& held, const RotavexReadBack& back) {
+  using Reading = RotavexReadBack::Reading;
+  wxString first = back.Read(Reading::kMode) && held.mode ? ModeName(*held.mode) : wxString();
+  if (back.Read(Reading::kMotorState) && held.motorState)
+    first += (first.empty() ? "" : ", ") + wxString(*held.motorState ? "motor on" : "motor off");
+  if (back.Read(Reading::kSpeed) && held.speed) first += (first.empty() ? "speed " : " at ") + Percent(*held.speed);
+  const wxString direction = back.Read(Reading::kDirection) ? DirectionName(HeldDirection(held)) : wxString();
+  if (!direction.empty()) first += ", " + direction;
+  if (back.Read(Reading::kReverseTime) && held.reverseBase && held.reverseRandom)
+    first += ", reverse time " + ReverseTimes(*held.reverseBase, *held.reverseRandom);
+  return first;
 }
 
-// Whether what a read-back reads differs between the two records.
-bool ReadBackDiffers(const Rotavex::Held& a, const Rotavex::Held& b, bool motor) {
-  return a.speed != b.speed || a.mode != b.mode || a.reverseBase != b.reverseBase ||
-         a.reverseRandom != b.reverseRandom || HeldDirection(a) != HeldDirection(b) ||
-         (motor && a.motorState != b.motorState);
+// The readings a read-back did not come to, in read order.
+std::vector<wxString> ReadBackUnread(const RotavexReadBack& back) {
+  const char* names[RotavexReadBack::kReadings] = {"speed", "mode", "reverse time", "direction", "motor state"};
+  return std::vector<wxString>(names + back.read, names + back.asked);
+}
+
+// Whether what a read-back read differs between the two records.
+bool ReadBackDiffers(const Rotavex::Held& a, const Rotavex::Held& b, const RotavexReadBack& back) {
+  using Reading = RotavexReadBack::Reading;
+  const auto differs = [&back](Reading reading, bool different) { return back.Read(reading) && different; };
+  return differs(Reading::kSpeed, a.speed != b.speed) || differs(Reading::kMode, a.mode != b.mode) ||
+         differs(Reading::kReverseTime, a.reverseBase != b.reverseBase || a.reverseRandom != b.reverseRandom) ||
+         differs(Reading::kDirection, HeldDirection(a) != HeldDirection(b)) ||
+         differs(Reading::kMotorState, a.motorState != b.motorState);
 }
 
 }  // namespace
@@ -249,8 +260,10 @@ void RotavexSettingsPanel::SetDevice(Rotavex* unit) {
     for (PanelProcedures* procedures : AllProcedures())
       for (const wxString& what : procedures->UnfinishedSends()) unfinished.push_back(what);
   procedures_.Cancel();
-  for (PanelProcedures::Turns* turns : {&speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
+  for (PanelProcedures::Turns* turns :
+       {&motorTurns_, &speedTurns_, &reverseTurns_, &modeTurns_, &directionTurns_, &unitIdTurns_})
     turns->Dropped();
+  readBackNote_.Forget();
   if (unit_) unit_->SetYokeListener(nullptr);
   unit_ = unit;
   answersAgain_.Watch(unit_);
@@ -399,34 +412,43 @@ void RotavexSettingsPanel::ReadBack() {
   const bool motor = motorButtonAllowed_;
   // A command posted after this speaks for itself once its outcome comes.
   const uint64_t posted = procedures_.Posted();
-  // What the unit was known to hold before, and what it holds as read back.
-  using Read = std::pair<Rotavex::Held, Rotavex::Held>;
+  struct Read {
+    Rotavex::Held before;  // what the unit was known to hold before
+    Rotavex::Held read;    // what it holds once read back
+    RotavexReadBack back;  // how far the last reading of it came
+  };
   procedures_.RunQuietly<Read>(
       "Reading back the 5790",
       [this, attached, motor](const PanelProcedures::Context& context) {
-        const Rotavex::Held before = attached->GetHeld();
+        Read read;
+        read.before = attached->GetHeld();
         // A setting sent meanwhile without a known outcome (a restore's, the
         // engine's) may change what was read: read again, a few times at most.
         for (int round = 0; round < 3 && !context.IsCancelled(); ++round) {
           const uint64_t marks = answersAgain_.Seen();
-          if (!ReadBackRotavex(*attached, motor)) {
+          read.back = ReadBackRotavex(*attached, motor);
+          if (!read.back.Complete()) {
             // Cut short: read again once the unit is heard again.
             answersAgain_.NotReadBack();
             break;
           }
           if (attached->GetUnconfirmedSends() == marks) break;
         }
-        return Read(before, attached->GetHeld());
+        read.read = attached->GetHeld();
+        return read;
       },
-      [this, motor, posted](const Read& read) { ReadBackDone(read.first, read.second, motor, posted); });
+      [this, posted](const Read& read) { ReadBackDone(read.before, read.read, read.back, posted); });
 }
 
-void RotavexSettingsPanel::ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead,
-                                        uint64_t posted) {
+void RotavexSettingsPanel::ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read,
+                                        const RotavexReadBack& back, uint64_t posted) {
+  // What it did not read is as the unit's record had it: its controls show
+  // what they showed, and the note says it could not be read.
   ShowHeld();
   // What was shown, and said of a setting not taken, may have been untrue
   // since: the unit may have worked off what it received, or been restored.
-  if (ReadBackDiffers(before, read, motorRead)) procedures_.ReplaceNote(AnswersAgain(read, motorRead), posted);
+  readBackNote_.Say(procedures_, ReadBackHolds(read, back), ReadBackUnread(back), ReadBackDiffers(before, read, back),
+                    posted);
 }
 
 void RotavexSettingsPanel::ShowLCDSettings(bool show) {
@@ -480,11 +502,35 @@ void RotavexSettingsPanel::UpdateControlStates() {
 }
 
 void RotavexSettingsPanel::ToggleMotor() {
-  // The state to leave is taken when the command goes, after those before it.
-  procedures_.RunOn<Rotavex>(
-      unit_, "Switching the motor",
-      [](Rotavex& unit) { return unit.SetMotorState(unit.GetHeld().motorState.value_or(0) == 1 ? 0 : 1); },
-      [this](PodResult) { ShowHeld(); });
+  if (!unit_) return;
+  Rotavex* attached = unit_;
+  const uint64_t turn = motorTurns_.Next();
+  // The state sent, and its outcome.
+  using Switched = std::pair<uint16_t, PodResult>;
+  procedures_.Run<Switched>(
+      "Switching the motor",
+      [attached](const PanelProcedures::Context&) {
+        // The state to leave is taken when the command goes, after those before it.
+        const uint16_t state = attached->GetHeld().motorState.value_or(0) == 1 ? 0 : 1;
+        return Switched(state, attached->SetMotorState(state));
+      },
+      [this, turn](const Switched& switched) { MotorAnswered(turn, switched.first, switched.second); });
+}
+
+void RotavexSettingsPanel::MotorAnswered(uint64_t turn, uint16_t state, PodResult result) {
+  motorTurns_.Answered(turn);
+  if (!motorTurns_.IsLast(turn) || !unit_) return;
+  ShowHeld();
+  if (result == kPodOk) return;
+  const auto motor = [](uint16_t on) { return wxString(on ? "motor on" : "motor off"); };
+  // Gone out without its answer: the unit may still take it (a read-back decides).
+  if (result == kPodTimeout || result == kPodCancelled) {
+    procedures_.Note("The 5790 did not answer in time: it may still take the " + motor(state) + ".");
+    return;
+  }
+  const std::optional<uint16_t> held = unit_->GetHeld().motorState;
+  procedures_.Note(held ? NotTaken(motor(state), "the " + motor(*held))
+                        : "The 5790 did not take the " + motor(state) + ".");
 }
 
 void RotavexSettingsPanel::SetSpeedFromSlider() {

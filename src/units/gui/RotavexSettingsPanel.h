@@ -28,7 +28,9 @@
 // read-back only reads, stops at its first unanswered reading (and is asked
 // for again at a later packet of the unit, twice at most until the next
 // setting without a known outcome), and holds up nobody (IsBusy does not
-// count it).
+// count it). Cut short, it says as held only what it read, and names what
+// could not be read (ReadBackNote): a control it did not read shows what the
+// unit's record had, and the note says why it may be untrue.
 //
 // Whatever waits for the unit's answers runs as a procedure on the panel's
 // worker (PanelProcedures): reading the unit when it is attached, and each
@@ -48,8 +50,10 @@
 // A command the unit does not take (no answer, or refused) is not left
 // shown as taken: once the last command of its kind has its outcome, the
 // control shows again what the unit holds (as last read, taken or reported
-// by the unit), and the status line says what was not taken until the next
-// command goes.
+// by the unit), and the status line says what was not taken, or that the
+// unit did not answer in time and may still take it, until the next command
+// goes. The motor button shows only what the unit holds, never the state
+// asked for.
 #pragma once
 
 #include <array>
@@ -60,6 +64,7 @@
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/pod/gui/ReadBackNote.h"
 #include "core/pod/gui/UnitAnswersAgain.h"
 #include "core/widgets/ShownText.h"
 #include "units/DaySchedule.h"
@@ -203,13 +208,16 @@ class RotavexSettingsPanel : public PodControlPanel {
   // Shows the direction the unit holds.
   void ShowDirection(RotavexSettingsReading::Direction direction);
   void ShowMode(uint8_t mode);
-  // The read-back is done: shows what the unit holds, and says so where it
-  // differs from what it was known to hold before, unless a command was
-  // posted since the count `posted` (PanelProcedures::Posted).
-  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, bool motorRead, uint64_t posted);
+  // The read-back is done, having come as far as `back` says: shows what
+  // the unit holds, and says what it read where that differs from what it
+  // was known to hold before, or what could not be read, unless a command
+  // was posted since the count `posted` (PanelProcedures::Posted).
+  void ReadBackDone(const Rotavex::Held& before, const Rotavex::Held& read, const RotavexReadBack& back,
+                    uint64_t posted);
   // The outcome of a command of each kind: what the unit took is in its
   // record; when the last of its kind was not taken, its control shows
   // again what the unit holds and the status line says so.
+  void MotorAnswered(uint64_t turn, uint16_t state, PodResult result);
   void SpeedAnswered(uint64_t turn, PodResult result);
   void ReverseAnswered(uint64_t turn, PodResult result);
   void ModeAnswered(uint64_t turn, PodResult result);
@@ -269,7 +277,7 @@ class RotavexSettingsPanel : public PodControlPanel {
   // an outcome says otherwise), and what it was last given.
   uint16_t unitIdShownValue_ = 0;
   jex::widgets::ShownText unitIdShown_{nullptr, ""};
-  PanelProcedures::Turns speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
+  PanelProcedures::Turns motorTurns_, speedTurns_, reverseTurns_, modeTurns_, directionTurns_, unitIdTurns_;
   // What the reverse time fields were last given (set with the fields).
   jex::widgets::ShownText reverseBaseShown_{nullptr, ""};
   jex::widgets::ShownText reverseRandomShown_{nullptr, ""};
@@ -291,6 +299,8 @@ class RotavexSettingsPanel : public PodControlPanel {
   bool modeChoiceAllowed_ = true;
   // Hears the unit answer again after a setting without a known outcome.
   UnitAnswersAgain answersAgain_{this, [this] { ReadBack(); }};
+  // What the read-backs said on the status line.
+  ReadBackNote readBackNote_{"5790"};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5790-panel"};
 };

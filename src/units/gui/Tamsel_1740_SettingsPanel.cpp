@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
@@ -136,6 +137,7 @@ void Tamsel_1740_SettingsPanel::BindControls() {
 
 void Tamsel_1740_SettingsPanel::SetDevice(Tamsel1740* unit) {
   procedures_.Cancel();
+  readBackNote_.Forget();
   unit_ = unit;
   answersAgain_.Watch(unit_);
   Enable(unit_ != nullptr);
@@ -325,24 +327,35 @@ void Tamsel_1740_SettingsPanel::ReadBackTtl() {
         return reading;
       },
       [this, eventsTurn, outTurn, posted](const TamselReading& reading) {
+        // Says as held only what it read; a box it did not read keeps what
+        // it showed, and the note says it could not be read.
         bool changed = false;
-        if (reading.ttlEvents && ttlEventsTurns_.IsLast(eventsTurn)) {
-          changed = changed || (*reading.ttlEvents & 3) != heldTtlEvents_;
-          heldTtlEvents_ = *reading.ttlEvents & 3;
-          ttlRise_->SetValue(heldTtlEvents_ & 1);
-          ttlFall_->SetValue(heldTtlEvents_ & 2);
+        wxString holds;
+        std::vector<wxString> unread;
+        if (reading.ttlEvents) {
+          const uint8_t events = *reading.ttlEvents & 3;
+          holds = "TTL events rise " + OnOff(events & 1) + ", fall " + OnOff(events & 2);
+          if (ttlEventsTurns_.IsLast(eventsTurn)) {
+            changed = changed || events != heldTtlEvents_;
+            heldTtlEvents_ = events;
+            ttlRise_->SetValue(heldTtlEvents_ & 1);
+            ttlFall_->SetValue(heldTtlEvents_ & 2);
+          }
+        } else {
+          unread.push_back("TTL events");
         }
-        if (reading.ttlOut && ttlOutTurns_.IsLast(outTurn)) {
-          changed = changed || *reading.ttlOut != heldTtlOut_;
-          heldTtlOut_ = *reading.ttlOut;
-          ttlOut_->SetValue(heldTtlOut_);
+        if (reading.ttlOut) {
+          holds += ", TTL output " + OnOff(*reading.ttlOut);
+          if (ttlOutTurns_.IsLast(outTurn)) {
+            changed = changed || *reading.ttlOut != heldTtlOut_;
+            heldTtlOut_ = *reading.ttlOut;
+            ttlOut_->SetValue(heldTtlOut_);
+          }
+        } else {
+          unread.push_back("TTL output");
         }
         // What was said of a setting not taken may be untrue since.
-        if (changed)
-          procedures_.ReplaceNote("The 5730 answers again: it holds TTL events rise " + OnOff(heldTtlEvents_ & 1) +
-                                      ", fall " + OnOff(heldTtlEvents_ & 2) + ", TTL output " + OnOff(heldTtlOut_) +
-                                      ".",
-                                  posted);
+        readBackNote_.Say(procedures_, holds, unread, changed, posted);
       });
 }
 

@@ -17,7 +17,9 @@
 // the status line says what it holds where that differs from what was shown
 // (not over the outcome of a command given after the read-back was asked
 // for). A read-back cut short by a reading not answered is asked for again
-// at a later packet, twice at most until the next such setting.
+// at a later packet, twice at most until the next such setting; it says as
+// held only what it read, and that the rest could not be read (the boxes
+// it did not read keep what they showed).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 #include "core/pod/gui/PanelProcedures.h"
 #include "core/pod/gui/PodControlPanel.h"
+#include "core/pod/gui/ReadBackNote.h"
 #include "core/pod/gui/UnitAnswersAgain.h"
 #include "units/TamselProcedures.h"
 
@@ -142,6 +145,8 @@ class Tamsel_1740_SettingsPanel : public PodControlPanel {
   bool heldTtlOut_ = false;
   PanelProcedures::Turns ttlEventsTurns_, ttlOutTurns_;
   UnitAnswersAgain answersAgain_{this, [this] { ReadBackTtl(); }};
+  // What the read-backs said on the status line.
+  ReadBackNote readBackNote_{"5730"};
   // Last: its worker is stopped before anything it reports to goes.
   PanelProcedures procedures_{this, "5730-panel"};
 };

@@ -300,12 +300,13 @@ TEST_F(DayPanelUnitTest, LoadSendsTheSevenDaysAndGetReadsThemBack) {
   EXPECT_EQ(panel_->GetHourButtonForTesting(8)->GetStateText(), "On 0");  // Sunday 8 A.M.: on at 0 percent
 }
 
-// "Set" clicked while the unit does not answer, three ways. Held (it takes
-// each day at once and answers late), or with one day refused: the box
-// says it did not answer in time and may still take those days; once it
-// answers again they are read back, and the run log and the status line say
-// which it holds as sent. Nothing of that changes an hour: the grid is the
-// user's plan. With the link cut the box says it did not take them.
+// "Set" clicked while the unit does not answer, four ways. Held (it takes
+// each day at once and answers late), held with Sunday refused, or with
+// Sunday refused: the box says it did not answer in time and may still take
+// those days; once it answers again they are read back, and the run log and
+// the status line say which it does not hold as sent, then which it does
+// (a narrow line cuts its end). Nothing of that changes an hour: the grid is
+// the user's plan. With the link cut the box says it did not take them.
 TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
   AsyncPod& engine = *unit_->GetPacketEngine();
   podsim::EmulatedPod& pod = emulated_.pod();
@@ -332,6 +333,20 @@ TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
        },
        "did not answer in time: it may still take the schedule of " + week + ".",
        "The 5790 holds the schedule of " + week + " as sent.", 7},
+      {"held, Sunday refused",
+       [&] {
+         pod.Hold(true);
+         pod.RefuseNext("SetDaySchedule");
+         engine.replyTimeout = 100;
+       },
+       [&] {
+         engine.replyTimeout = jex::test::kReplyWaitMs;
+         pod.Hold(false);
+       },
+       "did not answer in time: it may still take the schedule of " + week + ".",
+       "The 5790 does not hold the schedule of Sunday as sent. The 5790 holds the schedule of Monday, Tuesday, "
+       "Wednesday, Thursday, Friday, Saturday as sent.",
+       7},
       {"Sunday refused", [&] { pod.RefuseNext("SetDaySchedule"); }, [] {},
        "did not answer in time: it may still take the schedule of Sunday.",
        "The 5790 does not hold the schedule of Sunday as sent.", 1},
@@ -372,6 +387,29 @@ TEST_F(DayPanelUnitTest, SetSaysWhatBecameOfTheDaysTheUnitDidNotAnswer) {
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(pod.CountReceived("GetDaySchedule") - reads, row.daysRead);
   }
+}
+
+// Sunday not answered while the unit answers its pings through the rest of
+// "Set": what it hears meanwhile has nothing to read yet, and Sunday is
+// read back once "Set" is done.
+TEST_F(DayPanelUnitTest, ADayNotAnsweredIsReadBackAfterASetThroughWhichTheUnitAnswersItsPings) {
+  podsim::EmulatedPod& pod = emulated_.pod();
+  unit_->GetPacketEngine()->retries = 0;
+  unit_->GetWatchdog()->pingInterval = 50;
+  // The later days go slowly: pings are heard after Sunday went unanswered.
+  panel_->dayPauseMs = 300;
+  schedule_[0][3] = ScheduleOnByte(30);
+  jex::test::MessageBoxRecorder boxes;
+  pod.RefuseNext("SetDaySchedule");
+  frame_->Raise();
+  ASSERT_TRUE(jex::test::ClickByHand(panel_->FindWindow(Day::kSetId)));
+  Settle();
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !boxes.shown().empty(); }));
+  EXPECT_EQ(boxes.shown()[0].message, "The unit did not answer in time: it may still take the schedule of Sunday.");
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  EXPECT_TRUE(jex::test::PumpUntil([&] {
+    return status->GetLabel() == "The 5790 does not hold the schedule of Sunday as sent.";
+  })) << status->GetLabel();
 }
 
 }  // namespace

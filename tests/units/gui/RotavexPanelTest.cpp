@@ -1025,6 +1025,10 @@ TEST_F(ReadBackTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
   pod.Hold(false);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetMotorSpeed") == reads + 3; }));
   unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  // The third read-back has waited out its reading: a fourth would go now.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
+  EXPECT_EQ(Status(),
+            "The 5790 answers again, but its speed, mode, reverse time, direction and motor state could not be read.");
   ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
   EXPECT_EQ(pod.CountReceived("GetMotorSpeed"), reads + 3);
   pod.RefuseNext("GetMotorSpeed", 0);
@@ -1114,6 +1118,177 @@ TEST_F(ReadBackTest, AReverseTimeTheUnitWorkedOffIsShownAndWhatIsTypedStays) {
   EXPECT_EQ(Text(Random()), "7");
   EXPECT_EQ(Status(), Answers("PC Control, motor off at 50 %, Clockwise, reverse time 44 s + 34 s"));
   EXPECT_EQ(Motor().reverseMax, 34) << "nothing but readings was sent";
+}
+
+// The unit held while "Turn On" or the slider's step to 100 % goes out
+// (not answered), then let go with a reading of the read-back refused: it
+// takes what it was sent. Refused for good, the note names as held only
+// what was read and says what could not be read, and the control not read
+// keeps what it showed; refused once, the read-back tried again comes to
+// what the unit holds and says so, even where that is what the read-back
+// cut short had read.
+TEST_F(ReadBackTest, AReadBackCutShortSaysAsHeldOnlyWhatItRead) {
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  engine.retries = 0;
+  const podsim::Emulated5790::Motor held = Motor();
+  struct Row {
+    const char* name;
+    bool turnOn, step;    // what goes out while the unit is held
+    const char* refused;  // the reading
+    int refusals;         // -1: for good
+    int reads;            // of it, once the last read-back is done
+    const char* button;
+    std::string said;
+  };
+  const std::string answers = "The 5790 answers again: it holds ";
+  const Row rows[] = {
+      {"Turn On and 100 %, the motor state refused for good", true, true, "GetMotorState", -1, 3, "Turn On",
+       answers + "PC Control at 100 %, Clockwise, reverse time 25 s + 34 s; its motor state could not be read."},
+      {"Turn On, the motor state refused for good", true, false, "GetMotorState", -1, 3, "Turn On",
+       answers + "PC Control at 50 %, Clockwise, reverse time 25 s + 34 s; its motor state could not be read."},
+      {"Turn On and 100 %, the speed refused once", true, true, "GetMotorSpeed", 1, 2, "Turn Off",
+       answers + "PC Control, motor on at 100 %, Clockwise, reverse time 25 s + 34 s."},
+      {"100 %, the motor state refused once", false, true, "GetMotorState", 1, 2, "Turn On",
+       answers + "PC Control, motor off at 100 %, Clockwise, reverse time 25 s + 34 s."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Pinged seldom while held (too few pings unanswered for a reconnection),
+    // often once let go, so that a read-back asked again comes soon.
+    watchdog.pingInterval = 2000;
+    engine.replyTimeout = 300;
+    pod.Hold(true);
+    if (row.turnOn) {
+      ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    }
+    if (row.step) {
+      ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Home));  // the slider's first value: 100 %
+    }
+    Settle();
+    engine.replyTimeout = jex::test::kReplyWaitMs;
+    pod.RefuseNext(row.refused, row.refusals);
+    const int reads = pod.CountReceived(row.refused);
+    watchdog.pingInterval = 50;
+    pod.Hold(false);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Motor().state == (row.turnOn ? 1 : 0) && Motor().speed == (row.step ? 100 : 50); }));
+    EXPECT_TRUE(jex::test::PumpUntil([&] {
+      return pod.CountReceived(row.refused) == reads + row.reads && !panel_->GetProcedures().IsQuietlyPending();
+    }));
+    EXPECT_EQ(Status(), row.said);
+    EXPECT_EQ(ButtonLabel(), row.button);
+    EXPECT_EQ(Slider()->GetValue(), row.step ? 0 : 5);
+
+    // The unit as before, read afresh.
+    pod.RefuseNext(row.refused, 0);
+    emulated_.unit->SetMotor(held);
+    panel_->SetDevice(unit_.get());
+    Settle();
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == "Turn On" && Slider()->GetValue() == 5; }));
+  }
+}
+
+// "Turn On" or "Turn Off" that went nowhere says so, as the other controls
+// do: the unit held may still take it (of two clicks on their way only the
+// last speaks); over the cut link it did not take it, and keeps its state.
+// The button shows what the unit holds throughout.
+TEST_F(ReadBackTest, TheMotorButtonSaysWhatBecameOfAClickThatWentNowhere) {
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  engine.retries = 0;
+  const auto held = [&] {
+    watchdog.pingInterval = 2000;
+    engine.replyTimeout = 300;
+    pod.Hold(true);
+  };
+  const auto letGo = [&] {
+    engine.replyTimeout = jex::test::kReplyWaitMs;
+    watchdog.pingInterval = 50;
+    pod.Hold(false);
+  };
+  struct Row {
+    const char* name;
+    int clicks;
+    std::function<void()> silence, back;
+    std::string said;
+    const char* button;  // once the unit answers again
+  };
+  const Row rows[] = {
+      {"held, Turn On", 1, held, letGo, "The 5790 did not answer in time: it may still take the motor on.", "Turn Off"},
+      {"held, Turn Off clicked twice", 2, held, letGo,
+       "The 5790 did not answer in time: it may still take the motor off.", "Turn On"},
+      {"the link cut, Turn On", 1,
+       [&] {
+         watchdog.pingInterval = 50;
+         pod.DropLink();
+         // Known as cut: what is asked now is not sent.
+         ASSERT_TRUE(WaitUntil([&] { return !unit_->GetConnection()->IsConnected(); }));
+       },
+       [&] {
+         const int restores = pod.CountReceived("SetMotorState");
+         pod.RestoreLink();
+         ASSERT_TRUE(pod.WaitForReceived("SetMotorState", restores + 1, std::chrono::seconds(60))) << "no restore";
+       },
+       "The 5790 did not take the motor on: it keeps the motor off.", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const wxString shown = ButtonLabel();
+    ASSERT_NO_FATAL_FAILURE(row.silence());
+    for (int click = 0; click < row.clicks; ++click)
+      ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    Settle();
+    EXPECT_EQ(Status(), row.said);
+    EXPECT_EQ(ButtonLabel(), shown);
+    ASSERT_NO_FATAL_FAILURE(row.back());
+    if (row.button) {
+      EXPECT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == row.button; }));
+    }
+  }
+}
+
+// After a setting without a known outcome that is not the plan's (a speed
+// the unit did not answer, a restore), the plan's page has nothing to read
+// back: the unit's pings wake it once at most.
+TEST_F(ReadBackTest, ThePlansPageIsWokenOnceAtMostWithNothingToReadBack) {
+  const UnitAnswersAgain& plan = panel_->GetDayPanelForTesting()->GetAnswersAgainForTesting();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  unit_->GetPacketEngine()->retries = 0;
+  struct Row {
+    const char* name;
+    std::function<void()> silence;
+  };
+  const Row rows[] = {
+      {"a speed not answered",
+       [&] {
+         pod.RefuseNext("SetMotorSpeed");
+         ASSERT_NO_FATAL_FAILURE(KeyOn(Slider(), XK_Left));
+         Settle();
+       }},
+      {"a restore",
+       [&] {
+         const int speeds = pod.CountReceived("SetMotorSpeed");
+         ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([] {}));
+         // The restore's last send, marked before it went.
+         ASSERT_TRUE(pod.WaitForReceived("SetMotorSpeed", speeds + 1, std::chrono::seconds(60)));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    unit_->GetWatchdog()->pingInterval = 50;
+    const uint64_t marks = unit_->GetUnconfirmedSends();
+    ASSERT_NO_FATAL_FAILURE(row.silence());
+    ASSERT_GT(unit_->GetUnconfirmedSends(), marks);
+    const uint64_t told = plan.ToldForTesting();
+    // A few seconds of pings, each of which could wake it.
+    const int pings = pod.CountReceived("Ping");
+    ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("Ping") >= pings + 40; }));
+    ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetDayPanelForTesting()->GetProcedures(), *unit_, pod));
+    EXPECT_LE(plan.ToldForTesting() - told, 1u);
+  }
 }
 
 }  // namespace

@@ -450,9 +450,76 @@ TEST_F(TamselPanelTest, AReadBackCutShortIsTriedAgainTwiceAtMost) {
   pod.Hold(false);
   ASSERT_TRUE(jex::test::PumpUntil([&] { return pod.CountReceived("GetEnabledTTLEvents") == reads + 3; }));
   unit_->GetPacketEngine()->replyTimeout = jex::test::kReplyWaitMs;
+  // The third read-back has waited out its reading: a fourth would go now.
+  ASSERT_TRUE(jex::test::PumpUntil([&] { return !panel_->GetProcedures().IsQuietlyPending(); }));
+  EXPECT_EQ(status->GetLabel(), "The 5730 answers again, but its TTL events and TTL output could not be read.");
   ASSERT_NO_FATAL_FAILURE(unitgui::AllAskedSoFar(panel_->GetProcedures(), *unit_, pod));
   EXPECT_EQ(pod.CountReceived("GetEnabledTTLEvents"), reads + 3);
   pod.RefuseNext("GetEnabledTTLEvents", 0);
+}
+
+// Rise ticked and "TTL Out" unticked while the unit is held (neither
+// answered), then the unit let go with a reading of the read-back refused:
+// it takes both. Refused for good, the TTL output's reading leaves its box
+// as it showed, and the note names as held only the events it read and
+// says the output could not be read; refused once, the read-back tried
+// again comes to what the unit holds and says so, even where that is what
+// the read-back cut short had read.
+TEST_F(TamselPanelTest, AReadBackCutShortSaysAsHeldOnlyWhatItRead) {
+  wxCheckBox* rise = panel_->GetTtlRiseBoxForTesting();
+  wxCheckBox* out = panel_->GetTtlOutBoxForTesting();
+  wxStaticText* status = panel_->GetProcedures().GetStatusLine();
+  PodWatchDogThread& watchdog = *unit_->GetWatchdog();
+  AsyncPod& engine = *unit_->GetPacketEngine();
+  podsim::EmulatedPod& pod = emulated_.pod();
+  struct Row {
+    const char* name;
+    bool output;          // "TTL Out" unticked as well as Rise ticked
+    const char* refused;  // the reading
+    int refusals;         // -1: for good
+    int reads;            // of it, once the last read-back is done
+    bool outShown;
+    std::string said;
+  };
+  const std::string answers = "The 5730 answers again: it holds TTL events rise on, fall on";
+  const Row rows[] = {
+      {"the output's reading refused for good", true, "GetTTLOut", -1, 3, true,
+       answers + "; its TTL output could not be read."},
+      {"the events' reading refused once", true, "GetEnabledTTLEvents", 1, 2, false, answers + ", TTL output off."},
+      {"Rise only, the output's reading refused once", false, "GetTTLOut", 1, 2, true, answers + ", TTL output on."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Falling-edge events and the output on, shown.
+    ASSERT_NO_FATAL_FAILURE(ShowFallEventsAndOutputOn());
+    // Pinged seldom while held (too few pings unanswered for a
+    // reconnection), often once let go, so that a read-back asked again
+    // comes soon.
+    watchdog.pingInterval = 2000;
+    engine.replyTimeout = 300;
+    pod.Hold(true);
+    ASSERT_TRUE(jex::test::ClickByHand(rise));
+    if (row.output) {
+      ASSERT_TRUE(jex::test::ClickByHand(out));
+    }
+    Settle(panel_);
+    ASSERT_FALSE(rise->GetValue());
+    ASSERT_TRUE(out->GetValue());
+    engine.replyTimeout = jex::test::kReplyWaitMs;
+    pod.RefuseNext(row.refused, row.refusals);
+    const int reads = pod.CountReceived(row.refused);
+    watchdog.pingInterval = 50;
+    pod.Hold(false);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return emulated_.unit->GetEnabledTtlEvents() == 3 && emulated_.unit->GetTtlOut() == !row.output; }));
+    EXPECT_TRUE(jex::test::PumpUntil([&] {
+      return pod.CountReceived(row.refused) == reads + row.reads && !panel_->GetProcedures().IsQuietlyPending();
+    }));
+    EXPECT_EQ(status->GetLabel().utf8_string(), row.said);
+    EXPECT_TRUE(rise->GetValue());
+    EXPECT_EQ(out->GetValue(), row.outShown);
+    pod.RefuseNext(row.refused, 0);
+  }
 }
 
 // A command posted while a read-back waits its turn: once both are done,

@@ -56,7 +56,10 @@ void UnitAnswersAgain::Heard() {
   const uint64_t generation = generation_.load();
   owner_->CallAfter([this, generation] {
     if (generation != generation_.load()) return;
-    told_.store(false);
+    ++toldCount_;
     answered_();
+    // Only now: a window with nothing to read took the marks as seen, and a
+    // packet heard meanwhile tells it nothing again.
+    told_.store(false);
   });
 }

@@ -12,7 +12,10 @@
 // made later is told at the next packet. A read-back cut short by a reading
 // the unit did not answer leaves the unit as not yet read back (NotReadBack):
 // a later packet tells the window again, a few times at most, so that a
-// unit that answers pings but never a reading is not read without end.
+// unit that answers pings but never a reading is not read without end. A
+// window told with nothing to read back takes the marks as seen too
+// (NothingToReadBack): the unit's packets wake it only while there is
+// something to read back.
 #pragma once
 
 #include <atomic>
@@ -41,10 +44,15 @@ class UnitAnswersAgain {
   uint64_t Seen();
   // The read-back begun with the last Seen stopped at a reading the unit
   // did not answer: the next packet tells the window again, unless this
-  // happened kRetries times since the unit was last marked (the same
-  // thread as Seen).
+  // happened kRetries times since the unit was last marked (the thread of
+  // that read-back).
   void NotReadBack();
   static constexpr int kRetries = 2;
+  // The window was told but has nothing to read back: the marks up to now
+  // are taken as seen (GUI thread, while no read-back of the window runs).
+  void NothingToReadBack() { Seen(); }
+  // How many times the window was told (GUI thread).
+  uint64_t ToldForTesting() const { return toldCount_; }
 
  private:
   static void OnPacket(PodEvent* event);
@@ -64,4 +72,5 @@ class UnitAnswersAgain {
   std::atomic<uint64_t> retriedFrom_{0};
   std::atomic<bool> told_{false};
   std::atomic<uint64_t> generation_{0};
+  uint64_t toldCount_ = 0;  // GUI thread
 };
