@@ -1190,6 +1190,35 @@ TEST_F(ReadBackTest, AReadBackCutShortSaysAsHeldOnlyWhatItRead) {
   }
 }
 
+// "Turn On" with a yoked unit and the leader's link cut: neither animal's
+// motor runs, and the page says the 5790 did not take it (the yoke has sent
+// all it was handed before the yoked unit is looked at). Once the link is
+// back, the leader's restore runs both, and the page shows it.
+TEST_F(ReadBackTest, AMotorClickTheLeaderDidNotTakeLeavesTheYokedUnitAsItWas) {
+  Emulated5790Unit emuYoked;
+  PodDevicePtr<Rotavex> yoked = MakePodDevice<Rotavex>(OpenFtdi(emuYoked.usb, Rotavex::kBaudRate));
+  Shorten(*yoked, jex::test::kReplyWaitMs);
+  ASSERT_TRUE(unit_->SetYokedUnit(yoked.get(), false));
+  ASSERT_TRUE(emuYoked.pod().WaitForReceived("SetMotorState", 1, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] { return unit_->IsYokeIdleForTesting(); }));
+  ASSERT_EQ(ButtonLabel(), "Turn On");
+  ASSERT_NO_FATAL_FAILURE(CutTheLinkForAWhile([&] {
+    // Known as cut: what is asked now is not sent.
+    ASSERT_TRUE(WaitUntil([&] { return !unit_->GetConnection()->IsConnected(); }));
+    ASSERT_TRUE(jex::test::ClickByHand(panel_->GetMotorButtonForTesting()));
+    Settle();
+    EXPECT_EQ(Status(), "The 5790 did not take the motor on: it keeps the motor off.");
+    EXPECT_EQ(ButtonLabel(), "Turn On");
+    ASSERT_TRUE(WaitUntil([&] { return unit_->IsYokeIdleForTesting(); }));
+    EXPECT_EQ(emuYoked.unit->GetMotor().state, 0) << "the yoked animal's motor runs, its leader's not";
+    EXPECT_EQ(Motor().state, 0);
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return Motor().state == 1 && emuYoked.unit->GetMotor().state == 1; }))
+      << "the restore did not run both";
+  EXPECT_TRUE(jex::test::PumpUntil([&] { return ButtonLabel() == "Turn Off"; }));
+  ASSERT_TRUE(unit_->SetYokedUnit(nullptr, false));
+}
+
 // "Turn On" or "Turn Off" that went nowhere says so, as the other controls
 // do: the unit held may still take it (of two clicks on their way only the
 // last speaks); over the cut link it did not take it, and keeps its state.
