@@ -577,7 +577,7 @@ void Rotavex::RestoreState() {
   yoke_.PassState(RestoreMotorState(), true);
   Pause(50);
   RestoreHook(RestorePoint::kSpeedDue);
-  RestoreSpeed(begun);
+  RestoreSpeed(begun, yoked);
   RestoreHook(RestorePoint::kDone);
 }
 
@@ -594,13 +594,8 @@ uint16_t Rotavex::RestoreMotorState() {
   return state;
 }
 
-void Rotavex::RestoreSpeed(uint64_t begun) {
+void Rotavex::RestoreSpeed(uint64_t begun, bool yoked) {
   PlainWaitLock order(sendOrder_);
-  bool yoked = false;
-  {
-    PlainLock lock(yokeLock_);
-    yoked = leader_ != nullptr;
-  }
   // A speed sent since the restore began stands: above 0 (what its sender
   // wanted the unit to run at), or any the yoke passed (the leader's).
   const auto standing = [&]() JEX_NO_THREAD_SAFETY_ANALYSIS {

@@ -283,8 +283,9 @@ class Rotavex : public PodDevice {
   // In the order of the speeds sent.
   void KeepSpeed(uint16_t speed, bool command) JEX_REQUIRES(sendOrder_);
   // The speed a restore sends, decided as it is written (see RestoreState):
-  // none when a speed sent since `begun` (a count of speedSends_) stands.
-  void RestoreSpeed(uint64_t begun);
+  // none when a speed sent since `begun` (a count of speedSends_) stands,
+  // for a `yoked` unit any the yoke passed.
+  void RestoreSpeed(uint64_t begun, bool yoked);
   // The restore's motor state, chosen and written at once: its leader's for
   // a yoked unit, else the one kept. What it wrote.
   uint16_t RestoreMotorState();
@@ -301,7 +302,9 @@ class Rotavex : public PodDevice {
   // (see RestoreState): every speed sent is counted as it starts, a waited
   // one stays on its way until its outcome. A restore's speed and state are
   // chosen and written under it. Taken before yokeLock_ (a yoked unit's
-  // restore reads its leader's record under it), never the other way round.
+  // restore reads its leader's record under it), the yoke's own lock (a
+  // speed kept is passed on under it) and heldLock_, never the other way
+  // round.
   PlainMutex sendOrder_;
   std::condition_variable speedSettled_;  // waits on sendOrder_.native()
   uint64_t speedSends_ JEX_GUARDED_BY(sendOrder_) = 0;
